@@ -23,6 +23,7 @@
 #include "olap/cube/cubetreebuild.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/pivotcube.h"
+#include "olap/filters/filteritems.h"
 #include "olap/sql/rowsettext.h"
 #include "refs/items/refregistry.h"
 #include "refs/storage/memprovider.h"
@@ -411,6 +412,113 @@ TEST(CubeTreeFilters, LikePatternsMatchWithoutRegardToCase) {
       {"aXbXc", "a%b%c", true}, {"aXbXd", "a%b%c", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LikePattern(c.text, c.pattern), c.matches) << c.text << " ~ " << c.pattern;
+}
+
+// The report server and the builder narrow the rows by every kind the
+// filter form fills, within the values already chosen; an unknown kind is
+// answered for the caller to refuse.
+TEST(CubeTreeFilters, EachFilterKindNarrowsTheRows) {
+  const TMemoryTable sales = SalesRows();  // Soup Main 7.5, Tea Terrace 2, Soup Terrace 3.75, Cake Main 12
+  tdCubeStruct structure;
+  auto* dish = static_cast<tdCubeDim*>(structure.Dims()->Add());
+  dish->PutFieldName("DISH");
+  dish->FDimAxis = daVertDim;
+  auto* summa = static_cast<tdCubeFact*>(structure.Facts()->Add());
+  summa->PutFieldName("SUMMA");
+  summa->FAggrID = faSUM;
+
+  auto misc = [](const char* field, const char* value) {
+    auto item = std::make_unique<TMiscFilterItem>();
+    item->FFieldName = field, item->FValue = value;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto list = [](const char* field, const char* value) {
+    auto item = std::make_unique<TMiscSQLFilterItem>();
+    item->FFieldName = field, item->FValue = value;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto one = [](const char* field, const char* value) {
+    auto item = std::make_unique<TNewDictFilterItem>();
+    item->FFieldName = field, item->FValue = value;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto texts = [](const char* from, const char* to) {
+    auto item = std::make_unique<TRangeFilterItem>();
+    item->FFieldName = "SUMMA", item->FStartValue = from, item->FEndValue = to;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto ints = [](int64_t from, int64_t to) {
+    auto item = std::make_unique<TRangeIntFilterItem>();
+    item->FFieldName = "SUMMA", item->FStartValue = from, item->FEndValue = to;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto box = [] {
+    auto item = std::make_unique<TCheckBoxFilterItem>();
+    item->FFieldName = "HALL", item->FChecked = true;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  struct Case {
+    std::vector<std::unique_ptr<TFilterItem>> items;
+    const char* chosenHall;  // a value already chosen for HALL, or none
+    const char* dishes;      // the dishes kept, comma text
+    double total;
+  };
+  std::vector<Case> cases;
+  auto add = [&cases](const char* hall, const char* dishes, double total, auto... items) {
+    Case c{{}, hall, dishes, total};
+    (c.items.push_back(std::move(items)), ...);
+    cases.push_back(std::move(c));
+  };
+  add("", "Cake,Soup,Tea", 25.25, misc("HALL", ""));
+  add("", "Cake,Soup", 19.5, misc("HALL", "Main"));
+  add("", "Soup,Tea", 5.75, one("HALL", "Terrace"));
+  add("", "Soup,Tea", 13.25, list("DISH", "Soup,Tea"));
+  add("", "Soup", 7.5, list("DISH", "Soup"), misc("HALL", "Main"));
+  add("", "", 0, misc("HALL", "Nowhere"));
+  // Within the value chosen already: nothing else gets in.
+  add("Main", "", 0, one("HALL", "Terrace"));
+  add("Main", "Cake", 12, list("DISH", "Cake,Tea"));
+  add("", "Cake,Soup", 19.5, texts("5", ""));
+  add("", "Soup,Tea", 5.75, texts("x", "4"));
+  add("", "Cake,Soup,Tea", 25.25, texts("", ""));
+  add("", "Soup,Tea", 5.75, ints(2, 7));
+  add("", "Cake,Soup,Tea", 25.25, box());
+  for (Case& c : cases) {
+    TFilterItems items;
+    std::string kinds;
+    for (auto& item : c.items) kinds += std::string(item->ClassName()) + " ", items.Add(std::move(item));
+    TCubeDimValues values;
+    if (*c.chosenHall != '\0') {
+      TCubeDimValue* hall = values.Add();
+      hall->FDimName = "HALL";
+      TStringList chosen;
+      chosen.Add(c.chosenHall);
+      hall->SetValues(&chosen);
+    }
+    TMemoryTable rows = sales;
+    TPivotCube pivot;
+    pivot.LoadRows(rows);
+    pivot.Define(structure);
+    EXPECT_EQ(NarrowByFilterItems(pivot, items, values, rows), nullptr) << kinds;
+    pivot.SetValueFilters(values);
+    tdCubeData tree;
+    pivot.BuildTree(tree);
+    TStringList kept;
+    for (int32_t r = 0; r < tree.Root().ChildCount(); ++r) kept.Add(tree.Root().Child(r)->Caption);
+    EXPECT_EQ(kept.CommaText(), c.dishes) << kinds << c.chosenHall;
+    if (tree.Root().ChildCount() > 0)
+      EXPECT_DOUBLE_EQ(std::stod(tree.Root().OwnCol(0)->FactValues()[0]), c.total) << kinds;
+  }
+
+  TFilterItems unknown;
+  unknown.Add(misc("HALL", "Main"));
+  TFilterItem* base = unknown.Add(std::make_unique<TFilterItem>());
+  TCubeDimValues values;
+  TMemoryTable rows = sales;
+  TPivotCube pivot;
+  pivot.LoadRows(rows);
+  pivot.Define(structure);
+  EXPECT_EQ(NarrowByFilterItems(pivot, unknown, values, rows), base) << "a kind no builder knows is answered";
 }
 
 }  // namespace vq::test_cubebuilder

@@ -12,6 +12,7 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/pivotcube.h"
+#include "olap/filters/filteritems.h"
 #include "olap/report/olapreport.h"
 #include "olap/sql/rowsettext.h"
 #include "rtl/datetime.h"
@@ -431,6 +432,103 @@ TEST_F(CubeEngine, LongPivotsCallTheReportBackNowAndThenAndARaiseStopsThem) {
   tree();
   EXPECT_GE(report.calls, 1);
   EXPECT_LE(report.calls, 3);
+}
+
+// Each filter kind sends its choice to the engine as the filter of its
+// field: windows and ranges as intervals, texts as value lists; what chooses
+// nothing sends nothing.
+TEST_F(CubeEngine, EachFilterKindSendsItsChoiceToTheEngine) {
+  const double day = EncodeDate(2026, 10, 1).Value();
+  auto date = [&](double from, double to) {
+    auto item = std::make_unique<TDateFilterItem>();
+    item->FStartDate = TDateTime(from), item->FEndDate = TDateTime(to);
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto time = [](double from, double to) {
+    auto item = std::make_unique<TTimeFilterItem>();
+    item->FStartTime = TDateTime(from), item->FEndTime = TDateTime(to);
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto dateTime = [](double from, double to) {
+    auto item = std::make_unique<TDateTimeFilterItem>();
+    item->FStartDateTime = TDateTime(from), item->FEndDateTime = TDateTime(to);
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto ints = [](int64_t from, int64_t to) {
+    auto item = std::make_unique<TRangeIntFilterItem>();
+    item->FStartValue = from, item->FEndValue = to;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto floats = [](double from, double to) {
+    auto item = std::make_unique<TRangeFloatFilterItem>();
+    item->FStartValue = from, item->FEndValue = to;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto texts = [](const char* from, const char* to) {
+    auto item = std::make_unique<TRangeFilterItem>();
+    item->FStartValue = from, item->FEndValue = to;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto misc = [](const char* value) {
+    auto item = std::make_unique<TMiscFilterItem>();
+    item->FValue = value;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto list = [](const char* value) {
+    auto item = std::make_unique<TMiscSQLFilterItem>();
+    item->FValue = value;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto one = [](const char* value) {
+    auto item = std::make_unique<TNewDictFilterItem>();
+    item->FValue = value;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  auto box = [] {
+    auto item = std::make_unique<TCheckBoxFilterItem>();
+    item->FChecked = true;
+    return std::unique_ptr<TFilterItem>(std::move(item));
+  };
+  const double noon = 0.5, evening = 20 / 24.0;
+  struct Case {
+    std::unique_ptr<TFilterItem> item;
+    double from, to;     // the engine's interval of the field; 0, 0 for none
+    const char* values;  // the engine's value list of the field
+  };
+  Case cases[] = {
+      // A date window is whole days.
+      {date(day + noon, day + 2 + evening), day, day + 2, ""},
+      {time(noon, evening), noon, evening, ""},
+      {dateTime(day + noon, day + 2 + evening), day + noon, day + 2 + evening, ""},
+      {ints(-3, 40), -3, 40, ""},
+      {floats(1.25, 7.5), 1.25, 7.5, ""},
+      // The old range: texts that are no number count 0, an end of 0 is
+      // open, both 0 filter nothing.
+      {texts("2.5", "9"), 2.5, 9, ""},
+      {texts("5", ""), 5, 2147483647, ""},
+      {texts("x", "4"), 0, 4, ""},
+      {texts("", "0"), 0, 0, ""},
+      {misc("Main"), 0, 0, "Main"},
+      {misc(""), 0, 0, ""},
+      // The engine keeps a list sorted.
+      {list("Soup,\"Green tea\""), 0, 0, "\"Green tea\",Soup"},
+      {one("Terrace"), 0, 0, "Terrace"},
+      {one(""), 0, 0, ""},
+      {box(), 0, 0, ""},
+  };
+  for (Case& c : cases) {
+    NewCube();
+    c.item->FFieldName = "FIELD";
+    const std::string kind = c.item->ClassName();
+    c.item->ApplyFilter();
+    double from = -1, to = -1;
+    CubeEntries().GetDateFilter("FIELD", &from, &to);
+    EXPECT_DOUBLE_EQ(from, c.from) << kind;
+    EXPECT_DOUBLE_EQ(to, c.to) << kind;
+    TStringList values;
+    GetCubeValuesFilter("FIELD", values);
+    EXPECT_EQ(values.CommaText(), c.values) << kind;
+  }
 }
 
 }  // namespace cube_engine_test

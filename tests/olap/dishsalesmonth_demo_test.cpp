@@ -17,6 +17,7 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/filters/filteritems.h"
+#include "olap/filters/reportfiltersettings.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
 #include "olap/report/olapreport.h"
@@ -117,6 +118,27 @@ void ExpectSameFigures(const Rows& tree, const Rows& database) {
     EXPECT_EQ(tree[i][1], database[i][1]) << i;
     EXPECT_NEAR(std::stod(tree[i][2]), std::stod(database[i][2]), 1e-6) << tree[i][0] << " " << tree[i][1];
   }
+}
+
+// The filter form as the user fills it: the sale dates' window on the month
+// dimension and the restaurant's value (empty for every restaurant).
+bool FillFilterForm(TSettingsFormModel& model, TDateTime from, TDateTime till, const std::string& restaurant) {
+  auto* settings = dynamic_cast<TOLAPReportFilterSettings*>(&model.Item());
+  if (settings == nullptr) {
+    ADD_FAILURE() << "the form edits " << model.Item().ClassName();
+    return false;
+  }
+  TFilterItems& items = *settings->FilterItems();
+  auto* dates = ObjectAs<TDateFilterItem>(items.FindByFieldName("SALEDATE_3"));
+  auto* restaurants = ObjectAs<TMiscFilterItem>(items.FindByFieldName("RESTAURANT"));
+  if (dates == nullptr || restaurants == nullptr) {
+    ADD_FAILURE() << "the report's filters: " << items.SaveToString();
+    return false;
+  }
+  dates->FStartDate = from;
+  dates->FEndDate = till;
+  restaurants->FValue = restaurant;
+  return true;
 }
 
 std::string EngineTree() {
@@ -238,11 +260,12 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
     return nullptr;
   });
   // The report asks for its restaurants and months first: the form is
-  // confirmed without a choice, so every month is printed.
+  // confirmed with every restaurant and the whole of the sales' months, so
+  // every month is printed.
   std::vector<std::string> asked;
   RunSettingsDialogHook.Set([&asked](TSettingsFormModel& model) {
     asked.push_back(model.Item().Caption);
-    return true;
+    return FillFilterForm(model, EncodeDate(2026, 9, 1), EncodeDate(2026, 11, 30), "");
   });
   ScopeExit reset([] {
     RegisterOlapReportBuilder(rtFR2, nullptr);
@@ -275,6 +298,68 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
     const size_t found = previews[0].find(money, at);
     EXPECT_NE(found, std::string::npos) << "month " << row[0] << " " << money << " in\n" << previews[0];
     if (found != std::string::npos) at = found;
+  }
+}
+
+// The choices of the filter form narrow the printed report: one restaurant
+// and a window of sale dates across two months print that restaurant's
+// sales of those days, as the statement's WHERE gives them.
+TEST_F(DishSalesByMonthDemo, TheRestaurantAndDatesChosenInTheFilterFormNarrowThePrintedReport) {
+  const Rows restaurants = Sql("select distinct restaurant from sales order by 1");
+  ASSERT_EQ(restaurants.size(), 2u);
+  const std::string chosen = restaurants[0][0], other = restaurants[1][0];
+  std::vector<std::string> previews;
+  RegisterGraphReportBuilder();
+  context_.Dialogs.OnModal(&ShowGraphPreview, [&previews](const TGraphReport& document) -> QWidget* {
+    previews.push_back(document.ExportText());
+    return nullptr;
+  });
+  bool filled = false;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    filled = FillFilterForm(model, EncodeDate(2026, 10, 10), EncodeDate(2026, 11, 20), chosen);
+    return filled;
+  });
+  ScopeExit reset([] {
+    RegisterOlapReportBuilder(rtFR2, nullptr);
+    RunSettingsDialogHook.Reset();
+  });
+  Tvq7OlapReport* item = ReportNamed("Dish sales by month");
+  ASSERT_NE(item, nullptr);
+  TvqOLAPReport report(kReportServer);
+  report.SetReport(item);
+  tdCubeStruct& structure = *report.GetCubeStruct();
+  for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
+  DimOf(structure, "SALEDATE_3")->FDimAxis = daVertDim;
+  DimOf(structure, "SALEDATE_3")->FPosition = 0;
+  DimOf(structure, "RESTAURANT")->FDimAxis = daVertDim;
+  DimOf(structure, "RESTAURANT")->FPosition = 1;
+  report.GetRepParams()->FGroupCount = 1;
+  report.BuildReport(false);
+  ASSERT_TRUE(filled) << "the form offers the month's dates and the restaurant";
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
+  const std::string& preview = previews[0];
+
+  // The end day's midnight is the last moment kept, as in the statement.
+  const Rows months =
+      Sql("select cast(extract(month from saledate) as integer), sum(summa) from sales where restaurant = '" + chosen +
+          "' and saledate >= '2026-10-10 00:00:00' and saledate <= '2026-11-20 00:00:00' group by 1 order by 1");
+  ASSERT_EQ(months.size(), 2u) << "October and November";
+  size_t at = 0;
+  for (const auto& row : months) {
+    const std::string money = Format("%2.2n", {std::stod(row[1])}, FormatSettings());
+    const size_t found = preview.find(money, at);
+    EXPECT_NE(found, std::string::npos) << "month " << row[0] << " " << money << " in\n" << preview;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(preview.find("\n9 "), std::string::npos) << "September is outside the window:\n" << preview;
+  EXPECT_EQ(preview.find(other), std::string::npos) << "the other restaurant is left out:\n" << preview;
+  // Neither whole month of the chosen restaurant is printed.
+  for (const auto& row : Sql("select cast(extract(month from saledate) as integer), sum(summa) from sales where "
+                             "restaurant = '" +
+                             chosen + "' group by 1 order by 1")) {
+    const std::string money = Format("%2.2n", {std::stod(row[1])}, FormatSettings());
+    EXPECT_EQ(preview.find(money), std::string::npos) << "month " << row[0] << " whole: " << money;
   }
 }
 

@@ -217,6 +217,23 @@ TEST_F(OlapEngineDemo, ClientBuiltTreesUseTheCubeFileTheEngineLoaded) {
     report.GetCubeData(tree);
     EXPECT_EQ(ReadAllAsString(tree), ServerTree(1, report.GetCubeStruct()->AsText()));
     EXPECT_EQ(cubeFiles(temp_.File("again")), 0) << "fetched again";
+
+    // The filter form's choices go to the builder too, which narrows as
+    // the server does: one restaurant's October.
+    const std::string whole = ReadAllAsString(tree);
+    const auto restaurants = Sql("select distinct restaurant from sales order by 1");
+    ASSERT_FALSE(restaurants.empty());
+    auto* restaurant = static_cast<TMiscFilterItem*>(report.FilterItems()->Add(std::make_unique<TMiscFilterItem>()));
+    restaurant->FFieldName = "RESTAURANT";
+    restaurant->FValue = restaurants[0][0];
+    auto* window = static_cast<TDateFilterItem*>(report.FilterItems()->Add(std::make_unique<TDateFilterItem>()));
+    window->FFieldName = "SALEDATE";
+    window->FStartDate = EncodeDate(2026, 10, 1);
+    window->FEndDate = EncodeDate(2026, 10, 31);
+    report.GetCubeData(tree);
+    const std::string narrowed = ReadAllAsString(tree);
+    EXPECT_NE(narrowed, whole);
+    EXPECT_EQ(narrowed, ServerTree(1, report.GetCubeStruct()->AsText(), {}, report.FilterItems()->TreeRequestText()));
   }
   EXPECT_EQ(cubeFiles(temp_.File("cubes")), 0) << "the copy outlived its report";
 }
@@ -383,8 +400,8 @@ TEST_F(OlapEngineDemo, FiltersNarrowTheTreeAsTheStatementsWhereDoes) {
     }
   }
 
-  // A dimension-value choice narrows further; a filter kind the rows
-  // cannot answer is refused, not left out.
+  // A dimension-value choice narrows further; so does a value typed in the
+  // filter form, but only within that choice.
   TCubeDimValues values;
   TCubeDimValue* only = values.Add();
   only->FDimName = "RESTAURANT";
@@ -393,9 +410,17 @@ TEST_F(OlapEngineDemo, FiltersNarrowTheTreeAsTheStatementsWhereDoes) {
   only->SetValues(&one);
   EXPECT_EQ(ReadTree(ServerTree(1, structure, values.SaveToString(), filters.SaveToString()))->Root().ChildCount(), 1);
   auto* misc = static_cast<TMiscFilterItem*>(filters.Add(std::make_unique<TMiscFilterItem>()));
+  misc->FFieldName = "RESTAURANT";
+  misc->FValue = rows[1][0];
+  const auto second = ReadTree(ServerTree(1, structure, {}, filters.SaveToString()));
+  ASSERT_EQ(second->Root().ChildCount(), 1);
+  EXPECT_EQ(second->Root().Child(0)->Caption, rows[1][0]);
+  EXPECT_EQ(ReadTree(ServerTree(1, structure, values.SaveToString(), filters.SaveToString()))->Root().ChildCount(), 0)
+      << "the typed value lies outside the chosen one";
+  // A value for a field the cube's rows lack is refused, not left out.
   misc->FFieldName = "WAITER";
   misc->FValue = "Anna";
-  EXPECT_EQ(RefusalOf([&] { ServerTree(1, structure, {}, filters.SaveToString()); }), 5117);
+  EXPECT_NE(RefusalOf([&] { ServerTree(1, structure, {}, filters.SaveToString()); }), 0);
 }
 
 TEST_F(OlapEngineDemo, StatementsRunReadOnlyAndScriptsOnlyAsTheCubesOwn) {

@@ -179,6 +179,43 @@ TEST_F(RefFilterItems, StoredFiltersMakeTheReferenceKindsByName) {
   EXPECT_EQ(back.FilterItem(1)->ClassType(), TvqRestaurantFilterItem::StaticClass());
 }
 
+// The tree builders know only the plain kinds: the request writes the
+// reference kinds as plain dictionary items with the user's choice, the
+// rest as they are.
+TEST_F(RefFilterItems, TheTreeRequestWritesTheReferenceKindsAsPlainDictionaryItems) {
+  CurrentManUser().FIdent = 11;
+  TFilterItems items;
+  auto* restaurants = AddItem<TvqRestaurantFilterItem>(items, Dim("RESTAURANT", "RESTAURANTS"));
+  restaurants->GetSelectedItems()->Clear();  // every restaurant, not the user's own
+  auto* waiters = AddItem<TvqDictFilterItem>(items, Dim("WAITER", "EMPLOYEES"));
+  waiters->GetSelectedItems()->AddObject("Anna", IdentObject(4));
+  waiters->GetSelectedItems()->AddObject("B%", IdentObject(5));
+  auto* misc = AddItem<TMiscFilterItem>(items, Dim("DISH", ""));
+  misc->FValue = "Soup";
+  const std::string text = items.TreeRequestText();
+  EXPECT_EQ(text.find("Tvq"), std::string::npos) << text;
+
+  TFilterItems back;
+  back.LoadFromString(text);
+  ASSERT_EQ(back.Count(), 3);
+  const struct {
+    TClass kind;
+    const char* field;
+    const char* selected;
+  } expected[] = {{TOLAPDictFilterItem::StaticClass(), "RESTAURANT", ""},
+                  {TOLAPDictFilterItem::StaticClass(), "WAITER", "Anna,B%"},
+                  {TMiscFilterItem::StaticClass(), "DISH", ""}};
+  for (int32_t i = 0; i < 3; ++i) {
+    TFilterItem* item = back.FilterItem(i);
+    EXPECT_EQ(item->ClassType(), expected[i].kind) << i;
+    EXPECT_EQ(item->FFieldName, expected[i].field);
+    if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
+      EXPECT_EQ(dict->GetSelectedItems()->CommaText(), expected[i].selected) << expected[i].field;
+  }
+  EXPECT_EQ(ObjectAs<TMiscFilterItem>(back.FilterItem(2))->FValue, "Soup");
+  EXPECT_EQ(restaurants->GetSelectedItems()->Count(), 0) << "the report's own items are left as they were";
+}
+
 TEST_F(RefFilterItems, AValueFilterRowOffersTheFieldsValues) {
   TFilterItems items;
   tdVQ7CubeDim* dim = Dim("RESTNAME", "");

@@ -473,6 +473,13 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
     for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
       if (button->isVisible() && button->text().remove('&') == "Cube") {
         filterForms.push_back(dynamic_cast<TfmSettingsFormVQ*>(form) != nullptr);
+        // The window the user enters in the form's date row: October and
+        // November.
+        for (TOlapReport* r : TOlapReport::Pool())
+          if (auto* dates = ObjectAs<TDateFilterItem>(r->FilterItems()->FindByFieldName("SALEDATE_3"))) {
+            dates->FStartDate = EncodeDate(2026, 10, 1);
+            dates->FEndDate = EncodeDate(2026, 11, 30);
+          }
         button->click();
         return;
       }
@@ -509,6 +516,13 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
   ASSERT_EQ(rows->count(), 1);
   ASSERT_EQ(columns->count(), 1);
   window->findChild<QCheckBox*>("Totals")->setChecked(true);
+  {
+    QTableWidget* table = PivotTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(RowCaptioned(table, "10"), 0);
+    EXPECT_GE(RowCaptioned(table, "11"), 0);
+    EXPECT_EQ(RowCaptioned(table, "9"), -1) << "September lies outside the form's date window";
+  }
   context_.Dialogs.OnModal(&EditPivotValueFilter,
                            [](QWidget*, const std::string&, const std::vector<TPivotWindowModel::TMember>& members,
                               std::vector<std::string>& keys) {

@@ -20,24 +20,16 @@ namespace vq {
 
 namespace {
 
-// A dictionary item's patterns choose among the members the rows have.
-void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDimValues& values) {
-  TStringList* patterns = dict.GetSelectedItems();
-  if (patterns == nullptr || patterns->Count() == 0) return;
-  int column = -1;
+// The column of the field; a field the rows lack raises.
+int ColumnOf(const TMemoryTable& rows, const std::string& field) {
   for (size_t f = 0; f < rows.FieldDefs().size(); ++f)
-    if (SameText(rows.FieldDefs()[f].Name, dict.FFieldName)) column = int(f);
-  if (column < 0) throw Exception(Format("Field '%s' not found.", {dict.FFieldName}));
-  std::set<std::string> members;
-  for (rows.First(); rows.Next();) members.insert(rows.Value(column).AsString());
-  TStringList chosen;
-  for (const std::string& m : members)
-    for (int32_t p = 0; p < patterns->Count(); ++p)
-      if (LikePattern(m, (*patterns)[p])) {
-        chosen.Add(m);
-        break;
-      }
-  TCubeDimValue* value = values.FindByName(dict.FFieldName);
+    if (SameText(rows.FieldDefs()[f].Name, field)) return int(f);
+  throw Exception(Format("Field '%s' not found.", {field}));
+}
+
+// The members chosen for the field, kept within those already chosen for it.
+void KeepMembers(const std::string& field, TStringList& chosen, TCubeDimValues& values) {
+  TCubeDimValue* value = values.FindByName(field);
   if (value != nullptr && value->GetValues()->Count() > 0) {
     TStringList both;
     for (int32_t k = 0; k < chosen.Count(); ++k)
@@ -48,9 +40,45 @@ void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDim
   if (chosen.Count() == 0) chosen.Add(std::string(1, '\0'));
   if (value == nullptr) {
     value = values.Add();
-    value->FDimName = dict.FFieldName;
+    value->FDimName = field;
   }
   value->SetValues(&chosen);
+}
+
+// A dictionary item's patterns choose among the members the rows have.
+void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDimValues& values) {
+  TStringList* patterns = dict.GetSelectedItems();
+  if (patterns == nullptr || patterns->Count() == 0) return;
+  const int column = ColumnOf(rows, dict.FFieldName);
+  std::set<std::string> members;
+  for (rows.First(); rows.Next();) members.insert(rows.Value(column).AsString());
+  TStringList chosen;
+  for (const std::string& m : members)
+    for (int32_t p = 0; p < patterns->Count(); ++p)
+      if (LikePattern(m, (*patterns)[p])) {
+        chosen.Add(m);
+        break;
+      }
+  KeepMembers(dict.FFieldName, chosen, values);
+}
+
+// The members a value item names, as the engine's value filter takes them.
+void ChooseValues(const std::string& field, const TStringList& named, TMemoryTable& rows, TCubeDimValues& values) {
+  if (named.Count() == 0) return;
+  ColumnOf(rows, field);
+  TStringList chosen(named);
+  KeepMembers(field, chosen, values);
+}
+
+TStringList OneLine(const std::string& value) {
+  TStringList list;
+  if (!value.empty()) list.Add(value);
+  return list;
+}
+
+void NarrowByRange(TPivotCube& pivot, const TRangeFilterItem& item) {
+  double from = 0, to = 0;
+  if (item.Bounds(from, to)) pivot.SetRangeFilter(item.FFieldName, from, to);
 }
 
 }  // namespace
@@ -85,13 +113,25 @@ TFilterItem* NarrowByFilterItems(TPivotCube& pivot, const TFilterItems& items, T
       pivot.SetRangeFilter(d->FFieldName, std::floor(d->FStartDate.Value()), std::floor(d->FEndDate.Value()));
     else if (auto* dt = ObjectAs<TDateTimeFilterItem>(item))
       pivot.SetRangeFilter(dt->FFieldName, dt->FStartDateTime.Value(), dt->FEndDateTime.Value());
+    else if (auto* t = ObjectAs<TTimeFilterItem>(item))
+      pivot.SetRangeFilter(t->FFieldName, t->FStartTime.Value(), t->FEndTime.Value());
     else if (auto* ri = ObjectAs<TRangeIntFilterItem>(item))
       pivot.SetRangeFilter(ri->FFieldName, double(ri->FStartValue), double(ri->FEndValue));
     else if (auto* rf = ObjectAs<TRangeFloatFilterItem>(item))
       pivot.SetRangeFilter(rf->FFieldName, rf->FStartValue, rf->FEndValue);
+    else if (auto* r = ObjectAs<TRangeFilterItem>(item))
+      NarrowByRange(pivot, *r);
     else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
       ChooseMembers(*dict, rows, values);
-    else
+    else if (auto* one = ObjectAs<TNewDictFilterItem>(item))
+      ChooseValues(one->FFieldName, OneLine(one->FValue), rows, values);
+    else if (auto* misc = ObjectAs<TMiscFilterItem>(item))
+      ChooseValues(misc->FFieldName, OneLine(misc->FValue), rows, values);
+    else if (auto* list = ObjectAs<TMiscSQLFilterItem>(item)) {
+      TStringList named;
+      list->Values(named);
+      ChooseValues(list->FFieldName, named, rows, values);
+    } else if (!ObjectAs<TCheckBoxFilterItem>(item))
       return item;
   }
   return nullptr;

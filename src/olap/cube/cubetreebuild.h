@@ -19,12 +19,14 @@ class TPivotCube;
 bool LikePattern(const std::string& text, const std::string& pattern);
 
 // Narrows the pivot as the statement's WHERE would: dates from the start day
-// to the end day (times cut off), date-times and numbers between their
-// bounds, dictionary choices as LIKE patterns over the rows' members (kept
-// within values already chosen for that dimension; nothing matching keeps
-// every row out). Stops at the first item of a kind the rows cannot answer
-// and answers it, for the caller to refuse; null when every item narrowed.
-// Raises "Field '%s' not found." for a dictionary field the rows lack.
+// to the end day (times cut off), times, date-times and numbers between
+// their bounds, dictionary choices as LIKE patterns over the rows' members,
+// the text kinds' values as the members they name (either kept within
+// values already chosen for that dimension; nothing matching keeps every
+// row out); a check box narrows nothing. Stops at the first item of a kind
+// the rows cannot answer and answers it, for the caller to refuse; null
+// when every item narrowed.
+// Raises "Field '%s' not found." for a dictionary or text field the rows lack.
 TFilterItem* NarrowByFilterItems(TPivotCube& pivot, const TFilterItems& items, TCubeDimValues& values,
                                  TMemoryTable& rows);
 

@@ -1,5 +1,6 @@
 #include "olap/filters/filteritems.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -131,6 +132,72 @@ std::string TRangeFloatFilterItem::GetDescription() {
 
 std::string TRangeFilterItem::GetDescription() { return Caption() + ": " + Span(FStartValue, FEndValue); }
 
+// --- the engine's filters
+
+namespace {
+
+int32_t SendDateFilter(const std::string& field, double from, double to) {
+  return CubeEntries().SetDateFilter(field.c_str(), from, to);
+}
+
+int32_t SendRangeFilter(const std::string& field, double from, double to) {
+  return CubeEntries().SetRangeFilter(field.c_str(), from, to);
+}
+
+double NumberOr0(const std::string& text) {
+  double value = 0;
+  return TryStrToFloat(Trim(text), value) ? value : 0;
+}
+
+}  // namespace
+
+// The window is whole days: a time left in either date is cut off.
+void TDateFilterItem::ApplyFilter() {
+  CheckCubeResult(SendDateFilter(FFieldName, std::floor(FStartDate.Value()), std::floor(FEndDate.Value())));
+}
+
+void TTimeFilterItem::ApplyFilter() {
+  CheckCubeResult(SendDateFilter(FFieldName, FStartTime.Value(), FEndTime.Value()));
+}
+
+void TDateTimeFilterItem::ApplyFilter() {
+  CheckCubeResult(SendDateFilter(FFieldName, FStartDateTime.Value(), FEndDateTime.Value()));
+}
+
+void TRangeIntFilterItem::ApplyFilter() {
+  CheckCubeResult(SendRangeFilter(FFieldName, double(FStartValue), double(FEndValue)));
+}
+
+void TRangeFloatFilterItem::ApplyFilter() { CheckCubeResult(SendRangeFilter(FFieldName, FStartValue, FEndValue)); }
+
+bool TRangeFilterItem::Bounds(double& from, double& to) const {
+  from = NumberOr0(FStartValue);
+  to = NumberOr0(FEndValue);
+  if (from == 0 && to == 0) return false;
+  if (to == 0) to = 2147483647.0;
+  return true;
+}
+
+void TRangeFilterItem::ApplyFilter() {
+  double from = 0, to = 0;
+  if (Bounds(from, to)) CheckCubeResult(SendRangeFilter(FFieldName, from, to));
+}
+
+void TMiscFilterItem::ApplyFilter() {
+  if (FValue.empty()) return;
+  TStringList one;
+  one.Add(FValue);
+  CheckCubeResult(SetCubeValuesFilter(FFieldName, one));
+}
+
+void TMiscSQLFilterItem::Values(TStringList& list) const { list.SetCommaText(FValue); }
+
+void TMiscSQLFilterItem::ApplyFilter() {
+  TStringList values;
+  Values(values);
+  CheckCubeResult(SetCubeValuesFilter(FFieldName, values));
+}
+
 std::string SelectionText(const TStringList* list) {
   if (list == nullptr || list->Count() == 0) return {};
   if (list->Count() >= 6) return std::to_string(list->Count()) + " " + GetCubeConst(6513);
@@ -248,6 +315,19 @@ std::string TFilterItems::GetFilterText() const {
 }
 
 std::string TFilterItems::SaveToString() { return ContainedObjectText(this); }
+
+std::string TFilterItems::TreeRequestText() const {
+  TFilterItems copy;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TFilterItem* item = FilterItem(i);
+    if (item == nullptr) continue;
+    const TClass kind = ObjectAs<TOLAPDictFilterItem>(item) ? TOLAPDictFilterItem::StaticClass() : item->ClassType();
+    std::unique_ptr<TFilterItem> same = TFilterItem::CreateForDim(kind, nullptr);
+    same->Assign(item);
+    copy.Add(std::move(same));
+  }
+  return copy.SaveToString();
+}
 
 namespace {
 bool filterItemsLoading = false;

@@ -36,6 +36,9 @@ class TFilterItem : public TPersistent {
   // The values the statement is generated with before the real ones are
   // known; kinds without placeholders keep their values.
   virtual void SetPlaceholders() {}
+  // Sends the item's choice to the engine as its filter of FieldName;
+  // engine errors raise. Kinds that filter nothing send nothing.
+  virtual void ApplyFilter() {}
   // Back from the engine; the SQL side keeps the values as they are.
   virtual void ReadBack() {}
   // The line of the printed filter text; empty for none.
@@ -55,6 +58,7 @@ class TDateFilterItem : public TFilterItem {
  public:
   // Today and the day before.
   TDateFilterItem();
+  void ApplyFilter() override;
   void SetPlaceholders() override;
   std::string GetDescription() override;
   // Both today.
@@ -72,6 +76,7 @@ class TTimeFilterItem : public TFilterItem {
   VQ_OBJECT(TTimeFilterItem, TFilterItem)
 
  public:
+  void ApplyFilter() override;
   std::string GetDescription() override;
   void Clear() override { FStartTime = FEndTime = TDateTime(0); }
   TDateTime FStartTime{}, FEndTime{};
@@ -84,6 +89,7 @@ class TDateTimeFilterItem : public TFilterItem {
  public:
   // Now and a day before.
   TDateTimeFilterItem();
+  void ApplyFilter() override;
   std::string GetDescription() override;
   void Clear() override;
 
@@ -95,6 +101,7 @@ class TRangeIntFilterItem : public TFilterItem {
   VQ_OBJECT(TRangeIntFilterItem, TFilterItem)
 
  public:
+  void ApplyFilter() override;
   std::string GetDescription() override;
   void Clear() override { FStartValue = FEndValue = 0; }
   int64_t FStartValue = 0, FEndValue = 0;
@@ -104,6 +111,7 @@ class TRangeFloatFilterItem : public TFilterItem {
   VQ_OBJECT(TRangeFloatFilterItem, TFilterItem)
 
  public:
+  void ApplyFilter() override;
   std::string GetDescription() override;
   void Clear() override { FStartValue = FEndValue = 0; }
   double FStartValue = 0, FEndValue = 0;
@@ -113,6 +121,11 @@ class TRangeFilterItem : public TFilterItem {
   VQ_OBJECT(TRangeFilterItem, TFilterItem)
 
  public:
+  // The interval the two texts give (a text that is no number counts 0);
+  // false when both are 0, which filters nothing. An end of 0 is open:
+  // 2147483647.
+  bool Bounds(double& from, double& to) const;
+  void ApplyFilter() override;
   std::string GetDescription() override;
   void Clear() override { FStartValue.clear(), FEndValue.clear(); }
   std::string FStartValue, FEndValue;
@@ -122,6 +135,8 @@ class TMiscFilterItem : public TFilterItem {
   VQ_OBJECT(TMiscFilterItem, TFilterItem)
 
  public:
+  // A non-empty value becomes the engine's one-line filter for FieldName.
+  void ApplyFilter() override;
   void SetPlaceholders() override { FValue = "[" + FFieldName + "]"; }
   std::string GetDescription() override { return Caption() + ": " + FValue; }
   void Clear() override { FValue.clear(); }
@@ -132,6 +147,9 @@ class TMiscSQLFilterItem : public TFilterItem {
   VQ_OBJECT(TMiscSQLFilterItem, TFilterItem)
 
  public:
+  // The members the value names: its comma text split into a list.
+  void Values(TStringList& list) const;
+  void ApplyFilter() override;
   void SetPlaceholders() override { FValue = "[" + FFieldName + "]"; }
   std::string GetDescription() override { return Caption() + ": " + FValue; }
   void Clear() override { FValue.clear(); }
@@ -170,7 +188,7 @@ class TOLAPDictFilterItem : public TFilterItem {
   virtual void GetDictItems(TStringList& list) { (void)list; }
   // Hands the choice to the engine for FieldName unless it holds every
   // listed member (then no filter is needed); engine errors raise.
-  void ApplyFilter();
+  void ApplyFilter() override;
   // The report's current value list of this field (not owned), or none.
   void ReadFilter(TCubeDimValues* values);
   TStringList* CurrentValues() const { return currentValues_; }
@@ -196,7 +214,7 @@ class TNewDictFilterItem : public TFilterItem {
 
  public:
   // A non-empty value becomes the engine's one-line filter for FieldName.
-  void ApplyFilter();
+  void ApplyFilter() override;
   // The first line of the engine's filter for FieldName, or empty.
   void ReadBack() override;
   std::string GetDescription() override { return Caption() + ": " + FValue; }
@@ -260,6 +278,10 @@ class TFilterItems : public TCollection {
   std::string GetFilterText() const;
   // The component text of a TCompCont holding the collection.
   std::string SaveToString();
+  // The same for the tree builders (the report server, the cube builder),
+  // which know only the kinds declared here: a dictionary item of a derived
+  // kind is written as TOLAPDictFilterItem, which narrows the same way.
+  std::string TreeRequestText() const;
 
   // A second collection shown first (the report-server filter); not owned.
   TFilterItems* Companion = nullptr;

@@ -310,15 +310,10 @@ void TOlapReport::RebuildFilterItems() {
 }
 
 void TOlapReport::ApplyFilterItems() {
-  // The values chosen for each dimension become the engine's value filters;
-  // each kind knows which of its choices filter anything.
-  for (int32_t i = 0; i < filterItems_->Count(); ++i) {
-    TFilterItem* item = filterItems_->FilterItem(i);
-    if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
-      dict->ApplyFilter();
-    else if (auto* value = ObjectAs<TNewDictFilterItem>(item))
-      value->ApplyFilter();
-  }
+  // Each kind sends its own filter (values, a date window, a range) and
+  // knows which of its choices filter anything.
+  for (int32_t i = 0; i < filterItems_->Count(); ++i)
+    if (TFilterItem* item = filterItems_->FilterItem(i)) item->ApplyFilter();
 }
 
 bool TOlapReport::FilterSourceChanged() { return false; }

@@ -737,6 +737,9 @@ bool TvqOLAPReport::ClientBuildsTree() { return FindCmdLineSwitch(OlapProgramPar
 
 void TvqOLAPReport::GetCubeData(TStream& stream) {
   Tvq7OlapCube* cube = GetCube();
+  // The filter form's choices go with the request: the builder narrows the
+  // rows by them as the engine would.
+  const std::string filterItems = FilterItems()->TreeRequestText();
   if (ClientBuildsTree() && cube->FCubePurpose != caReferencesData) {
     // The cube builder builds it on this station from the cube's data file.
     TStringStream filters;
@@ -744,11 +747,11 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     std::string tree;
     // The file the engine loaded serves the builder too; without one it is fetched.
     if (!clientCubeFile_.empty())
-      BuildCubeTreeFromFile(cube->GetItemName(), clientCubeFile_, GetCubeStruct()->AsText(), "", filters.DataString(),
-                            tree);
+      BuildCubeTreeFromFile(cube->GetItemName(), clientCubeFile_, GetCubeStruct()->AsText(), filterItems,
+                            filters.DataString(), tree);
     else
-      BuildCubeTree(server_ != nullptr ? server_->GetIdent() : 1, cube->GetIdent(), GetCubeStruct()->AsText(), "",
-                    filters.DataString(), tree);
+      BuildCubeTree(server_ != nullptr ? server_->GetIdent() : 1, cube->GetIdent(), GetCubeStruct()->AsText(),
+                    filterItems, filters.DataString(), tree);
     stream.SetSize(0);
     stream.Seek(0, soBeginning);
     if (!tree.empty()) stream.WriteBuffer(tree.data(), int64_t(tree.size()));
@@ -764,7 +767,7 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     std::string tree;
     RunWithWaitWindow(
         [&] {
-          BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), "", tree,
+          BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), filterItems, tree,
                             OlapWindowSettings().LongTimeout);
         },
         Translate("Building report data ..."), {});
