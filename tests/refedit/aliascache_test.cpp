@@ -7,6 +7,8 @@
 
 #include "domain/menu/menuitems.h"
 #include "domain/money/currencies.h"
+#include "domain/staff/aliases.h"
+#include "domain/staff/bandedrights.h"
 #include "inspector/base/propaliases.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/refeditform.h"

@@ -11,6 +11,8 @@
 #include "domain/meta/enumcaptions.h"
 #include "domain/meta/reftables.h"
 #include "domain/olap/olapitems.h"
+#include "domain/staff/aliases.h"
+#include "domain/staff/bandedrights.h"
 #include "inspector/base/propaliases.h"
 #include "refedit/window/aliascache.h"
 #include "refs/items/classprops.h"

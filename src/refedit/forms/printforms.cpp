@@ -27,7 +27,7 @@ constexpr int32_t kNoSchemeDocuments[] = {3, 14};
 constexpr uint8_t kCubeProtectionMask = 0xF3;
 
 template <class T>
-T* As(TReferentItem* item) {
+T* PrintItemAs(TReferentItem* item) {
   return ObjectAs<T>(static_cast<TObject*>(item));
 }
 
@@ -68,7 +68,7 @@ class TfmDocuments : public TfmRefEdit {
     if (!IsItemAccessible(cube)) return false;
     const std::vector<TReferentItem*>& groups = SelectedGroups();
     if (groups.size() != 1) return true;
-    auto* document = As<TVQ7Document>(groups[0]);
+    auto* document = PrintItemAs<TVQ7Document>(groups[0]);
     return document == nullptr || document->FOvalisPreset != pmOvalis;
   }
   // Every document shows its layouts; only report documents their cubes.
@@ -76,20 +76,20 @@ class TfmDocuments : public TfmRefEdit {
     if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
     TReferentCollection* c = TvqTab::GetCollection(&tab);
     if (c == nullptr || tab.Properties) return true;
-    auto* document = As<TVQ7Document>(group);
+    auto* document = PrintItemAs<TVQ7Document>(group);
     return document != nullptr && (document->FIsReport || c->GetRefID() == kMaketsRefNo);
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     if (!TfmRefEdit::CollectionAllowAdd(collection, cls)) return false;
     if (cls == nullptr || !cls->InheritsFrom(Tvq7CashReportDetail::StaticClass())) return true;
-    auto* document = As<TVQ7Document>(FirstGroup(SelectedGroups()));
+    auto* document = PrintItemAs<TVQ7Document>(FirstGroup(SelectedGroups()));
     return document != nullptr && (IsPresetProtected(document) & kCubeProtectionMask) == 0;
   }
   // A new document is the user's own and takes no documents under it.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
-    if (auto* document = As<TVQ7Document>(item)) {
+    if (auto* document = PrintItemAs<TVQ7Document>(item)) {
       document->FOvalisPreset = pmNone;
       document->FFlags.Include(dfDenyDocuments);
     }
@@ -98,15 +98,15 @@ class TfmDocuments : public TfmRefEdit {
   // A new layout (not a copy) starts at the newest version of its siblings.
   void LinkNewItem(TReferentItem* owner, TReferentItem* item) override {
     TfmRefEdit::LinkNewItem(owner, item);
-    auto* layout = As<TMaket>(item);
+    auto* layout = PrintItemAs<TMaket>(item);
     if (layout == nullptr || !layout->HasFlag(TReferentItem::rfNew) || layout->GetSourceIdent() != 0) return;
     layout->FMakVersion = std::max(layout->FMakVersion, LargestActiveLayoutVersion(owner));
   }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     bool allowed =
-        TfmRefEdit::AllowMoveItem(item, parent, flag, newParent) && As<Tvq7CashReportDetail>(item) == nullptr;
-    auto* target = As<TVQ7Document>(newParent);
-    if (As<TVQ7Document>(item) != nullptr && target != nullptr)
+        TfmRefEdit::AllowMoveItem(item, parent, flag, newParent) && PrintItemAs<Tvq7CashReportDetail>(item) == nullptr;
+    auto* target = PrintItemAs<TVQ7Document>(newParent);
+    if (PrintItemAs<TVQ7Document>(item) != nullptr && target != nullptr)
       allowed = !target->FFlags.Contains(dfDenyDocuments) && !IsRoot(target);
     return allowed;
   }
@@ -160,11 +160,11 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
     if (tab.Properties || c == nullptr || c->GetRefID() != kMaketSchemesRefNo)
       return TfmRefEdit::TabAppliesToItem(tab, group);
     if (tab.Tag == 0) return IsRoot(group);
-    auto* scheme = As<TMaketScheme>(group);
+    auto* scheme = PrintItemAs<TMaketScheme>(group);
     return scheme != nullptr && !IsRoot(scheme) && !scheme->FFlags.Contains(msfDocumentViewGroup);
   }
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    auto* scheme = As<TMaketScheme>(rowItem);
+    auto* scheme = PrintItemAs<TMaketScheme>(rowItem);
     if (scheme == nullptr) return TfmRefEdit::TabShowItem(rowItem, tab);
     return scheme->FFlags.Contains(msfDocumentViewGroup) == (tab.Tag != 0);
   }
@@ -188,13 +188,13 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
-    auto* scheme = As<TMaketScheme>(item);
+    auto* scheme = PrintItemAs<TMaketScheme>(item);
     if (scheme != nullptr && collection != nullptr && collection->GetRefID() == kMaketSchemesRefNo && !IsRoot(owner))
       scheme->FFlags.Include(msfDocumentViewGroup);
     return item;
   }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    auto* scheme = As<TMaketScheme>(item);
+    auto* scheme = PrintItemAs<TMaketScheme>(item);
     if (scheme == nullptr) return TfmRefEdit::AllowMoveItem(item, parent, flag, newParent);
     if (newParent == nullptr) return false;
     return scheme->FFlags.Contains(msfDocumentViewGroup) ? !IsRoot(newParent) : IsRoot(newParent);
@@ -205,14 +205,14 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
     tab.AddRefInfo(kMaketsRefNo, nullptr, &LayoutOffered, kMaketsRefNo);
   }
   static bool LayoutOffered(TReferentItem* item) {
-    auto* layout = As<TMaket>(item);
+    auto* layout = PrintItemAs<TMaket>(item);
     TVQ7Document* document = layout != nullptr ? layout->GetDocumentItem() : nullptr;
     return document != nullptr && std::find(std::begin(kNoSchemeDocuments), std::end(kNoSchemeDocuments),
                                             document->GetIdent()) == std::end(kNoSchemeDocuments);
   }
   void LinkItemCreated(TReferentItem* row, TReferentItem* target) override {
-    auto* detail = As<TMaketSchemeDetail>(row);
-    auto* layout = As<TMaket>(target);
+    auto* detail = PrintItemAs<TMaketSchemeDetail>(row);
+    auto* layout = PrintItemAs<TMaket>(target);
     if (detail != nullptr && layout != nullptr) FillDetailFromLayout(*detail, *layout);
   }
   bool AlwaysCopyOnDrop(TReferentCollection* collection) override { return HoldsDetails(collection); }
@@ -230,7 +230,7 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
   }
   // A recovered detail prints again at once.
   int RestoreStatus(TReferentItem* item, int inherited) override {
-    return As<TMaketSchemeDetail>(item) != nullptr ? rsActive : inherited;
+    return PrintItemAs<TMaketSchemeDetail>(item) != nullptr ? rsActive : inherited;
   }
 
  private:
@@ -262,7 +262,7 @@ int32_t LargestActiveLayoutVersion(TReferentItem* owner) {
   int32_t largest = 0;
   if (node == nullptr) return largest;
   for (int32_t i = 0; i < node->GetChildCountIntf(); ++i) {
-    auto* layout = As<TMaket>(node->GetChildIntf(i));
+    auto* layout = PrintItemAs<TMaket>(node->GetChildIntf(i));
     if (layout != nullptr && !layout->HasFlag(TReferentItem::rfNew) && layout->GetActiveHierarchy())
       largest = std::max(largest, layout->FMakVersion);
   }
@@ -281,7 +281,7 @@ void FillDetailFromLayout(TMaketSchemeDetail& detail, TMaket& layout) {
   } else if (document->FIsFiscal) {
     detail.FMainPrinterPurpose = TLinkToPrinterPurpose(1);
   } else if (document->FDocument.Value() != 0) {
-    auto* base = As<TVQ7Document>(FindItemByRefNo(kDocumentsRefNo, document->FDocument.Value(), true));
+    auto* base = PrintItemAs<TVQ7Document>(FindItemByRefNo(kDocumentsRefNo, document->FDocument.Value(), true));
     if (base != nullptr && base->GetIdent() == kKitchenBaseDocument) {
       detail.FMainPrinterPurpose = TLinkToPrinterPurpose(6);
       detail.FRsrvPrinterPurpose = TLinkToPrinterPurpose(0);

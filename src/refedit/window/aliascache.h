@@ -70,8 +70,5 @@ class TAliasNotifier {
  private:
   TAliasNotifier() = default;
 };
-// The collections the notifier listens to after a login.
-inline constexpr int32_t kAliasesRefNo = 86;
-inline constexpr int32_t kBandedPropsRightsRefNo = 85;
 
 }  // namespace vq

@@ -21,6 +21,8 @@
 #include "domain/settings/parameters.h"
 #include "domain/settings/paramexceptions.h"
 #include "domain/staff/access.h"
+#include "domain/staff/aliases.h"
+#include "domain/staff/bandedrights.h"
 #include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
 #include "inspector/base/propaliases.h"
