@@ -1,6 +1,7 @@
 #include "refserv/demodata.h"
 
 #include "core/system/errors.h"
+#include "core/values/rttiutls.h"
 #include "domain/halls/halls.h"
 #include "domain/halls/restaurants.h"
 #include "domain/menu/menuitems.h"
@@ -298,6 +299,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   CurrentManUser().FIdent = adminIdent;
   CurrentManUser().FName = adminName;
   for (int32_t i = 0; i < 256; ++i) CurrentManUser().GetPrivileges()->Include(i);
+  // New items get GUIDs: the same ones on every build of the demo.
+  SeedNewGUIDs(0x7d3e'5a11'0c4a'1e07ULL);
   for (int32_t i = 0; i < 2040; ++i) CurrentManUser().GetRights()->Include(i);
 
   TDemoBuilder b;

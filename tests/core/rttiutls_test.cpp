@@ -113,6 +113,14 @@ TEST(Guids, TextRoundTripAndStrictParsing) {
   EXPECT_EQ(fresh.size(), 38u);
   EXPECT_EQ(GUIDToStr(StrToGUIDChecked(fresh)), fresh);
   EXPECT_NE(NewGUIDString(), fresh);
+  // A seed starts the sequence over: a build made in one order gets the same GUIDs.
+  SeedNewGUIDs(42);
+  const std::string first = NewGUIDString(), second = NewGUIDString();
+  SeedNewGUIDs(42);
+  EXPECT_EQ(NewGUIDString(), first);
+  EXPECT_EQ(NewGUIDString(), second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first[15], '4') << "still version 4: " << first;
 
   for (const char* bad : {"0BB9C771-AC48-4B49-7A97-5A577A2400FF", "{0BB9C771-AC48-4B49-7A97-5A577A2400FF",
                           "{0BB9C771+AC48-4B49-7A97-5A577A2400FF}", "", "{0BB9C771-AC48-4B49-7A975-A577A2400FF}"}) {

@@ -98,13 +98,25 @@ TGUID StrToGUIDChecked(std::string_view text) {
   return g;
 }
 
-std::string NewGUIDString() {
-  // One seeded engine: a random device read per GUID is slow where items are made in bulk.
-  static std::mutex m;
+namespace {
+// One seeded engine: a random device read per GUID is slow where items are made in bulk.
+std::mutex guidMutex;
+std::mt19937_64& GUIDEngine() {
   static std::mt19937_64 engine{std::random_device{}()};
+  return engine;
+}
+}  // namespace
+
+void SeedNewGUIDs(uint64_t seed) {
+  std::lock_guard lock(guidMutex);
+  GUIDEngine().seed(seed);
+}
+
+std::string NewGUIDString() {
+  std::mt19937_64& engine = GUIDEngine();
   TGUID g;
   {
-    std::lock_guard lock(m);
+    std::lock_guard lock(guidMutex);
     const uint64_t a = engine();
     const uint64_t b = engine();
     g.D1 = static_cast<uint32_t>(a >> 32);

@@ -42,6 +42,9 @@ void assignPublishedProperty(TObject* source, TObject* target, const TPropInfo* 
 
 // A new random GUID in brace form.
 std::string NewGUIDString();
+// Starts the GUIDs NewGUIDString makes from now on over again from a seed,
+// so a build made in one order (the demo chain) gets the same GUIDs each time.
+void SeedNewGUIDs(uint64_t seed);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits.
 std::string GUIDToStr(const TGUID& guid);
 // The GUID of a 38-character brace text. Another shape raises Exception
