@@ -315,7 +315,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "RestrictionHook",
                                                             "RightsCheckHook",
                                                             "RoleSQLLinkCheckHook",
-                                                            "ShellErrorHook",
                                                             "StoreFormDetailLayoutHook",
                                                             "StringFormHook",
                                                             "StringListDialogHook",

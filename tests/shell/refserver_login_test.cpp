@@ -450,7 +450,8 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   InitManagerHooks();
   NetKernelInitHook.Set([](const std::string&, const std::string&) {});  // the fixture's station is the manager's
   std::vector<std::string> errors;
-  ShellErrorHook.Set([&](std::exception_ptr e) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
@@ -601,7 +602,8 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
   InitManagerHooks();
   NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   std::vector<std::string> errors;
-  ShellErrorHook.Set([&](std::exception_ptr e) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
@@ -706,7 +708,8 @@ TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
   InitManagerHooks();
   NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   std::vector<std::string> errors;
-  ShellErrorHook.Set([&](std::exception_ptr e) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {

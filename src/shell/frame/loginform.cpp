@@ -45,6 +45,8 @@ std::string WithSeparator(std::string path) {
 }
 }  // namespace
 
+void ShowShellError(std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); }
+
 void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep) {
   TMemIniFile ini(iniFile);
   const std::string common =
@@ -440,7 +442,7 @@ std::vector<std::string> TfmEnter::ServerBoxItems() const {
   for (int i = 0; i < cbServer_->count(); ++i) items.push_back(cbServer_->itemText(i).toStdString());
   return items;
 }
-void TfmEnter::ShowError(std::exception_ptr error) { ShellErrorHook(error); }
+void TfmEnter::ShowError(std::exception_ptr error) { ReportShellError(error); }
 void TfmEnter::FocusPassword() {
   mePass_->setFocus();
   mePass_->selectAll();

@@ -474,7 +474,7 @@ void TfmMain::ShowAbout() {
     TfmAbout about(context, this);
     about.exec();
   } catch (...) {
-    ShellErrorHook(std::current_exception());
+    ReportShellError(std::current_exception());
   }
 }
 
@@ -486,7 +486,7 @@ void TfmMain::ChangeOwnPassword() {
   try {
     ChangePassword(CurrentManUser().FName);
   } catch (...) {
-    ShellErrorHook(std::current_exception());
+    ReportShellError(std::current_exception());
   }
 }
 

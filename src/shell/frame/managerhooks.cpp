@@ -221,7 +221,7 @@ void Upload(const std::string& server, const std::string& function, TArrayOfCons
     ClearRPCValues(results);
   } catch (...) {
     if (show) {
-      ShellErrorHook(std::current_exception());
+      ReportShellError(std::current_exception());
       return;
     }
     std::string message = "unknown error";
@@ -543,7 +543,6 @@ void InitManagerHooks() {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
-  ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
   InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
@@ -742,8 +741,7 @@ void StartManagerProgram() {
   //     the login tests load without a chain of collections or stop before the preparation;
   //   LoginFormConstructedHook - the login tests do not wait for the image lists;
   //   ConnectionCheckHook - the frame tests switch the server's reachability;
-  //   FinalShutdownHook - the shutdown test marks when the last step runs;
-  //   ShellErrorHook - tests collect the errors the program shows.
+  //   FinalShutdownHook - the shutdown test marks when the last step runs.
   CheckRequiredHooks("vq7man");
 }
 

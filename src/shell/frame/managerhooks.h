@@ -82,11 +82,11 @@ void RefreshUserInfo(const std::string& server, TManUserInfo& record);
 // that fails writes an empty file and marks the file, so the upload at exit
 // does not wipe the user's server copy with it; an empty answer is a real
 // empty file. Uploads of missing files (and of an empty tmpl.ini) are skipped;
-// their failures go to ShellErrorHook (at exit, to the log only).
+// their failures go to ReportShellError (at exit, to the log only).
 void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
 void DownloadDfltIni(const std::string& server, const std::string& fileName);
 void DownloadTmplIni(const std::string& server, const std::string& fileName);
-// show: a failed upload is shown (ShellErrorHook); otherwise only logged.
+// show: a failed upload is shown (ReportShellError); otherwise only logged.
 void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName, bool show = true);
 void UploadTmplIni(const std::string& server, const std::string& fileName, bool show = true);
 // Forgets the downloads of the last login, failed or not (a new login).

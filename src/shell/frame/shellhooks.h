@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "kernel/programcontext.h"
 #include "rtl/requiredhook.h"
 
 namespace vq {
@@ -40,9 +41,6 @@ inline Hook<bool()> ConnectionCheckHook{[] { return true; }};
 // The last step of the shutdown (closing the collections). The shutdown test
 // marks when it runs.
 inline Hook<void()> FinalShutdownHook{[] {}};
-// Failures the shell shows to the user (an error box in the program). Tests
-// collect them instead.
-inline Hook<void(std::exception_ptr error)> ShellErrorHook{[](std::exception_ptr) {}};
 
 inline const TRequiredHook kNetKernelInitRequired{"NetKernelInitHook", NetKernelInitHook};
 inline const TRequiredHook kLoginRequired{"LoginHook", LoginHook};
@@ -53,6 +51,11 @@ inline const TRequiredHook kPreparationRequired{"PreparationHook", PreparationHo
 inline const TRequiredHook kLoginFormConstructedRequired{"LoginFormConstructedHook", LoginFormConstructedHook};
 inline const TRequiredHook kConnectionCheckRequired{"ConnectionCheckHook", ConnectionCheckHook};
 inline const TRequiredHook kFinalShutdownRequired{"FinalShutdownHook", FinalShutdownHook};
-inline const TRequiredHook kShellErrorRequired{"ShellErrorHook", ShellErrorHook};
+
+// Shows a failure of the shell to the user in an error box.
+void ShowShellError(std::exception_ptr error);
+// Failures go through the program's dialogs: a test scripts ShowShellError to
+// collect them, an unattended program drops them.
+inline void ReportShellError(std::exception_ptr error) { ProgramDialogs().RunModal(&ShowShellError, error); }
 
 }  // namespace vq
