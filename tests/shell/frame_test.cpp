@@ -55,7 +55,6 @@ class FrameTest : public ShellFixture {
     LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
       DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
     });
-    ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
     context_.Dialogs.OnModal(&ShowShellError, [this](std::exception_ptr e) {
       try {
         std::rethrow_exception(e);
@@ -311,8 +310,7 @@ TEST_F(FrameTest, TheManagersLogKeepsTheLinesOfTheIniLevel) {
 // the status bar is hidden, and the status bar is shown unless the ini says not.
 TEST_F(FrameTest, PingFailureIsAnErrorAndTheStateIsAlwaysInSight) {
   bool reachable = true;
-  ConnectionCheckHook.Set([&] { return reachable; });
-  TfmMain frame;
+  TfmMain frame([&] { return reachable; });
   frame.show();
   FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
   frame.PingServer();

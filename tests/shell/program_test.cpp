@@ -266,7 +266,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ColorSchemeHook",
                                                             "ConfirmYesNoHook",
                                                             "ConnectedServerIdentHook",
-                                                            "ConnectionCheckHook",
                                                             "CurrentVisitOrderPropsHook",
                                                             "DBSyncRestartProgramHook",
                                                             "EditCheckHook",

@@ -542,7 +542,6 @@ void InitManagerHooks() {
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });
-  ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
   InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
@@ -740,7 +739,6 @@ void StartManagerProgram() {
   //   LocalDBPreparedHook, ReferenceLoaderHook, SyncAfterLoginHook, PreparationHook -
   //     the login tests load without a chain of collections or stop before the preparation;
   //   LoginFormConstructedHook - the login tests do not wait for the image lists;
-  //   ConnectionCheckHook - the frame tests switch the server's reachability;
   //   FinalShutdownHook - the shutdown test marks when the last step runs.
   CheckRequiredHooks("vq7man");
 }

@@ -35,9 +35,6 @@ inline Hook<void()> PreparationHook{[] {}};
 // The login form is built: the manager loads the image lists meanwhile. The
 // login tests do without the pictures and do not wait for them.
 inline Hook<void(TfmEnter& form)> LoginFormConstructedHook{[](TfmEnter&) {}};
-// The connection watcher's and the Ping button's question; true while
-// reachable. Tests switch the answer.
-inline Hook<bool()> ConnectionCheckHook{[] { return true; }};
 // The last step of the shutdown (closing the collections). The shutdown test
 // marks when it runs.
 inline Hook<void()> FinalShutdownHook{[] {}};
@@ -49,7 +46,6 @@ inline const TRequiredHook kReferenceLoaderRequired{"ReferenceLoaderHook", Refer
 inline const TRequiredHook kSyncAfterLoginRequired{"SyncAfterLoginHook", SyncAfterLoginHook};
 inline const TRequiredHook kPreparationRequired{"PreparationHook", PreparationHook};
 inline const TRequiredHook kLoginFormConstructedRequired{"LoginFormConstructedHook", LoginFormConstructedHook};
-inline const TRequiredHook kConnectionCheckRequired{"ConnectionCheckHook", ConnectionCheckHook};
 inline const TRequiredHook kFinalShutdownRequired{"FinalShutdownHook", FinalShutdownHook};
 
 // Shows a failure of the shell to the user in an error box.
