@@ -13,6 +13,7 @@
 
 #include "core/system/errors.h"
 #include "refs/sync/logindigest.h"
+#include "shell/frame/shellhooks.h"
 
 namespace vq {
 
@@ -146,6 +147,9 @@ void CloseLoginSession();
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();
+// The manager's steps around its login form: the station's network, the image
+// lists, the preparation after the load.
+TLoginSteps ManagerLoginSteps();
 
 // The manager's whole start-up routine: the domain model, the loader and the
 // manager's hooks. Then every required hook must be set: else raises an
