@@ -26,6 +26,7 @@
 #include "shell/frame/shellhooks.h"
 #include "shell/hooks/editoranswers.h"
 #include "shell_fixture.h"
+#include "support/scriptedcontext.h"
 #include "ui/mdiform.h"
 #include "ui/messageform.h"
 #include "ui/propstore.h"
@@ -54,8 +55,7 @@ class FrameTest : public ShellFixture {
     LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
       DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
     });
-    ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
-    ShellErrorHook.Set([this](std::exception_ptr e) {
+    context_.Dialogs.OnModal(&ShowShellError, [this](std::exception_ptr e) {
       try {
         std::rethrow_exception(e);
       } catch (const std::exception& x) {
@@ -81,6 +81,8 @@ class FrameTest : public ShellFixture {
   ManualClock clock_;
   ScopedClock scoped_{clock_};
   std::string ini_;
+  // Collects the errors the shell shows.
+  test::TScriptedContext context_;
   std::vector<std::string> errors_;
 };
 
@@ -235,7 +237,7 @@ TEST_F(FrameTest, EnterDuringTheLoadNeverQuitsAndExitAsksBeforeItAborts) {
 // rotates at the ini's size.
 TEST_F(FrameTest, TheManagersLogKeepsFailedLoginsAndRotatesAtItsSize) {
   std::ofstream(ini_, std::ios::app) << "StackFile=vq7man.stk\nErrorLogSize=2000\nMaxArchiveLogs=2\n";
-  ShellErrorHook.Set([this](std::exception_ptr) { errors_.push_back("shown"); });
+  context_.Dialogs.OnModal(&ShowShellError, [this](std::exception_ptr) { errors_.push_back("shown"); });
   struct Restore {
     ~Restore() { SetManagerErrorFiles("", 0, 0); }
   } restore;
@@ -308,8 +310,7 @@ TEST_F(FrameTest, TheManagersLogKeepsTheLinesOfTheIniLevel) {
 // the status bar is hidden, and the status bar is shown unless the ini says not.
 TEST_F(FrameTest, PingFailureIsAnErrorAndTheStateIsAlwaysInSight) {
   bool reachable = true;
-  ConnectionCheckHook.Set([&] { return reachable; });
-  TfmMain frame;
+  TfmMain frame([&] { return reachable; });
   frame.show();
   FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
   frame.PingServer();

@@ -203,7 +203,6 @@ class OlapWindowDemo : public ReportingDemoSuite<uitest::GuiFixture> {
     QApplication::processEvents();
     SetStoreBaseFolder(base_);
     SetCubeBufferPath("Cubes/");
-    OlapOpenHook.Reset();
     ShowOlapReceiptHook.Reset();
     CubeFontStyleHook.Reset();
     CubeWindowHook.Reset();
@@ -257,7 +256,7 @@ TEST_F(OlapWindowDemo, ADoubleClickInReceiptsOpensTheReceiptViewerOnThatReceipt)
   open.Item = dynamic_cast<TReferentItem*>(FindItemByRefNo(kOlapCubesRefNo, kDemoReceiptsCube, true));
   ASSERT_NE(open.Item, nullptr);
   open.ServerIdent = 1;
-  ASSERT_TRUE(OlapOpenHook(open));
+  ASSERT_TRUE(OpenOlapReportWindow(open));
   QTableWidget* table = PivotTable();
   ASSERT_NE(table, nullptr);
   int row = -1;
@@ -283,7 +282,7 @@ TEST_F(OlapWindowDemo, DishSalesShowsOneMonthOfTheRestaurantsAsTheReportingDatab
     if (cubes->Item(i)->GetItemName() == "Dish sales") open.Item = dynamic_cast<TReferentItem*>(cubes->Item(i));
   ASSERT_NE(open.Item, nullptr);
   open.ServerIdent = 1;
-  ASSERT_TRUE(OlapOpenHook(open));
+  ASSERT_TRUE(OpenOlapReportWindow(open));
   ASSERT_NE(handle, 0);
   ASSERT_NE(PivotTable(), nullptr);
   EXPECT_TRUE(context_.Dialogs.Questions().empty());
@@ -622,7 +621,7 @@ TEST_F(OlapWindowDemo, ViewVideoAndTheExternalCubeViewerStartTheProgramsTheSetti
   open.Item = dynamic_cast<TReferentItem*>(FindItemByRefNo(kOlapCubesRefNo, kDemoReceiptsCube, true));
   ASSERT_NE(open.Item, nullptr);
   open.ServerIdent = 1;
-  ASSERT_TRUE(OlapOpenHook(open));
+  ASSERT_TRUE(OpenOlapReportWindow(open));
   QWidget* window = CubeWindow();
   ASSERT_NE(window, nullptr);
   auto* video = window->findChild<QAbstractButton*>("CubeButton103");
@@ -717,7 +716,7 @@ TEST_F(OlapWindowDemo, TheReceiptViewerIsModelessUnlessAskedAndItsVideoReachesTh
     TOlapOpenRequest open;
     open.Item = dynamic_cast<TReferentItem*>(FindItemByRefNo(kOlapCubesRefNo, kDemoReceiptsCube, true));
     open.ServerIdent = 1;
-    ASSERT_TRUE(OlapOpenHook(open));
+    ASSERT_TRUE(OpenOlapReportWindow(open));
     QTableWidget* table = PivotTable();
     ASSERT_NE(table, nullptr);
     for (int r = 0; r < table->rowCount(); ++r)

@@ -443,14 +443,23 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{kCashStationChanged, 3}}));
 }
 
+namespace {
+// The manager's login steps on the fixture's station, which runs already.
+TLoginSteps StepsOnFixtureStation() {
+  TLoginSteps steps = ManagerLoginSteps();
+  steps.NetKernelInit = nullptr;
+  return steps;
+}
+}  // namespace
+
 // What a manager does first, through the windows: types the password into
 // the login dialog, watches every collection load, and works in the main
 // frame, which follows the server going away.
 TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheServer) {
   InitManagerHooks();
-  NetKernelInitHook.Set([](const std::string&, const std::string&) {});  // the fixture's station is the manager's
   std::vector<std::string> errors;
-  ShellErrorHook.Set([&](std::exception_ptr e) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
@@ -474,13 +483,13 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   const std::string ini = temp_.File("vq7man.ini");
   std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\n";
 
-  TfmEnter login({"vq7man", ini});
+  TfmEnter login({"vq7man", ini}, StepsOnFixtureStation());
   ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
   int loadedMax = 0, loadedValue = 0;
-  PreparationHook.Set([&] {
+  login.Controller().Steps().Preparation = [&] {
     loadedMax = login.ProgressBar()->maximum();
     loadedValue = login.ProgressBar()->value();
-  });
+  };
   login.show();
   // The image lists load on a task of their own; the login waits for them.
   RunLoopUntil([&] { return login.Controller().Ready(); });
@@ -599,9 +608,9 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
   manager_->SetServerAddress(kOtherServer, "127.0.0.1:" + otherFirst.substr(5));
 
   InitManagerHooks();
-  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   std::vector<std::string> errors;
-  ShellErrorHook.Set([&](std::exception_ptr e) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
@@ -620,7 +629,6 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
     FlushSharedIniImage();
     SetStoreBaseFolder(savedStoreFolder);
     endSession();
-    PreparationHook.Reset();
   });
   SetStoreBaseFolder(temp_.Path());
 
@@ -640,9 +648,9 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
                        << "\nCacheDataPath=" << temp_.File("cache")
                        << "/\n[CustomSettings]\nCustomServer00=" << kDemoServer << "\nCustomServer01=" << kOtherServer
                        << "\n";
-    TfmEnter login({"vq7man", ini});
+    TfmEnter login({"vq7man", ini}, StepsOnFixtureStation());
     ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
-    PreparationHook.Set([&] {
+    login.Controller().Steps().Preparation = [&] {
       TReferentCollection* currencies = FindCollectionByName("CURRENCIES", false, true);
       if (demoCount < 0) demoCount = currencies->GetCount();
       SetRefTransactionActive(true);
@@ -653,7 +661,7 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
       ASSERT_TRUE(GetRefTransactionManagerObject()->Commit());
       written.push_back(item->GetIdent());
       throw Exception("The preparation stops this login");
-    });
+    };
     login.show();
     RunLoopUntil([&] { return login.Controller().Ready(); });
     ASSERT_FALSE(login.ServerBox()->isHidden());
@@ -667,7 +675,7 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
     ASSERT_NE(FindCollectionByName("CURRENCIES", false, true)->Find(written.back()), nullptr);
 
     std::string cacheRoot;
-    PreparationHook.Set([&] { cacheRoot = RefLoader().CacheDataPath; });
+    login.Controller().Steps().Preparation = [&] { cacheRoot = RefLoader().CacheDataPath; };
     login.ServerBox()->setCurrentText(kOtherServer);
     QTest::mouseClick(login.OkButton(), Qt::LeftButton);
     ASSERT_EQ(login.result(), kLoginResultOk) << (errors.size() > 1 ? errors.back() : "");
@@ -704,9 +712,9 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
 // server's own port, and loads the references from them.
 TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
   InitManagerHooks();
-  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   std::vector<std::string> errors;
-  ShellErrorHook.Set([&](std::exception_ptr e) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
@@ -736,11 +744,11 @@ TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
                      << "/\n[DBSync]\nInputPath=" << temp_.File("in")
                      << "/\nReqSourceLoginInfo=MAN1:station-pass\nReqInterval=1\n";
 
-  TfmEnter login({"vq7man", ini});
+  TfmEnter login({"vq7man", ini}, StepsOnFixtureStation());
   ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
   // The frame's preparation after the load is not this test's.
   bool prepared = false;
-  PreparationHook.Set([&] { prepared = true; });
+  login.Controller().Steps().Preparation = [&] { prepared = true; };
   login.show();
   RunLoopUntil([&] { return login.Controller().Ready(); });
   ASSERT_TRUE(login.Controller().Ready());
@@ -857,7 +865,6 @@ struct TDialogLogin {
 void LoginThroughDialog(test::TTempFolder& temp, const std::string& password, TfmMain& frame, TDialogLogin& login,
                         const std::function<void(const std::function<bool()>&)>& runLoopUntil) {
   InitManagerHooks();
-  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   login.cleanup = std::make_unique<TDialogLogin::Cleanup>();
   // The administrator holds privilege 102: the settings analysis ends the
   // login and shows what it found in the demo.
@@ -869,7 +876,7 @@ void LoginThroughDialog(test::TTempFolder& temp, const std::string& password, Tf
   const std::string ini = temp.File("vq7man.ini");
   std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\nReporting=0\n";
   const std::vector<std::string> args{"vq7man", ini};
-  TfmEnter dialog(args);
+  TfmEnter dialog(args, StepsOnFixtureStation());
   ASSERT_TRUE(dialog.CreatedOk());
   dialog.show();
   runLoopUntil([&] { return dialog.Controller().Ready(); });

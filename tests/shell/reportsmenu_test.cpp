@@ -68,14 +68,9 @@ class ReportsMenuTest : public ::testing::Test {
       cube->FEditRight = right;
     }
     PrivilegeHook.Set([this](int32_t privilege) { return privilege != missingPrivilege_; });
-    OlapOpenHook.Set([this](const TOlapOpenRequest& request) {
-      opened_.push_back(request);
-      return true;
-    });
   }
 
   void TearDown() override {
-    OlapOpenHook.Reset();
     PrivilegeHook.Reset();
     TManUserInfo nobody;
     CurrentManUser().Assign(&nobody);
@@ -110,6 +105,13 @@ class ReportsMenuTest : public ::testing::Test {
   Tvq7OlapReports* reports_ = nullptr;
   Tvq7OlapReportGroups* groups_ = nullptr;
   int32_t missingPrivilege_ = -1;
+  // Opens as the program does, the window replaced by a record of the request.
+  bool Open(TReferentItem* item, int32_t serverIdent) {
+    return OpenOlapReport(item, serverIdent, [this](const TOlapOpenRequest& request) {
+      opened_.push_back(request);
+      return true;
+    });
+  }
   std::vector<TOlapOpenRequest> opened_;
 };
 
@@ -144,7 +146,7 @@ TEST_F(ReportsMenuTest, GroupsAndReportsByCodeWithoutWhatTheUserMayNotRun) {
   EXPECT_FALSE(ReportAllowed(reports_->Find(102)));
   EXPECT_TRUE(ReportAllowed(groups_->Find(3)));
   EXPECT_FALSE(ReportAllowed(cubes_->Find(10)));
-  EXPECT_TRUE(OpenOlapReport(reports_->Find(102), 0));
+  EXPECT_TRUE(Open(reports_->Find(102), 0));
 }
 
 TEST_F(ReportsMenuTest, OpeningChecksRoleAndPrivilegesAndCountsEachView) {
@@ -155,8 +157,8 @@ TEST_F(ReportsMenuTest, OpeningChecksRoleAndPrivilegesAndCountsEachView) {
   const double before = ReportViews(labels);
 
   // Parameter 171 missing reads as "not 2": the checks form is asked for.
-  ASSERT_TRUE(OpenOlapReport(report, 0));
-  ASSERT_TRUE(OpenOlapReport(report, 0));
+  ASSERT_TRUE(Open(report, 0));
+  ASSERT_TRUE(Open(report, 0));
   EXPECT_EQ(ReportViews(labels), before + 2);
   ASSERT_EQ(opened_.size(), 2u);
   EXPECT_TRUE(opened_[0].IsReport);
@@ -175,28 +177,28 @@ TEST_F(ReportsMenuTest, OpeningChecksRoleAndPrivilegesAndCountsEachView) {
   auto* p = static_cast<TParameter*>(parameters->CreateItem(kParamChecksForm));
   p->FShortValue = 2;
   missingPrivilege_ = kPrivilegeShowCubes;
-  ASSERT_TRUE(OpenOlapReport(report, 0));
+  ASSERT_TRUE(Open(report, 0));
   EXPECT_FALSE(opened_.back().ShowChecks);
   EXPECT_FALSE(opened_.back().CubeView);
   // A cube needs privilege 97, a report 96; neither opens nor counts without.
-  EXPECT_THROW(OpenOlapReport(cubes_->Find(10), 0), Exception);
+  EXPECT_THROW(Open(cubes_->Find(10), 0), Exception);
   missingPrivilege_ = kPrivilegeRunReports;
-  EXPECT_THROW(OpenOlapReport(report, 0), Exception);
+  EXPECT_THROW(Open(report, 0), Exception);
   EXPECT_EQ(ReportViews(labels), before + 3);
-  EXPECT_TRUE(OpenOlapReport(cubes_->Find(10), 0));
+  EXPECT_TRUE(Open(cubes_->Find(10), 0));
   EXPECT_FALSE(opened_.back().IsReport);
 
   // A server the role does not list: 7032 with both names; nothing opens.
   const size_t opens = opened_.size();
   try {
-    OpenOlapReport(report, 7);
+    Open(report, 7);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find("Role 'Manager': no access to reports server '7'"), std::string::npos)
         << e.what();
   }
   EXPECT_EQ(opened_.size(), opens);
-  EXPECT_FALSE(OpenOlapReport(groups_->Find(1), 0)) << "a group opens nothing";
+  EXPECT_FALSE(Open(groups_->Find(1), 0)) << "a group opens nothing";
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ std::string WithSeparator(std::string path) {
 }
 }  // namespace
 
+void ShowShellError(std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); }
+
 void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep) {
   TMemIniFile ini(iniFile);
   const std::string common =
@@ -104,7 +106,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
       SetManagerErrorFiles(stack.lexically_normal().string(), settings_.ErrorLogSize, settings_.MaxArchiveLogs,
                            settings_.LogLevel);
     }
-    NetKernelInitHook(settings_.Client, iniFile_);
+    if (steps_.NetKernelInit) steps_.NetKernelInit(settings_.Client, iniFile_);
     LoadManagerIniSettings(ini);
     return true;
   } catch (...) {
@@ -242,10 +244,10 @@ int TLoginController::Execute() {
       SaveCustomServers(ini, view_.ServerBoxItems(), server);
       ini.UpdateFile();
     }
-    if (PreparationHook.IsSet()) {
+    if (steps_.Preparation) {
       view_.SetLoadText("Preparing...");
       view_.ProcessMessages();
-      PreparationHook();
+      steps_.Preparation();
     }
   } catch (...) {
     view_.ShowError(std::current_exception());
@@ -268,7 +270,8 @@ void TvqEditComponent::SetText(const std::string& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(QString::fromStdString(text));
 }
 
-TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent) : QDialog(parent), controller_(*this) {
+TfmEnter::TfmEnter(const std::vector<std::string>& args, TLoginSteps steps, QWidget* parent)
+    : QDialog(parent), controller_(*this, std::move(steps)) {
   setObjectName("fmEnter");
   meAcnt_ = new QLineEdit(this);
   meAcnt_->setObjectName("meAcnt");
@@ -330,7 +333,7 @@ TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent) : QDia
   if (createdOk_ && !controller_.Settings().UserName.empty())
     meAcnt_->setText(QString::fromStdString(controller_.Settings().UserName));
   if (!meAcnt_->text().isEmpty() && mePass_->isEnabled()) mePass_->setFocus();
-  LoginFormConstructedHook(*this);
+  if (controller_.Steps().FormConstructed) controller_.Steps().FormConstructed(*this);
   UpdateOk();
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
@@ -440,7 +443,7 @@ std::vector<std::string> TfmEnter::ServerBoxItems() const {
   for (int i = 0; i < cbServer_->count(); ++i) items.push_back(cbServer_->itemText(i).toStdString());
   return items;
 }
-void TfmEnter::ShowError(std::exception_ptr error) { ShellErrorHook(error); }
+void TfmEnter::ShowError(std::exception_ptr error) { ReportShellError(error); }
 void TfmEnter::FocusPassword() {
   mePass_->setFocus();
   mePass_->selectAll();

@@ -15,6 +15,7 @@
 #include "rtl/set.h"
 #include "rtl/typinfo.h"
 #include "shell/frame/managerini.h"
+#include "shell/frame/shellhooks.h"
 #include "ui/formplacement.h"
 
 class QComboBox;
@@ -66,7 +67,9 @@ class ILoginView {
 
 class TLoginController {
  public:
-  explicit TLoginController(ILoginView& view) : view_(view) {}
+  explicit TLoginController(ILoginView& view, TLoginSteps steps = {}) : view_(view), steps_(std::move(steps)) {}
+  // The steps around the login; a test may change them before it logs in.
+  TLoginSteps& Steps() { return steps_; }
 
   // The form's creation: caption, ini file (the first argument when it names
   // an existing file, else ./vq7man.ini), settings, network start and the
@@ -106,6 +109,7 @@ class TLoginController {
   void PrepareLocalDatabases();
 
   ILoginView& view_;
+  TLoginSteps steps_;
   TLoginSettings settings_;
   std::string iniFile_ = "./vq7man.ini";
   std::string serverName_;
@@ -132,8 +136,9 @@ class TfmEnter : public QDialog, public ILoginView {
   Q_OBJECT
 
  public:
-  // Creates the form and runs the controller's creation with args.
-  explicit TfmEnter(const std::vector<std::string>& args, QWidget* parent = nullptr);
+  // Creates the form and runs the controller's creation with args; steps are
+  // the program's own around the login.
+  explicit TfmEnter(const std::vector<std::string>& args, TLoginSteps steps = {}, QWidget* parent = nullptr);
   ~TfmEnter() override;
   TLoginController& Controller() { return controller_; }
   bool CreatedOk() const { return createdOk_; }

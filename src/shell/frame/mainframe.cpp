@@ -170,7 +170,10 @@ bool MenuTagAllowed(std::uint32_t tag) {
   return UserHasPrivilege(privilege) && CollectionViewableHook(refNo);
 }
 
-TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+bool ManagerServerReachable() { return RPCPing(ShellState().ServerName); }
+
+TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
+    : QMainWindow(parent), serverReachable_(std::move(serverReachable)) {
   setObjectName("fmMain");
   setWindowTitle(TranslateToWide(kManagerAppTitle));
   setWindowIcon(ManagerIcon());
@@ -291,7 +294,7 @@ void TfmMain::StartWatching(bool showStatusBar) {
           bool reachable;
           {
             TBatonRelease release;
-            reachable = ConnectionCheckHook();
+            reachable = serverReachable_();
           }
           // The baton is held again: the frame cannot be going away meanwhile.
           if (stopping_ || Terminated()) return;
@@ -457,7 +460,7 @@ int TfmMain::NextFreeWindowNumber(const QMetaObject& formClass) const {
 
 void TfmMain::FetchServerSettings() { FetchServerSettingsFiles(); }
 
-std::string TfmMain::Ping() const { return ConnectionCheckHook() ? "Ok" : "Error"; }
+std::string TfmMain::Ping() const { return serverReachable_() ? "Ok" : "Error"; }
 
 void TfmMain::PingServer() {
   const std::string answer = Ping();
@@ -474,7 +477,7 @@ void TfmMain::ShowAbout() {
     TfmAbout about(context, this);
     about.exec();
   } catch (...) {
-    ShellErrorHook(std::current_exception());
+    ReportShellError(std::current_exception());
   }
 }
 
@@ -486,7 +489,7 @@ void TfmMain::ChangeOwnPassword() {
   try {
     ChangePassword(CurrentManUser().FName);
   } catch (...) {
-    ShellErrorHook(std::current_exception());
+    ReportShellError(std::current_exception());
   }
 }
 

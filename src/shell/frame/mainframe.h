@@ -92,11 +92,16 @@ class TfmMainComponent : public TvqFormComponent {
   std::int32_t FMenuLeft = 0, FMenuTop = 0, FMenuWidth = 0, FMenuHeight = 0;
 };
 
+// Whether the manager's server answers a ping.
+bool ManagerServerReachable();
+
 class TfmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TfmMain(QWidget* parent = nullptr);
+  // serverReachable is the connection watcher's and the Ping command's
+  // question; it is asked on the watcher's task as well.
+  explicit TfmMain(std::function<bool()> serverReachable = ManagerServerReachable, QWidget* parent = nullptr);
   ~TfmMain() override;
 
   TMainFrameModel& Model() { return model_; }
@@ -174,6 +179,7 @@ class TfmMain : public QMainWindow {
   QLabel* webAddress_ = nullptr;
   QLabel* menuStatus_;
   QAction* bsConnect_ = nullptr;
+  std::function<bool()> serverReachable_;
   int watcher_ = 0;
   std::atomic<bool> stopping_{false};
 };

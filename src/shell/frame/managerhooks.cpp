@@ -221,7 +221,7 @@ void Upload(const std::string& server, const std::string& function, TArrayOfCons
     ClearRPCValues(results);
   } catch (...) {
     if (show) {
-      ShellErrorHook(std::current_exception());
+      ReportShellError(std::current_exception());
       return;
     }
     std::string message = "unknown error";
@@ -526,6 +526,20 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
   return employee != nullptr && employee->CanRunOperation(operation);
 }
 
+TLoginSteps ManagerLoginSteps() {
+  TLoginSteps steps;
+  steps.NetKernelInit = [](const std::string& client, const std::string& iniFile) {
+    ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
+    InitManagerNetKernel(ShellState().ClientName, iniFile);
+  };
+  steps.FormConstructed = &StartImageListLoading;
+  steps.Preparation = [] {
+    PrepareManagerAfterLoad();
+    RegisterReferenceSchemeFunction(SchemaCaptionsFromAliases);
+  };
+  return steps;
+}
+
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
@@ -535,15 +549,9 @@ void InitManagerHooks() {
     if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;
     return -1;
   });
-  NetKernelInitHook.Set([](const std::string& client, const std::string& iniFile) {
-    ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
-    InitManagerNetKernel(ShellState().ClientName, iniFile);
-  });
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });
-  ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
-  ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
   InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
@@ -652,11 +660,6 @@ void InitManagerHooks() {
     QImage image;
     return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
   });
-  PreparationHook.Set([] {
-    PrepareManagerAfterLoad();
-    RegisterReferenceSchemeFunction(SchemaCaptionsFromAliases);
-  });
-  LoginFormConstructedHook.Set(&StartImageListLoading);
   PeriodsServerReachableHook.Set([] { return !ManagerDisconnected(); });
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
@@ -736,14 +739,10 @@ void StartManagerProgram() {
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:
-  //   NetKernelInitHook - the login tests log in on a station they started;
   //   LoginHook - a test counts the re-logins of a reconnection;
-  //   LocalDBPreparedHook, ReferenceLoaderHook, SyncAfterLoginHook, PreparationHook -
-  //     the login tests load without a chain of collections or stop before the preparation;
-  //   LoginFormConstructedHook - the login tests do not wait for the image lists;
-  //   ConnectionCheckHook - the frame tests switch the server's reachability;
-  //   FinalShutdownHook - the shutdown test marks when the last step runs;
-  //   ShellErrorHook - tests collect the errors the program shows.
+  //   LocalDBPreparedHook, ReferenceLoaderHook, SyncAfterLoginHook -
+  //     the login tests load without a chain of collections;
+  //   FinalShutdownHook - the shutdown test marks when the last step runs.
   CheckRequiredHooks("vq7man");
 }
 

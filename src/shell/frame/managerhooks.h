@@ -13,6 +13,7 @@
 
 #include "core/system/errors.h"
 #include "refs/sync/logindigest.h"
+#include "shell/frame/shellhooks.h"
 
 namespace vq {
 
@@ -82,11 +83,11 @@ void RefreshUserInfo(const std::string& server, TManUserInfo& record);
 // that fails writes an empty file and marks the file, so the upload at exit
 // does not wipe the user's server copy with it; an empty answer is a real
 // empty file. Uploads of missing files (and of an empty tmpl.ini) are skipped;
-// their failures go to ShellErrorHook (at exit, to the log only).
+// their failures go to ReportShellError (at exit, to the log only).
 void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
 void DownloadDfltIni(const std::string& server, const std::string& fileName);
 void DownloadTmplIni(const std::string& server, const std::string& fileName);
-// show: a failed upload is shown (ShellErrorHook); otherwise only logged.
+// show: a failed upload is shown (ReportShellError); otherwise only logged.
 void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName, bool show = true);
 void UploadTmplIni(const std::string& server, const std::string& fileName, bool show = true);
 // Forgets the downloads of the last login, failed or not (a new login).
@@ -146,6 +147,9 @@ void CloseLoginSession();
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();
+// The manager's steps around its login form: the station's network, the image
+// lists, the preparation after the load.
+TLoginSteps ManagerLoginSteps();
 
 // The manager's whole start-up routine: the domain model, the loader and the
 // manager's hooks. Then every required hook must be set: else raises an

@@ -210,7 +210,7 @@ int RunManagerStation(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   auto frame = std::make_unique<TfmMain>();
   ConnectSettingsAnalysis(*frame);
-  auto login = std::make_unique<TfmEnter>(args);
+  auto login = std::make_unique<TfmEnter>(args, ManagerLoginSteps());
   SetTerminateProcessForExit(login->CreatedOk() && login->Controller().Settings().TerminateProcessForExit);
   RemoveDeadTrayIcons();
   const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;

@@ -85,9 +85,11 @@ void LoadOlapWindowSettings(const TCustomIniFile& ini) {
   PivraViewerProgram() = ReadManIniString(ini, "PivraViewer", "");
 }
 
+bool OpenOlapReportWindow(const TOlapOpenRequest& r) {
+  return OpenOlapWindow(r.Item, r.ServerIdent, r.IsReport && r.CubeView);
+}
+
 void InstallOlapReportWindow() {
-  OlapOpenHook.Set(
-      [](const TOlapOpenRequest& r) { return OpenOlapWindow(r.Item, r.ServerIdent, r.IsReport && r.CubeView); });
   ShowOlapReceiptHook.Set(&ShowReceipt);
   CubeFontStyleHook.Set(&CubeFontStyle);
   CubeWindowHook.Set(&ShowCubeWindow);

@@ -114,7 +114,7 @@ int32_t ConnectedReportingServerIdent() {
   return server == nullptr ? 1 : server->GetIdent();
 }
 
-bool OpenOlapReport(TReferentItem* item, int32_t serverIdent) {
+bool OpenOlapReport(TReferentItem* item, int32_t serverIdent, const TOlapOpener& open) {
   auto* report = dynamic_cast<Tvq7OlapReport*>(item);
   auto* cube = dynamic_cast<Tvq7OlapCube*>(item);
   if (report == nullptr && cube == nullptr) return false;
@@ -140,7 +140,7 @@ bool OpenOlapReport(TReferentItem* item, int32_t serverIdent) {
   } else {
     CheckPrivilege(kPrivilegeShowCubes);
   }
-  return OlapOpenHook(request);
+  return open(request);
 }
 
 double ReportViews(const std::vector<std::string>& labels) { return ViewCounter()->Labels(labels)->GetValue(); }

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "rtl/hook.h"
-
 namespace vq {
 
 class TReferentItem;
@@ -60,15 +58,17 @@ struct TOlapOpenRequest {
   // The user holds privilege 97; the layer drops it for layouts that have no cube view.
   bool CubeView = false;
 };
-// Opens the window; false when no reporting layer is installed.
-// The manager's start-up sets the OLAP report window; tests put their own behaviour in its place.
-inline Hook<bool(const TOlapOpenRequest& request)> OlapOpenHook{[](const TOlapOpenRequest&) { return false; }};
+// Opens the manager's OLAP report window on the request; false when it did
+// not open (hooks/olapwindowhooks.cpp).
+bool OpenOlapReportWindow(const TOlapOpenRequest& request);
+using TOlapOpener = std::function<bool(const TOlapOpenRequest& request)>;
 
 // Opens a report or a cube (anything else: nothing, false). serverIdent 0
 // is the connected reporting server. Raises 7032 when the user's role does
 // not list the server, the missing-privilege error without 96 (reports) or
-// 97 (cubes). A report counts one view before it opens. Answers the hook.
-bool OpenOlapReport(TReferentItem* item, int32_t serverIdent);
+// 97 (cubes). A report counts one view before open shows it. Answers open's
+// result.
+bool OpenOlapReport(TReferentItem* item, int32_t serverIdent, const TOlapOpener& open = OpenOlapReportWindow);
 
 // The reporting server the program talks to: 1 (the reference server)
 // unless a reporting server carries the server's network name.
