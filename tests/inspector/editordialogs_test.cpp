@@ -50,7 +50,6 @@ class EditorDialogs : public uitest::GuiFixture {
 TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
   EXPECT_FALSE(StringListDialogHook.IsSet());
   InitManagerHooks();
-  EXPECT_TRUE(StringFormHook.IsSet());
   EXPECT_TRUE(UTF8StringFormHook.IsSet());
   EXPECT_TRUE(StringListDialogHook.IsSet());
   EXPECT_TRUE(ColorDialogHook.IsSet());
@@ -114,7 +113,7 @@ TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
       c.accept ? d.accept() : d.reject();
     });
     const bool answer = c.utf8 ? UTF8StringFormHook("Caption", text, c.maxLength, "Sans", c.readOnly)
-                               : StringFormHook("Caption", text, c.maxLength, c.readOnly);
+                               : ExecStringForm("Caption", text, c.maxLength, c.readOnly);
     EXPECT_EQ(shown_, c.utf8 ? "TPropFormUTF8StringMemo" : "TvqStringForm");
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(text, c.result);

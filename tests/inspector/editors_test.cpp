@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
 #include "inspector/editors/scalareditors.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
@@ -269,7 +270,8 @@ TEST(StandardEditors, StringLimitsAndKeys) {
   EXPECT_EQ(Bind<TvqStringProperty>({&s}, "Name")->GetEditLimit(), 2147483647);
   // The string form: a cancelled form changes nothing and says so.
   s.FName = "old";
-  StringFormHook.Set([](const std::string& caption, std::string& text, int max, bool readOnly) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ExecStringForm, [](const std::string& caption, std::string& text, int max, bool readOnly) {
     EXPECT_EQ(caption, "Row");
     EXPECT_FALSE(readOnly);
     return false;
@@ -279,7 +281,8 @@ TEST(StandardEditors, StringLimitsAndKeys) {
   TEditInfo info;
   info.Caption = "Row";
   EXPECT_THROW(withForm->ButtonClick(info), EPropertyUnchanged);
-  StringFormHook.Set([](const std::string&, std::string& text, int, bool) { return text = " new ", true; });
+  context.Dialogs.OnModal(&ExecStringForm,
+                          [](const std::string&, std::string& text, int, bool) { return text = " new ", true; });
   withForm->ButtonClick(info);
   EXPECT_EQ(s.FName, "new");
 }

@@ -317,7 +317,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "RoleSQLLinkCheckHook",
                                                             "ShellErrorHook",
                                                             "StoreFormDetailLayoutHook",
-                                                            "StringFormHook",
                                                             "StringListDialogHook",
                                                             "SyncAfterLoginHook",
                                                             "SystemColourToRGBHook",
@@ -359,14 +358,12 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
   InitAccessChecks();
   // The property editors' dialogs are the start-up's to set as well.
-  StringFormHook.Reset();
   UTF8StringFormHook.Reset();
   StringListDialogHook.Reset();
   ColorDialogHook.Reset();
   PictureDialogHook.Reset();
-  EXPECT_EQ(UnsetRequiredHooks(),
-            (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook", "StringFormHook",
-                                      "StringListDialogHook", "UTF8StringFormHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook",
+                                                            "StringListDialogHook", "UTF8StringFormHook"}));
 }
 
 // The questions of the lower libraries that only the manager can answer:

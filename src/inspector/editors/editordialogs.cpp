@@ -171,7 +171,6 @@ bool ExecPictureDialog(TvqPictureDialogData& data) {
 }
 
 void InstallEditorDialogs() {
-  StringFormHook.Set(&ExecStringForm);
   UTF8StringFormHook.Set(&ExecUTF8StringForm);
   StringListDialogHook.Set(&ExecStringListDialog);
   ColorDialogHook.Set(&ExecColorDialog);

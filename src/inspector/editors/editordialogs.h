@@ -14,7 +14,7 @@ namespace vq {
 
 struct TvqPictureDialogData;
 
-// Sets StringFormHook, UTF8StringFormHook, StringListDialogHook,
+// Sets UTF8StringFormHook, StringListDialogHook,
 // ColorDialogHook and PictureDialogHook to the dialogs below.
 void InstallEditorDialogs();
 

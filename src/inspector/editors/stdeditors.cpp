@@ -13,6 +13,8 @@
 #include "core/values/vqclass.h"
 #include "domain/meta/enumcaptions.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
+#include "kernel/programcontext.h"
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
@@ -27,13 +29,10 @@ namespace vq {
 TvqPropertyEditorClass ClassEditorClass() { return TvqClassProperty::StaticEditorClass(); }
 TvqPropertyEditorClass OtherItemEditorClass() { return TvqOtherItemProperty::StaticEditorClass(); }
 
-Hook<bool(const std::string&, std::string&, int, bool)> StringFormHook{
-    [](const std::string&, std::string&, int, bool) { return false; }};
 Hook<bool(std::int32_t&, std::vector<std::string>&)> ColorDialogHook{
     [](std::int32_t&, std::vector<std::string>&) { return false; }};
 Hook<bool(const std::string&, std::string&)> StringListDialogHook{
     [](const std::string&, std::string&) { return false; }};
-const TRequiredHook kStringFormRequired{"StringFormHook", StringFormHook};
 const TRequiredHook kColorDialogRequired{"ColorDialogHook", ColorDialogHook};
 const TRequiredHook kStringListDialogRequired{"StringListDialogHook", StringListDialogHook};
 Hook<std::string()> CustomColoursFileHook{[] { return std::string(); }};
@@ -412,7 +411,8 @@ void TPasswordProperty::GetValueText(std::string& text) { text = GetStrValue().e
 void TvqStringProperty::ButtonClick(TEditInfo& info) {
   std::string text = Value();
   if (text.empty() && ViewOnly()) return;
-  if (!StringFormHook(info.Caption, text, GetEditLimit(), ViewOnly())) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&ExecStringForm, info.Caption, text, GetEditLimit(), ViewOnly()))
+    RaisePropertyUnchanged();
   SetValue(text);
 }
 
