@@ -50,7 +50,6 @@ class EditorDialogs : public uitest::GuiFixture {
 TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
   EXPECT_FALSE(StringListDialogHook.IsSet());
   InitManagerHooks();
-  EXPECT_TRUE(UTF8StringFormHook.IsSet());
   EXPECT_TRUE(StringListDialogHook.IsSet());
   EXPECT_TRUE(ColorDialogHook.IsSet());
   EXPECT_TRUE(PictureDialogHook.IsSet());
@@ -112,7 +111,7 @@ TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
       Memo(d).setPlainText(QString::fromUtf8(c.typed));
       c.accept ? d.accept() : d.reject();
     });
-    const bool answer = c.utf8 ? UTF8StringFormHook("Caption", text, c.maxLength, "Sans", c.readOnly)
+    const bool answer = c.utf8 ? ExecUTF8StringForm("Caption", text, c.maxLength, "Sans", c.readOnly)
                                : ExecStringForm("Caption", text, c.maxLength, c.readOnly);
     EXPECT_EQ(shown_, c.utf8 ? "TPropFormUTF8StringMemo" : "TvqStringForm");
     EXPECT_EQ(answer, c.answer);

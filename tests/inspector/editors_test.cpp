@@ -486,11 +486,13 @@ TEST(ScalarEditors, UserEnumerationsAndSetsShowCaptions) {
 
 TEST(ScalarEditors, UTF8TextKeepsItsByteOrderMarkWhereOneWas) {
   const std::string bom = "\xEF\xBB\xBF";
-  UTF8StringFormHook.Set([](const std::string&, std::string& text, int, const std::string&, bool) {
-    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), std::string::npos);  // the form never sees the mark
-    text += "!";
-    return true;
-  });
+  TScriptedContext context;
+  context.Dialogs.OnModal(
+      &ExecUTF8StringForm, [](const std::string&, std::string& text, int, const std::string&, bool) {
+        EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), std::string::npos);  // the form never sees the mark
+        text += "!";
+        return true;
+      });
   for (bool marked : {true, false}) {
     TSample s;
     s.FName = (marked ? bom : "") + "Süß";
@@ -500,7 +502,8 @@ TEST(ScalarEditors, UTF8TextKeepsItsByteOrderMarkWhereOneWas) {
     memo->ButtonClick(info);
     EXPECT_EQ(s.FName, (marked ? bom : "") + "Süß!");
   }
-  UTF8StringFormHook.Set([](const std::string&, std::string&, int, const std::string&, bool) { return false; });
+  context.Dialogs.OnModal(&ExecUTF8StringForm,
+                          [](const std::string&, std::string&, int, const std::string&, bool) { return false; });
   TSample s;
   TEditInfo info;
   EXPECT_THROW(Bind<TPropEditUTF8StringMemo>({&s}, "Name")->ButtonClick(info), EPropertyUnchanged);

@@ -322,7 +322,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "SystemColourToRGBHook",
                                                             "TradeGroupFilterContextHook",
                                                             "TypeCaptionHook",
-                                                            "UTF8StringFormHook",
                                                             "UserSidMessageHook",
                                                             "XsdItemListFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
@@ -358,12 +357,11 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
   InitAccessChecks();
   // The property editors' dialogs are the start-up's to set as well.
-  UTF8StringFormHook.Reset();
   StringListDialogHook.Reset();
   ColorDialogHook.Reset();
   PictureDialogHook.Reset();
   EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook",
-                                                            "StringListDialogHook", "UTF8StringFormHook"}));
+                                                            "StringListDialogHook"}));
 }
 
 // The questions of the lower libraries that only the manager can answer:

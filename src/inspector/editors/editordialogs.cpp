@@ -171,7 +171,6 @@ bool ExecPictureDialog(TvqPictureDialogData& data) {
 }
 
 void InstallEditorDialogs() {
-  UTF8StringFormHook.Set(&ExecUTF8StringForm);
   StringListDialogHook.Set(&ExecStringListDialog);
   ColorDialogHook.Set(&ExecColorDialog);
   PictureDialogHook.Set(&ExecPictureDialog);

@@ -14,7 +14,7 @@ namespace vq {
 
 struct TvqPictureDialogData;
 
-// Sets UTF8StringFormHook, StringListDialogHook,
+// Sets StringListDialogHook,
 // ColorDialogHook and PictureDialogHook to the dialogs below.
 void InstallEditorDialogs();
 
