@@ -17,6 +17,7 @@
 #include "inspector/editors/scalareditors.h"
 #include "inspector/editors/stdeditors.h"
 #include "shell/frame/managerhooks.h"
+#include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -48,14 +49,14 @@ class EditorDialogs : public uitest::GuiFixture {
 };
 
 TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
-  EXPECT_FALSE(StringListDialogHook.IsSet());
   InitManagerHooks();
-  EXPECT_TRUE(StringListDialogHook.IsSet());
   EXPECT_TRUE(ColorDialogHook.IsSet());
   EXPECT_TRUE(PictureDialogHook.IsSet());
 
   // The strings editor of the shipped program opens the string list dialog
-  // and writes its lines back.
+  // through the program's windows and writes its lines back.
+  TQtDialogs windows;
+  TProgramContext program(&windows);
   TSample sample;
   sample.GetLines()->SetText("one\ntwo\n");
   auto editor = Bind<TvqStringsProperty>({&sample}, "Lines");
@@ -123,7 +124,7 @@ TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
     Memo(d).setPlainText("c");
     d.reject();
   });
-  EXPECT_FALSE(StringListDialogHook("Dish.Lines", lines));
+  EXPECT_FALSE(ExecStringListDialog("Dish.Lines", lines));
   EXPECT_EQ(lines, "a\nb");
 }
 

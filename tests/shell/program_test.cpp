@@ -317,7 +317,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "RoleSQLLinkCheckHook",
                                                             "ShellErrorHook",
                                                             "StoreFormDetailLayoutHook",
-                                                            "StringListDialogHook",
                                                             "SyncAfterLoginHook",
                                                             "SystemColourToRGBHook",
                                                             "TradeGroupFilterContextHook",
@@ -357,11 +356,10 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
   InitAccessChecks();
   // The property editors' dialogs are the start-up's to set as well.
-  StringListDialogHook.Reset();
   ColorDialogHook.Reset();
   PictureDialogHook.Reset();
-  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook",
-                                                            "StringListDialogHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(),
+            (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook"}));
 }
 
 // The questions of the lower libraries that only the manager can answer:

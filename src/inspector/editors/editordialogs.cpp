@@ -171,7 +171,6 @@ bool ExecPictureDialog(TvqPictureDialogData& data) {
 }
 
 void InstallEditorDialogs() {
-  StringListDialogHook.Set(&ExecStringListDialog);
   ColorDialogHook.Set(&ExecColorDialog);
   PictureDialogHook.Set(&ExecPictureDialog);
 }

@@ -222,7 +222,7 @@ void TLongStringProperty::ButtonClick(TEditInfo& /*info*/) {
   std::string caption = Name();
   if (auto* persistent = ObjectAs<TPersistent>(first)) caption = persistent->GetNamePath() + "." + Name();
   std::string text = Value();
-  if (!StringListDialogHook(caption, text)) return;
+  if (!ProgramDialogs().RunModal(&ExecStringListDialog, caption, text)) return;
   SetValue(Trim(text));
 }
 

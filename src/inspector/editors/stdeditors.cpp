@@ -31,10 +31,7 @@ TvqPropertyEditorClass OtherItemEditorClass() { return TvqOtherItemProperty::Sta
 
 Hook<bool(std::int32_t&, std::vector<std::string>&)> ColorDialogHook{
     [](std::int32_t&, std::vector<std::string>&) { return false; }};
-Hook<bool(const std::string&, std::string&)> StringListDialogHook{
-    [](const std::string&, std::string&) { return false; }};
 const TRequiredHook kColorDialogRequired{"ColorDialogHook", ColorDialogHook};
-const TRequiredHook kStringListDialogRequired{"StringListDialogHook", StringListDialogHook};
 Hook<std::string()> CustomColoursFileHook{[] { return std::string(); }};
 
 namespace {
@@ -707,7 +704,7 @@ void TvqStringsProperty::Edit(bool /*readOnly*/) {
   std::string lines = list->Text();
   std::string caption = Entry(0).Instance->ClassName() + "." + Name();
   if (auto* persistent = ObjectAs<TPersistent>(Entry(0).Instance)) caption = persistent->GetNamePath() + "." + Name();
-  if (!StringListDialogHook(caption, lines)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&ExecStringListDialog, caption, lines)) RaisePropertyUnchanged();
   list->SetText(lines);
 }
 
