@@ -50,7 +50,6 @@ class EditorDialogs : public uitest::GuiFixture {
 
 TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
   InitManagerHooks();
-  EXPECT_TRUE(ColorDialogHook.IsSet());
   EXPECT_TRUE(PictureDialogHook.IsSet());
 
   // The strings editor of the shipped program opens the string list dialog
@@ -146,7 +145,7 @@ TEST_F(EditorDialogs, TheColourDialogSpeaksWindowColoursAndKeepsCustomOnes) {
       dialog.setCurrentColor(QColor(0, 0x80, 0xFF));
       accept ? d.accept() : d.reject();
     });
-    EXPECT_EQ(ColorDialogHook(colour, custom), accept);
+    EXPECT_EQ(ExecColorDialog(colour, custom), accept);
     EXPECT_EQ(shown_, "TvqColorDialog");
     EXPECT_EQ(colour, accept ? 0xFF8000 : 0x0000FF);
     // Written back whatever the answer, in the window colours' order.

@@ -291,7 +291,8 @@ TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
   TTempFolder folder;
   const std::string file = folder.File("user.ini");
   CustomColoursFileHook.Set([&] { return file; });
-  ColorDialogHook.Set([](std::int32_t& colour, std::vector<std::string>& custom) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ExecColorDialog, [](std::int32_t& colour, std::vector<std::string>& custom) {
     EXPECT_EQ(custom.size(), 16u);
     custom[0] = "00FF00";
     colour = 255;
@@ -307,7 +308,7 @@ TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
   colour->ButtonClick(info);
   EXPECT_EQ(s.FCount, 0);
   EXPECT_EQ(TMemIniFile(file).ReadString("Custom Colors", "ColorA", ""), "00FF00");
-  ColorDialogHook.Set([](std::int32_t& colour, std::vector<std::string>& custom) {
+  context.Dialogs.OnModal(&ExecColorDialog, [](std::int32_t& colour, std::vector<std::string>& custom) {
     EXPECT_EQ(custom[0], "00FF00");
     colour = 255;
     return true;

@@ -262,7 +262,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "CheckTablesHook",
                                                             "ClassCaptionHook",
                                                             "ClassCaptionPluralHook",
-                                                            "ColorDialogHook",
                                                             "ColorSchemeHook",
                                                             "ConfirmYesNoHook",
                                                             "ConnectedServerIdentHook",
@@ -356,10 +355,8 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
   InitAccessChecks();
   // The property editors' dialogs are the start-up's to set as well.
-  ColorDialogHook.Reset();
   PictureDialogHook.Reset();
-  EXPECT_EQ(UnsetRequiredHooks(),
-            (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ConfirmYesNoHook", "PictureDialogHook"}));
 }
 
 // The questions of the lower libraries that only the manager can answer:

@@ -170,9 +170,6 @@ bool ExecPictureDialog(TvqPictureDialogData& data) {
   return dialog->exec() == QDialog::Accepted;
 }
 
-void InstallEditorDialogs() {
-  ColorDialogHook.Set(&ExecColorDialog);
-  PictureDialogHook.Set(&ExecPictureDialog);
-}
+void InstallEditorDialogs() { PictureDialogHook.Set(&ExecPictureDialog); }
 
 }  // namespace vq

@@ -14,7 +14,7 @@ namespace vq {
 
 struct TvqPictureDialogData;
 
-// Sets ColorDialogHook and PictureDialogHook to the dialogs below.
+// Sets PictureDialogHook to the dialogs below.
 void InstallEditorDialogs();
 
 // Each runs its dialog modally over the active window; true on OK.

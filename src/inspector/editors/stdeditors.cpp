@@ -29,9 +29,6 @@ namespace vq {
 TvqPropertyEditorClass ClassEditorClass() { return TvqClassProperty::StaticEditorClass(); }
 TvqPropertyEditorClass OtherItemEditorClass() { return TvqOtherItemProperty::StaticEditorClass(); }
 
-Hook<bool(std::int32_t&, std::vector<std::string>&)> ColorDialogHook{
-    [](std::int32_t&, std::vector<std::string>&) { return false; }};
-const TRequiredHook kColorDialogRequired{"ColorDialogHook", ColorDialogHook};
 Hook<std::string()> CustomColoursFileHook{[] { return std::string(); }};
 
 namespace {
@@ -219,7 +216,7 @@ void TvqColorProperty::ButtonClick(TEditInfo& info) {
       custom.push_back(ini->ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
   }
   std::int32_t colour = std::int32_t(GetOrdValue());
-  const bool ok = ColorDialogHook(colour, custom);
+  const bool ok = ProgramDialogs().RunModal(&ExecColorDialog, colour, custom);
   if (ini) {
     for (size_t i = 0; i < custom.size() && i < 16; ++i)
       ini->WriteString(kCustomColoursSection, std::string("Color") + char('A' + i), custom[i]);

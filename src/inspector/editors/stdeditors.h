@@ -22,13 +22,9 @@ VQ_TYPE(TColor, std::int32_t);
 VQ_TYPE(TCaption, std::string);
 VQ_TYPE(TFontCharset, std::uint8_t);
 
-// Dialogs the standard editors open, injectable for tests. Each answers
-// whether the user accepted; the defaults refuse, so they are required hooks
-// the program's start-up points at its dialogs. The string form and the
-// string list dialog are run through the program's dialogs (RunModal of
-// ExecStringForm, ExecStringListDialog) instead.
-// The colour dialog: colour in and out, custom colours in and out.
-extern Hook<bool(std::int32_t& colour, std::vector<std::string>& customColours)> ColorDialogHook;
+// The dialogs the standard editors open (the string form, the string list
+// and the colour dialog) run through the program's dialogs: RunModal of
+// ExecStringForm, ExecStringListDialog and ExecColorDialog.
 // Where the colour dialog keeps its custom colours ("user.ini" in the
 // settings folder); empty: kept nowhere.
 extern Hook<std::string()> CustomColoursFileHook;
