@@ -1,5 +1,5 @@
-// The dialogs the manager's start-up gives the property editors: each hook
-// is set and opens its real dialog, which hands back what the user did.
+// The dialogs the property editors open: each real dialog hands back what
+// the user did, and the program's windows show them for the editors.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include "inspector/editors/graphicprop.h"
 #include "inspector/editors/scalareditors.h"
 #include "inspector/editors/stdeditors.h"
-#include "shell/frame/managerhooks.h"
 #include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
 
@@ -48,12 +47,9 @@ class EditorDialogs : public uitest::GuiFixture {
   std::string shown_;
 };
 
-TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
-  InitManagerHooks();
-  EXPECT_TRUE(PictureDialogHook.IsSet());
-
-  // The strings editor of the shipped program opens the string list dialog
-  // through the program's windows and writes its lines back.
+TEST_F(EditorDialogs, TheProgramsWindowsOpenTheEditorsRealDialogs) {
+  // The strings editor opens the string list dialog through the program's
+  // windows and writes its lines back.
   TQtDialogs windows;
   TProgramContext program(&windows);
   TSample sample;
@@ -72,14 +68,13 @@ TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
   WhenShown([](QDialog& d) { d.reject(); });
   TvqPictureDialogData data;
   data.Caption = "Dish.Picture";
-  EXPECT_FALSE(PictureDialogHook(data));
+  EXPECT_FALSE(ProgramDialogs().RunModal(&ExecPictureDialog, data));
   EXPECT_EQ(shown_, "TvqPictureDialog");
   WhenShown([](QDialog& d) { d.accept(); });
-  EXPECT_TRUE(PictureDialogHook(data));
+  EXPECT_TRUE(ProgramDialogs().RunModal(&ExecPictureDialog, data));
 }
 
 TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
-  InstallEditorDialogs();
   const struct {
     const char* name;
     bool utf8;
@@ -128,7 +123,6 @@ TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
 }
 
 TEST_F(EditorDialogs, TheColourDialogSpeaksWindowColoursAndKeepsCustomOnes) {
-  InstallEditorDialogs();
   // Window colours hold red in the low byte: 0x0000FF is red, 0xFF0000 blue.
   std::vector<std::string> custom(16, "FFFFFF");
   custom[0] = "0000FF";

@@ -300,7 +300,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "OpenHallPlanEditorHook",
                                                             "OpenSelectorEditorForGroupHook",
                                                             "OpenSelectorEditorHook",
-                                                            "PictureDialogHook",
                                                             "PreparationHook",
                                                             "PrivilegeHook",
                                                             "PropertyCaptionHook",
@@ -354,9 +353,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   }
   EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
   InitAccessChecks();
-  // The property editors' dialogs are the start-up's to set as well.
-  PictureDialogHook.Reset();
-  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ConfirmYesNoHook", "PictureDialogHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ConfirmYesNoHook"}));
 }
 
 // The questions of the lower libraries that only the manager can answer:

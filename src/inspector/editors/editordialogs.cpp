@@ -170,6 +170,4 @@ bool ExecPictureDialog(TvqPictureDialogData& data) {
   return dialog->exec() == QDialog::Accepted;
 }
 
-void InstallEditorDialogs() { PictureDialogHook.Set(&ExecPictureDialog); }
-
 }  // namespace vq
