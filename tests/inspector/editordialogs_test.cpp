@@ -1,5 +1,5 @@
-// The dialogs the manager's start-up gives the property editors: each hook
-// is set and opens its real dialog, which hands back what the user did.
+// The dialogs the property editors open: each real dialog hands back what
+// the user did, and the program's windows show them for the editors.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +16,7 @@
 #include "inspector/editors/graphicprop.h"
 #include "inspector/editors/scalareditors.h"
 #include "inspector/editors/stdeditors.h"
-#include "shell/frame/managerhooks.h"
+#include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -47,17 +47,11 @@ class EditorDialogs : public uitest::GuiFixture {
   std::string shown_;
 };
 
-TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
-  EXPECT_FALSE(StringListDialogHook.IsSet());
-  InitManagerHooks();
-  EXPECT_TRUE(StringFormHook.IsSet());
-  EXPECT_TRUE(UTF8StringFormHook.IsSet());
-  EXPECT_TRUE(StringListDialogHook.IsSet());
-  EXPECT_TRUE(ColorDialogHook.IsSet());
-  EXPECT_TRUE(PictureDialogHook.IsSet());
-
-  // The strings editor of the shipped program opens the string list dialog
-  // and writes its lines back.
+TEST_F(EditorDialogs, TheProgramsWindowsOpenTheEditorsRealDialogs) {
+  // The strings editor opens the string list dialog through the program's
+  // windows and writes its lines back.
+  TQtDialogs windows;
+  TProgramContext program(&windows);
   TSample sample;
   sample.GetLines()->SetText("one\ntwo\n");
   auto editor = Bind<TvqStringsProperty>({&sample}, "Lines");
@@ -74,14 +68,13 @@ TEST_F(EditorDialogs, TheManagersStartUpSetsEveryDialogHook) {
   WhenShown([](QDialog& d) { d.reject(); });
   TvqPictureDialogData data;
   data.Caption = "Dish.Picture";
-  EXPECT_FALSE(PictureDialogHook(data));
+  EXPECT_FALSE(ProgramDialogs().RunModal(&ExecPictureDialog, data));
   EXPECT_EQ(shown_, "TvqPictureDialog");
   WhenShown([](QDialog& d) { d.accept(); });
-  EXPECT_TRUE(PictureDialogHook(data));
+  EXPECT_TRUE(ProgramDialogs().RunModal(&ExecPictureDialog, data));
 }
 
 TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
-  InstallEditorDialogs();
   const struct {
     const char* name;
     bool utf8;
@@ -113,8 +106,8 @@ TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
       Memo(d).setPlainText(QString::fromUtf8(c.typed));
       c.accept ? d.accept() : d.reject();
     });
-    const bool answer = c.utf8 ? UTF8StringFormHook("Caption", text, c.maxLength, "Sans", c.readOnly)
-                               : StringFormHook("Caption", text, c.maxLength, c.readOnly);
+    const bool answer = c.utf8 ? ExecUTF8StringForm("Caption", text, c.maxLength, "Sans", c.readOnly)
+                               : ExecStringForm("Caption", text, c.maxLength, c.readOnly);
     EXPECT_EQ(shown_, c.utf8 ? "TPropFormUTF8StringMemo" : "TvqStringForm");
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(text, c.result);
@@ -125,12 +118,11 @@ TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {
     Memo(d).setPlainText("c");
     d.reject();
   });
-  EXPECT_FALSE(StringListDialogHook("Dish.Lines", lines));
+  EXPECT_FALSE(ExecStringListDialog("Dish.Lines", lines));
   EXPECT_EQ(lines, "a\nb");
 }
 
 TEST_F(EditorDialogs, TheColourDialogSpeaksWindowColoursAndKeepsCustomOnes) {
-  InstallEditorDialogs();
   // Window colours hold red in the low byte: 0x0000FF is red, 0xFF0000 blue.
   std::vector<std::string> custom(16, "FFFFFF");
   custom[0] = "0000FF";
@@ -147,7 +139,7 @@ TEST_F(EditorDialogs, TheColourDialogSpeaksWindowColoursAndKeepsCustomOnes) {
       dialog.setCurrentColor(QColor(0, 0x80, 0xFF));
       accept ? d.accept() : d.reject();
     });
-    EXPECT_EQ(ColorDialogHook(colour, custom), accept);
+    EXPECT_EQ(ExecColorDialog(colour, custom), accept);
     EXPECT_EQ(shown_, "TvqColorDialog");
     EXPECT_EQ(colour, accept ? 0xFF8000 : 0x0000FF);
     // Written back whatever the answer, in the window colours' order.

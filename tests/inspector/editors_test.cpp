@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
 #include "inspector/editors/scalareditors.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
@@ -269,7 +270,8 @@ TEST(StandardEditors, StringLimitsAndKeys) {
   EXPECT_EQ(Bind<TvqStringProperty>({&s}, "Name")->GetEditLimit(), 2147483647);
   // The string form: a cancelled form changes nothing and says so.
   s.FName = "old";
-  StringFormHook.Set([](const std::string& caption, std::string& text, int max, bool readOnly) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ExecStringForm, [](const std::string& caption, std::string& text, int max, bool readOnly) {
     EXPECT_EQ(caption, "Row");
     EXPECT_FALSE(readOnly);
     return false;
@@ -279,7 +281,8 @@ TEST(StandardEditors, StringLimitsAndKeys) {
   TEditInfo info;
   info.Caption = "Row";
   EXPECT_THROW(withForm->ButtonClick(info), EPropertyUnchanged);
-  StringFormHook.Set([](const std::string&, std::string& text, int, bool) { return text = " new ", true; });
+  context.Dialogs.OnModal(&ExecStringForm,
+                          [](const std::string&, std::string& text, int, bool) { return text = " new ", true; });
   withForm->ButtonClick(info);
   EXPECT_EQ(s.FName, "new");
 }
@@ -288,7 +291,8 @@ TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
   TTempFolder folder;
   const std::string file = folder.File("user.ini");
   CustomColoursFileHook.Set([&] { return file; });
-  ColorDialogHook.Set([](std::int32_t& colour, std::vector<std::string>& custom) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ExecColorDialog, [](std::int32_t& colour, std::vector<std::string>& custom) {
     EXPECT_EQ(custom.size(), 16u);
     custom[0] = "00FF00";
     colour = 255;
@@ -304,7 +308,7 @@ TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
   colour->ButtonClick(info);
   EXPECT_EQ(s.FCount, 0);
   EXPECT_EQ(TMemIniFile(file).ReadString("Custom Colors", "ColorA", ""), "00FF00");
-  ColorDialogHook.Set([](std::int32_t& colour, std::vector<std::string>& custom) {
+  context.Dialogs.OnModal(&ExecColorDialog, [](std::int32_t& colour, std::vector<std::string>& custom) {
     EXPECT_EQ(custom[0], "00FF00");
     colour = 255;
     return true;
@@ -483,11 +487,13 @@ TEST(ScalarEditors, UserEnumerationsAndSetsShowCaptions) {
 
 TEST(ScalarEditors, UTF8TextKeepsItsByteOrderMarkWhereOneWas) {
   const std::string bom = "\xEF\xBB\xBF";
-  UTF8StringFormHook.Set([](const std::string&, std::string& text, int, const std::string&, bool) {
-    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), std::string::npos);  // the form never sees the mark
-    text += "!";
-    return true;
-  });
+  TScriptedContext context;
+  context.Dialogs.OnModal(
+      &ExecUTF8StringForm, [](const std::string&, std::string& text, int, const std::string&, bool) {
+        EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), std::string::npos);  // the form never sees the mark
+        text += "!";
+        return true;
+      });
   for (bool marked : {true, false}) {
     TSample s;
     s.FName = (marked ? bom : "") + "Süß";
@@ -497,7 +503,8 @@ TEST(ScalarEditors, UTF8TextKeepsItsByteOrderMarkWhereOneWas) {
     memo->ButtonClick(info);
     EXPECT_EQ(s.FName, (marked ? bom : "") + "Süß!");
   }
-  UTF8StringFormHook.Set([](const std::string&, std::string&, int, const std::string&, bool) { return false; });
+  context.Dialogs.OnModal(&ExecUTF8StringForm,
+                          [](const std::string&, std::string&, int, const std::string&, bool) { return false; });
   TSample s;
   TEditInfo info;
   EXPECT_THROW(Bind<TPropEditUTF8StringMemo>({&s}, "Name")->ButtonClick(info), EPropertyUnchanged);

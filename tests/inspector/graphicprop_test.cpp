@@ -13,8 +13,10 @@
 #include "fixtures.h"
 #include "inspector/base/propreg.h"
 #include "inspector/editors/bitmapprop.h"
+#include "inspector/editors/editordialogs.h"
 #include "inspector/editors/graphicprop.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -64,8 +66,8 @@ class GraphicProperties : public uitest::GuiFixture {
     std::ofstream(temp_.File("red.png"), std::ios::binary) << PictureFileBytes(30, 20, Qt::red);
     std::ofstream(temp_.File("broken.png"), std::ios::binary) << "not a picture";
   }
-  ~GraphicProperties() override { PictureDialogHook.Reset(); }
   TTempFolder temp_;
+  TScriptedContext context_;
 };
 
 TEST_F(GraphicProperties, RegisteredEditorsTextsAndClearing) {
@@ -113,7 +115,7 @@ TEST_F(GraphicProperties, TheDialogEditsACopyAndOkAssignsIt) {
   auto logo = Bind<TvqPictureProperty>({&a, &b}, "Logo");
   TvqPictureDialogData seen;
   bool ok = false;
-  PictureDialogHook.Set([&](TvqPictureDialogData& data) {
+  context_.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data) {
     seen.Caption = data.Caption;
     seen.ClipboardFormat = data.ClipboardFormat;
     seen.Filter = data.Filter;
@@ -134,7 +136,7 @@ TEST_F(GraphicProperties, TheDialogEditsACopyAndOkAssignsIt) {
   ASSERT_NE(b.GetLogo()->Graphic(), nullptr);
   EXPECT_EQ(b.GetLogo()->Graphic()->Width(), 30);
   // The dialog starts from a copy of the first object's graphic; clearing in it clears them all.
-  PictureDialogHook.Set([&](TvqPictureDialogData& data) {
+  context_.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data) {
     seen.Graphic.Data = data.Graphic.Data;
     data.Graphic.Clear();
     return true;

@@ -18,6 +18,7 @@
 #include "fixtures.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
+#include "inspector/editors/editordialogs.h"
 #include "inspector/settings/inspsettings.h"
 #include "inspector/settings/inspsettingsview.h"
 #include "support/scriptedcontext.h"
@@ -204,7 +205,8 @@ TEST_F(InspectorView, ACancelledDialogReportsTheTentativeMode) {
   view.show();
   int refreshes = 0;
   model.OnRowsChanged = nullptr;
-  StringFormHook.Set([&](const std::string& caption, std::string&, int, bool) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ExecStringForm, [&](const std::string& caption, std::string&, int, bool) {
     EXPECT_EQ(caption, "Note");
     return false;
   });

@@ -5,7 +5,9 @@
 #include "core/system/errors.h"
 #include "fixtures.h"
 #include "inspector/base/objinspector.h"
+#include "inspector/editors/editordialogs.h"
 #include "rtl/inifiles.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -155,7 +157,8 @@ TEST(Inspector, CancelledDialogReportsTheTentativeMode) {
   inspector.OnPropertyChanged = [&](TvqModifiedMode m) {
     log.push_back("report " + GetEnumName(TypeInfoOf<TvqModifiedMode>(), m));
   };
-  StringFormHook.Set([](const std::string& caption, std::string&, int, bool) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ExecStringForm, [](const std::string& caption, std::string&, int, bool) {
     EXPECT_EQ(caption, "Lines");
     return false;
   });

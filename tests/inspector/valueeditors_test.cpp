@@ -13,9 +13,12 @@
 #include "domain/stations/stations.h"
 #include "fixtures.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
+#include "inspector/editors/graphicprop.h"
 #include "inspector/editors/valueeditors.h"
 #include "inspector/editors/valuerows.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -142,7 +145,8 @@ TEST(ValueEditors, AnImageNodesPictureIsNoneOrBitmapAndGoesThroughThePictureDial
   // The dialog sees the node's bytes and hands new ones back; cancelled, nothing changes.
   std::string seen;
   bool accept = true;
-  PictureDialogHook.Set([&](TvqPictureDialogData& data) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data) {
     seen = data.Graphic.Data;
     data.Graphic.Data = "GIF89a";
     return accept;
@@ -153,7 +157,6 @@ TEST(ValueEditors, AnImageNodesPictureIsNoneOrBitmapAndGoesThroughThePictureDial
   accept = false;
   EXPECT_THROW(image->Edit(false), EPropertyUnchanged);
   EXPECT_EQ(node.GetImage(), "GIF89a");
-  PictureDialogHook.Reset();
   image->SetValue("");
   EXPECT_EQ(node.GetImage(), "");
   EXPECT_EQ(Text(*image), "(None)");

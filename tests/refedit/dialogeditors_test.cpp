@@ -27,6 +27,7 @@
 #include "inspector/base/propreg.h"
 #include "inspector/domainrows/accounteditors.h"
 #include "inspector/domainrows/dialogeditors.h"
+#include "inspector/editors/editordialogs.h"
 #include "inspector/settings/settingsitem.h"
 #include "olap/sql/sqlconfig.h"
 #include "refs/items/refcollection.h"
@@ -58,7 +59,6 @@ class DialogRowsChain : public uitest::GuiFixture {
     RunSettingsDialogHook.Reset();
     PrivilegeHook.Reset();
     RunLoginEditHook.Reset();
-    StringFormHook.Reset();
     chain_.Stop();
   }
 
@@ -260,7 +260,7 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
 TEST_F(DialogRowsChain, TextRowsWithADialogOpenItAndNotTheStringForm) {
   test::TScriptedContext context;
   std::vector<std::string> opened;
-  StringFormHook.Set([&](const std::string&, std::string&, int, bool) {
+  context.Dialogs.OnModal(&ExecStringForm, [&](const std::string&, std::string&, int, bool) {
     opened.push_back("string form");
     return false;
   });

@@ -262,7 +262,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "CheckTablesHook",
                                                             "ClassCaptionHook",
                                                             "ClassCaptionPluralHook",
-                                                            "ColorDialogHook",
                                                             "ColorSchemeHook",
                                                             "ConfirmYesNoHook",
                                                             "ConnectedServerIdentHook",
@@ -298,7 +297,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "OpenHallPlanEditorHook",
                                                             "OpenSelectorEditorForGroupHook",
                                                             "OpenSelectorEditorHook",
-                                                            "PictureDialogHook",
                                                             "PrivilegeHook",
                                                             "PropertyCaptionHook",
                                                             "PropertyEditableHook",
@@ -312,13 +310,10 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "RightsCheckHook",
                                                             "RoleSQLLinkCheckHook",
                                                             "StoreFormDetailLayoutHook",
-                                                            "StringFormHook",
-                                                            "StringListDialogHook",
                                                             "SyncAfterLoginHook",
                                                             "SystemColourToRGBHook",
                                                             "TradeGroupFilterContextHook",
                                                             "TypeCaptionHook",
-                                                            "UTF8StringFormHook",
                                                             "UserSidMessageHook",
                                                             "XsdItemListFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
@@ -353,15 +348,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   }
   EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
   InitAccessChecks();
-  // The property editors' dialogs are the start-up's to set as well.
-  StringFormHook.Reset();
-  UTF8StringFormHook.Reset();
-  StringListDialogHook.Reset();
-  ColorDialogHook.Reset();
-  PictureDialogHook.Reset();
-  EXPECT_EQ(UnsetRequiredHooks(),
-            (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook", "StringFormHook",
-                                      "StringListDialogHook", "UTF8StringFormHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"ConfirmYesNoHook"}));
 }
 
 // The questions of the lower libraries that only the manager can answer:

@@ -10,7 +10,6 @@
 #include "inspector/base/propaliases.h"
 #include "inspector/base/propedit.h"
 #include "inspector/base/propreg.h"
-#include "inspector/editors/editordialogs.h"
 #include "inspector/editors/stdeditors.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -76,8 +75,6 @@ void InstallPropertyEditing() {
   // The colour dialog's custom colours travel with the user's settings file.
   CustomColoursFileHook.Set([] { return std::string("user.ini"); });
   AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
-  // The editors' buttons open the real dialogs.
-  InstallEditorDialogs();
 }
 
 }  // namespace vq

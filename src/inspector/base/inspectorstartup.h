@@ -1,8 +1,8 @@
 // The start-up wiring of property editing: the standard and scalar editors
 // registered, the property-parameters hook answered from the class infos'
-// restrictions, the editable-property hook answered by the applicability
-// rule, and the editors' dialogs (editordialogs.h). The program's start-up
-// routine calls it once.
+// restrictions and the editable-property hook answered by the applicability
+// rule. The editors' dialogs (editordialogs.h) run through the program's
+// dialogs and need no wiring. The program's start-up routine calls it once.
 #pragma once
 
 namespace vq {

@@ -1,6 +1,9 @@
 #include "inspector/editors/bitmapprop.h"
 
 #include "core/text/localize.h"
+#include "inspector/editors/editordialogs.h"
+#include "inspector/editors/graphicprop.h"
+#include "kernel/programcontext.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -11,7 +14,7 @@ bool DefaultBitmapEditor(TBitmap& picture) {
   data.ClipboardFormat = "bitmap";
   data.Filter = "Bitmaps (*.bmp)";
   data.Graphic.Data = picture.Data;
-  if (!PictureDialogHook(data)) return false;
+  if (!ProgramDialogs().RunModal(&ExecPictureDialog, data)) return false;
   picture.Data = data.Graphic.Data;
   return true;
 }

@@ -170,12 +170,4 @@ bool ExecPictureDialog(TvqPictureDialogData& data) {
   return dialog->exec() == QDialog::Accepted;
 }
 
-void InstallEditorDialogs() {
-  StringFormHook.Set(&ExecStringForm);
-  UTF8StringFormHook.Set(&ExecUTF8StringForm);
-  StringListDialogHook.Set(&ExecStringListDialog);
-  ColorDialogHook.Set(&ExecColorDialog);
-  PictureDialogHook.Set(&ExecPictureDialog);
-}
-
 }  // namespace vq

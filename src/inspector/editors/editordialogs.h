@@ -1,7 +1,7 @@
 // The dialogs the property editors open in the running program: the string
 // form, the UTF-8 string form, the string list dialog, the colour dialog and
-// the picture dialog. InstallEditorDialogs points the editors' dialog hooks
-// at them; tests keep their own answers instead.
+// the picture dialog. The editors run them through the program's dialogs
+// (RunModal), so tests and unattended programs answer for them.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@ class QWidget;
 namespace vq {
 
 struct TvqPictureDialogData;
-
-// Sets StringFormHook, UTF8StringFormHook, StringListDialogHook,
-// ColorDialogHook and PictureDialogHook to the dialogs below.
-void InstallEditorDialogs();
 
 // Each runs its dialog modally over the active window; true on OK.
 bool ExecStringForm(const std::string& caption, std::string& text, int maxLength, bool readOnly);

@@ -14,14 +14,12 @@
 #include <sstream>
 
 #include "core/text/localize.h"
+#include "inspector/editors/editordialogs.h"
+#include "kernel/programcontext.h"
 #include "rtl/format.h"
-#include "rtl/requiredhook.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
-
-Hook<bool(TvqPictureDialogData&)> PictureDialogHook{[](TvqPictureDialogData&) { return false; }};
-const TRequiredHook kPictureDialogRequired{"PictureDialogHook", PictureDialogHook};
 
 namespace {
 QImage DecodeGraphicBytes(const std::string& data) {
@@ -142,7 +140,7 @@ void TvqGraphicProperty::Edit(bool /*readOnly*/) {
   data.ClipboardFormat = GetClipboardFormat();
   data.Filter = GetFilter();
   if (TGraphic* graphic = GetGraphic()) data.Graphic.Data = graphic->Data;
-  if (!PictureDialogHook(data)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&ExecPictureDialog, data)) RaisePropertyUnchanged();
   SetGraphic(data.Graphic.Empty() ? nullptr : &data.Graphic);
 }
 

@@ -57,9 +57,8 @@ struct TvqPictureDialogData {
   TBitmap Graphic;
 };
 
-// Opens the picture dialog; true on OK (data.Graphic then holds the result).
-// Required: the default refuses; the program's start-up sets the dialog.
-extern Hook<bool(TvqPictureDialogData& data)> PictureDialogHook;
+// The editors open the picture dialog through the program's dialogs
+// (RunModal of ExecPictureDialog); on OK data.Graphic holds the result.
 
 // The editor of a property holding a graphic.
 class TvqGraphicProperty : public TvqClassProperty {

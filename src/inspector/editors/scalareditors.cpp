@@ -6,10 +6,11 @@
 #include "core/values/fixedfmt.h"
 #include "domain/meta/enumcaptions.h"
 #include "inspector/base/propaliases.h"
+#include "inspector/editors/editordialogs.h"
+#include "kernel/programcontext.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
-#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -31,10 +32,6 @@ std::string& MemoFont() {
 
 }  // namespace
 
-Hook<bool(const std::string&, std::string&, int, const std::string&, bool)> UTF8StringFormHook{
-    [](const std::string&, std::string&, int, const std::string&, bool) { return false; }};
-const TRequiredHook kUTF8StringFormRequired{"UTF8StringFormHook", UTF8StringFormHook};
-
 void SetUTF8MemoFont(const std::string& setting) { MemoFont() = setting.empty() ? "MS Sans Serif" : setting; }
 const std::string& UTF8MemoFont() { return MemoFont(); }
 
@@ -42,7 +39,9 @@ bool ShowUTF8StringForm(const std::string& caption, std::string& text, int maxLe
                         bool readOnly) {
   const bool bom = text.rfind(kUTF8Bom, 0) == 0;
   std::string shown = bom ? text.substr(3) : text;
-  if (!UTF8StringFormHook(caption, shown, maxLength, font, readOnly) || readOnly) return false;
+  // The form never sees the mark.
+  if (!ProgramDialogs().RunModal(&ExecUTF8StringForm, caption, shown, maxLength, font, readOnly) || readOnly)
+    return false;
   text = bom ? kUTF8Bom + shown : shown;
   return true;
 }
@@ -223,7 +222,7 @@ void TLongStringProperty::ButtonClick(TEditInfo& /*info*/) {
   std::string caption = Name();
   if (auto* persistent = ObjectAs<TPersistent>(first)) caption = persistent->GetNamePath() + "." + Name();
   std::string text = Value();
-  if (!StringListDialogHook(caption, text)) return;
+  if (!ProgramDialogs().RunModal(&ExecStringListDialog, caption, text)) return;
   SetValue(Trim(text));
 }
 

@@ -18,11 +18,6 @@ namespace vq {
 // EConvertError for a text that is not a number.
 std::int32_t HexOrDecStrToInt(const std::string& text);
 
-// The UTF-8 text form: caption, text in and out (without a byte-order
-// mark), maximum length, font setting, read-only -> accepted. Required: the
-// default refuses; the program's start-up points it at its form.
-extern Hook<bool(const std::string& caption, std::string& text, int maxLength, const std::string& font, bool readOnly)>
-    UTF8StringFormHook;
 // Sets the UTF-8 editor's font setting ("mode,font name" or a font name);
 // an empty text means "MS Sans Serif".
 void SetUTF8MemoFont(const std::string& setting);

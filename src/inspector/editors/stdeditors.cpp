@@ -13,6 +13,8 @@
 #include "core/values/vqclass.h"
 #include "domain/meta/enumcaptions.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
+#include "kernel/programcontext.h"
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
@@ -27,15 +29,6 @@ namespace vq {
 TvqPropertyEditorClass ClassEditorClass() { return TvqClassProperty::StaticEditorClass(); }
 TvqPropertyEditorClass OtherItemEditorClass() { return TvqOtherItemProperty::StaticEditorClass(); }
 
-Hook<bool(const std::string&, std::string&, int, bool)> StringFormHook{
-    [](const std::string&, std::string&, int, bool) { return false; }};
-Hook<bool(std::int32_t&, std::vector<std::string>&)> ColorDialogHook{
-    [](std::int32_t&, std::vector<std::string>&) { return false; }};
-Hook<bool(const std::string&, std::string&)> StringListDialogHook{
-    [](const std::string&, std::string&) { return false; }};
-const TRequiredHook kStringFormRequired{"StringFormHook", StringFormHook};
-const TRequiredHook kColorDialogRequired{"ColorDialogHook", ColorDialogHook};
-const TRequiredHook kStringListDialogRequired{"StringListDialogHook", StringListDialogHook};
 Hook<std::string()> CustomColoursFileHook{[] { return std::string(); }};
 
 namespace {
@@ -223,7 +216,7 @@ void TvqColorProperty::ButtonClick(TEditInfo& info) {
       custom.push_back(ini->ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
   }
   std::int32_t colour = std::int32_t(GetOrdValue());
-  const bool ok = ColorDialogHook(colour, custom);
+  const bool ok = ProgramDialogs().RunModal(&ExecColorDialog, colour, custom);
   if (ini) {
     for (size_t i = 0; i < custom.size() && i < 16; ++i)
       ini->WriteString(kCustomColoursSection, std::string("Color") + char('A' + i), custom[i]);
@@ -412,7 +405,8 @@ void TPasswordProperty::GetValueText(std::string& text) { text = GetStrValue().e
 void TvqStringProperty::ButtonClick(TEditInfo& info) {
   std::string text = Value();
   if (text.empty() && ViewOnly()) return;
-  if (!StringFormHook(info.Caption, text, GetEditLimit(), ViewOnly())) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&ExecStringForm, info.Caption, text, GetEditLimit(), ViewOnly()))
+    RaisePropertyUnchanged();
   SetValue(text);
 }
 
@@ -707,7 +701,7 @@ void TvqStringsProperty::Edit(bool /*readOnly*/) {
   std::string lines = list->Text();
   std::string caption = Entry(0).Instance->ClassName() + "." + Name();
   if (auto* persistent = ObjectAs<TPersistent>(Entry(0).Instance)) caption = persistent->GetNamePath() + "." + Name();
-  if (!StringListDialogHook(caption, lines)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&ExecStringListDialog, caption, lines)) RaisePropertyUnchanged();
   list->SetText(lines);
 }
 

@@ -22,15 +22,9 @@ VQ_TYPE(TColor, std::int32_t);
 VQ_TYPE(TCaption, std::string);
 VQ_TYPE(TFontCharset, std::uint8_t);
 
-// Dialogs the standard editors open, injectable for tests. Each answers
-// whether the user accepted; the defaults refuse, so they are required hooks
-// the program's start-up points at its dialogs.
-// The string form: caption, text (in and out), maximum length, read-only.
-extern Hook<bool(const std::string& caption, std::string& text, int maxLength, bool readOnly)> StringFormHook;
-// The colour dialog: colour in and out, custom colours in and out.
-extern Hook<bool(std::int32_t& colour, std::vector<std::string>& customColours)> ColorDialogHook;
-// The string list dialog: caption, lines in and out.
-extern Hook<bool(const std::string& caption, std::string& lines)> StringListDialogHook;
+// The dialogs the standard editors open (the string form, the string list
+// and the colour dialog) run through the program's dialogs: RunModal of
+// ExecStringForm, ExecStringListDialog and ExecColorDialog.
 // Where the colour dialog keeps its custom colours ("user.ini" in the
 // settings folder); empty: kept nowhere.
 extern Hook<std::string()> CustomColoursFileHook;

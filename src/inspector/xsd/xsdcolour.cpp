@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
 #include "inspector/xsd/xsdeditors.h"
+#include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -74,7 +76,7 @@ void TXSDvqColourEditor::ButtonClick(TEditInfo& info) {
   if (info.ButtonIndex != 1) return;
   std::vector<std::string> custom;
   auto colour = static_cast<std::int32_t>(XsdColourNumber(GetStrValue()));
-  if (ColorDialogHook(colour, custom)) SetValue(IntToStr(colour));
+  if (ProgramDialogs().RunModal(&ExecColorDialog, colour, custom)) SetValue(IntToStr(colour));
 }
 
 void RegisterXsdNamedEditors() {
