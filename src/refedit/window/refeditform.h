@@ -203,7 +203,7 @@ class TfmRefEdit {
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
-  virtual bool ShowRefProperty(TObject* object, int32_t refNo) { return true; }
+  bool ShowRefProperty(TObject* object, int32_t refNo) { return policy_->ShowRefProperty(object, refNo); }
   virtual bool AllowEditProperty(const std::string& name) { return true; }
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
   virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
@@ -528,11 +528,13 @@ class TfmRefEdit {
   // --- the form's own drop (dropcontrol.cpp)
   // Whether a drop of the dragged items on target (a node's group or a
   // row's item; null: none) is the form's own; onTree for the tree.
-  virtual bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
-    return false;
+  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+    return policy_->AcceptsExternalDrop(onTree, dragged, target);
   }
   // Carries the form's own drop out; answers how many items it made.
-  virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
+    return policy_->DropExternalItems(items, target);
+  }
   // Whether files dragged from outside the program may drop on the list.
   virtual bool AcceptsDroppedFiles() { return false; }
   // Files dropped on the list, local paths in the drop's order.
@@ -543,8 +545,9 @@ class TfmRefEdit {
   // Whether a new-item drop on the tab is refused when the first dragged
   // object is of the tab collection's own item class.
   bool TabRefusesOwnClass(const TvqTab& tab) { return policy_->TabRefusesOwnClass(tab); }
-  // A link drop: the dragged item's ident goes into the target's link property.
-  virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
+  // A link drop: the dragged item's ident goes into the target's link
+  // property, then the form hears of it.
+  void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
   void ShowPastedGroups(const std::vector<TReferentItem*>& copies);
 

@@ -53,6 +53,9 @@ class IRefEditPolicy {
   // --- inspection
   // The properties of the classes that show but may not be edited.
   virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+  // Whether an item's generated properties linking into collection refNo
+  // may show; the filter of the window's alias loading.
+  virtual bool ShowRefProperty(TObject* object, int32_t refNo) { return true; }
 
   // --- views and the clipboard
   // Whether the form offers the overview command.
@@ -67,6 +70,15 @@ class IRefEditPolicy {
   virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
     return inherited;
   }
+  // Whether a drop of the dragged items on target (a node's group or a
+  // row's item; null: none) is the form's own; onTree for the tree.
+  virtual bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+    return false;
+  }
+  // Carries the form's own drop out; answers how many items it made.
+  virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  // A link drop put dragged's ident into target's link property propName.
+  virtual void LinkDropped(TReferentItem* target, TReferentItem* dragged, const std::string& propName) {}
   // A drag of the program's drag list entered the window, before any drop is decided.
   virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
   // Whether items of the collection may go under the classifier's root.
