@@ -250,7 +250,8 @@ void TfmFilters::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = kCaptionImage;
 }
 
-bool TfmFilters::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/) {
+bool TfmFilters::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/,
+                                      bool /*inherited*/) {
   // The objects are the tree's; the one tab lists conditions.
   return false;
 }

@@ -112,7 +112,7 @@ class TfmFilters : public TfmRefEdit, public IRefEditPolicy {
   // --- overrides of the editor
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) override;
+  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
   bool ItemVisible(TReferentItem* item) override;
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;

@@ -410,10 +410,6 @@ void TfmRefEdit::UpdateCaption() {
   iconName_ = image >= 0 ? Format("NUM_%.2d", {TVarRec(image)}) : std::string();
 }
 
-bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
-  return collection != nullptr;
-}
-
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {

@@ -155,7 +155,9 @@ class TfmRefEdit {
   virtual void InitForm();
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
   void UpdateCaption();
-  virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
+  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
+    return policy_->AcceptsTabCollection(parent, collection, collection != nullptr);
+  }
   virtual void SetupTab(TvqTab& tab) {}
   // A tab's state for the selected groups: with several groups each alone
   // must show (and enable) it as well.
@@ -413,8 +415,8 @@ class TfmRefEdit {
   // The name of the add command's tool image: the class's image name, or on
   // a link tab with exactly one source, that source's class through the
   // class filter. tab null: the groups of the classifier.
-  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls) {
-    return commandSet_.AddActionImageName(tab, cls);
+  std::string AddActionImageName(const TvqTab* tab, TClass cls) {
+    return policy_->AddActionImageName(tab, cls, commandSet_.AddActionImageName(tab, cls));
   }
   // Creates one item of cls (null: the tab's class) in the current tab's
   // collection (its parent tab's for a tab without one), a copy of

@@ -36,6 +36,15 @@ class IRefEditPolicy {
   virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
   // After a change notification redrew the item (or found no row of it).
   virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  // Whether the tabs of the window show collection under parent (null:
+  // asked for the tab set); inherited: whether there is a collection.
+  virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) {
+    return inherited;
+  }
+  // The name of the add command's tool image; inherited is the window's.
+  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) {
+    return inherited;
+  }
   // The ident a new group of the window's tree takes; 0: the collection's next.
   virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
 
