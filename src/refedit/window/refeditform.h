@@ -570,6 +570,11 @@ class TfmRefEdit {
   TfmRefEditComponent* StoreComponent() const { return storeComponent_; }
   void RestoreSettings();
   void SaveSettings();
+  // The look of the item list (the view's TListViewStyle by number; 3, the
+  // report, until the user picks one), kept with the stored settings.
+  static constexpr int kReportListStyle = 3;
+  int ListStyle() const { return listStyle_; }
+  void SetListStyle(int style) { listStyle_ = style; }
   // The property help bar under the inspector.
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
@@ -762,6 +767,7 @@ class TfmRefEdit {
   TfmRefEditComponent* storeComponent_ = nullptr;
   TvqPropertiesStore* store_ = nullptr;
   bool helpVisible_ = true;
+  int listStyle_ = kReportListStyle;
   bool tmplVisible_ = false;
   bool propPanelClosed_ = false;
   TvqGridEnterAction gridNavigation_{};
