@@ -116,7 +116,7 @@ class TfmFilters : public TfmRefEdit, public IRefEditPolicy {
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
   bool ItemVisible(TReferentItem* item) override;
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
-  void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
+  void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
   // --- the form's rules
   bool AllowClipboard(int area) override { return area != 1; }
   // Objects dragged onto the usage list (not the tree) become conditions,

@@ -208,7 +208,12 @@ class TfmRefEdit {
   bool ShowRefProperty(TObject* object, int32_t refNo) { return policy_->ShowRefProperty(object, refNo); }
   virtual bool AllowEditProperty(const std::string& name) { return true; }
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
-  virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
+  // The properties of the classes to hide (kind 0 the inspector, 1 the
+  // grid): the window's own, then the form's.
+  void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
+    FillOwnHiddenProps(kind, classes, names);
+    policy_->AddHiddenProps(kind, classes, names);
+  }
   void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
     policy_->FillReadOnlyProps(classes, names);
   }
@@ -704,6 +709,7 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
+  void FillOwnHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
   // A link tab's source collection: its changes reach CollectionChanged too.
   friend struct TvqTab;
   void RegisterLinkSource(TReferentCollection* collection, bool on);

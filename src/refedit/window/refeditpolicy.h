@@ -62,6 +62,9 @@ class IRefEditPolicy {
   // --- inspection
   // The properties of the classes that show but may not be edited.
   virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+  // More properties of the classes to hide, after the window's own (kind 0
+  // the inspector, 1 the grid).
+  virtual void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {}
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
   virtual bool ShowRefProperty(TObject* object, int32_t refNo) { return true; }
