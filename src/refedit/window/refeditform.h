@@ -176,7 +176,7 @@ class TfmRefEdit {
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   // Whether an item of the tab's collection belongs to the tab at all; asked
   // of the tab's own item (a link tab's link) before any mapping.
-  virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
+  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return policy_->ItemOnTab(item, tab); }
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
   void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policy_->LinkItemCreated(row, target); }

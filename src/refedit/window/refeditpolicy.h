@@ -28,6 +28,8 @@ class IRefEditPolicy {
   // --- rows
   // The text of an item's row in the item views; inherited is the item's name.
   virtual std::string GetItemCaption(TReferentItem* item, const std::string& inherited) { return inherited; }
+  // Whether an item of the current tab's collection lists on tab.
+  virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
   // Rows a form adds to the current tab's after the collection's own, as
   // (shown item, source item).
   virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
