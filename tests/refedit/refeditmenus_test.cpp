@@ -123,6 +123,56 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheRowsAndCheckTheirStyle) {
   EXPECT_FALSE(Action("aSelectAll")->isVisible());
 }
 
+// The list style and the arrange choice go with the window's stored
+// settings and come back when it opens again; a later choice replaces them.
+TEST_F(RefEditMenus, ListStyleAndArrangeChoiceComeBackWhenTheWindowOpensAgain) {
+  const struct {
+    const char* style;
+    const char* arrange;
+    TvqArrangeStyle arranged;
+    QListView::ViewMode mode;
+    QListView::Flow flow;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"aListViewIcons",
+       "aByName",
+       asName,
+       QListView::IconMode,
+       QListView::LeftToRight,
+       {"Blue", "Medium", "Medium rare", "Medium well", "Rare", "Well done"}},
+      {"aListViewList",
+       "aAutoArrange",
+       asAuto,
+       QListView::ListMode,
+       QListView::TopToBottom,
+       {"Rare", "Medium rare", "Medium", "Medium well", "Well done", "Blue"}},
+  };
+  // Closing stores the settings (and may ask about a reset layout).
+  auto close = [this] {
+    RefEditConfirmHook.Set([](const std::string&) { return false; });
+    view_.reset();
+    window_.reset();
+    RefEditConfirmHook.Reset();
+  };
+  for (const auto& c : cases) {
+    close();
+    OpenModifiers();
+    ASSERT_TRUE(Run(c.style)) << c.style;
+    ASSERT_TRUE(Run(c.arrange)) << c.arrange;
+    close();
+    TfmRefEditView& view = OpenModifiers();
+    EXPECT_EQ(view.List()->viewMode(), c.mode) << c.style;
+    EXPECT_EQ(view.List()->flow(), c.flow) << c.style;
+    for (const char* other : {"aListViewIcons", "aListViewSmallIcons", "aListViewList"})
+      EXPECT_EQ(Action(other)->isChecked(), std::string(other) == c.style) << c.style << " " << other;
+    EXPECT_EQ(window_->ListArrangeStyle(), c.arranged) << c.arrange;
+    EXPECT_TRUE(Action(c.arrange)->isChecked()) << c.arrange;
+    EXPECT_EQ(RowNames(), c.rows) << c.arrange;
+  }
+  // Later windows of the run start from the report again.
+  window_->SetListStyle(TfmRefEdit::kReportListStyle);
+}
+
 // With the tree focused the same entries order the groups, and the tree
 // view shows them in that order.
 TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {

@@ -292,8 +292,7 @@ class TfmFunctionKeys : public TfmRefEdit, public IRefEditPolicy {
     if (!made.empty()) SelectCreated(made);
     return static_cast<int>(made.size());
   }
-  void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName) override {
-    TfmRefEdit::AssignDroppedLink(target, dragged, propName);
+  void LinkDropped(TReferentItem* target, TReferentItem* dragged, const std::string& propName) override {
     if (auto* key = As<TVQ7FunctionKey>(target)) key->FEOperation = dragged->GetIdent();
   }
   void ItemCreated(TReferentItem* item) override {

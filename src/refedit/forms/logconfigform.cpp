@@ -89,8 +89,7 @@ class TfmLogConfig : public TfmRefEdit, public IRefEditPolicy {
   bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable; }
   bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
   // The record's own fields never show: only its log rows.
-  void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override {
-    TfmRefEdit::FillHiddenProps(kind, classes, names);
+  void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override {
     TPropInfoList props;
     GetClassPropList(TClassInfoItem::StaticClass(), props, false);
     for (const TPropInfo* prop : props) names.push_back(prop->Name);

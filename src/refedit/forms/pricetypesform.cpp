@@ -113,7 +113,7 @@ class TfmPriceTypes : public TfmRefEdit, public IRefEditPolicy {
     for (int32_t i = 0; i < dishes->GetCount(); ++i) {
       TReferentItem* dish = dishes->Item(i);
       if (!IsObjectOfSpecies(dish, psDish) || dish->GetIdent() == 0 || (!RecycleBin() && IsItemDeleted(dish)) ||
-          !ItemVisible(dish) || !ItemAllowedHook(dish) || !ItemOnTab(dish, tab) || !TabShowItem(dish, tab))
+          !ItemVisible(dish) || !ItemAllowedHook(dish) || !TfmRefEdit::ItemOnTab(dish, tab) || !TabShowItem(dish, tab))
         continue;
       if (std::none_of(rows.begin(), rows.end(), [dish](const TListRow& r) { return r.second == dish; }))
         rows.emplace_back(dish, dish);

@@ -470,9 +470,9 @@ bool ShowsTradeGroupLink(TObject* object, int32_t refNo, const std::vector<TRefe
 // list their categories, from the classifier's own tab, the only one that
 // applies outside the overview; the add command is named for what it makes
 // where the focus is.
-class TfmCategories : public TfmRowForm {
+class TfmCategories : public TfmRowForm, public IRefEditPolicy {
  public:
-  using TfmRowForm::TfmRowForm;
+  explicit TfmCategories(const TRefFormRow& row) : TfmRowForm(row) { SetPolicy(*this); }
   void AddTabs(std::vector<TvqTab>& tabs) override {
     auto* own = ObjectAs<TReferentCollection>(Classifier());
     if (own == nullptr) return;
@@ -494,7 +494,7 @@ class TfmCategories : public TfmRowForm {
     return static_cast<TObject*>(tab.Collection) == Classifier();
   }
   bool ShowRefProperty(TObject* object, int32_t refNo) override {
-    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && TfmRowForm::ShowRefProperty(object, refNo);
+    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && IRefEditPolicy::ShowRefProperty(object, refNo);
   }
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
     TfmRowForm::UpdateAddAction(action, visible, enabled);
@@ -524,7 +524,7 @@ class TfmGroupEdit : public TfmTGRowForm, public IRefEditPolicy {
   }
   bool ShowRefProperty(TObject* object, int32_t refNo) override {
     if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
-    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && TfmTGRowForm::ShowRefProperty(object, refNo);
+    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && IRefEditPolicy::ShowRefProperty(object, refNo);
   }
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
     TfmTGRowForm::UpdateAddAction(action, visible, enabled);
@@ -648,7 +648,7 @@ class TfmModifiersGroupsCombo : public TfmComboKinds {
  public:
   using TfmComboKinds::TfmComboKinds;
   bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
-    if (TfmComboKinds::AcceptsExternalDrop(onTree, dragged, target)) return true;
+    if (IRefEditPolicy::AcceptsExternalDrop(onTree, dragged, target)) return true;
     const TDragSource& source = GetDragSource();
     if (source.Window == this || !source.FromTree || SelectedGroups().size() != 1 || dragged.empty()) return false;
     return std::all_of(dragged.begin(), dragged.end(),

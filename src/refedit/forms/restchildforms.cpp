@@ -44,7 +44,7 @@ void TfmRestaurantChilds::InitForm() {
 }
 
 bool TfmRestaurantChilds::CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection) {
-  if (!TfmRefEdit::AcceptsTabCollection(parent, collection)) return false;
+  if (collection == nullptr) return false;
   if (!IsRestaurantChildCollection(collection)) return true;
   // Tabs are asked without a parent: a restaurant-child collection can only
   // hang under the restaurants.
@@ -52,7 +52,8 @@ bool TfmRestaurantChilds::CollectionAllowedUnder(TReferentCollection* parent, TR
   return !underRestaurants || collection->GetRefID() == restaurantChildRefNo_;
 }
 
-bool TfmRestaurantChilds::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
+bool TfmRestaurantChilds::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection,
+                                               bool /*inherited*/) {
   return CollectionAllowedUnder(parent, collection);
 }
 
@@ -153,9 +154,9 @@ class TTableRules : public Base {
 
 // --- the forms
 
-class TfmEmployees : public TfmRestaurantChilds, public IRefEditPolicy {
+class TfmEmployees : public TfmRestaurantChilds {
  public:
-  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) { SetPolicy(*this); }
+  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) {}
   std::string FormClassName() const override { return "TfmEmployees"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Employees";
@@ -195,13 +196,10 @@ class TfmEmployees : public TfmRestaurantChilds, public IRefEditPolicy {
   }
 };
 
-class TfmServPositions : public TTableRules<TfmRestaurantChilds>, public IRefEditPolicy {
+class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
  public:
   static constexpr int kContentTab = 256;
-  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) {
-    hiddenProp_ = "ServingPosition";
-    SetPolicy(*this);
-  }
+  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) { hiddenProp_ = "ServingPosition"; }
   std::string FormClassName() const override { return "TfmServPositions"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Serving Positions";
@@ -363,9 +361,9 @@ class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
     caption = "Hall Plans And Tables";
     imageIndex = 35;
   }
-  std::string AddActionImageName(const TvqTab* tab, TClass cls) override {
+  std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
     if (tab != nullptr && TabOfCollection(*tab, kTablesRefNo) && tab->Tag == kRatedDevicesTab) return "TVQ7RATEDDEVICE";
-    return TTableRules::AddActionImageName(tab, cls);
+    return inherited;
   }
   int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
 };
@@ -409,12 +407,12 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
     if (check != nullptr && source == nullptr && tab != nullptr) SetServiceCheckKindFromTab(*check, tab->Tag);
     return item;
   }
-  std::string AddActionImageName(const TvqTab* tab, TClass cls) override {
+  std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
     TClass checkClass = TServiceCheck::StaticClass();
     TClass tabClass = tab != nullptr ? TvqTab::GetItemClass(tab) : nullptr;
     if (tabClass != nullptr && tabClass->InheritsFrom(checkClass) && tab->Tag == kWarningsTab)
       return "TSERVICECHECKQNTWARN";
-    return TfmRestaurantChilds::AddActionImageName(tab, cls);
+    return inherited;
   }
   // A scheme is given to a restaurant once, from the root.
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "refedit/window/refeditform.h"
+#include "refedit/window/refeditpolicy.h"
 
 namespace vq {
 
@@ -17,11 +18,11 @@ bool IsRestaurantChildCollection(TReferentCollection* collection);
 
 // The restaurants as the tree, and under each restaurant only the one
 // child collection of the form.
-class TfmRestaurantChilds : public TfmRefEdit {
+class TfmRestaurantChilds : public TfmRefEdit, public IRefEditPolicy {
  public:
   int32_t RestaurantChildRefNo() const { return restaurantChildRefNo_; }
   void InitForm() override;
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) override;
+  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
   // May items of collection show under an item of parent?
   virtual bool CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection);
   // Whether the tree lists item under parent.
@@ -32,7 +33,9 @@ class TfmRestaurantChilds : public TfmRefEdit {
  protected:
   // treeDepth 0 keeps the editor's; showRoot shows the root node once set up.
   explicit TfmRestaurantChilds(int32_t childRefNo, int treeDepth = 0, bool showRoot = false)
-      : restaurantChildRefNo_(childRefNo), treeDepth_(treeDepth), showRoot_(showRoot) {}
+      : restaurantChildRefNo_(childRefNo), treeDepth_(treeDepth), showRoot_(showRoot) {
+    SetPolicy(*this);
+  }
   // The classifier's root item; null without one.
   TReferentItem* RootItem() const;
 

@@ -28,7 +28,7 @@ struct TOwnedAnyItemLinks {
 }  // namespace detail
 
 // Links to the items of every collection the class infos let the user update.
-class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems {
+class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems, public IRefEditPolicy {
  public:
   static constexpr const char* kFormName = "TfmAllVQCollectionsTypes";
   TfmAllVQCollectionsTypes();
@@ -53,11 +53,10 @@ class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmR
   std::vector<TClass> classes_;
 };
 
-class TfmReferLinks : public TfmAllVQCollectionsTypes, public IRefEditPolicy {
+class TfmReferLinks : public TfmAllVQCollectionsTypes {
  public:
   static constexpr const char* kFormName = "TfmReferLinks";
   static constexpr int kImageIndex = 55;
-  TfmReferLinks() { SetPolicy(*this); }
   std::string FormClassName() const override { return kFormName; }
   // Collects the referring items of target (the deleted ones left out) as
   // links; false when nothing refers to it.

@@ -250,7 +250,8 @@ void TfmFilters::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = kCaptionImage;
 }
 
-bool TfmFilters::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/) {
+bool TfmFilters::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/,
+                                      bool /*inherited*/) {
   // The objects are the tree's; the one tab lists conditions.
   return false;
 }
@@ -279,8 +280,7 @@ bool TfmFilters::CollectionAllowAdd(TReferentCollection* collection, TClass cls)
   return TfmRefEdit::CollectionAllowAdd(collection, cls) && collection == filters_;
 }
 
-void TfmFilters::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
-  TfmRefEdit::FillHiddenProps(kind, classes, names);
+void TfmFilters::AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
   const uint32_t shown = vq::UsageKind(usage_.UsageKind()).Properties;
   for (int bit = 0; bit < kFilterPropertyCount; ++bit)
     if (!((shown >> bit) & 1u)) names.emplace_back(kFilterPropertyNames[bit]);

@@ -112,11 +112,11 @@ class TfmFilters : public TfmRefEdit, public IRefEditPolicy {
   // --- overrides of the editor
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) override;
+  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
   bool ItemVisible(TReferentItem* item) override;
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
-  void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
+  void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
   // --- the form's rules
   bool AllowClipboard(int area) override { return area != 1; }
   // Objects dragged onto the usage list (not the tree) become conditions,

@@ -410,10 +410,6 @@ void TfmRefEdit::UpdateCaption() {
   iconName_ = image >= 0 ? Format("NUM_%.2d", {TVarRec(image)}) : std::string();
 }
 
-bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
-  return collection != nullptr;
-}
-
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {
@@ -822,7 +818,7 @@ std::function<bool(TObject*, int32_t)> TfmRefEdit::RefPropertyFilter() {
   return [this](TObject* object, int32_t refNo) { return ShowRefProperty(object, refNo); };
 }
 
-void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
+void TfmRefEdit::FillOwnHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
   // One object per class answers for its class: an inspected one (the
   // groups on the Properties page), else a row's.
   std::vector<TReferentItem*> candidates = GetInspectedList();

@@ -155,7 +155,9 @@ class TfmRefEdit {
   virtual void InitForm();
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
   void UpdateCaption();
-  virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
+  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
+    return policy_->AcceptsTabCollection(parent, collection, collection != nullptr);
+  }
   virtual void SetupTab(TvqTab& tab) {}
   // A tab's state for the selected groups: with several groups each alone
   // must show (and enable) it as well.
@@ -174,7 +176,7 @@ class TfmRefEdit {
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   // Whether an item of the tab's collection belongs to the tab at all; asked
   // of the tab's own item (a link tab's link) before any mapping.
-  virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
+  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return policy_->ItemOnTab(item, tab); }
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
   void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policy_->LinkItemCreated(row, target); }
@@ -203,10 +205,15 @@ class TfmRefEdit {
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
-  virtual bool ShowRefProperty(TObject* object, int32_t refNo) { return true; }
+  bool ShowRefProperty(TObject* object, int32_t refNo) { return policy_->ShowRefProperty(object, refNo); }
   virtual bool AllowEditProperty(const std::string& name) { return true; }
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
-  virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
+  // The properties of the classes to hide (kind 0 the inspector, 1 the
+  // grid): the window's own, then the form's.
+  void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
+    FillOwnHiddenProps(kind, classes, names);
+    policy_->AddHiddenProps(kind, classes, names);
+  }
   void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
     policy_->FillReadOnlyProps(classes, names);
   }
@@ -413,8 +420,8 @@ class TfmRefEdit {
   // The name of the add command's tool image: the class's image name, or on
   // a link tab with exactly one source, that source's class through the
   // class filter. tab null: the groups of the classifier.
-  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls) {
-    return commandSet_.AddActionImageName(tab, cls);
+  std::string AddActionImageName(const TvqTab* tab, TClass cls) {
+    return policy_->AddActionImageName(tab, cls, commandSet_.AddActionImageName(tab, cls));
   }
   // Creates one item of cls (null: the tab's class) in the current tab's
   // collection (its parent tab's for a tab without one), a copy of
@@ -528,11 +535,13 @@ class TfmRefEdit {
   // --- the form's own drop (dropcontrol.cpp)
   // Whether a drop of the dragged items on target (a node's group or a
   // row's item; null: none) is the form's own; onTree for the tree.
-  virtual bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
-    return false;
+  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+    return policy_->AcceptsExternalDrop(onTree, dragged, target);
   }
   // Carries the form's own drop out; answers how many items it made.
-  virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
+    return policy_->DropExternalItems(items, target);
+  }
   // Whether files dragged from outside the program may drop on the list.
   virtual bool AcceptsDroppedFiles() { return false; }
   // Files dropped on the list, local paths in the drop's order.
@@ -543,8 +552,9 @@ class TfmRefEdit {
   // Whether a new-item drop on the tab is refused when the first dragged
   // object is of the tab collection's own item class.
   bool TabRefusesOwnClass(const TvqTab& tab) { return policy_->TabRefusesOwnClass(tab); }
-  // A link drop: the dragged item's ident goes into the target's link property.
-  virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
+  // A link drop: the dragged item's ident goes into the target's link
+  // property, then the form hears of it.
+  void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
   void ShowPastedGroups(const std::vector<TReferentItem*>& copies);
 
@@ -565,6 +575,11 @@ class TfmRefEdit {
   TfmRefEditComponent* StoreComponent() const { return storeComponent_; }
   void RestoreSettings();
   void SaveSettings();
+  // The look of the item list (the view's TListViewStyle by number; 3, the
+  // report, until the user picks one), kept with the stored settings.
+  static constexpr int kReportListStyle = 3;
+  int ListStyle() const { return listStyle_; }
+  void SetListStyle(int style) { listStyle_ = style; }
   // The property help bar under the inspector.
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
@@ -694,6 +709,7 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
+  void FillOwnHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
   // A link tab's source collection: its changes reach CollectionChanged too.
   friend struct TvqTab;
   void RegisterLinkSource(TReferentCollection* collection, bool on);
@@ -757,6 +773,7 @@ class TfmRefEdit {
   TfmRefEditComponent* storeComponent_ = nullptr;
   TvqPropertiesStore* store_ = nullptr;
   bool helpVisible_ = true;
+  int listStyle_ = kReportListStyle;
   bool tmplVisible_ = false;
   bool propPanelClosed_ = false;
   TvqGridEnterAction gridNavigation_{};

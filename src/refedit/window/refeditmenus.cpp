@@ -57,6 +57,7 @@ struct TStyleCommand {
   const char* Caption;
   TListViewStyle Style;
 };
+static_assert(static_cast<int>(TListViewStyle::Report) == TfmRefEdit::kReportListStyle);
 constexpr TStyleCommand kStyleCommands[] = {{"aListViewIcons", "Icons", TListViewStyle::Icons},
                                             {"aListViewSmallIcons", "Small Icons", TListViewStyle::SmallIcons},
                                             {"aListViewList", "List", TListViewStyle::List}};
@@ -83,6 +84,9 @@ TRefEditMenus::TRefEditMenus(TfmRefEditView& view)
   setObjectName(kMenusName);
   BuildArrangeCommands();
   BuildViewCommands();
+  // The style the window was left in last time.
+  if (const int stored = window_.ListStyle(); stored >= 0 && stored < TfmRefEdit::kReportListStyle)
+    SetListStyle(static_cast<TListViewStyle>(stored));
   BuildMoveCommands();
   BuildNavigationCommands();
   BuildMenus();
@@ -353,6 +357,7 @@ void TRefEditMenus::Arrange(TvqArrangeStyle style) {
 
 void TRefEditMenus::SetListStyle(TListViewStyle style) {
   listStyle_ = style;
+  window_.SetListStyle(static_cast<int>(style));
   QListWidget* list = view_.List();
   const bool icons = style == TListViewStyle::Icons;
   list->setViewMode(icons ? QListView::IconMode : QListView::ListMode);

@@ -22,12 +22,13 @@ VQ_PROP(TreePanelWidth, &Self::FTreePanelWidth, &Self::FTreePanelWidth);
 VQ_PROP(GridNavigation, &Self::FGridNavigation, &Self::FGridNavigation);
 VQ_PROP(ActiveOIProperty, &Self::FActiveOIProperty, &Self::FActiveOIProperty);
 VQ_PROP(TemplateIndex, &Self::FTemplateIndex, &Self::FTemplateIndex);
+VQ_PROP(ListStyle, &Self::FListStyle, &Self::FListStyle);
 VQ_END_CLASS
 
 const char* const* RefEditStoredProperties(int& count) {
   static const char* const kNames[] = {"TreeArrangeStyle", "ArrangeStyle",     "ViewMode",       "HelpVisible",
                                        "TmplVisible",      "PropPanelClosed",  "PropPanelWidth", "TreePanelWidth",
-                                       "GridNavigation",   "ActiveOIProperty", "TemplateIndex"};
+                                       "GridNavigation",   "ActiveOIProperty", "TemplateIndex",  "ListStyle"};
   count = static_cast<int>(std::size(kNames));
   return kNames;
 }
@@ -51,11 +52,13 @@ void TfmRefEdit::RestoreSettings() {
   // Switching the store on reads the file into the component; what the file
   // lacks keeps the form's own choice.
   storeComponent_->FViewMode = rows_.ViewMode();
+  storeComponent_->FListStyle = listStyle_;
   store_->SetActive(true);
   const TfmRefEditComponent& c = *storeComponent_;
   bool beep = false;
   rows_.Arrange().Write(static_cast<TvqArrangeStyle>(c.FArrangeStyle), false, beep);
   if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) rows_.SetViewMode(static_cast<TvqViewMode>(c.FViewMode));
+  if (c.FListStyle >= 0 && c.FListStyle <= kReportListStyle) listStyle_ = c.FListStyle;
   helpVisible_ = c.FHelpVisible;
   tmplVisible_ = c.FTmplVisible;
   propPanelClosed_ = c.FPropPanelClosed;
@@ -74,6 +77,7 @@ void TfmRefEdit::SaveSettings() {
   TfmRefEditComponent& c = *storeComponent_;
   c.FArrangeStyle = rows_.Arrange().Stored();
   c.FViewMode = rows_.ViewMode();
+  c.FListStyle = listStyle_;
   c.FHelpVisible = helpVisible_;
   c.FTmplVisible = tmplVisible_;
   c.FPropPanelClosed = propPanelClosed_;

@@ -1,8 +1,8 @@
 // The editor window's published properties as its property store keeps
 // them in "user.ini" (the user's own file; "dflt.ini" holds the defaults
 // the resets read), under the window's store prefix (form class, and
-// "_modal", "_first" or "_next"): orders, view mode, help bar, template
-// bar, right panel state and the panel widths. GUI thread only.
+// "_modal", "_first" or "_next"): orders, view mode, list style, help
+// bar, template bar, right panel state and the panel widths. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,8 @@ class TfmRefEditComponent : public TvqFormComponent {
   int32_t FGridNavigation = 0;
   std::string FActiveOIProperty;
   int32_t FTemplateIndex = 0;
+  // The view's TListViewStyle by its number.
+  int32_t FListStyle = 3;
 };
 
 // The stored properties, in the store's order.
