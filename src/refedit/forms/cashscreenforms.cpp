@@ -27,26 +27,11 @@
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "ui/dialogs.h"
+#include "ui/waitcursor.h"
 
 namespace vq {
 
 namespace {
-
-// The hourglass for the scope, when there is an application to show it.
-class TPageFillHourglass {
- public:
-  TPageFillHourglass() : on_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~TPageFillHourglass() {
-    if (on_) QApplication::restoreOverrideCursor();
-  }
-  TPageFillHourglass(const TPageFillHourglass&) = delete;
-  TPageFillHourglass& operator=(const TPageFillHourglass&) = delete;
-
- private:
-  bool on_;
-};
 
 template <class T>
 T* As(TReferentItem* item) {
@@ -186,7 +171,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
     if (!sendModified(false)) return false;
     std::vector<std::string> changed;
     {
-      TPageFillHourglass busy;
+      TWaitCursor busy;
       for (TReferentItem* item : std::vector<TReferentItem*>(SelectedItems()))
         if (auto* page = As<TSelector>(item); page != nullptr && page->FillFromOperation(true))
           changed.push_back(page->GetCaption(false));

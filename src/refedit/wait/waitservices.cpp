@@ -11,6 +11,7 @@
 #include "rtl/scopeguard.h"
 #include "ui/dialogs.h"
 #include "ui/guibridge.h"
+#include "ui/waitcursor.h"
 #include "ui/waitwindow.h"
 
 namespace vq {
@@ -23,27 +24,11 @@ int ErrorCodeOf(const Exception& e) {
   return e.HelpContext;
 }
 
-// The hourglass for the scope, when there is an application to show it.
-class THourglass {
- public:
-  THourglass() : on_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~THourglass() {
-    if (on_) QApplication::restoreOverrideCursor();
-  }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
-
- private:
-  bool on_;
-};
-
 }  // namespace
 
 void RunWithWaitWindow(const std::function<void()>& proc, const std::string& message,
                        const TWaitWindowOptions& options) {
-  THourglass hourglass;
+  TWaitCursor hourglass;
   const bool gui = GuiBridgeInstalled();
   if (options.Modal) {
     if (gui) ShowWaitWindow(TranslateToWide(message), options.Avi, kWaitWindowDelayMs, nullptr, options.Count);

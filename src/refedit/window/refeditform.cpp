@@ -42,6 +42,7 @@
 #include "ui/debugconsole.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
+#include "ui/waitcursor.h"
 
 namespace vq {
 namespace {
@@ -61,22 +62,6 @@ void RemoveFrom(std::vector<TReferentItem*>& list, const TReferentItem* item) {
 bool Contains(const std::vector<TReferentItem*>& list, const TReferentItem* item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
-
-// The hourglass for the scope, when there is an application to show it.
-class TBusyCursor {
- public:
-  TBusyCursor() : on_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~TBusyCursor() {
-    if (on_) QApplication::restoreOverrideCursor();
-  }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-
- private:
-  bool on_;
-};
 
 // Sets a flag for the scope.
 class TFlagScope {
@@ -757,7 +742,7 @@ void TfmRefEdit::updateInspection() {
   if (inspecting_) return;
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
-  TBusyCursor busy;
+  TWaitCursor busy;
   const std::vector<TObject*> inspected = GetInspectedObjects();
   if (!switchingTab_ && InspectedClassesChange(inspected)) AskSaveViewSettingsReporting();
   if (inspector_->SetInspectedObjects(inspected) || !inspectorSetUp_) SetupInspector();
@@ -894,7 +879,7 @@ void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
 
 bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
   if (objects.empty() || session_.Modified() != mmNone) return true;
-  TBusyCursor busy;
+  TWaitCursor busy;
   std::vector<TReferentItem*> locked;
   try {
     // Inside a transaction an edit only counts its lock, and the commit
@@ -946,7 +931,7 @@ bool TfmRefEdit::sendModified(bool undo) {
     RollbackTransaction();
     return true;
   }
-  TBusyCursor busy;
+  TWaitCursor busy;
   auto depth = session_.SendScope();
   auto undoing = session_.UndoingScope(undo);
   const bool sent = ApplyPendingChanges();
@@ -1026,7 +1011,7 @@ void TfmRefEdit::SendObject(TReferentItem* object) {
 bool TfmRefEdit::CommitTransaction() {
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
   if (manager == nullptr) return true;
-  TBusyCursor busy;
+  TWaitCursor busy;
   bool committed = false;
   std::string failure;
   try {
@@ -1045,7 +1030,7 @@ bool TfmRefEdit::CommitTransaction() {
 void TfmRefEdit::RollbackTransaction() {
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
   if (manager == nullptr) return;
-  TBusyCursor busy;
+  TWaitCursor busy;
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
   DropNewObjects();
@@ -1175,7 +1160,7 @@ void TfmRefEdit::PostWindowMessage(int message) {
 }
 
 void TfmRefEdit::AliasesChanged() {
-  TBusyCursor busy;
+  TWaitCursor busy;
   TFlagScope reloading(aliasesReloading_, true);
   UpdateCaption();
   UpdateTabs();

@@ -24,6 +24,7 @@
 #include "refedit/window/refeditview.h"
 #include "refs/items/prioritycol.h"
 #include "refs/items/referent.h"
+#include "ui/waitcursor.h"
 
 namespace vq {
 namespace {
@@ -147,9 +148,10 @@ void TRefEditMenus::BuildViewCommands() {
   Add("aSelectAll", "Select &All", nullptr, QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
     std::vector<int> rows(window_.ListItems().size());
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    window_.SelectRows(rows, true);
-    QApplication::restoreOverrideCursor();
+    {
+      const TWaitCursor wait;
+      window_.SelectRows(rows, true);
+    }
     view_.Reload();
   });
   // The find panel's bar, shown and hidden as "&Find" does.
@@ -327,14 +329,10 @@ void TRefEditMenus::Move(bool up) {
   if (!window_.sendModified(false)) return;
   const TMoveTarget target = MoveTarget(up);
   if (!target.Enabled || target.Item == nullptr || target.Neighbour == nullptr) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
+  {
+    const TWaitCursor wait;
     PlaceInPriorityOrder(target.Item, target.Neighbour);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
   }
-  QApplication::restoreOverrideCursor();
   // The moved object stays selected in its new place.
   window_.RedrawEditor();
   view_.Reload();
