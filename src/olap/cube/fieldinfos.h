@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "domain/olap/olapfields.h"
+#include "olap/sql/sqlvalueformatter.h"
 
 namespace vq {
 
@@ -27,14 +28,6 @@ namespace fdt {
 inline constexpr uint8_t None = 0, String = 1, Integer = 3, Boolean = 5, Float = 6, Currency = 7, Date = 9, Time = 10,
                          DateTime = 11;
 }
-// The class library's field types in their order.
-inline constexpr std::array<std::string_view, 38> kFieldTypeNames = {
-    "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",    "ftWord",     "ftBoolean",    "ftFloat",
-    "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",       "ftDateTime", "ftBytes",      "ftVarBytes",
-    "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
-    "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",        "ftArray",
-    "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",    "ftVariant",  "ftInterface",  "ftIDispatch",
-    "ftGuid",        "ftTimeStamp", "ftFMTBcd"};
 
 // The number of a field data type name ("ftInteger"); -1 when unknown.
 int FieldDataTypeByName(std::string_view name);

@@ -78,14 +78,7 @@ void AppendInt(std::string& out, int32_t value) {
 }  // namespace
 
 std::string FieldTypeName(int32_t type) {
-  static const char* const kNames[] = {
-      "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",    "ftWord",     "ftBoolean",    "ftFloat",
-      "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",       "ftDateTime", "ftBytes",      "ftVarBytes",
-      "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
-      "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",        "ftArray",
-      "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",    "ftVariant",  "ftInterface",  "ftIDispatch",
-      "ftGuid",        "ftTimeStamp", "ftFMTBcd"};
-  return type >= 0 && size_t(type) < std::size(kNames) ? kNames[type] : "ftUnknown";
+  return type >= 0 && type < kFieldTypeCount ? kFieldTypeNames[size_t(type)] : "ftUnknown";
 }
 
 int32_t TMemoryTable::SlotSize(int32_t field) const {

@@ -13,17 +13,6 @@
 
 namespace vq {
 
-const std::array<const char*, kFieldTypeCount>& FieldTypeNames() {
-  static const std::array<const char*, kFieldTypeCount> names = {
-      "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",    "ftWord",     "ftBoolean",    "ftFloat",
-      "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",       "ftDateTime", "ftBytes",      "ftVarBytes",
-      "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
-      "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",        "ftArray",
-      "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",    "ftVariant",  "ftInterface",  "ftIDispatch",
-      "ftGuid",        "ftTimeStamp", "ftFMTBcd"};
-  return names;
-}
-
 TFieldType2SomeStr ReadFieldTypeMap(const std::string& text) {
   TStringList lines;
   lines.SetText(text);

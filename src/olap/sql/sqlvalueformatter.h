@@ -16,8 +16,15 @@ inline constexpr int kFieldTypeCount = 38;
 // A text per field type, indexed by the type's number.
 using TFieldType2SomeStr = std::array<std::string, kFieldTypeCount>;
 
-// The 38 field type names ("ftUnknown" ... "ftFMTBcd") in their order.
-const std::array<const char*, kFieldTypeCount>& FieldTypeNames();
+// The class library's field type names ("ftUnknown" ... "ftFMTBcd") in their order.
+inline constexpr std::array<const char*, kFieldTypeCount> kFieldTypeNames = {
+    "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",    "ftWord",     "ftBoolean",    "ftFloat",
+    "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",       "ftDateTime", "ftBytes",      "ftVarBytes",
+    "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
+    "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",        "ftArray",
+    "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",    "ftVariant",  "ftInterface",  "ftIDispatch",
+    "ftGuid",        "ftTimeStamp", "ftFMTBcd"};
+inline const std::array<const char*, kFieldTypeCount>& FieldTypeNames() { return kFieldTypeNames; }
 // Reads "name=value" lines keyed by field type names; types not named get an
 // empty text.
 TFieldType2SomeStr ReadFieldTypeMap(const std::string& text);
