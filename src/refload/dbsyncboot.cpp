@@ -32,6 +32,18 @@ constexpr const char* kBootLocalAlias = "local_db";
 constexpr int kUplinkConnectTimeout = 10000;
 constexpr const char* kBootLocalBaseName = "local_db.abs";
 
+// The restart message the session's manager posts for the stop action RestartApp.
+constexpr std::uint32_t kRestartProgramMessage = 1;
+
+// The program's restart, as the window that takes the restart message: the
+// manager's start-up restarts the program (DBSyncRestartProgramHook).
+class TProgramRestartWindow final : public IMessageWindow {
+ public:
+  void PostMessage(std::uint32_t message) override {
+    if (message == kRestartProgramMessage) DBSyncRestartProgramHook();
+  }
+};
+
 struct TFileVersions {
   std::int64_t Data = -1;
   std::int32_t Structure = 0, MinCompatible = 0;
@@ -63,7 +75,12 @@ TFileVersions ReadFileVersions(const std::string& file, const std::string& passw
 
 }  // namespace
 
-TDBSyncSession::~TDBSyncSession() = default;
+TDBSyncSession::~TDBSyncSession() {
+  // The session's manager is the process's one while the session lasts.
+  if (Manager && TDBSyncStartStopManager::IsStartStopManagerInitialized() &&
+      TDBSyncStartStopManager::GetStartStopManager() == Manager)
+    TDBSyncStartStopManager::DoneStartStopManager();
+}
 
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession() {
   static std::unique_ptr<TDBSyncSession> session;
@@ -112,16 +129,18 @@ bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port,
 void StartDBSyncAppliers() {
   const std::unique_ptr<TDBSyncSession>& session = CurrentDBSyncSession();
   if (!session) return;
+  const TVQDBIntfClass driver = TRefsBaseIntf::GetDBIntfClass();
   if (session->RefsApplier) {
-    if (RefLoader().SourceMode == TReferentCollection::smDBSync && TRefsBaseIntf::GetDBIntfClass())
-      session->RefsReload =
-          TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), TRefsBaseIntf::GetAlias(), true);
-    session->RefsApplier->Start(session->RefsReload, true);
+    if (RefLoader().SourceMode == TReferentCollection::smDBSync && driver)
+      session->RefsReload = session->Manager->SetupReloadOnDBChange(session->RefsApplier, *driver);
+    else
+      session->RefsApplier->Start(nullptr, true);
   }
   if (session->LocalApplier) {
-    if (TRefsBaseIntf::GetDBIntfClass())
-      session->LocalReload = TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), kBootLocalAlias, true);
-    session->LocalApplier->Start(session->LocalReload, true);
+    if (driver)
+      session->LocalReload = session->Manager->SetupReloadOnDBChange(session->LocalApplier, *driver);
+    else
+      session->LocalApplier->Start(nullptr, true);
   }
   // The stop action ReloadReferences: the alias's newest backup takes the
   // database's place and every collection of the load order reloads from it.
@@ -141,8 +160,11 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   if (!conf) return nullptr;
   auto session = std::make_unique<TDBSyncSession>();
   session->Conf = conf;
-  session->Manager = TDBSyncStartStopManager::Create(conf);
-  session->Manager->SetRestartAction([] { DBSyncRestartProgramHook(); });
+  session->Manager =
+      TDBSyncStartStopManager::InitStartStopManager(conf, [](const TVQDBIntf& driver, const std::string& alias) {
+        return std::shared_ptr<IReloadForTransaction>(TReloadForTransaction::Create(driver, alias, true));
+      });
+  session->Manager->SetRestartMessage(std::make_shared<TProgramRestartWindow>(), kRestartProgramMessage);
   // A failed bootstrap stops the threads it started before they go.
   struct TStopOnFailure {
     TDBSyncSession* Session;

@@ -1,8 +1,10 @@
 // The start/stop manager: the initial download fails at once, waits for the
 // server in 5 s steps of the manual clock or lets the local copy's structure
-// decide, the stop action runs once when every broken sequence has a backup,
-// journal errors reach the downloader of their alias, and StopAll gives up on
-// a downloader that does not stop.
+// decide, the stop action runs once when every broken sequence has a backup
+// (posting the restart message or reloading), journal errors reach the
+// downloader of their alias, StopAll gives up on a downloader that does not
+// stop, a database is refetched or repaired from the station's backup, and
+// the process keeps one manager for as long as its DB-sync session lasts.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,12 +16,22 @@
 #include "core/system/notifications.h"
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
+#include "localdb/base/dbtrans.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncnames.h"
+#include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/dbsyncstartstop.h"
+#include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsyncboot.h"
+#include "rtl/inifiles.h"
+#include "rtl/sysutils.h"
+#include "support/localdb_fixture.h"
 #include "support/tempfolder.h"
+#include "webdav_peer.h"
 
 namespace vq::test {
 namespace {
@@ -62,7 +74,8 @@ class TFakeDownloader final : public IDBSyncDownloader {
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
   std::uint8_t lastFlags = 0;
-  std::int64_t required = -1, broken = -1;
+  std::int64_t required = -1;
+  std::atomic<std::int64_t> broken{-1};
   bool started = false;
   bool hang = false;
   std::mutex m;
@@ -95,7 +108,11 @@ class TFakeApplier final : public IDBSyncApplier {
  public:
   TFakeApplier(std::string alias, std::shared_ptr<ISQLiteBackupManager> backups)
       : alias_(std::move(alias)), backups_(std::move(backups)) {}
-  void Start(std::shared_ptr<IReloadForTransaction>, bool) override {}
+  void Start(std::shared_ptr<IReloadForTransaction> reload, bool startThread) override {
+    startedWith = std::move(reload);
+    started = true;
+    threadStarted = startThread;
+  }
   void Stop() override {}
   void UpdateBeforeLoading(int, bool, std::int64_t, bool, IDBSyncDownloadProgress*) override {
     ++calls;
@@ -113,6 +130,8 @@ class TFakeApplier final : public IDBSyncApplier {
   std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const override { return backups_; }
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
+  std::shared_ptr<IReloadForTransaction> startedWith;
+  bool started = false, threadStarted = false;
 
  private:
   std::string alias_;
@@ -308,11 +327,11 @@ TEST_F(DBSyncStartStopTest, JournalErrorsReachTheDownloaderOfTheirAlias) {
   auto downloader = std::make_shared<TFakeDownloader>("vq7");
   manager_->RegisterDownloader(downloader);
   SendSysNotification(3, kApplierErrorJournal, nullptr, "ALIAS=other\r\nTRANSACTION=7");
-  EXPECT_EQ(downloader->broken, -1);
+  EXPECT_EQ(downloader->broken.load(), -1);
   SendSysNotification(3, kApplierErrorJournal, nullptr, "ALIAS=vq7\r\nTRANSACTION=7");
-  EXPECT_EQ(downloader->broken, 7);
+  EXPECT_EQ(downloader->broken.load(), 7);
   SendSysNotification(3, kApplierErrorJournal, nullptr, "ALIAS=vq7\r\nTRANSACTION=x");
-  EXPECT_EQ(downloader->broken, -1);
+  EXPECT_EQ(downloader->broken.load(), -1);
   manager_->EnsureBackupFor("vq7", 12);
   EXPECT_EQ(downloader->required, 12);
   EXPECT_THROW(manager_->EnsureBackupFor("nowhere", 12), Exception);
@@ -377,6 +396,246 @@ TEST_F(DBSyncStartStopTest, StopAllGivesUpOnADownloaderThatDoesNotStop) {
   downloader->Release();
   // Once it stops, a second StopAll ends in time.
   EXPECT_TRUE(manager_->StopAll(10000));
+}
+
+class TFakeWindow final : public IMessageWindow {
+ public:
+  void PostMessage(std::uint32_t message) override { posted.push_back(message); }
+  std::vector<std::uint32_t> posted;
+};
+
+class TNoReload final : public IReloadForTransaction {
+ public:
+  void LoadItems(std::int64_t) override {}
+  void Clear() override {}
+  void ReloadCollections(const std::vector<std::string>&) override {}
+};
+
+// The configured stop action: RestartApp posts the restart message only to a
+// window given one, ReloadReferences reloads the aliases whose break a backup
+// covers; either way the restart notice goes out and the stop is done.
+TEST_F(DBSyncStartStopTest, TheStopActionPostsTheRestartMessageOrReloadsAsConfigured) {
+  struct Case {
+    const char* action;
+    bool window;
+    std::uint32_t message;
+    std::vector<std::uint32_t> posted;
+    std::vector<std::string> reloaded;
+  };
+  const Case cases[] = {
+      {"RestartApp", true, 77, {77}, {}},          {"RestartApp", false, 77, {}, {}}, {"RestartApp", true, 0, {}, {}},
+      {"ReloadReferences", true, 77, {}, {"vq7"}}, {"Nothing", true, 77, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.action << " window " << c.window << " message " << c.message);
+    TMemIniFile ini(dir_.File("vq7man.ini"));
+    ini.WriteString("DBSync", "InputPath", dir_.File("in"));
+    ini.WriteString("DBSync", "StopSyncAction", c.action);
+    auto manager = TDBSyncStartStopManager::Create(ReadDBSyncConf(dir_.Path() + "/", ini, dbsInput, "st1", "srv"));
+    auto window = std::make_shared<TFakeWindow>();
+    manager->SetRestartMessage(c.window ? window : nullptr, c.message);
+    std::vector<std::string> reloaded;
+    manager->SetReloadAction([&](const std::string& alias) { reloaded.push_back(alias); });
+    {
+      std::lock_guard lock(seen_->m);
+      seen_->seen.clear();
+    }
+    auto broken = std::make_shared<TFakeDownloader>("vq7");
+    auto sound = std::make_shared<TFakeDownloader>("local_db");
+    manager->RegisterDownloader(broken);
+    manager->RegisterDownloader(sound);
+    broken->Report(dssBrokenSequence | dssBackupCoversBreak, *conf_->GetDownloadConf());
+    EXPECT_TRUE(manager->StopDone());
+    EXPECT_EQ(window->posted, c.posted);
+    EXPECT_EQ(reloaded, c.reloaded);
+    std::lock_guard lock(seen_->m);
+    EXPECT_EQ(std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1"), 1);
+  }
+}
+
+TEST_F(DBSyncStartStopTest, TheAppliersReloaderIsMadeForItsAliasAndStartsIt) {
+  std::vector<std::string> madeFor;
+  const TVQDBIntf* madeWith = nullptr;
+  auto manager = TDBSyncStartStopManager::Create(conf_, [&](const TVQDBIntf& driver, const std::string& alias) {
+    madeFor.push_back(alias);
+    madeWith = &driver;
+    return std::make_shared<TNoReload>();
+  });
+  auto applier = std::make_shared<TFakeApplier>("local_db", nullptr);
+  std::shared_ptr<IReloadForTransaction> reload = manager->SetupReloadOnDBChange(applier, TvqdbSQLiteCMN::Class());
+  ASSERT_NE(reload, nullptr);
+  EXPECT_EQ(madeFor, std::vector<std::string>{"local_db"});
+  EXPECT_EQ(madeWith, &TvqdbSQLiteCMN::Class());
+  EXPECT_EQ(applier->startedWith, reload);
+  EXPECT_TRUE(applier->threadStarted);
+  // Without a way to make one the applier is not started reloading nothing.
+  auto other = std::make_shared<TFakeApplier>("vq7", nullptr);
+  EXPECT_THROW(manager_->SetupReloadOnDBChange(other, TvqdbSQLiteCMN::Class()), Exception);
+  EXPECT_FALSE(other->started);
+}
+
+std::string AssertionText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EAssertionFailed& e) {
+    return e.Message();
+  }
+  return "no assertion";
+}
+
+// The process keeps one manager: asked for before it is made, or made twice,
+// it fails its assertion; once done with, it may be made again.
+TEST_F(DBSyncStartStopTest, TheProcessHasOneManagerAtATime) {
+  using M = TDBSyncStartStopManager;
+  EXPECT_FALSE(M::IsStartStopManagerInitialized());
+  EXPECT_NE(AssertionText([] { M::GetStartStopManager(); }).find("TDBSyncStartStopManager not initialized"),
+            std::string::npos);
+  auto made = M::InitStartStopManager(conf_, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(M::IsStartStopManagerInitialized());
+  EXPECT_EQ(M::GetStartStopManager(), made);
+  EXPECT_NE(
+      AssertionText([&] { M::InitStartStopManager(conf_, nullptr); }).find("TDBSyncStartStopManager repeated Init"),
+      std::string::npos);
+  EXPECT_EQ(M::GetStartStopManager(), made) << "the first one stays";
+  M::DoneStartStopManager();
+  EXPECT_FALSE(M::IsStartStopManagerInitialized());
+  auto again = M::InitStartStopManager(conf_, nullptr);
+  EXPECT_NE(again, made);
+  M::DoneStartStopManager();
+}
+
+// A DB-sync session holds the process's manager while it lasts: ended or
+// failed, the next login makes its own instead of failing the assertion.
+TEST_F(DBSyncStartStopTest, ASessionOwnsTheManagerOfTheProcessWhileItLasts) {
+  using M = TDBSyncStartStopManager;
+  {
+    TDBSyncSession session;
+    session.Manager = M::InitStartStopManager(conf_, nullptr);
+  }
+  EXPECT_FALSE(M::IsStartStopManagerInitialized());
+  // A session's own manager is not another one's to end.
+  auto current = M::InitStartStopManager(conf_, nullptr);
+  {
+    TDBSyncSession other;
+    other.Manager = M::Create(conf_);
+  }
+  EXPECT_EQ(M::GetStartStopManager(), current);
+  M::DoneStartStopManager();
+
+  TMemIniFile ini(dir_.File("vq7man.ini"));
+  ini.WriteString("DBSync", "InputPath", dir_.File("station/in"));
+  ini.WriteString("DBSync", "ReqSourceURL",
+                  "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/vq7api/v1/dbsync");
+  TDBSyncLoginArgs args{dir_.File("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      PrepareDBSyncDatabases(ini, args);
+      ADD_FAILURE() << "the bootstrap went on without a server";
+    } catch (const EAssertionFailed& e) {
+      ADD_FAILURE() << e.Message();
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("Couldn't connect to server"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(M::IsStartStopManagerInitialized());
+  }
+}
+
+// A station's database with a real alias, its journals coming from a
+// server database through a publisher.
+class DBSyncRepairTest : public LocalDbTest {
+ protected:
+  static constexpr const char* kKey = "journal key";
+  static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
+
+  void SetUp() override {
+    const auto& drv = OpenNew("server.db", "srv");
+    CreateBookkeeping(drv, "srv");
+    drv.executeCommand("srv", "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40))", {});
+    published_ = std::make_shared<tFiles>(Path("published"), ".dat", true, true);
+    publisher_ = std::make_unique<TDBSyncPublisher>(drv, "srv", Path("server.db"), published_,
+                                                    TDBSyncPublisherSettings{"vq7", kKey, true});
+    publisher_->Install();
+    RegisterSysNotificationListener(seen_);
+  }
+  void TearDown() override {
+    publisher_.reset();
+    DoneSysNotifications();
+    LocalDbTest::TearDown();
+  }
+  IDBSyncConfPtr Conf(bool withOutput) {
+    return NewDBSyncConf(Path("in"), false, withOutput ? Path("out") : "", 2, 300, "http://h/", 2, 100, false, 0, 0, "",
+                         false);
+  }
+  std::int64_t Edit(const std::string& name) {
+    TTransactionScope scope(Drv().getTransactionManager("srv"), "test");
+    Drv().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES ((SELECT COUNT(*) FROM T), ?)", {name});
+    scope.Commit();
+    return publisher_->Publish();
+  }
+  static std::string Names(const std::string& alias) {
+    auto rows = Drv().executeQuery(alias, "SELECT group_concat(NAME, ',') FROM T", {});
+    rows->First();
+    return rows->Fields(0).AsString();
+  }
+  // A file that claims to be a database and is not one.
+  void Damage(const std::string& file) {
+    WriteFile(file, std::string("SQLite format 3") + '\0' + std::string(8192, 'x'));
+  }
+
+  IDBSyncSimpleStoragePtr published_;
+  std::unique_ptr<TDBSyncPublisher> publisher_;
+  std::shared_ptr<TSeen> seen_ = std::make_shared<TSeen>();
+};
+
+// The station's copy is refetched: its downloader is asked for a backup of
+// the copy's version; once the stop action ran, or a minute passed, the
+// alias is closed and the file deleted. An alias nothing can refetch keeps
+// its database.
+TEST_F(DBSyncRepairTest, ARefetchedDatabaseGoesOnceTheStopActionRanOrAMinutePassed) {
+  struct Case {
+    const char* name;
+    bool downloader;
+    bool stopAction;  // else the minute runs out
+  };
+  const Case cases[] = {{"stop action", true, true}, {"a minute", true, false}, {"no downloader", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    const std::string file = Path("station.db");
+    std::filesystem::remove(file);
+    OpenNew("station.db", "station");
+    CreateBookkeeping(Drv(), "station");
+    Drv().getVersionManager("station")->WriteDataVersion("vq7", 41);
+    auto manager = TDBSyncStartStopManager::Create(Conf(false));
+    auto downloader = std::make_shared<TFakeDownloader>("station");
+    if (c.downloader) manager->RegisterDownloader(downloader);
+    auto run = std::async(std::launch::async, [&] { manager->RefetchDatabase(Drv(), "station", "vq7", file); });
+    if (c.downloader) {
+      clock.WaitForTimedWaiters(1);
+      EXPECT_EQ(downloader->broken.load(), 41);
+      if (c.stopAction) {
+        IDBSyncConfPtr conf = Conf(false);
+        downloader->Report(dssBrokenSequence | dssBackupCoversBreak, *conf->GetDownloadConf());
+      } else {
+        clock.Advance(59999);
+        EXPECT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 1)) << "gave up before the minute";
+        clock.Advance(1);
+      }
+    }
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    run.get();
+    EXPECT_EQ(std::filesystem::exists(file), !c.downloader);
+    if (c.downloader) {
+      EXPECT_THROW(Drv().executeQuery("station", "SELECT 1", {}), Exception) << "the alias stays open";
+    } else {
+      EXPECT_EQ(downloader->broken.load(), -1);
+      EXPECT_EQ(Drv().getVersionManager("station")->ReadDataVersion("vq7"), 41);
+      Drv().CloseDBAlias("station");
+    }
+  }
 }
 
 }  // namespace

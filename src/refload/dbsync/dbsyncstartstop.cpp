@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -11,13 +13,19 @@
 #include "core/system/errors.h"
 #include "core/system/notifications.h"
 #include "kernel/clockwait.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/qdb/qdbcopylog.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncerrors.h"
 #include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/dbsyncwebdav.h"
 #include "rtl/format.h"
+#include "rtl/processstate.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -35,8 +43,22 @@ tErrorDescr eNoBackupFor{
     .Code = 4161, .Raise = 1, .NoLastError = 1, .Format = "Can not get backup for transaction %d for alias %s"};
 tErrorDescr eStopped{
     .Code = 4162, .NoLastError = 1, .Format = "DBSync: synchronization stopped, new backup loaded, ready for restart"};
+tErrorDescr eCannotRename{
+    .Code = 674, .Raise = 1, .NoLastError = 1, .Format = "Can not rename %s to %s due to error with code %d"};
+tErrorDescr eCannotCopy{.Code = 7212, .NoLastError = 1, .Format = "Can not Copy %s to %s. Error Message: %s."};
+tErrorDescr eCorrupted{.Code = 736, .NoLastError = 1, .Format = "Database \"%s\" is corrupted. Renaming to \"%s\"."};
 
 constexpr std::int64_t kServerWaitMs = 5000;
+constexpr std::int64_t kRefetchWaitMs = 60000;
+// The problem count of a file no driver can open (as the drivers count it).
+constexpr int kUnreadableDatabase = 1000;
+
+namespace fs = std::filesystem;
+
+// The manager of the process and its guard.
+std::mutex gManagerLock;
+std::shared_ptr<TDBSyncStartStopManager> gManager;
+const TProcessStateReset kManagerReset{[] { TDBSyncStartStopManager::DoneStartStopManager(); }};
 
 void Trace(const std::string& text) { ProcessErrorMsg(33, text); }
 
@@ -66,6 +88,49 @@ std::string LineValue(const std::string& text, const std::string& name) {
     at = end + 1;
   }
   return {};
+}
+
+// The integrity check of a database file: its problem count, 0 for a
+// missing file. A file no driver recognises cannot hold a sound database.
+int CheckDatabaseFile(const std::string& file) {
+  try {
+    return CheckLocalDB(file);
+  } catch (const EVQDBIntfUnsupportedDbFormat&) {
+    return kUnreadableDatabase;
+  }
+}
+
+// A database file and the companions SQLite keeps beside it.
+void RemoveDatabaseFile(const std::string& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix, ec);
+}
+
+// Moves the file with its companions, replacing what lies at to; the
+// system's error code of a failed move, 0 on success.
+int MoveDatabaseFile(const std::string& from, const std::string& to) {
+  RemoveDatabaseFile(to);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ec;
+    if (!fs::exists(from + suffix, ec)) continue;
+    fs::rename(from + suffix, to + suffix, ec);
+    if (ec) return ec.value();
+  }
+  return 0;
+}
+
+std::string BadFileName(const std::string& file) { return fs::path(file).replace_extension(".bad").string(); }
+
+// The newest ("*.dat" of the greatest name) file in folder; empty for none.
+std::string NewestBackup(const std::string& folder) {
+  std::string newest;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
+    const std::string name = it->path().string();
+    if (newest.empty() || it->path().filename().string() > fs::path(newest).filename().string()) newest = name;
+  }
+  return newest;
 }
 
 std::int64_t ToVersion(const std::string& text) {
@@ -102,20 +167,60 @@ struct TDBSyncStartStopManager::TPrivate {
     std::unique_lock lock(WaitLock);
     return !ClockWait(lock, WaitCv, kServerWaitMs, [this] { return Stopping.load(); });
   }
-  std::function<void()> Restart;
+  // A refetch waits until the stop action ran (or a stop came).
+  bool WaitForStopAction() {
+    std::unique_lock lock(WaitLock);
+    return ClockWait(lock, WaitCv, kRefetchWaitMs, [this] { return StopDone.load() || Stopping.load(); });
+  }
+  void WakeWaits() {
+    { std::lock_guard lock(WaitLock); }
+    WaitCv.notify_all();
+  }
+  std::shared_ptr<IMessageWindow> RestartWindow;
+  std::uint32_t RestartMessage = 0;
   std::function<void(const std::string&)> Reload;
+  TReloaderFactory MakeReloader;
 };
 
-TDBSyncStartStopManager::TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf) : d_(new TPrivate) {
+TDBSyncStartStopManager::TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf, TReloaderFactory makeReloader)
+    : d_(new TPrivate) {
   d_->Conf = std::move(conf);
+  d_->MakeReloader = std::move(makeReloader);
 }
 
 TDBSyncStartStopManager::~TDBSyncStartStopManager() = default;
 
-std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::Create(std::shared_ptr<IDBSyncConf> conf) {
-  std::shared_ptr<TDBSyncStartStopManager> manager(new TDBSyncStartStopManager(std::move(conf)));
+std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::Create(std::shared_ptr<IDBSyncConf> conf,
+                                                                         TReloaderFactory makeReloader) {
+  std::shared_ptr<TDBSyncStartStopManager> manager(
+      new TDBSyncStartStopManager(std::move(conf), std::move(makeReloader)));
   RegisterSysNotificationListener(std::make_shared<TManagerListener>(manager));
   return manager;
+}
+
+std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::InitStartStopManager(
+    std::shared_ptr<IDBSyncConf> conf, TReloaderFactory makeReloader) {
+  std::lock_guard lock(gManagerLock);
+  if (gManager) AssertFailed("TDBSyncStartStopManager repeated Init", __FILE__, __LINE__);
+  gManager = Create(std::move(conf), std::move(makeReloader));
+  return gManager;
+}
+
+bool TDBSyncStartStopManager::IsStartStopManagerInitialized() {
+  std::lock_guard lock(gManagerLock);
+  return gManager != nullptr;
+}
+
+std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::GetStartStopManager() {
+  std::lock_guard lock(gManagerLock);
+  if (!gManager) AssertFailed("TDBSyncStartStopManager not initialized", __FILE__, __LINE__);
+  return gManager;
+}
+
+void TDBSyncStartStopManager::DoneStartStopManager() {
+  std::shared_ptr<TDBSyncStartStopManager> manager;
+  std::lock_guard lock(gManagerLock);
+  manager.swap(gManager);
 }
 
 void TDBSyncStartStopManager::StartDownloaderInitialUpdate(const IDBSyncDownloaderPtr& downloader,
@@ -264,9 +369,10 @@ bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
   return inTime;
 }
 
-void TDBSyncStartStopManager::SetRestartAction(std::function<void()> action) {
+void TDBSyncStartStopManager::SetRestartMessage(std::shared_ptr<IMessageWindow> window, std::uint32_t message) {
   std::lock_guard lock(d_->Lock);
-  d_->Restart = std::move(action);
+  d_->RestartWindow = std::move(window);
+  d_->RestartMessage = message;
 }
 
 void TDBSyncStartStopManager::SetReloadAction(std::function<void(const std::string&)> action) {
@@ -316,20 +422,99 @@ void TDBSyncStartStopManager::DoStopAction() {
   ProcessErrorDescrNoArgs(eStopped);
   const IDBSyncInputConf* input = d_->Conf ? d_->Conf->GetInputConf() : nullptr;
   const TDBSyncStopAction action = input ? input->GetStopSyncAction() : TDBSyncStopAction::Nothing;
-  std::function<void()> restart;
+  std::shared_ptr<IMessageWindow> window;
+  std::uint32_t message = 0;
   std::function<void(const std::string&)> reload;
   std::vector<std::string> covered;
   {
     std::lock_guard lock(d_->Lock);
-    restart = d_->Restart;
+    window = d_->RestartWindow;
+    message = d_->RestartMessage;
     reload = d_->Reload;
     for (auto& [name, info] : d_->Aliases)
       if ((info.LastState & dssBrokenSequence) != 0 && (info.LastState & dssBackupCoversBreak) != 0)
         covered.push_back(name);
   }
-  if (action == TDBSyncStopAction::RestartApp && restart) restart();
+  if (action == TDBSyncStopAction::RestartApp && window && message != 0) window->PostMessage(message);
   if (action == TDBSyncStopAction::ReloadReferences && reload)
     for (const std::string& alias : covered) reload(alias);
+  d_->WakeWaits();
+}
+
+std::shared_ptr<IReloadForTransaction> TDBSyncStartStopManager::SetupReloadOnDBChange(
+    const std::shared_ptr<IDBSyncApplier>& applier, const TVQDBIntf& driver) {
+  if (!d_->MakeReloader) throw Exception("TDBSyncStartStopManager.SetupReloadOnDBChange: no item reloader");
+  std::shared_ptr<IReloadForTransaction> reload = d_->MakeReloader(driver, applier->GetAlias());
+  applier->Start(reload, true);
+  return reload;
+}
+
+void TDBSyncStartStopManager::RefetchDatabase(const TVQDBIntf& driver, const std::string& alias,
+                                              const std::string& baseName, const std::string& fileName) {
+  IDBSyncDownloaderPtr downloader;
+  {
+    std::lock_guard lock(d_->Lock);
+    auto it = d_->Aliases.find(alias);
+    if (it != d_->Aliases.end()) downloader = it->second.Downloader;
+  }
+  // Without a downloader nothing could bring the database back.
+  if (!downloader) return;
+  downloader->SetBrokenSequenceVersion(driver.getVersionManager(alias)->ReadDataVersion(baseName));
+  d_->WaitForStopAction();
+  driver.CloseDBAlias(alias);
+  RemoveDatabaseFile(fileName);
+}
+
+bool TDBSyncStartStopManager::IntCheckRepairDatabase(const std::string& alias,
+                                                     const std::shared_ptr<const IVQDatabaseConfig>& config,
+                                                     const std::shared_ptr<IDBSyncStorages>& storages) {
+  const std::string file = config->FileName();
+  const int errors = CheckDatabaseFile(file);
+  if (errors == 0) return true;
+  Trace(Format("IntCheckRepairDatabase: Integrity check: %d errors", {errors}));
+  const std::string bad = BadFileName(file);
+  const auto moveAside = [&] {
+    if (const int code = MoveDatabaseFile(file, bad); code != 0) ProcessErrorDescr(eCannotRename, {file, bad, code});
+  };
+  const IDBSyncOutputConf* out = d_->Conf ? d_->Conf->GetOutputConf() : nullptr;
+  std::string backup;
+  if (out != nullptr && !out->GetOutputPath().empty())
+    backup = NewestBackup(TBackupDirectoryTools::BackupFolder(out->GetOutputPath(), alias));
+  if (!backup.empty() && CheckDatabaseFile(backup) != 0) {
+    MoveDatabaseFile(backup, BadFileName(backup));
+    backup.clear();
+  }
+  if (backup.empty()) {
+    ProcessErrorDescr(eCorrupted, {file, bad});
+    moveAside();
+    return false;
+  }
+  Trace("IntCheckRepairDatabase: Good backup exists. Repairing...");
+  moveAside();
+  {
+    std::error_code ec;
+    fs::copy_file(backup, file, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      RemoveDatabaseFile(file);
+      ProcessErrorDescr(eCannotCopy, {backup, file, std::to_string(ec.value())});
+      return false;
+    }
+  }
+  // The backup is as old as it is: the journals kept since bring it on.
+  TVQDBIntfClass driver = TVQDBIntf::findVQDBFormat(file);
+  std::int64_t version = -1;
+  {
+    driver->OpenDBAlias(file, config->Password(), alias);
+    ScopeExit close([&] { driver->CloseDBAlias(alias); });
+    version = driver->getVersionManager(alias)->ReadDataVersion(config->BaseName());
+  }
+  const IDBSyncInputConf* input = d_->Conf ? d_->Conf->GetInputConf() : nullptr;
+  IDBSyncConfPtr journalsOnly =
+      NewDBSyncConf(input ? input->GetInputPath() : std::string(), false, "", 0, 0, "", 0, 0, false, 0, 0, "", false);
+  IDBSyncApplierPtr applier = CreateDBSyncApplier(journalsOnly, true, *driver, storages, config, alias);
+  applier->UpdateBeforeLoading(0, true, version, false, nullptr);
+  Trace("IntCheckRepairDatabase: Database seems repaired.");
+  return true;
 }
 
 }  // namespace vq

@@ -3,7 +3,8 @@
 // server or failing as asked), registers their downloaders and appliers,
 // listens to the downloaders' states and the appliers' notifications, and
 // runs the configured stop action once when a broken journal sequence has a
-// fresh backup to restart from. Waits run on the injectable clock.
+// fresh backup to restart from. It also repairs a damaged database from the
+// station's newest good backup. Waits run on the injectable clock.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,24 @@ namespace vq {
 
 class IDBSyncApplier;
 class IDBSyncConf;
+class IDBSyncStorages;
+class IReloadForTransaction;
 class ISQLiteBackupManager;
+class IVQDatabaseConfig;
+class TVQDBIntf;
+
+// Makes the item reloader of an alias, with its row-change receiver
+// installed (the reference loader's, given by whoever makes the manager).
+using TReloaderFactory =
+    std::function<std::shared_ptr<IReloadForTransaction>(const TVQDBIntf& driver, const std::string& alias)>;
+
+// A window that takes posted messages. Posting must return at once: a
+// DB-sync thread posts.
+class IMessageWindow {
+ public:
+  virtual ~IMessageWindow() = default;
+  virtual void PostMessage(std::uint32_t message) = 0;
+};
 
 // The mode flags of the initial download.
 enum : std::uint8_t {
@@ -29,10 +47,22 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
                                       public IDBSyncDownloadProgress,
                                       public std::enable_shared_from_this<TDBSyncStartStopManager> {
  public:
-  // Registers with the system notifications; the restart action runs for
-  // the stop action RestartApp.
-  static std::shared_ptr<TDBSyncStartStopManager> Create(std::shared_ptr<IDBSyncConf> conf);
+  // A manager of its own, registered with the system notifications;
+  // makeReloader serves SetupReloadOnDBChange.
+  static std::shared_ptr<TDBSyncStartStopManager> Create(std::shared_ptr<IDBSyncConf> conf,
+                                                         TReloaderFactory makeReloader = nullptr);
   ~TDBSyncStartStopManager() override;
+
+  // The manager of the process. A second InitStartStopManager before
+  // DoneStartStopManager raises EAssertionFailed "TDBSyncStartStopManager
+  // repeated Init"; GetStartStopManager before it "TDBSyncStartStopManager
+  // not initialized". Safe for concurrent use.
+  static std::shared_ptr<TDBSyncStartStopManager> InitStartStopManager(std::shared_ptr<IDBSyncConf> conf,
+                                                                       TReloaderFactory makeReloader);
+  static bool IsStartStopManagerInitialized();
+  static std::shared_ptr<TDBSyncStartStopManager> GetStartStopManager();
+  // Forgets the process's manager: the session that made it ended.
+  static void DoneStartStopManager();
 
   // Asked whether to go on after a failed attempt (attempt number, 100).
   using TContinueCallback = std::function<bool(int attempt, int total)>;
@@ -61,11 +91,37 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   // Answers whether all stopped in time. An initial update waiting for the
   // server ends at once with its connection error.
   bool StopAll(std::int64_t timeoutMs = 10000);
-  void SetRestartAction(std::function<void()> action);
+  // The stop action RestartApp posts message to window; without either it
+  // posts nothing.
+  void SetRestartMessage(std::shared_ptr<IMessageWindow> window, std::uint32_t message);
   // ReloadReferences: given the aliases whose broken sequence a local backup
   // covers, reloads them from it.
   void SetReloadAction(std::function<void(const std::string& alias)> action);
   bool StopDone() const;
+
+  // Makes the item reloader of the applier's alias through driver, starts
+  // the applier with it and its thread, and answers the reloader. Raises
+  // when the manager was made without a way to make one.
+  std::shared_ptr<IReloadForTransaction> SetupReloadOnDBChange(const std::shared_ptr<IDBSyncApplier>& applier,
+                                                               const TVQDBIntf& driver);
+
+  // For an alias with a downloader, whose database is open under alias: the
+  // downloader is asked for a backup of the database's data version (kept
+  // under baseName); once the stop action ran, a minute passed or StopAll
+  // came, the alias is closed and fileName deleted with its "-wal" and
+  // "-shm". Nothing happens for an alias without a downloader.
+  void RefetchDatabase(const TVQDBIntf& driver, const std::string& alias, const std::string& baseName,
+                       const std::string& fileName);
+
+  // The database of config (its alias closed) passes the integrity check
+  // (true; a missing file passes), or is repaired from the newest outgoing
+  // backup of alias when that passes: the damaged file is kept as ".bad",
+  // the backup copied in its place and the stored journals applied (true).
+  // Otherwise the damaged file becomes ".bad" (error 736 logged; false).
+  // Raises 674 when the damaged file cannot be moved aside; a failed copy
+  // logs 7212 and answers false.
+  bool IntCheckRepairDatabase(const std::string& alias, const std::shared_ptr<const IVQDatabaseConfig>& config,
+                              const std::shared_ptr<IDBSyncStorages>& storages);
 
   void DownloadStopped(IDBSyncDownloader& downloader, IDBSyncDownloadConf& conf, std::uint8_t state) override;
   void Progress(const std::string& alias, std::uint8_t kind, std::int64_t localVersion, std::int64_t version,
@@ -75,7 +131,7 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
 
  private:
   struct TPrivate;
-  explicit TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf);
+  TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf, TReloaderFactory makeReloader);
   void DoStopAction();
   std::unique_ptr<TPrivate> d_;
 };
