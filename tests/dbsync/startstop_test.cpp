@@ -638,5 +638,96 @@ TEST_F(DBSyncRepairTest, ARefetchedDatabaseGoesOnceTheStopActionRanOrAMinutePass
   }
 }
 
+// A damaged station database comes back from the newest backup the station
+// made itself, brought on by the journals it kept since; the damaged file is
+// kept aside as ".bad", replacing an older one.
+TEST_F(DBSyncRepairTest, ADamagedDatabaseIsRepairedFromTheStationsNewestGoodBackup) {
+  Edit("soup");
+  tFiles backups(TBackupDirectoryTools::BackupFolder(Path("out"), "station"), ".dat", true, false);
+  ASSERT_EQ(MakeDBSyncBackup(Drv(), "srv", "vq7", Path("work"), backups), 1);
+  const std::int64_t next = Edit("bread");
+  IDBSyncConfPtr conf = Conf(true);
+  IDBSyncStoragesPtr storages = CreateDBSyncStorages("station", *conf);
+  storages->GetIncomingJournals()->PutFile(*published_->OpenFile(next), next);
+  const std::string file = Path("station.db");
+  Damage(file);
+  WriteFile(Path("station.bad"), "an older damaged copy");
+  TScopedDBSyncLog log;
+  auto manager = TDBSyncStartStopManager::Create(conf);
+  EXPECT_TRUE(manager->IntCheckRepairDatabase("station", MakeDatabaseConfig(file, kKey, "vq7", 0), storages));
+  EXPECT_EQ(log->Count("IntCheckRepairDatabase: Good backup exists. Repairing..."), 1) << log->All();
+  EXPECT_EQ(log->Count("IntCheckRepairDatabase: Database seems repaired."), 1) << log->All();
+  EXPECT_EQ(ReadFile(Path("station.bad")).substr(0, 16), std::string("SQLite format 3") + '\0');
+  EXPECT_EQ(ReadFile(Path("station.bad")).size(), 16u + 8192u);
+  Drv().OpenDBAlias(file, kKey, "station");
+  opened_.push_back("station");
+  EXPECT_EQ(Names("station"), "soup,bread");
+  EXPECT_EQ(Drv().getVersionManager("station")->ReadDataVersion("vq7"), next);
+}
+
+// Nothing to repair, or nothing to repair from: a sound or missing file
+// passes; a damaged one without a good newest backup is put aside as ".bad"
+// with error 736 and the answer is no (a damaged newest backup goes aside
+// too, an older good one is not looked at).
+TEST_F(DBSyncRepairTest, WithoutAGoodNewestBackupADamagedDatabaseIsPutAside) {
+  enum TFile { fSound, fMissing, fDamaged, fUnrecognised };
+  struct Case {
+    const char* name;
+    TFile file;
+    bool output;         // the station makes backups
+    bool damagedNewest;  // its newest backup is damaged (an older one is good)
+    bool sound;          // the answer
+  };
+  const Case cases[] = {
+      {"sound", fSound, true, false, true},
+      {"missing", fMissing, true, false, true},
+      {"damaged, no output side", fDamaged, false, false, false},
+      {"unrecognised, no output side", fUnrecognised, false, false, false},
+      {"damaged, damaged newest backup", fDamaged, true, true, false},
+  };
+  Edit("soup");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("station.db"), bad = Path("station.bad");
+    const std::string folder = TBackupDirectoryTools::BackupFolder(Path("out"), "station");
+    std::filesystem::remove_all(Path("out"));
+    std::filesystem::remove(file);
+    std::filesystem::remove(bad);
+    if (c.file == fSound) {
+      OpenNew("station.db", "station");
+      CreateBookkeeping(Drv(), "station");
+      Drv().CloseDBAlias("station");
+    } else if (c.file == fDamaged) {
+      Damage(file);
+    } else if (c.file == fUnrecognised) {
+      WriteFile(file, std::string(4096, 'x'));
+    }
+    const std::string before = ReadFile(file);
+    tFiles backups(folder, ".dat", true, false);
+    MakeDBSyncBackup(Drv(), "srv", "vq7", Path("work"), backups);
+    const std::string newest = folder + TBackupDirectoryTools::BackupFileName(9);
+    if (c.damagedNewest) Damage(newest);
+    IDBSyncConfPtr conf = Conf(c.output);
+    TScopedDBSyncLog log;
+    auto manager = TDBSyncStartStopManager::Create(conf);
+    EXPECT_EQ(manager->IntCheckRepairDatabase("station", MakeDatabaseConfig(file, kKey, "vq7", 0),
+                                              CreateDBSyncStorages("station", *conf)),
+              c.sound);
+    const bool damaged = c.file == fDamaged || c.file == fUnrecognised;
+    EXPECT_EQ(std::filesystem::exists(file), c.file == fSound);
+    EXPECT_EQ(std::filesystem::exists(bad), damaged);
+    if (damaged) EXPECT_EQ(ReadFile(bad), before);
+    // Errors may reach two logs.
+    EXPECT_EQ(log->Count("Database \"" + file + "\" is corrupted. Renaming to \"" + bad + "\".") > 0, damaged)
+        << log->All();
+    EXPECT_EQ(log->Count("Integrity check: ") > 0, damaged);
+    if (c.damagedNewest) {
+      EXPECT_FALSE(std::filesystem::exists(newest));
+      EXPECT_TRUE(std::filesystem::exists(folder + "0000000000000000009.bad"));
+      EXPECT_TRUE(std::filesystem::exists(folder + TBackupDirectoryTools::BackupFileName(1)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
