@@ -77,9 +77,7 @@ TFileVersions ReadFileVersions(const std::string& file, const std::string& passw
 
 TDBSyncSession::~TDBSyncSession() {
   // The session's manager is the process's one while the session lasts.
-  if (Manager && TDBSyncStartStopManager::IsStartStopManagerInitialized() &&
-      TDBSyncStartStopManager::GetStartStopManager() == Manager)
-    TDBSyncStartStopManager::DoneStartStopManager();
+  if (Manager) TDBSyncStartStopManager::DoneStartStopManager(Manager.get());
 }
 
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession() {

@@ -17,6 +17,8 @@
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
 #include "localdb/base/dbtrans.h"
+#include "localdb/base/localdatas.h"
+#include "localdb/refsql/refsbase.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
@@ -26,7 +28,9 @@
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/dbsyncstartstop.h"
 #include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/refdbconfig.h"
 #include "refload/dbsyncboot.h"
+#include "refload/refloader.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 #include "support/localdb_fixture.h"
@@ -727,6 +731,64 @@ TEST_F(DBSyncRepairTest, WithoutAGoodNewestBackupADamagedDatabaseIsPutAside) {
       EXPECT_TRUE(std::filesystem::exists(folder + TBackupDirectoryTools::BackupFileName(1)));
     }
   }
+}
+
+// The login's DB-sync session on a station whose incoming folders already
+// hold the server's backups (downloading off), as the manager runs it.
+class DBSyncSessionTest : public LocalDbTest {
+ protected:
+  static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
+  void TearDown() override {
+    StopDBSyncSession();
+    CloseLocalDatas();
+    TRefsBaseIntf::Reset();
+    Drv().CloseDBAlias(TRefsBaseIntf::GetAlias());
+    RefLoader().SourceMode = 1;
+    LocalDbTest::TearDown();
+  }
+  // A backup of version 1 of a database of that structure, in the alias's
+  // incoming backups.
+  void DeliverBackup(const std::string& alias, const std::string& baseName, std::int32_t structure, IDBSyncConf& conf) {
+    const std::string server = "srv_" + alias;
+    OpenNew(alias + ".server.db", server);
+    CreateBookkeeping(Drv(), server);
+    Drv().getVersionManager(server)->SetStructureVersion(baseName, structure, 0);
+    Drv().getVersionManager(server)->WriteDataVersion(baseName, 1);
+    MakeDBSyncBackup(Drv(), server, baseName, Path("work"), *CreateDBSyncStorages(alias, conf)->GetIncomingBackups());
+  }
+};
+
+// Its manager is the process's one until the session ends, each applier
+// runs with an item reloader made for its alias, and the stop action
+// RestartApp reaches the program's restart.
+TEST_F(DBSyncSessionTest, TheSessionsManagerIsTheProcesssOneAndRestartsTheProgram) {
+  const std::string ini = Path("vq7man.ini");
+  WriteFile(ini, "[DBSync]\nInputPath=" + Path("station/in") + "\nReqSourceURL=\nStopSyncAction=RestartApp\n");
+  TMemIniFile settings(ini);
+  IDBSyncConfPtr conf = ReadDBSyncConf(Path("station") + "/", settings, dbsInput, "station1", "VQ7SRV");
+  ASSERT_EQ(conf->GetDownloadConf(), nullptr);
+  DeliverBackup(TRefsBaseIntf::GetAlias(), kRefsBaseName, kRefsStructureVersion, *conf);
+  DeliverBackup("local_db", "local_db.abs", kLocalDbStructureVersion, *conf);
+  int restarts = 0;
+  DBSyncRestartProgramHook.Set([&] { ++restarts; });
+
+  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  CurrentDBSyncSession() = PrepareDBSyncDatabases(settings, args);
+  ASSERT_NE(CurrentDBSyncSession(), nullptr);
+  const std::shared_ptr<TDBSyncStartStopManager> manager = CurrentDBSyncSession()->Manager;
+  ASSERT_TRUE(TDBSyncStartStopManager::IsStartStopManagerInitialized());
+  EXPECT_EQ(TDBSyncStartStopManager::GetStartStopManager(), manager);
+  EXPECT_EQ(CurrentDBSyncSession()->RefsApplier->GetDataVersion(), 1);
+
+  StartDBSyncAppliers();
+  EXPECT_NE(CurrentDBSyncSession()->RefsReload, nullptr);
+  EXPECT_EQ(CurrentDBSyncSession()->LocalApplier != nullptr, CurrentDBSyncSession()->LocalReload != nullptr);
+
+  SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=2");
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(manager->StopDone());
+  StopDBSyncSession();
+  EXPECT_FALSE(TDBSyncStartStopManager::IsStartStopManagerInitialized());
 }
 
 }  // namespace

@@ -217,10 +217,11 @@ std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::GetStartStopMa
   return gManager;
 }
 
-void TDBSyncStartStopManager::DoneStartStopManager() {
+void TDBSyncStartStopManager::DoneStartStopManager(const TDBSyncStartStopManager* only) {
+  // Released after the lock: the manager's end may take its time.
   std::shared_ptr<TDBSyncStartStopManager> manager;
   std::lock_guard lock(gManagerLock);
-  manager.swap(gManager);
+  if (only == nullptr || gManager.get() == only) manager.swap(gManager);
 }
 
 void TDBSyncStartStopManager::StartDownloaderInitialUpdate(const IDBSyncDownloaderPtr& downloader,

@@ -61,8 +61,9 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
                                                                        TReloaderFactory makeReloader);
   static bool IsStartStopManagerInitialized();
   static std::shared_ptr<TDBSyncStartStopManager> GetStartStopManager();
-  // Forgets the process's manager: the session that made it ended.
-  static void DoneStartStopManager();
+  // Forgets the process's manager (only when it is only, when given): the
+  // session that made it ended.
+  static void DoneStartStopManager(const TDBSyncStartStopManager* only = nullptr);
 
   // Asked whether to go on after a failed attempt (attempt number, 100).
   using TContinueCallback = std::function<bool(int attempt, int total)>;
