@@ -720,7 +720,9 @@ TEST_F(DBSyncRepairTest, WithoutAGoodNewestBackupADamagedDatabaseIsPutAside) {
     const bool damaged = c.file == fDamaged || c.file == fUnrecognised;
     EXPECT_EQ(std::filesystem::exists(file), c.file == fSound);
     EXPECT_EQ(std::filesystem::exists(bad), damaged);
-    if (damaged) EXPECT_EQ(ReadFile(bad), before);
+    if (damaged) {
+      EXPECT_EQ(ReadFile(bad), before);
+    }
     // Errors may reach two logs.
     EXPECT_EQ(log->Count("Database \"" + file + "\" is corrupted. Renaming to \"" + bad + "\".") > 0, damaged)
         << log->All();
