@@ -165,7 +165,9 @@ TEST_F(MaketSchemeRows, AnUnsavedSchemeShowsNoGroupRows) {
   std::unique_ptr<TvqPropertyEditor> row = Row(&fresh, kBill);
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(GroupRows(*row).empty());
-  EXPECT_EQ(GroupRows(*Row(scheme_, kBill)).size(), 1u);
+  std::unique_ptr<TvqPropertyEditor> saved = Row(scheme_, kBill);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(GroupRows(*saved).size(), 1u) << "the saved scheme's row has its group";
 }
 
 TEST_F(MaketSchemeRows, AGroupRowCountsTheLivePagesOfTheSchemesLinkOfItsDocument) {
