@@ -125,6 +125,9 @@ TEST_F(DemoMaketPages, TheBillsRowBindsPagesToTheSchemesLayoutLinkThroughTheDesi
   EXPECT_EQ(window->Design().CurrentSelector(), made.front());
   EXPECT_NE(window->Design().Caption().find("'Main printing, Bill'"), std::string::npos) << window->Design().Caption();
   EXPECT_TRUE(context.Dialogs.Questions().empty());
+  window->resize(640, 480);
+  window->show();
+  EXPECT_TRUE(uitest::SaveScreenshot(*window, "selector_designer_maket_pages"));
   EXPECT_EQ(scheme->GetMaketLink(kDemoBillDocument, false), link) << "the link is made once";
 
   // Another station reads the link and the page bound to it.
