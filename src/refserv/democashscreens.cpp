@@ -66,14 +66,15 @@ void BuildTradeGroupDetails() {
   whole->Post();
 }
 
-// Selector types 1 (menu pages, any kind) and 2 (payment pages: currencies
-// and function keys), the main menu group 40 (model size 400 x 300) with two
-// pages, a second menu group and a payments group.
+// Selector types 1 (menu pages, any kind), 2 (payment pages: currencies
+// and function keys) and 3 (pages per item), the main menu group 40 (model
+// size 400 x 300) with two pages, a second menu group, a payments group and
+// an item-pages group without pages.
 void BuildSelectors() {
   const struct {
     int32_t Ident, Parent, Type;
     const char* Name;
-  } nodes[] = {{1, 0, 0, "Cash screens"}, {2, 1, 1, "Menu pages"}, {3, 1, 2, "Payment pages"}};
+  } nodes[] = {{1, 0, 0, "Cash screens"}, {2, 1, 1, "Menu pages"}, {3, 1, 2, "Payment pages"}, {4, 1, 3, "Item pages"}};
   for (const auto& n : nodes) {
     auto* node = NewCashItem<TSelectorHierarhy>(kSelectorHierarhiesRefNo, n.Ident);
     node->SetName(dynstr040(n.Name));
@@ -94,13 +95,16 @@ void BuildSelectors() {
   const struct {
     int32_t Ident, Node;
     const char* Name;
-  } groups[] = {{kDemoMainMenuGroup, 2, "Main menu"}, {41, 3, "Payments"}, {42, 2, "Bar menu"}};
+  } groups[] = {{kDemoMainMenuGroup, 2, "Main menu"},
+                {41, 3, "Payments"},
+                {42, 2, "Bar menu"},
+                {kDemoItemPagesGroup, 4, "Document pages"}};
   for (const auto& g : groups) {
     auto* group = NewCashItem<TSelectorGroup>(kSelectorGroupsRefNo, g.Ident);
     group->SetName(dynstr040(g.Name));
     group->SetParent(TLinkToSelectorHierarhy(g.Node));
-    // The designer lays out the main menu's pages at this model size.
-    if (g.Ident == kDemoMainMenuGroup) {
+    // The designer lays out these groups' pages at this model size.
+    if (g.Ident == kDemoMainMenuGroup || g.Ident == kDemoItemPagesGroup) {
       group->FFormWidth = 400;
       group->FFormHeight = 300;
     }
@@ -132,8 +136,9 @@ void BuildSelectors() {
   }
 }
 
-// Three operations of one class (the last inactive), a key group with a key
-// and an empty group that dropped operations fill.
+// Three operations of one class (the last inactive) and the one that leads
+// to a printing scheme's document pages, a key group with a key and an empty
+// group that dropped operations fill.
 void BuildFunctionKeys() {
   auto* cls = NewCashItem<TVQ7OperationClass>(kOperationClassesRefNo, 1);
   cls->SetName(dynstr040("Order operations"));
@@ -144,7 +149,8 @@ void BuildFunctionKeys() {
     bool Active;
   } operations[] = {{kDemoFirstOperation, "Print bill", true},
                     {kDemoFirstOperation + 1, "Split order", true},
-                    {kDemoFirstOperation + 2, "Old discount", false}};
+                    {kDemoFirstOperation + 2, "Old discount", false},
+                    {kDemoDocumentPagesOperation, "Document layout pages", true}};
   for (const auto& o : operations) {
     auto* op = NewCashItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
     op->SetOpName(TOperationName(o.Name));

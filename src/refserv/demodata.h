@@ -82,7 +82,12 @@ void BuildExchangeDemo();
 inline constexpr std::int32_t kDemoLunchGroup = 3;
 inline constexpr std::int32_t kDemoWholeMenuGroup = 12;  // sells every dish
 inline constexpr std::int32_t kDemoMainMenuGroup = 40;   // the menu tree's root
+// Item pages (selector type 3): one set of pages per item, such as a
+// printing scheme's document; laid out at 400 x 300.
+inline constexpr std::int32_t kDemoItemPagesGroup = 43;
 inline constexpr std::int32_t kDemoFirstOperation = 501;
+// Selector pages of this operation belong to a printing scheme's layout link.
+inline constexpr std::int32_t kDemoDocumentPagesOperation = 929;
 inline constexpr std::int32_t kDemoEmptyKeyGroup = 2;
 inline constexpr std::int32_t kDemoUserForms = 43;
 inline constexpr std::int32_t kDemoOrderForm = 44;

@@ -1,7 +1,9 @@
 #include "domain/periphery/receipts.h"
 
 #include "core/text/localize.h"
+#include "core/values/vqclass.h"
 #include "domain/model/itemsof.h"
+#include "domain/olap/reportitems.h"
 #include "domain/settings/filters.h"
 #include "refs/items/childreferent.h"
 #include "refs/items/refregistry.h"
@@ -165,6 +167,39 @@ void TMaketScheme::SetParent(TLinkToMaketScheme value) {
 void TMaketScheme::ValidateDeactivation() {
   inherited::ValidateDeactivation();
   CheckDefaultUsage(this);
+}
+
+namespace {
+
+// Layout pages are bound per document that has details of its own and is
+// neither a system document nor a fiscal report.
+bool TakesMaketPages(TClass, TReferentItem* candidate) {
+  auto* document = ObjectAs<TVQ7Document>(static_cast<TObject*>(candidate));
+  return document != nullptr && document->GetIdent() != 0 && !document->FFlags.Contains(dfDenyDetails) &&
+         !document->FFlags.Contains(dfSystem) && !(document->FIsFiscal && document->FIsReport);
+}
+
+}  // namespace
+
+int TMaketScheme::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType assign;
+  assign.RefNo = kDocumentsRefNo;
+  assign.TypeInfo = TypeInfoOf<TMaketSelectorAssign>();
+  assign.Getter = reinterpret_cast<TPropThunk>(
+      static_cast<TStrGetter>([](const TObject*, const TPropInfo*, std::string& out) { out = "N/A"; }));
+  assign.Setter =
+      reinterpret_cast<TPropThunk>(static_cast<TStrSetter>([](TObject*, const TPropInfo*, const std::string&) {}));
+  assign.ItemFilter = &TakesMaketPages;
+  types.push_back(assign);
+  return static_cast<int>(types.size());
+}
+
+TDocumentMaketSchemeLink* TMaketScheme::GetMaketLink(int32_t kind, bool create) {
+  auto* links =
+      ObjectAs<TDocumentMaketSchemeLinks>(create ? GetCollectionByRefNo(kDocumentMaketSchemeLinksRefNo, true, true)
+                                                 : CollectionByRefNo(kDocumentMaketSchemeLinksRefNo));
+  return links != nullptr ? links->FindLink(GetIdent(), kind, create) : nullptr;
 }
 
 VQ_BEGIN_CLASS(TMaketScheme)

@@ -1,6 +1,6 @@
 // Documents (72), the layouts that print them (45), print schemes (46) with
-// their details (47) that say which layouts go to which printer purposes,
-// and service schemes of restaurants (48).
+// their details (47) that say which layouts go to which printer purposes and
+// their layout links per document (162), and service schemes of restaurants (48).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "refs/items/linktypes.h"
 
 namespace vq {
+
+class TDocumentMaketSchemeLink;
 
 inline constexpr int32_t kMaketsRefNo = 45;
 inline constexpr int32_t kMaketSchemesRefNo = 46;
@@ -145,6 +147,13 @@ class TMaketScheme : public TVisualNamedClassifierItem {
   void SetParent(TLinkToMaketScheme value);
   // The inherited checks, then the filters'.
   void ValidateDeactivation() override;
+  // One TMaketSelectorAssign row per document that takes layout pages; the
+  // row reads "N/A" and ignores writes: its editor binds the selector pages.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
+  // The scheme's layout link of a kind (a document) in collection 162; with
+  // create a missing one is made and posted (waiting for the collection),
+  // without it the loaded links are searched and null may come back.
+  TDocumentMaketSchemeLink* GetMaketLink(int32_t kind, bool create);
 
   TMaketSchemeFlags FFlags;
   int32_t FEditRight = 0;

@@ -6,9 +6,15 @@
 #include "core/data/sortcollection.h"
 #include "domain/halls/resolutions.h"
 #include "domain/halls/screenforms.h"
+#include "domain/halls/selectors.h"
+#include "domain/menu/itemprops.h"
 #include "domain/model/itemsof.h"
+#include "domain/olap/reportitems.h"
+#include "domain/periphery/receipts.h"
 #include "domain/staff/access.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "inspector/links/suitfilters.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
@@ -199,6 +205,89 @@ void TFormSchemeAssignmentSubEdit::SetRefValue(int32_t value) {
     }
     FormSchemeDetailsInfoCache().InvalidateScheme(scheme);
   }
+}
+
+// --- layout schemes
+
+namespace {
+
+int32_t LinkKindOf(TvqPropertyEditor& e) {
+  const TPropInfo* prop = e.PropCount > 0 ? e.GetPropInfo() : nullptr;
+  return prop != nullptr && prop->Index != kNoIndex ? prop->Index : 0;
+}
+
+// Only a layout scheme itself has layout links, not an object of a class
+// derived from it.
+TMaketScheme* ExactMaketScheme(TObject* object) {
+  return object != nullptr && object->ClassType() == TMaketScheme::StaticClass() ? static_cast<TMaketScheme*>(object)
+                                                                                 : nullptr;
+}
+
+}  // namespace
+
+void TMaketSelectorAssignProperty::GetValueText(std::string& text) { text = Translate("Expand to view"); }
+
+bool TMaketSelectorAssignProperty::GetAttribute(int attribute) {
+  return attribute == paSubProperties || attribute == paNotMovable;
+}
+
+void TMaketSelectorAssignProperty::GetExtraProperties(TObject*, const TvqGetPropEditProc& proc) {
+  auto* first = PropCount > 0 ? ObjectAs<TReferentItem>(GetComponent(0)) : nullptr;
+  // An unsaved scheme has no ident its layout link could name.
+  if (first == nullptr || first->GetIdent() == 0) return;
+  TReferentCollection* groups = GetCollectionByRefNo(kSelectorGroupsRefNo, true, true);
+  for (int32_t i = 0; i < groups->GetCount(); ++i) {
+    TReferentItem* group = groups->Item(i);
+    if (IsItemPagesSelectorGroup(group)) proc(new TMaketSelectorAssignSubProperty(this, group->GetIdent()));
+  }
+}
+
+TMaketSelectorAssignSubProperty::TMaketSelectorAssignSubProperty(TMaketSelectorAssignProperty* parent, int32_t group)
+    : TvqStringProperty(parent->GetOwner(), parent->PropCount, parent),
+      LinkKind(LinkKindOf(*parent)),
+      GroupIdent(group) {
+  for (int i = 0; i < parent->PropCount; ++i) SetPropEntry(i, parent->GetComponent(i), parent->GetPropInfoAt(i));
+}
+
+void TMaketSelectorAssignSubProperty::SetPropEntry(int index, TObject* instance, const TPropInfo* propInfo) {
+  TvqStringProperty::SetPropEntry(index, instance, propInfo);
+  Link = nullptr;
+  if (TMaketScheme* scheme = ExactMaketScheme(instance)) Link = scheme->GetMaketLink(LinkKind, false);
+}
+
+void TMaketSelectorAssignSubProperty::GetName(std::string& name) {
+  name = GetCollectionLinkPrefix(kSelectorGroupsRefNo) + std::to_string(GroupIdent);
+}
+
+void TMaketSelectorAssignSubProperty::GetValueText(std::string& text) {
+  // The link is looked up again: it may have been made since the row was bound.
+  TMaketScheme* scheme = ExactMaketScheme(PropCount > 0 ? GetComponent(0) : nullptr);
+  Link = scheme != nullptr ? scheme->GetMaketLink(LinkKind, false) : nullptr;
+  int32_t count = 0;
+  if (Link != nullptr)
+    ForEachItem<TSelector>(kSelectorsRefNo, [&](TSelector* page) {
+      if (page->FSelectorGroup.Value() == GroupIdent && page->FGoToOperation == kMaketLinkPagesOperation &&
+          page->FParameter == Link->GetIdent() && !IsItemDeleted(page))
+        ++count;
+    });
+  text = Format(Translate("%d pages"), {count});
+}
+
+bool TMaketSelectorAssignSubProperty::GetAttribute(int attribute) {
+  return attribute == paDialog || attribute == paReadOnly || attribute == paNotMovable;
+}
+
+void TMaketSelectorAssignSubProperty::ButtonClick(TEditInfo& info) { Edit(info.ReadOnly); }
+
+void TMaketSelectorAssignSubProperty::Edit(bool readOnly) {
+  TReferentCollection* groups = GetCollectionByRefNo(kSelectorGroupsRefNo, true, true);
+  auto* group = ObjectAs<TSelectorGroup>(FindItem(groups, GroupIdent, true));
+  if (TMaketScheme* scheme = ExactMaketScheme(PropCount > 0 ? GetComponent(0) : nullptr)) {
+    Link = scheme->GetMaketLink(LinkKind, true);
+    ProgramDialogs().RunModal(&DefaultOpenSelectorEditorForGroup, group, kMaketLinkPagesOperation, readOnly,
+                              Link->GetIdent());
+  }
+  RaisePropertyUnchanged();
 }
 
 }  // namespace vq

@@ -681,6 +681,7 @@ void RegisterDomainLinkEditors() {
   RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TMaketSelectorAssign), "TReferentItem", nullptr, TMaketSelectorAssignProperty::StaticEditorClass());
   RegisterSmallEditProperties();
   RegisterEnumLinkEditors();
   RegisterItemPropEnumerators();
