@@ -203,6 +203,8 @@ void BuildScreenForms() {
     auto* form = NewCashItem<TVQ7Form>(kFormsRefNo, f.Ident);
     form->SetName(dynstr040(f.Name));
     form->FFormType = f.Type;
+    // The order form is the one form a complete scheme must cover.
+    form->FIsTerminal = f.Ident == kDemoOrderForm;
     if (f.Parent != 0) form->SetParent(TLinkToFormClass(f.Parent));
     form->Post();
   }
@@ -262,11 +264,13 @@ void BuildScreenForms() {
       "procedure CheckOperation20(Operation, Parameter: integer; var ValidResult, CallNextTime: boolean);\r\n"
       "begin\r\n  ValidResult := VQ7.CashUser.CanDoOperation(Operation);\r\n  CallNextTime := True;\r\nend;");
   PostActive(script);
-  auto* scheme = NewCashItem<TFormScheme>(kFormSchemesRefNo, 1);
+  auto* scheme = NewCashItem<TFormScheme>(kFormSchemesRefNo, kDemoFormScheme);
   scheme->SetName(dynstr040("Default scheme"));
+  auto* detail = ObjectAs<TFormSchemeDetail>(static_cast<TObject*>(scheme->GetDetails()->CreateItem(1)));
+  detail->SetFormTypeID(TLinkToFormItem(kDemoOrderForm));
   scheme->Post();
   auto* child = NewCashItem<TFormSchemeChild>(kFormSchemeChildsRefNo, 1);
-  child->SetParent(TLinkToFormScheme(1));
+  child->SetParent(TLinkToFormScheme(kDemoFormScheme));
   child->FLinkSifr = kDemoFormScript;
   child->FLinkRefNo = kScriptsRefNo;
   child->Post();

@@ -97,6 +97,8 @@ inline constexpr std::int32_t kDemoNoteForm = 46;
 inline constexpr std::int32_t kDemoReceiptForm = 7;
 inline constexpr std::int32_t kDemoReceiptInstance = 6;
 inline constexpr std::int32_t kDemoFormScript = 20;
+// The form scheme: the order form's instance 1 for the whole chain.
+inline constexpr std::int32_t kDemoFormScheme = 1;
 // The terrace price type: its dish formula is the main price plus 10 %.
 inline constexpr std::int32_t kDemoTerracePriceType = 2;
 inline constexpr const char* kDemoTerraceFormula = "{(*#ShortNotation#*)}begin\r\n  PRICE := P1 * 1.1;\r\nend.";

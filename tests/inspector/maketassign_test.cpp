@@ -41,7 +41,7 @@ class MaketSchemeRows : public KernelFixture {
     auto* nodes = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
     groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
     pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
-    auto* documents = RegisterLoaded<TVQ7Documents>(kDocumentsRefNo, "DOCUMENTS");
+    RegisterLoaded<TVQ7Documents>(kDocumentsRefNo, "DOCUMENTS");
     auto* schemes = RegisterLoaded<TMaketSchemes>(kMaketSchemesRefNo, "MAKETSCHEMES");
     links_ = RegisterLoaded<TDocumentMaketSchemeLinks>(kDocumentMaketSchemeLinksRefNo, "DOCUMENTMAKETSCHEMELINKS");
     links_->SetMaxIdent(1 << 20);

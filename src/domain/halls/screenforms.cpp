@@ -5,9 +5,13 @@
 #include "core/system/errors.h"
 #include "core/text/localize.h"
 #include "domain/halls/resolutions.h"
+#include "domain/halls/selectors.h"
+#include "domain/halls/selectortypes.h"
 #include "domain/meta/enumcaptions.h"
 #include "domain/model/domaindialogs.h"
 #include "domain/model/itemsof.h"
+#include "domain/model/newitem.h"
+#include "domain/staff/access.h"
 #include "refs/items/childreferent.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
@@ -295,6 +299,74 @@ void TFormScheme::RefreshDerived() {
     names += missing[i];
   }
   ProcessErrorDescr(eSchemeFormsMissing, {GetCaption(false), int32_t(missing.size()), names});
+}
+
+namespace {
+
+bool OffersFormClass(TClass, TReferentItem* candidate) {
+  auto* form = ObjectAs<TVQ7Form>(candidate);
+  return form != nullptr && IsItemAccessible(form) && form->GetIdent() > 0 && form->FIsTerminal &&
+         form->FFormType != ftUnknown && form->FFormType != ftScreenSaverNote;
+}
+
+bool OffersSelectorType(TClass, TReferentItem* candidate) { return IsItemAccessible(candidate); }
+
+}  // namespace
+
+int TFormScheme::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType forms;
+  forms.RefNo = kFormsRefNo;
+  forms.TypeInfo = TypeInfoOf<TFormAssignment>();
+  forms.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  forms.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
+  forms.ItemFilter = &OffersFormClass;
+  types.push_back(forms);
+  TRefPropType groups;
+  groups.RefNo = kSelectorTypesRefNo;
+  groups.TypeInfo = TypeInfoOf<TSelectorGroupAffiliation>();
+  groups.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* object, const TPropInfo* prop) -> int64_t {
+    auto* scheme = ObjectAs<TFormScheme>(const_cast<TObject*>(object));
+    TFormSchemeChild* child = scheme != nullptr ? scheme->FindSelectorGroupChild(prop->Index) : nullptr;
+    return child != nullptr ? child->FLinkSifr : 0;
+  });
+  groups.Setter = reinterpret_cast<TPropThunk>(+[](TObject* object, const TPropInfo* prop, int64_t value) {
+    if (auto* scheme = ObjectAs<TFormScheme>(object)) scheme->SetSelectorGroup(prop->Index, static_cast<int32_t>(value));
+  });
+  groups.ItemFilter = &OffersSelectorType;
+  types.push_back(groups);
+  return static_cast<int>(types.size());
+}
+
+TFormSchemeChild* TFormScheme::FindSelectorGroupChild(int32_t selectorType) const {
+  TReferentCollection* children = GetCollectionByRefNo(kFormSchemeChildsRefNo, true, false);
+  TReferentCollection* groups = GetCollectionByRefNo(kSelectorGroupsRefNo, true, false);
+  if (children == nullptr || groups == nullptr) return nullptr;
+  for (int32_t i = 0; i < children->GetCount(); ++i) {
+    auto* child = ObjectAs<TFormSchemeChild>(children->Item(i));
+    if (child == nullptr || child->FParent.Value() != GetIdent() || child->FLinkRefNo != kSelectorGroupsRefNo) continue;
+    auto* group = groups->Find<TSelectorGroup>(child->FLinkSifr);
+    if (group != nullptr && group->GetSelectorType() == selectorType) return child;
+  }
+  return nullptr;
+}
+
+void TFormScheme::SetSelectorGroup(int32_t selectorType, int32_t group) {
+  if (TFormSchemeChild* child = FindSelectorGroupChild(selectorType)) {
+    child->BeginEdit();
+    ScopeFail cancel([child] { child->Cancel(); });
+    child->FLinkSifr = group;
+    child->Post();
+    return;
+  }
+  // No group for a type that has none: nothing to store.
+  if (group == 0) return;
+  PostNewItem<TFormSchemeChild>(GetCollectionByRefNo(kFormSchemeChildsRefNo, true, true),
+                                [&](TFormSchemeChild* child) {
+                                  child->SetParent(TLinkToFormScheme(GetIdent()));
+                                  child->FLinkRefNo = kSelectorGroupsRefNo;
+                                  child->FLinkSifr = group;
+                                });
 }
 
 VQ_BEGIN_CLASS(TFormScheme)

@@ -191,6 +191,13 @@ class TFormScheme : public TNamedClassifierItem, public IPresetItem {
   bool IsUsable() override;
   // 509 for a live scheme with missing forms.
   void RefreshDerived() override;
+  // One row per terminal form class (its assignments are edited through
+  // Details) and one per selector type (the scheme's selector group of it).
+  int GetRefPropTypes(TRefPropTypes& types) const override;
+  // The scheme's child naming a selector group of the given selector type.
+  class TFormSchemeChild* FindSelectorGroupChild(int32_t selectorType) const;
+  // Names the group for its selector type: edits that child or posts a new one.
+  void SetSelectorGroup(int32_t selectorType, int32_t group);
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override {
     return PresetLockFlags(FOvalisPreset, callerLevel, 0x7D);
   }

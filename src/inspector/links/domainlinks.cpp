@@ -373,6 +373,13 @@ int32_t FirstSelectorType(TDomainLinkProperty&) {
 
 TClass UsualMenuItem(TDomainLinkProperty&) { return TVQ7MenuItemUsual::StaticClass(); }
 
+// A form scheme's selector-type row offers the groups of that selector type.
+bool GroupOfRowSelectorType(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* group = ObjectAs<TSelectorGroup>(c);
+  const TPropInfo* prop = e.PropCount > 0 ? e.GetPropInfo() : nullptr;
+  return group != nullptr && prop != nullptr && group->GetSelectorType() == prop->Index;
+}
+
 constexpr uint32_t kMulti = AttrBit(paMultiSelect);
 
 const TDomainLinkRule kLinkRules[] = {
@@ -384,6 +391,8 @@ const TDomainLinkRule kLinkRules[] = {
     {"TSelectorTypeEdit", kSelectorTypesRefNo, nullptr, nullptr, SelectorType, true, 0, 0, nullptr, FirstSelectorType},
     {"TTaxDishRuleTaxRateEdit", kTaxRatesRefNo, nullptr, nullptr, ChildOfBound, false, 0, 0, nullptr, nullptr,
      kTaxesRefNo},
+    {"TSelectorGroupElementEdit", kSelectorGroupsRefNo, nullptr,
+     [](TDomainLinkProperty&) { return TSelectorGroup::StaticClass(); }, GroupOfRowSelectorType},
     {"TClassificationElementEdit", kClassificatorGroupsRefNo, nullptr, nullptr, ChildOfBound, false, 0, 0,
      ClassificationRowAttr, nullptr, kClassificatorGroupsRefNo},
     {"TDosingDeviceEditor", kDosingDevicesRefNo, nullptr, nullptr, ChildOfBound, false, 0, kMulti, DoserRowAttr,
@@ -536,6 +545,11 @@ void TClassificationElementEdit::AddAffectedObjects(std::vector<TObject*>& objec
   if (objects.size() > 1) objects.erase(objects.begin() + 1, objects.end());
 }
 
+// The editor window locks and records only the first of the selected schemes.
+void TSelectorGroupElementEdit::AddAffectedObjects(std::vector<TObject*>& objects) {
+  if (objects.size() > 1) objects.erase(objects.begin() + 1, objects.end());
+}
+
 void TClassificationElementEdit::GetEditorKey(std::string& key) {
   TDomainLinkProperty::GetEditorKey(key);
   TReferentItem* classification = BoundItem();
@@ -681,6 +695,7 @@ void RegisterDomainLinkEditors() {
   RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TSelectorGroupAffiliation), "TFormScheme", nullptr, TSelectorGroupElementEdit::StaticEditorClass());
   reg(VQ_TYPEINFO(TMaketSelectorAssign), "TReferentItem", nullptr, TMaketSelectorAssignProperty::StaticEditorClass());
   RegisterSmallEditProperties();
   RegisterEnumLinkEditors();

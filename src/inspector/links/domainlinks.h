@@ -116,6 +116,12 @@ class TClassificationElementEdit : public TDomainLinkProperty {
   void GetEditorKey(std::string& key) override;
 };
 
+// A form scheme's selector group of the selector type the row stands for.
+class TSelectorGroupElementEdit : public TDomainLinkProperty {
+  VQ_PROPERTY_EDITOR(TSelectorGroupElementEdit, TDomainLinkProperty);
+  void AddAffectedObjects(std::vector<TObject*>& objects) override;
+};
+
 VQ_DOMAIN_EDITOR(TSysOriginView, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TMCRObjectTypeEdit, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TCubeSourceTypeProperty, TDomainEnumProperty);
