@@ -315,6 +315,7 @@ TEST_F(QdbDataSet, BlstStreamKeepsTheOldBlobUntilItIsDestroyed) {
     EXPECT_EQ(s.Size(), 9);
     s.WriteBuffer("NEW", 3);
     s.WriteBuffer("!", 1);  // a second write goes on in the same new blob
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "NEW!value") << "before the post";
     t.Post();
     const std::int32_t b1 = t.Table().FieldByName("BLST_NOTE").AsInteger();
     EXPECT_NE(b1, b0);
@@ -332,6 +333,7 @@ TEST_F(QdbDataSet, BlstStreamKeepsTheOldBlobUntilItIsDestroyed) {
     t.Edit();
     TQdbBlobStream s(t, note, TQdbBlobStream::bmWrite);
     s.WriteBuffer("xy", 2);
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "xy") << "before the post";
     t.Post();
   }
   EXPECT_EQ(t.FieldByName("NOTE").AsString(), "xy");
@@ -388,6 +390,7 @@ TEST_F(QdbDataSet, FieldChangesAreAnnouncedAfterSetsAndBlobStreamWrites) {
     EXPECT_TRUE(changed.empty());
   }
   EXPECT_EQ(changed, (std::vector<std::string>{"PIC"}));
+  EXPECT_EQ(t.FieldByName("PIC").AsString(), "bytes") << "read before the post";
   t.Post();
   EXPECT_EQ(t.FieldByName("PIC").AsString(), "bytes");
   { TQdbBlobStream s(t, pic, TQdbBlobStream::bmRead); }

@@ -574,6 +574,14 @@ std::int64_t TQdbBlobStream::Write(const void* buffer, std::int64_t count) {
       WriteQdbBlobPart(field, buffer, static_cast<std::uint32_t>(count), set_.State() == TDataSetState::dsInsert, name_,
                        static_cast<std::uint32_t>(position_), mode_ == bmWrite);
   if (IsBlstField(field)) set_.blstBlocks_[static_cast<std::size_t>(field_)] = static_cast<std::int32_t>(blob);
+  // The engine reads only posted records: the edit buffer's value follows
+  // the stream, so the field reads what was written before the post.
+  Variant& edited = set_.edit_[static_cast<std::size_t>(field_)];
+  std::string value = VarIsClear(edited) ? std::string() : edited.AsString();
+  const auto at = static_cast<std::size_t>(position_), end = at + static_cast<std::size_t>(count);
+  if (mode_ == bmWrite || value.size() < end) value.resize(end, '\0');
+  value.replace(at, static_cast<std::size_t>(count), static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  edited = Variant(std::move(value));
   position_ += count;
   written_ = true;
   set_.valuesRow_ = -1;
