@@ -183,5 +183,38 @@ TEST(FilterItems, TheHistoryFileKeepsEachReportsFilters) {
   EXPECT_EQ(history.Count(), 0);
 }
 
+TEST(FilterItems, TheHistoryFileKeepsItsUserName) {
+  TTempFolder temp("vqfilters");
+  const std::string file = temp.File("filters.dat");
+  const auto bytesOf = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  {
+    TFilterHistory history;
+    history.FUserName = "night manager";
+    history.HistoryStreamFor("Daily sales") = "x";
+    history.WriteToFile(file);
+  }
+  EXPECT_NE(bytesOf().find("\x0CObj.UserName"), std::string::npos) << "a property path through the container's Obj";
+  TFilterHistory history;
+  history.ReadFromFile(file);
+  EXPECT_EQ(history.FUserName, "night manager");
+  EXPECT_EQ(history.HistoryStreamFor("Daily sales"), "x");
+
+  // A file of a history without a name, as files were written before the
+  // name was kept: its items load and the name read before does not stay.
+  {
+    TFilterHistory unnamed;
+    unnamed.HistoryStreamFor("Waiters") = "y";
+    unnamed.WriteToFile(file);
+  }
+  EXPECT_EQ(bytesOf().find("UserName"), std::string::npos);
+  history.ReadFromFile(file);
+  EXPECT_EQ(history.FUserName, "");
+  EXPECT_EQ(history.Count(), 1);
+  EXPECT_EQ(history.HistoryStreamFor("Waiters"), "y");
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,7 @@ TEST_F(QdbDataSet, BlstStreamKeepsTheOldBlobUntilItIsDestroyed) {
     EXPECT_EQ(s.Size(), 9);
     s.WriteBuffer("NEW", 3);
     s.WriteBuffer("!", 1);  // a second write goes on in the same new blob
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "NEW!value") << "before the post";
     t.Post();
     const std::int32_t b1 = t.Table().FieldByName("BLST_NOTE").AsInteger();
     EXPECT_NE(b1, b0);
@@ -331,9 +333,95 @@ TEST_F(QdbDataSet, BlstStreamKeepsTheOldBlobUntilItIsDestroyed) {
     t.Edit();
     TQdbBlobStream s(t, note, TQdbBlobStream::bmWrite);
     s.WriteBuffer("xy", 2);
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), "xy") << "before the post";
     t.Post();
   }
   EXPECT_EQ(t.FieldByName("NOTE").AsString(), "xy");
+}
+
+TEST_F(QdbDataSet, RecordFiltersAreRefusedAndEveryRecordPassesWithoutOne) {
+  db_.Open();
+  TQdbDataTable& t = *db_.DataTable(0);
+  for (int k : {1, 2, 3}) Add(t, k, "n");
+  EXPECT_EQ(KeysOf(t), (std::vector<int>{1, 2, 3}));
+  t.OnFilterRecord = [](TDataSet&, bool& accept) { accept = false; };
+  const std::function<void()> moves[] = {[&] { t.First(); }, [&] { t.Last(); }, [&] { t.SetRecordNumber(1); }};
+  for (const auto& move : moves) {
+    try {
+      move();
+      FAIL() << "a filter handler must not be ignored";
+    } catch (const EAssertionFailed& e) {
+      EXPECT_NE(std::string(e.what()).find("TQdbDataTable.FilterRecord not implemented"), std::string::npos)
+          << e.what();
+    }
+  }
+  t.OnFilterRecord = nullptr;
+  EXPECT_EQ(KeysOf(t), (std::vector<int>{1, 2, 3}));
+}
+
+// Lets a test put the data set into a temporary state, as a filter would.
+class StateProbe : public TQdbDataTable {
+ public:
+  using TQdbDataTable::TQdbDataTable;
+  void Enter(TDataSetState state) { SetState(state); }
+};
+
+TEST_F(QdbDataSet, FieldChangesAreAnnouncedAfterSetsAndBlobStreamWrites) {
+  db_.Open();
+  TQdbDataTable& t = *db_.DataTable(0);
+  std::vector<std::string> changed;
+  t.OnFieldChange = [&](TField& f) { changed.push_back(f.FieldName()); };
+  t.Append();
+  t.FieldByName("KEY").SetAsInteger(1);
+  t.FieldByName("NAME").SetAsString("a");
+  t.Post();
+  EXPECT_EQ(changed, (std::vector<std::string>{"KEY", "NAME"}));
+  EXPECT_THROW(t.FieldByName("NAME").SetAsString("b"), EDatabaseError);
+  EXPECT_EQ(changed.size(), 2u) << "a refused write changes nothing";
+
+  // A stream that wrote announces the change when it is gone; one that only
+  // read does not.
+  const int pic = t.FieldByName("PIC").Index();
+  changed.clear();
+  t.Edit();
+  {
+    TQdbBlobStream s(t, pic, TQdbBlobStream::bmWrite);
+    s.WriteBuffer("bytes", 5);
+    EXPECT_TRUE(changed.empty());
+  }
+  EXPECT_EQ(changed, (std::vector<std::string>{"PIC"}));
+  EXPECT_EQ(t.FieldByName("PIC").AsString(), "bytes") << "read before the post";
+  t.Post();
+  EXPECT_EQ(t.FieldByName("PIC").AsString(), "bytes");
+  { TQdbBlobStream s(t, pic, TQdbBlobStream::bmRead); }
+  EXPECT_EQ(changed.size(), 1u);
+
+  // A handler that raises does not escape the stream's destructor.
+  t.OnFieldChange = [](TField&) { throw EDatabaseError("refused"); };
+  t.Edit();
+  EXPECT_NO_THROW({
+    TQdbBlobStream s(t, pic, TQdbBlobStream::bmWrite);
+    s.WriteBuffer("more", 4);
+  });
+  t.Post();
+  EXPECT_EQ(t.FieldByName("PIC").AsString(), "more");
+}
+
+TEST_F(QdbDataSet, BlobStreamsAreRefusedWhileFiltering) {
+  db_.Open();
+  StateProbe t(OpenQdbTable("live", "T", true));
+  t.Open();
+  Add(t, 1, "a");
+  t.Enter(TDataSetState::dsFilter);
+  try {
+    TQdbBlobStream s(t, t.FieldByName("PIC").Index(), TQdbBlobStream::bmRead);
+    FAIL() << "a blob stream in the filter state";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Cannot access field 'PIC' in a filter");
+  }
+  t.Enter(TDataSetState::dsBrowse);
+  TQdbBlobStream s(t, t.FieldByName("PIC").Index(), TQdbBlobStream::bmRead);
+  EXPECT_EQ(s.Size(), 0);
 }
 
 TEST_F(QdbDataSet, BlobPartsAndTheBlenAllocation) {

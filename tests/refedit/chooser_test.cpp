@@ -1,12 +1,17 @@
 // The chooser over an in-memory currency collection: when OK is enabled,
 // what ChooseItems gives back after OK and after Cancel, the preselected
-// item, and the link editors' chooser hook.
+// item, the link editors' chooser hook, and the list style it keeps.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "domain/money/currencies.h"
@@ -156,6 +161,36 @@ TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {
     return chooser.OkEnabled();
   });
   EXPECT_EQ(RefChooseItemHook(request), Item(3));
+}
+
+// A chooser opens in the list style chosen in a chooser of its form before
+// (choosers keep their settings apart from the editor windows'), shown by
+// the program's own modal dialog.
+TEST_F(Chooser, ListStyleComesBackInTheNextChooser) {
+  EnsureApplication();
+  const TRefEditFormClass form = RefEditFormClassOf<TfmChooserProbe>();
+  // Runs step in the chooser's dialog once it is shown, then cancels it.
+  const auto inDialog = [](std::function<void(TfmRefEditView&)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (auto* view = dialog->findChild<TfmRefEditView*>()) step(*view);
+      dialog->reject();
+    });
+  };
+  std::vector<TReferentItem*> items;
+  inDialog([](TfmRefEditView& view) {
+    QAction* icons = view.findChild<QAction*>("aListViewIcons");
+    ASSERT_NE(icons, nullptr);
+    icons->trigger();
+  });
+  ASSERT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, false));
+  for (const bool single : {true, false}) {
+    std::optional<QListView::ViewMode> shown;
+    inDialog([&](TfmRefEditView& view) { shown = view.List()->viewMode(); });
+    ASSERT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, single));
+    EXPECT_EQ(shown, QListView::IconMode) << single;
+  }
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ class TField {
   TFieldDef def_;
 };
 
-enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
+// The last three are temporary states a data set takes while it computes
+// fields, filters a record or supplies new values.
+enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit, dsFilter, dsCalcFields, dsNewValue };
 
 // An in-memory table: field definitions, rows and a cursor. Append or Edit,
 // then Post (which runs the before-post hook, so a hook may refuse it) or

@@ -232,6 +232,17 @@ void TQdbDataTable::Sync(int row) {
   row = std::clamp(row, 0, n - 1);
   SetCursor(row, n, false);
   bof_ = false;
+  FilterRecord();
+}
+
+void TQdbDataTable::FilterRecord() const {
+  if (OnFilterRecord) AssertFailed("TQdbDataTable.FilterRecord not implemented", __FILE__, __LINE__);
+}
+
+void TQdbDataTable::FieldChanged(int index) {
+  const TDataSetState s = State();
+  if (s == TDataSetState::dsCalcFields || s == TDataSetState::dsFilter || s == TDataSetState::dsNewValue) return;
+  if (OnFieldChange) OnFieldChange(Fields(index));
 }
 
 void TQdbDataTable::First() {
@@ -248,6 +259,7 @@ void TQdbDataTable::Last() {
   const int n = table_->RecordCount();
   SetCursor(n - 1, n, true);
   bof_ = n == 0;
+  if (n > 0) FilterRecord();
 }
 
 void TQdbDataTable::Next() {
@@ -260,6 +272,7 @@ void TQdbDataTable::Next() {
   if (RecNo() + 1 >= n) n = table_->RecordCount();
   if (RecNo() + 1 < n) {
     SetCursor(RecNo() + 1, n, false);
+    FilterRecord();
   } else {
     SetCursor(RecNo(), n, true);
   }
@@ -274,6 +287,7 @@ void TQdbDataTable::Prior() {
   } else {
     SetCursor(std::min(RecNo() - 1, n - 1), n, false);
     bof_ = false;
+    FilterRecord();
   }
 }
 
@@ -370,6 +384,7 @@ void TQdbDataTable::SetCurrentValue(int index, Variant value) {
     }
   }
   edit_[static_cast<std::size_t>(index)] = std::move(value);
+  FieldChanged(index);
 }
 
 void TQdbDataTable::Append() {
@@ -502,10 +517,19 @@ void TQdbDataTable::EmptyTable() {
 
 TQdbBlobStream::TQdbBlobStream(TQdbDataTable& dataSet, int fieldIndex, TMode mode)
     : set_(dataSet), field_(fieldIndex), mode_(mode), record_(dataSet.RecNo()) {
+  if (dataSet.State() == TDataSetState::dsFilter)
+    throw EDatabaseError(Format("Cannot access field '%s' in a filter", {dataSet.Fields(fieldIndex).FieldName()}));
   name_ = "QDBI" + std::to_string(gStreamCounter.fetch_add(1));
 }
 
 TQdbBlobStream::~TQdbBlobStream() {
+  if (written_) {
+    try {
+      set_.FieldChanged(field_);
+    } catch (const std::exception&) {
+      // A handler's failure must not escape a destructor.
+    }
+  }
   try {
     TQdbField& field = set_.QdbField(field_);
     if (IsBlstField(field)) ReleaseBlobName(field, name_);
@@ -550,6 +574,14 @@ std::int64_t TQdbBlobStream::Write(const void* buffer, std::int64_t count) {
       WriteQdbBlobPart(field, buffer, static_cast<std::uint32_t>(count), set_.State() == TDataSetState::dsInsert, name_,
                        static_cast<std::uint32_t>(position_), mode_ == bmWrite);
   if (IsBlstField(field)) set_.blstBlocks_[static_cast<std::size_t>(field_)] = static_cast<std::int32_t>(blob);
+  // The engine reads only posted records: the edit buffer's value follows
+  // the stream, so the field reads what was written before the post.
+  Variant& edited = set_.edit_[static_cast<std::size_t>(field_)];
+  std::string value = VarIsClear(edited) ? std::string() : edited.AsString();
+  const auto at = static_cast<std::size_t>(position_), end = at + static_cast<std::size_t>(count);
+  if (mode_ == bmWrite || value.size() < end) value.resize(end, '\0');
+  value.replace(at, static_cast<std::size_t>(count), static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  edited = Variant(std::move(value));
   position_ += count;
   written_ = true;
   set_.valuesRow_ = -1;

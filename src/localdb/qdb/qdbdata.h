@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,15 @@ class TQdbDataTable : public TDataSet, public IvqTable {
   void EndPacket() override;
   void EmptyTable() override;
 
+  // Record filters are not supported: with a handler assigned, moving to a
+  // record raises EAssertionFailed "TQdbDataTable.FilterRecord not
+  // implemented"; without one every record passes.
+  std::function<void(TDataSet&, bool& accept)> OnFilterRecord;
+  // Sent after a field's value is set, and when a blob stream that wrote the
+  // field is destroyed; not while the set computes fields, filters or
+  // supplies new values.
+  std::function<void(TField&)> OnFieldChange;
+
  protected:
   const Variant& CurrentValue(int index) const override;
   void SetCurrentValue(int index, Variant value) override;
@@ -153,6 +163,9 @@ class TQdbDataTable : public TDataSet, public IvqTable {
   void Sync(int row);
   void CheckEditing() const;
   bool IsBlobListField(int index) const;
+  // Every record passes without a handler; a handler is refused.
+  void FilterRecord() const;
+  void FieldChanged(int index);
 
   std::unique_ptr<TQdbTable> table_;
   bool blobList_ = false;
@@ -171,7 +184,11 @@ class TQdbDataTable : public TDataSet, public IvqTable {
 class TQdbBlobStream : public TStream {
  public:
   enum TMode { bmRead, bmWrite, bmReadWrite };
+  // Raises EDatabaseError "Cannot access field '%s' in a filter" while the
+  // data set filters a record.
   TQdbBlobStream(TQdbDataTable& dataSet, int fieldIndex, TMode mode);
+  // After a write the field counts as changed: the data set sends the
+  // field-change event (whose errors are swallowed).
   ~TQdbBlobStream() override;
 
   const std::string& StreamName() const { return name_; }

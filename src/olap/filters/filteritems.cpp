@@ -385,8 +385,32 @@ std::string& TFilterHistory::HistoryStreamFor(const std::string& reportName) {
   return item->Data;
 }
 
+namespace {
+
+// The container of "filters.dat". A collection property streams only its
+// items, so the history's own UserName goes as the property path
+// "Obj.UserName", which a reader resolves through Obj; files without it
+// load with an empty name.
+class THistoryCont : public TCompCont {
+ public:
+  explicit THistoryCont(TFilterHistory* history) : TCompCont(history), history_(history) {}
+  void DefineProperties(TFiler& filer) override {
+    TCompCont::DefineProperties(filer);
+    filer.DefineProperty("Obj.UserName", MethodOf<&THistoryCont::ReadUserName>(this),
+                         MethodOf<&THistoryCont::WriteUserName>(this), !history_->FUserName.empty());
+  }
+
+ private:
+  void ReadUserName(TReader& reader) { history_->FUserName = reader.ReadString(); }
+  void WriteUserName(TWriter& writer) { writer.WriteString(history_->FUserName); }
+  TFilterHistory* history_;
+};
+
+}  // namespace
+
 void TFilterHistory::ReadFromFile(const std::string& fileName) {
   Clear();
+  FUserName.clear();
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return;
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -394,15 +418,16 @@ void TFilterHistory::ReadFromFile(const std::string& fileName) {
     TStringStream stream(bytes);
     if (!SkipResourceHeader(stream)) throw EReadError("not a component resource");
     const std::string body = ReadRestOfStream(stream);
-    TCompCont container(this);
+    THistoryCont container(this);
     LoadComponentFromString(&container, body, kLoadComponentFormsOnly, nullptr);
   } catch (const Exception&) {
     Clear();
+    FUserName.clear();
   }
 }
 
 void TFilterHistory::WriteToFile(const std::string& fileName) {
-  TCompCont container(this);
+  THistoryCont container(this);
   const std::string body = SaveComponentToString(&container, nullptr, true);
   // The class library's resource header: RCDATA by number, the upper-case
   // class name, the memory flags 0x1030, the data size.

@@ -325,8 +325,10 @@ class TFilterHistory : public TCollection {
   TFilterHistory();
   // The entry of that report, made (empty) when missing.
   std::string& HistoryStreamFor(const std::string& reportName);
-  // "filters.dat": a component resource of a TCompCont holding the history.
-  // Reading a file that is missing or unreadable leaves the history empty.
+  // "filters.dat": a component resource of a TCompCont holding the history,
+  // with its items and UserName. Reading a file that is missing or
+  // unreadable leaves the history empty; a file without a user name reads
+  // as an empty one.
   void ReadFromFile(const std::string& fileName);
   void WriteToFile(const std::string& fileName);
 
