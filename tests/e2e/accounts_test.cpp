@@ -77,7 +77,12 @@ TEST_F(ServerAccounts, ARoleGetsNoPrivilegeItsWriterLacks) {
   // The refused commits changed nothing on the server.
   EXPECT_EQ(admin->Ask("history 61 12"), "OK 2 |1 10 Privileges={240}>{5,240} |1 10 Privileges={5,240}>{240}");
   EXPECT_EQ(admin->Ask("history 61 13"), "OK 0");
-  // The administrator holds 83 and may give it.
+  // The administrator holds 83 and may give it, once Maria's last change
+  // has reached the copy it edits (it travels on its own).
+  std::string seen;
+  for (int i = 0; i < 200 && (seen = admin->Ask("localbits ROLES 12 Privileges")) != "OK 240"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(seen, "OK 240");
   EXPECT_EQ(admin->Ask("bits ROLES 12 Privileges 83,240"), "OK");
 }
 

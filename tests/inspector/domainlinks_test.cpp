@@ -95,6 +95,7 @@ TEST_F(DomainLinks, EveryRuleRowBelongsToAnEditorClassOfThatName) {
                                               TModifierComboMenuItemProperty::StaticEditorClass(),
                                               TTaxDishRuleTaxRateEdit::StaticEditorClass(),
                                               TClassificationElementEdit::StaticEditorClass(),
+                                              TSelectorGroupElementEdit::StaticEditorClass(),
                                               TDosingDeviceEditor::StaticEditorClass(),
                                               TLinkToExtBaseConfigNoPresetsProperty::StaticEditorClass()};
   for (const TDomainLinkRule& rule : DomainLinkRules()) {

@@ -362,6 +362,21 @@ const TCommandTable<TStationCall&>& Commands() {
          return "OK " + GetStrProp(item, item->ClassType()->FindProperty("Name")) + " " +
                 std::to_string(local->GetVersionValue());
        }},
+      {"localbits", "<collection> <ident:int> <property>",
+       "\"OK <bits>\" of a bit-set property as this station holds the item (joined by \",\", \"-\" none)",
+       [](TStationCall& call) -> std::string {
+         std::string property;
+         call.in >> property;
+         TReferentItem* item = FindItem(FindCollectionByName(call.collection, false, true), call.ident, false);
+         if (!item) return "ERR 406 no item " + std::to_string(call.ident);
+         const TPropInfo* prop = item->ClassType()->FindProperty(property);
+         auto* set = prop && prop->Kind == tkClass ? ObjectAs<TLongSet>(GetObjectProp(item, prop)) : nullptr;
+         if (set == nullptr) return "ERR 0 no bit set " + property;
+         std::string bits;
+         for (int32_t b = 0; b <= set->GetMaxIndex(); ++b)
+           if (set->Contains(b)) bits += (bits.empty() ? "" : ",") + std::to_string(b);
+         return "OK " + (bits.empty() ? std::string("-") : bits);
+       }},
       {"bitmap", "<collection> <ident:int>",
        "\"OK <width> <height>\" of the item's stored picture read as a bitmap file",
        [](TStationCall& call) -> std::string {
