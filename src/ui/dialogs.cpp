@@ -3,10 +3,10 @@
 #include <QGuiApplication>
 
 #include "core/system/errors.h"
+#include "core/system/rpc.h"
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "kernel/taskkernel.h"
-#include "rtl/hook.h"
 #include "rtl/processstate.h"
 #include "rtl/varrec.h"
 #include "ui/messageform.h"
@@ -24,9 +24,6 @@ std::string& CaptionSetting() {
 
 // A program sets its own caption at start-up.
 const TProcessStateReset kErrorCaptionReset{[] { CaptionSetting() = kDefaultErrorCaption; }};
-
-// Without a hook an exception has no number.
-Hook<int(const Exception&)> ErrorNumberHook{[](const Exception&) { return -1; }};
 
 struct TButtonDef {
   TMsgDlgBtn Button;
@@ -139,9 +136,12 @@ QString ErrorBoxCaption(int number) {
   return caption;
 }
 
-void SetErrorNumberHook(std::function<int(const Exception&)> hook) { ErrorNumberHook.Set(std::move(hook)); }
-
-int ErrorNumberOf(const Exception& e) { return ErrorNumberHook(e); }
+int ErrorNumberOf(const Exception& e) {
+  // A remote failure is numbered by the error it carries from the server.
+  if (auto* rpc = dynamic_cast<const ERPCRunCdeclException*>(&e)) return rpc->InnerCode ? rpc->InnerCode : rpc->Code;
+  if (auto* reported = dynamic_cast<const ProcessErrorException*>(&e)) return reported->Code;
+  return -1;
+}
 
 int MessageDlgW(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
   return RunStandardBox(QString(), text, type, buttons, false);

@@ -82,9 +82,8 @@ QString ErrorBoxCaption(int number);
 // Error and query dialogs open at the moment (the wait window stays hidden
 // while any is).
 int ModalDialogNesting();
-// The error number of an exception; -1 without a hook. An empty function
-// removes the hook.
-void SetErrorNumberHook(std::function<int(const Exception&)> hook);
+// The error number of an exception: a remote failure's inner code (else its
+// own), a reported error's code; -1 for any other exception.
 int ErrorNumberOf(const Exception& e);
 
 // -- dialogs ------------------------------------------------------------------

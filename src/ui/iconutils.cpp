@@ -16,7 +16,7 @@ namespace vq {
 
 namespace {
 
-// Nothing in the program installs one: failures stay silent by default.
+// A test seam (SetIconFailureHook): no program installs one, so failures stay silent.
 Hook<void(const std::string&)> FailureHook{[](const std::string&) {}};
 
 void Failed(const char* step) { FailureHook(step); }

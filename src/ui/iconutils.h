@@ -33,7 +33,8 @@ const IIconSource& IconSource();
 void SetIconSource(std::unique_ptr<IIconSource> source);
 
 // Told the name of a failed step ("FindBestIcon.FindResource", ...); an
-// empty function removes it.
+// empty function removes it. A test seam: no program installs one, and the
+// failed operation's result already tells its caller.
 void SetIconFailureHook(std::function<void(const std::string&)> hook);
 
 // The image of the icon file ico for width x height with the highest bit

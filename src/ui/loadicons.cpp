@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "rtl/hook.h"
 #include "ui/graphics.h"
 #include "ui/iconutils.h"
 
@@ -14,8 +13,6 @@ const TImageStyle kImageStyles[kImageStyleCount] = {
 };
 
 namespace {
-
-Hook<void(int)> ProgressHook{[](int) {}};
 
 int StyledIconDepth() { return std::max(GetIconColorDepth(), 4); }
 
@@ -32,10 +29,8 @@ int TvqImageList::Add(const QImage& image) {
   return static_cast<int>(Images.size()) - 1;
 }
 
-void SetStyledImagesProgressHook(std::function<void(int)> hook) { ProgressHook.Set(std::move(hook)); }
-
-bool AddStyledImages(TvqImageList* list, const std::string& prefix, TImageStyleSet styles,
-                     TNameIndexList* nameToIndex) {
+bool AddStyledImages(TvqImageList* list, const std::string& prefix, TImageStyleSet styles, TNameIndexList* nameToIndex,
+                     const std::function<void(int)>& progress) {
   if (!list || list->Width != list->Height || (list->Width != 16 && list->Width != 32)) return false;
   const int size = list->Width;
   QImage overlays[kImageStyleCount];
@@ -55,7 +50,7 @@ bool AddStyledImages(TvqImageList* list, const std::string& prefix, TImageStyleS
         if (nameToIndex && index >= 0) nameToIndex->emplace_back(name + std::to_string(s), index);
       }
     }
-    ProgressHook(static_cast<int>(i));
+    if (progress) progress(static_cast<int>(i));
   }
   return true;
 }

@@ -38,15 +38,13 @@ struct TvqImageList {
 // Resource name + style number and the image's index in the list.
 using TNameIndexList = std::vector<std::pair<std::string, int>>;
 
-// Called with the position of each handled name in the sorted name list; an
-// empty function removes it.
-void SetStyledImagesProgressHook(std::function<void(int)> hook);
-
 // Adds the styled images of every icon of the icon source whose name begins
-// with prefix (empty: all), in name order. False for a missing list, one that
-// is not square or neither 16 nor 32 wide, or when no names could be listed.
+// with prefix (empty: all), in name order, telling progress (when given) the
+// position of each handled name in the sorted name list. False for a missing
+// list, one that is not square or neither 16 nor 32 wide, or when no names
+// could be listed.
 bool AddStyledImages(TvqImageList* list, const std::string& prefix, TImageStyleSet styles,
-                     TNameIndexList* nameToIndex = nullptr);
+                     TNameIndexList* nameToIndex = nullptr, const std::function<void(int)>& progress = {});
 
 // Gives a bitmap the tint and overlay of a style. The pixel at (0, 0) is its
 // transparent key: key pixels stay. Grey: (round(mean(R, G, B)) + 192) div 2;

@@ -2,8 +2,10 @@
 // dictionary and the check-box registry.
 #include <gtest/gtest.h>
 
+#include "core/text/localize.h"
 #include "fixtures.h"
 #include "inspector/base/propaliases.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -97,7 +99,14 @@ TEST(Aliases, MergeOverwriteAndTranslation) {
   EXPECT_EQ(target.FindProp("Price")->Caption, "New price");
 
   // With a property list only those (cut after "^") are taken, translated.
-  AliasTranslationHook.Set([](const std::string& t) { return t == "Line caption //" ? "Ligne //aide" : t; });
+  // Translated through the active dictionary.
+  auto french = std::make_unique<TDictionary>();
+  french->LangName = "French";
+  french->Ext = ".FRA";
+  french->AddTranslate("Line caption //", "Ligne //aide", false);
+  DictList().Add(std::move(french));
+  ScopeExit noDictionary([] { DictList().Clear(); });
+  DictList().SetActiveDictIndex(DictList().GetDictCount() - 1, false);
   static const TPropInfo bound{.Name = "Lines^17"};
   const std::vector<const TPropInfo*> props{&bound};
   TvqAliases some;

@@ -8,8 +8,11 @@
 #include "inspector/editors/scalareditors.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
+#include "support/fakeinspectordata.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 
 #include <filesystem>
 
@@ -117,12 +120,13 @@ TEST(EditorBase, RefusedConfirmationWritesNothingAndWarningsAccumulateItemText) 
   TOther c;
   int asked = 0;
   std::vector<std::string> shown;
-  PropertyParametersHook.Set([&](const std::string& name, TObject* object, TPropertyParameters& p) {
+  TFakeInspectorData data;
+  data.Parameters = [&](const std::string& name, TObject* object, TPropertyParameters& p) {
     EXPECT_EQ(name, "Count");
     p.ItemText += object->ClassName() + ";";
     if (object->ClassType() == TSample::StaticClass()) p.Message = "%s changes %s";
     p.MessageArg = "Count";
-  });
+  };
   context.Dialogs.OnQuestion = [&](const std::string&) { return ++asked, false; };
   // The information box carries a warning sign.
   context.Dialogs.OnMessage = [&](TMessageKind kind, const std::string& text) {
@@ -138,10 +142,10 @@ TEST(EditorBase, RefusedConfirmationWritesNothingAndWarningsAccumulateItemText) 
                                              "Information|TSample;TOther; changes Count"}));
   EXPECT_EQ(asked, 0);
   // A confirmation asked before the change; No writes nothing.
-  PropertyParametersHook.Set([&](const std::string&, TObject*, TPropertyParameters& p) {
+  data.Parameters = [&](const std::string&, TObject*, TPropertyParameters& p) {
     p.Message = "Sure?";
     p.Flags |= ppfConfirm;
-  });
+  };
   EXPECT_THROW(editor->SetValue("7"), EPropertyUnchanged);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(a.FCount, 5);
@@ -193,10 +197,11 @@ TEST(StandardEditors, IntegerRangeAndParameters) {
   editor->SetValue("100");
   EXPECT_EQ(s.FLevel.Value(), 100);
   EXPECT_EQ(ErrorOf([&] { editor->SetValue("x"); }).rfind("EConvertError", 0), 0u);
-  PropertyParametersHook.Set([](const std::string&, TObject*, TPropertyParameters& p) {
+  TFakeInspectorData data;
+  data.Parameters = [](const std::string&, TObject*, TPropertyParameters& p) {
     p.MinValue = 10;
     p.Flags |= ppfMinValue;
-  });
+  };
   EXPECT_EQ(ErrorOf([&] { editor->SetValue("5"); }), "EvqPropertyError: Value must be between 10 and 100");
   editor->SetValue("10");
   EXPECT_EQ(s.FLevel.Value(), 10);
@@ -290,7 +295,9 @@ TEST(StandardEditors, StringLimitsAndKeys) {
 TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
   TTempFolder folder;
   const std::string file = folder.File("user.ini");
-  CustomColoursFileHook.Set([&] { return file; });
+  const std::string savedFolder = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit restoreFolder([&] { SetStoreBaseFolder(savedFolder); });
   TScriptedContext context;
   context.Dialogs.OnModal(&ExecColorDialog, [](std::int32_t& colour, std::vector<std::string>& custom) {
     EXPECT_EQ(custom.size(), 16u);
@@ -315,6 +322,30 @@ TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
   });
   colour->ButtonClick(info);
   EXPECT_EQ(s.FCount, 255);
+  // A window's store whose values still wait in the shared image of the file
+  // keeps them beside the custom colours.
+  {
+    TComponent probe;
+    probe.SetName("Probe");
+    probe.SetTag(7);
+    TvqPropertiesStore store;
+    store.SetStorageName(".\\user.ini");
+    store.AddEntry(&probe, {"Tag"});
+    store.Store(false, true);
+    context.Dialogs.OnModal(&ExecColorDialog, [](std::int32_t&, std::vector<std::string>& custom) {
+      custom[0] = "0000FF";
+      return false;
+    });
+    colour->ButtonClick(info);
+  }
+  FlushSharedIniImage();
+  const TMemIniFile kept(file);
+  EXPECT_EQ(kept.ReadString("Custom Colors", "ColorA", ""), "0000FF");
+  TStringList sections;
+  kept.ReadSections(sections);
+  bool tagKept = false;
+  for (int i = 0; i < sections.Count(); ++i) tagKept |= kept.ReadString(sections[i], "Tag", "") == "7";
+  EXPECT_TRUE(tagKept) << sections.Text();
   colour->SetValue("clRed");
   EXPECT_EQ(s.FCount, 255);
   colour->SetValue("");

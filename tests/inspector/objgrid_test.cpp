@@ -27,6 +27,7 @@
 #include "inspector/grid/objgrid.h"
 #include "inspector/grid/objgridview_p.h"
 #include "rtl/scopeguard.h"
+#include "support/fakeinspectordata.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -486,12 +487,12 @@ TEST_F(ObjectGrid, EditingThroughTheEditors) {
   EXPECT_EQ(senders[0], &grid);
 
   // A refused confirmation is no error: the change event fires without sender.
-  PropertyParametersHook.Set([](const std::string&, TObject*, TPropertyParameters& p) {
+  TFakeInspectorData data;
+  data.Parameters = [](const std::string&, TObject*, TPropertyParameters& p) {
     p.Message = "Sure?";
     p.Flags = ppfConfirm;
-  });
+  };
   context.Dialogs.OnQuestion = [](const std::string&) { return false; };
-  ScopeExit reset([] { PropertyParametersHook.Reset(); });
   grid.ApplyValue(0, name, "plum", &shown);
   EXPECT_EQ(samples_[0]->FName, "pear");
   EXPECT_EQ(shown, "pear");

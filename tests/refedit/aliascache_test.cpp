@@ -16,6 +16,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
+#include "support/fakeinspectordata.h"
 
 namespace vq::test {
 namespace {
@@ -25,7 +26,7 @@ class AliasCache : public ::testing::Test {
   void SetUp() override {
     ClearAliasesCache();
     AliasLanguageHook.Set([this] { return language_; });
-    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+    aliasData_.Aliases = [this](TvqAliasGroupRec& rec) {
       ++queries_[rec.ClassType->ClassName() + ":" + rec.Language];
       if (fail_) throw Exception("alias settings unreadable");
       TvqAliases& level = levels_[rec.ClassType->ClassName() + rec.Language];
@@ -33,7 +34,7 @@ class AliasCache : public ::testing::Test {
                                                                 : "[Main=Main]\nCode=" + rec.Language + " code\n");
       rec.Entries[0] = &level;
       return true;
-    });
+    };
   }
   void TearDown() override { ClearAliasesCache(); }
 
@@ -41,6 +42,7 @@ class AliasCache : public ::testing::Test {
   bool fail_ = false;
   std::map<std::string, int> queries_;
   std::map<std::string, TvqAliases> levels_;
+  TFakeInspectorData aliasData_;
 };
 
 TEST_F(AliasCache, OneBuildPerClassAndLanguage) {

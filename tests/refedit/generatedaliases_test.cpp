@@ -16,6 +16,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
+#include "support/fakeinspectordata.h"
 
 namespace vq::test {
 
@@ -75,23 +76,23 @@ class GeneratedAliases : public ::testing::Test {
     taxes_->MarkLoaded();
     RegisterEnumerator<TWeightEnumerator>(TTaxedItem::StaticClass());
     AliasLanguageHook.Set([] { return std::string("English"); });
-    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+    aliasData_.Aliases = [this](TvqAliasGroupRec& rec) {
       ++queries_;
       level_.SetAsText(settings_);
       rec.Entries[0] = &level_;
       return true;
-    });
+    };
   }
   void TearDown() override {
     UnregisterEnumerator<TWeightEnumerator>(TTaxedItem::StaticClass());
     AliasLanguageHook.Reset();
-    AliasGroupHook.Reset();
     ClearAliasesCache();
     StopBaseReferenceManager();
     RefCollectionNames()[12].clear();
   }
   std::string settings_ = "[Main=Main]\nCode=Code\n[Rates=Rates]\nTAXES^=Taxes\n";
   TvqAliases level_;
+  TFakeInspectorData aliasData_;
   TReferentCollection* taxes_ = nullptr;
   int queries_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
 #include "refserv/demodata.h"
+#include "support/fakeinspectordata.h"
 
 namespace vq::test {
 namespace {
@@ -233,11 +234,12 @@ TEST_F(PrintEditors, SchemeDetailsLoadTheCategoryCaptionsToo) {
   ClearAliasesCache();
   TvqAliases categories;
   categories.SetAsText("[Menu=Menu]\nAddToOrder=Goes into the order\n");
-  AliasGroupHook.Set([&](TvqAliasGroupRec& rec) {
+  TFakeInspectorData aliasData;
+  aliasData.Aliases = [&](TvqAliasGroupRec& rec) {
     if (rec.ClassType != TCategListItem::StaticClass()) return false;
     rec.Entries[0] = &categories;
     return true;
-  });
+  };
   // A detail of the scheme, a layout of the fiscal receipt.
   struct Case {
     const char* form;
@@ -261,7 +263,6 @@ TEST_F(PrintEditors, SchemeDetailsLoadTheCategoryCaptionsToo) {
       EXPECT_EQ(prop->Caption, "Goes into the order");
     }
   }
-  AliasGroupHook.Reset();
   ClearAliasesCache();
 }
 

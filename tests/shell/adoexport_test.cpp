@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <QPushButton>
 
@@ -34,6 +35,7 @@
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
 #include "support/childprocess.h"
+#include "support/fakeinspectordata.h"
 #include "support/pgcluster.h"
 #include "support/scriptedcontext.h"
 #include "support/serverprocess.h"
@@ -103,10 +105,11 @@ class ADOExportSettings : public uitest::GuiFixture {
     };
     // Captions for every class; the fixture has no check tables.
     captions_.SetAsText("Name=Item name\n");
-    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+    aliasData_ = std::make_unique<test::TFakeInspectorData>();
+    aliasData_->Aliases = [this](TvqAliasGroupRec& rec) {
       rec.Entries[0] = &captions_;
       return true;
-    });
+    };
     ADOExportDescriptionsHook.Set([this](const std::string& file, const std::string& destination) {
       std::ifstream in(file, std::ios::binary);
       const std::vector<TContainerFile> files = ContainerFiles(
@@ -116,7 +119,7 @@ class ADOExportSettings : public uitest::GuiFixture {
     });
   }
   void TearDown() override {
-    AliasGroupHook.Reset();
+    aliasData_.reset();
     ADOExportDescriptionsHook.Reset();
     ADOExportCallHook.Reset();
     ADOExportRunStepHook.Reset();
@@ -142,6 +145,7 @@ class ADOExportSettings : public uitest::GuiFixture {
   std::vector<std::string> Calls;
   std::vector<std::string> Described;  // the containers uploaded ahead: destination and first file
   TvqAliases captions_;
+  std::unique_ptr<test::TFakeInspectorData> aliasData_;
   std::string FailingBase = "(none)";
   TReferentCollection* configs_ = nullptr;
 };
@@ -246,22 +250,21 @@ class ADOExportDescriptions : public uitest::GuiFixture {
   void SetUp() override {
     aliases_.SetAsText("[Main=Main data]\nName=Item name//shown first\nCode=Item code\n");
     aliases_.Translate = true;
-    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+    aliasData_ = std::make_unique<test::TFakeInspectorData>();
+    aliasData_->Aliases = [this](TvqAliasGroupRec& rec) {
       rec.Entries[0] = &aliases_;
       languages_.push_back(rec.Language);
       return true;
-    });
+    };
     AliasLanguageHook.Set([] {
       const int active = DictList().GetActiveDictIndex();
       const std::string ext = active >= 0 ? DictList().GetDictExt(active) : std::string();
       return ext.empty() ? ext : ext.substr(1);
     });
-    AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
   }
   void TearDown() override {
-    AliasGroupHook.Reset();
+    aliasData_.reset();
     AliasLanguageHook.Reset();
-    AliasTranslationHook.Reset();
     DictList().Clear();
     if (tables_ != nullptr) StopBaseReferenceManager();
     RefCollectionNames()[kCheckTablesRefNo].clear();
@@ -277,6 +280,7 @@ class ADOExportDescriptions : public uitest::GuiFixture {
     return out;
   }
   TvqAliases aliases_;
+  std::unique_ptr<test::TFakeInspectorData> aliasData_;
   std::vector<std::string> languages_;
   TReferentCollection* tables_ = nullptr;
   test::TTempFolder temp_{"vqadodesc"};
@@ -305,7 +309,7 @@ TEST_F(ADOExportDescriptions, BothLanguagesAreWrittenAndTheActiveOneComesBack) {
   EXPECT_EQ(DictList().GetActiveDictIndex(), 1);
 
   // No alias group, or a base without descriptions: nothing, and nothing left behind.
-  AliasGroupHook.Reset();
+  aliasData_->Aliases = [](TvqAliasGroupRec&) { return false; };
   const std::size_t before = std::distance(std::filesystem::directory_iterator(temp_.Path()), {});
   for (const char* base : {"VQ7", "vq7log", "CheckBase", ""})
     EXPECT_EQ(BuildExportDescriptions(base, temp_.Path()), "");
@@ -443,11 +447,11 @@ TEST_F(ADOExportAgainstServer, TheSettingsFormTestsTheLinkAndExportsTheReference
   // The captions the manager's aliases give travel ahead and become the columns' comments.
   TvqAliases captions;
   captions.SetAsText("[Main=Main data]\nBaseParams=Connection of the external base//how to reach it\n");
-  AliasGroupHook.Set([&captions](TvqAliasGroupRec& rec) {
+  test::TFakeInspectorData aliasData;
+  aliasData.Aliases = [&captions](TvqAliasGroupRec& rec) {
     rec.Entries[0] = &captions;
     return true;
-  });
-  ScopeExit resetAliases([] { AliasGroupHook.Reset(); });
+  };
   // The references only: this server keeps no other database.
   item.SetOptions(adoExportVQ7db | adoDescription);
   EXPECT_TRUE(model.Ok()) << model.LastError << error_;

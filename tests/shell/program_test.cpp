@@ -59,6 +59,7 @@
 #include "shell/frame/program.h"
 #include "shell/frame/shellhooks.h"
 #include "shell_fixture.h"
+#include "support/fakeinspectordata.h"
 #include "support/loadeditems.h"
 #include "support/tempfolder.h"
 #include "ui/formplacement.h"
@@ -460,13 +461,15 @@ TEST_F(ManagerStartUpTest, TheManagersOwnAnswersShowAndFindWhatTheManagerHas) {
 
   TvqAliases captions;
   captions.SetAsText("MaxGuests=Most guests\n");
-  AliasGroupHook.Set([&](TvqAliasGroupRec& rec) {
-    rec.Entries[0] = &captions;
-    return true;
-  });
-  EXPECT_EQ(PropertyCaptionHook(TGuestsType::StaticClass(), "MaxGuests"), "Most guests");
-  EXPECT_EQ(PropertyCaptionHook(TGuestsType::StaticClass(), "MinGuests"), "") << "no alias, no caption";
-  AliasGroupHook.Reset();
+  {
+    test::TFakeInspectorData aliasData;
+    aliasData.Aliases = [&](TvqAliasGroupRec& rec) {
+      rec.Entries[0] = &captions;
+      return true;
+    };
+    EXPECT_EQ(PropertyCaptionHook(TGuestsType::StaticClass(), "MaxGuests"), "Most guests");
+    EXPECT_EQ(PropertyCaptionHook(TGuestsType::StaticClass(), "MinGuests"), "") << "no alias, no caption";
+  }
 
   EXPECT_EQ(script::CurrentVisitOrderPropsHook()->CreatorID, 9001) << "no current order";
   TOrder order;

@@ -109,27 +109,26 @@ TEST_F(DialogsTest, CtrlCCopiesTheDialogAsText) {
   EXPECT_EQ(copied, dashes + "Confirm\r\n" + dashes + "Delete the item?\r\n" + dashes + "Yes   No   \r\n" + dashes);
 }
 
-TEST_F(DialogsTest, ErrorBoxCaptionCarriesTheHookNumber) {
+TEST_F(DialogsTest, ErrorBoxCaptionCarriesTheErrorNumber) {
   SetErrorCaption("Tessary 7 Error");
-  int number = 5101;
-  SetErrorNumberHook([&](const Exception&) { return number; });
   int answered = 0;
   FormAnswerer answer([&](TvqMessageForm& form) {
     if (answered++ == 0) SaveScreenshot(form, "error_box");
     form.Button(0)->click();
   });
-  auto error = std::make_exception_ptr(EConvertError("Version too old"));
+  // A reported error is numbered by its code.
+  auto error = std::make_exception_ptr(ProcessErrorException(5101, "\x01Version too old"));
   EXPECT_EQ(ShowErrorMessage(nullptr, error, "", false), 0);
   EXPECT_EQ(answer.caption, "Tessary 7 Error 5101");
   EXPECT_EQ(answer.text, "Version too old");
   EXPECT_EQ(answer.nestingWhileShown, 1);
 
-  number = -1;
+  // Any other exception has no number.
+  error = std::make_exception_ptr(EConvertError("Version too old"));
   EXPECT_EQ(ShowErrorMessage(nullptr, error, "See the log.", true), mrYes);
   EXPECT_EQ(answer.caption, "Tessary 7 Error");
   EXPECT_EQ(answer.text, "Version too old\r\n\r\nSee the log.");
 
-  SetErrorNumberHook(nullptr);
   EXPECT_EQ(ErrorNumberOf(EConvertError("x")), -1);
 }
 

@@ -172,9 +172,7 @@ TEST_F(IconImageTest, StyledImagesComeSevenPerIconInNameOrder) {
   TvqImageList list;
   TNameIndexList names;
   std::vector<int> progress;
-  SetStyledImagesProgressHook([&](int position) { progress.push_back(position); });
-  ASSERT_TRUE(AddStyledImages(&list, "US_", 127, &names));
-  SetStyledImagesProgressHook(nullptr);
+  ASSERT_TRUE(AddStyledImages(&list, "US_", 127, &names, [&](int position) { progress.push_back(position); }));
   ASSERT_EQ(list.Images.size(), 14u);
   ASSERT_EQ(names.size(), 14u);
   EXPECT_EQ(names[0], (std::pair<std::string, int>{"US_A0", 0}));

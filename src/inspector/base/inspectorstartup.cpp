@@ -1,69 +1,15 @@
 #include "inspector/base/inspectorstartup.h"
 
-#include <map>
-#include <memory>
 #include <string>
 
 #include "core/text/localize.h"
-#include "domain/meta/classinfos.h"
-#include "domain/staff/aliases.h"
 #include "inspector/base/propaliases.h"
-#include "inspector/base/propedit.h"
 #include "inspector/base/propreg.h"
-#include "inspector/editors/stdeditors.h"
-#include "refs/items/refcollection.h"
-#include "refs/items/refregistry.h"
-#include "rtl/object.h"
 
 namespace vq {
 
-namespace {
-
-// The alias sets of the reference data, parsed once per alias item and text.
-const TvqAliases* ParsedAliases(TAlias* alias) {
-  struct TParsed {
-    std::string Text;
-    std::unique_ptr<TvqAliases> Aliases;
-  };
-  static std::map<std::int32_t, TParsed> parsed;
-  if (!alias) return nullptr;
-  TParsed& entry = parsed[alias->GetIdent()];
-  if (!entry.Aliases || entry.Text != alias->GetAliasText()) {
-    entry.Text = alias->GetAliasText();
-    entry.Aliases = std::make_unique<TvqAliases>();
-    entry.Aliases->SetAsText(entry.Text);
-  }
-  entry.Aliases->Translate = alias->IsAltLanguage();
-  return entry.Aliases.get();
-}
-
-// The language whose LangRes is code (without case); 1 when none.
-std::int32_t AliasLanguageOf(const std::string& code) {
-  TReferentCollection* languages = CollectionByRefNo(kAliasLanguagesRefNo);
-  if (!languages || code.empty()) return kAlternativeAliasLanguage;
-  for (std::int32_t i = 0; i < languages->GetCount(); ++i)
-    if (auto* l = ObjectAs<TAliasLanguage>(languages->Item(i)))
-      if (SameText(Trim(l->FLangRes.Value()), code)) return l->GetIdent();
-  return kAlternativeAliasLanguage;
-}
-
-// The four alias levels of a class in a language from collections 84 and 86.
-bool DomainAliasGroup(TvqAliasGroupRec& rec) {
-  auto* aliases = ObjectAs<TAliases>(CollectionByRefNo(kAliasesRefNo));
-  if (!aliases) return false;
-  TClassInfoItem* info = rec.ClassType ? FindClassInfo(rec.ClassType) : nullptr;
-  const std::int32_t classRef = info ? info->GetIdent() : 0;
-  const auto levels = aliases->CollectAliases(AliasLanguageOf(rec.Language), classRef);
-  for (size_t i = 0; i < levels.size(); ++i) rec.Entries[i] = ParsedAliases(levels[i]);
-  return true;
-}
-
-}  // namespace
-
 void InstallPropertyEditing() {
   RegisterStandardPropertyEditors();
-  PropertyParametersHook.Set(&GetClassInfoPropertyParameters);
-  AliasGroupHook.Set(&DomainAliasGroup);
   // Aliases are looked up in the language of the active dictionary: its
   // file extension without the dot (".ENG" -> "ENG").
   AliasLanguageHook.Set([] {
@@ -72,9 +18,6 @@ void InstallPropertyEditing() {
     const std::string ext = active >= 0 ? dictionaries.GetDictExt(active) : std::string();
     return ext.empty() ? ext : ext.substr(1);
   });
-  // The colour dialog's custom colours travel with the user's settings file.
-  CustomColoursFileHook.Set([] { return std::string("user.ini"); });
-  AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
 }
 
 }  // namespace vq

@@ -1,8 +1,9 @@
 // The start-up wiring of property editing: the standard and scalar editors
-// registered, the property-parameters hook answered from the class infos'
-// restrictions and the editable-property hook answered by the applicability
-// rule. The editors' dialogs (editordialogs.h) run through the program's
-// dialogs and need no wiring. The program's start-up routine calls it once.
+// registered and the aliases' language taken from the active dictionary.
+// The editors' dialogs (editordialogs.h) run through the program's dialogs,
+// and what they read of the reference data comes through the inspector data
+// (inspectordata.h); neither needs wiring. The program's start-up routine
+// calls it once.
 #pragma once
 
 namespace vq {

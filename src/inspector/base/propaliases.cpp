@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/text/localize.h"
 #include "core/text/readablename.h"
+#include "inspector/base/inspectordata.h"
 #include "refs/items/classprops.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -322,7 +324,7 @@ void TvqAliases::SetOtherCategoryName(const std::string& name) {
 }
 
 void TranslateCaptionHelp(std::string& caption, std::string& help) {
-  const std::string result = AliasTranslationHook(caption + " //" + help);
+  const std::string result = Translate(caption + " //" + help);
   std::string c, h;
   if (!SplitHelp(result, c, h)) {
     c = Trim(result);
@@ -420,7 +422,7 @@ void LoadGlobalAliases(TvqAliases& aliases) {
 
 bool QueryAliasGroup(TvqAliasGroupRec& rec) {
   for (auto& e : rec.Entries) e = nullptr;
-  return AliasGroupHook(rec);
+  return InspectorData().AliasGroup(rec);
 }
 
 void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& rec,

@@ -2,7 +2,7 @@
 // the object grid under which caption, in which band and with which help a
 // property is shown, whether it is visible and editable; their text form,
 // merging, the program-wide dictionary of common properties, the per-class
-// and per-language sets a hook delivers, and the registry of properties
+// and per-language sets the inspector data delivers, and the registry of properties
 // shown with a check box bound to a Boolean property.
 //
 // GUI thread only; the globals are not locked.
@@ -102,11 +102,9 @@ class TvqAliases {
   bool overwrite_ = false;
 };
 
-// The caption and help of an alias passed through the alias translation
-// hook ("caption //help" split again); empty parts keep the old values.
+// The caption and help of an alias translated with the active dictionary as
+// one text ("caption //help" split again); empty parts keep the old values.
 void TranslateCaptionHelp(std::string& caption, std::string& help);
-// Translates a text for the alias sets (default: unchanged).
-inline Hook<std::string(const std::string& text)> AliasTranslationHook{[](const std::string& t) { return t; }};
 
 // The program-wide dictionary of common component properties.
 void AddGlobalAlias(const std::string& propName, const char* caption, TvqComponentAliasGroup group);
@@ -119,8 +117,8 @@ struct TvqAliasGroupRec {
   std::string Language;
   const TvqAliases* Entries[4] = {};
 };
-// Fills the four entries (default: none, and QueryAliasGroup answers false).
-inline Hook<bool(TvqAliasGroupRec& rec)> AliasGroupHook{[](TvqAliasGroupRec&) { return false; }};
+// Clears the four entries and fills them from the inspector data in use
+// (InspectorData()); false when it has no alias sets.
 bool QueryAliasGroup(TvqAliasGroupRec& rec);
 // Clears aliases and merges the class's entries in order (later ones win),
 // each only for the class's properties (every property without a class);

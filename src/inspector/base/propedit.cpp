@@ -5,6 +5,7 @@
 
 #include "core/text/localize.h"
 #include "domain/meta/classinfos.h"
+#include "inspector/base/inspectordata.h"
 #include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -225,14 +226,13 @@ void TvqPropertyEditor::SetValue(const std::string& value) {
 }
 
 void TvqPropertyEditor::ShowPropertyMessages(bool before) {
-  if (!PropertyParametersHook.IsSet()) return;
   TPropertyParameters params;
   std::set<TClass> handled;
   const std::string name = Name();
   for (int i = 0; i < PropCount; ++i) {
     TObject* instance = entries_[size_t(i)].Instance;
     if (!instance || !handled.insert(instance->ClassType()).second) continue;
-    PropertyParametersHook(name, instance, params);
+    InspectorData().PropertyParameters(name, instance, params);
     if (params.Message.empty()) continue;
     const std::string text = Format(Translate(params.Message), {params.ItemText, params.MessageArg});
     if ((params.Flags & ppfConfirm) && before) {

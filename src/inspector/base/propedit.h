@@ -107,7 +107,7 @@ class TvqComponentList {
   std::vector<TObject*> items_;
 };
 
-// What the property-parameters hook reports for one object.
+// What the inspector data reports of one property for one object.
 class TPropertyParameters {
  public:
   std::int64_t MaxValue = 0;
@@ -245,7 +245,7 @@ class TvqPropertyEditor {
   void fillEditItemsList(std::vector<TObject*>& list, TClass expected);
   // The number of parents above this editor.
   int Depth() const;
-  // Runs the property-parameters hook for each class of the bound objects
+  // Asks the inspector data's property parameters for each class of the bound objects
   // and shows the resulting message: a confirmation before the change (No
   // raises EPropertyUnchanged), an information box after it.
   void ShowPropertyMessages(bool before);
@@ -283,12 +283,10 @@ inline Hook<bool(TvqPropertyEditor* editor)> AllowRowMoveHook{[](TvqPropertyEdit
 // The shell answers both from the item rules and class infos; required.
 inline const TRequiredHook kAllowEmptyValueRequired{"AllowEmptyValueHook", AllowEmptyValueHook};
 inline const TRequiredHook kAllowRowMoveRequired{"AllowRowMoveHook", AllowRowMoveHook};
-// Fills the parameters of a property of one object (default: none).
-inline Hook<void(const std::string& propName, TObject* object, TPropertyParameters& params)> PropertyParametersHook{
-    [](const std::string&, TObject*, TPropertyParameters&) {}};
 
-// The standard body of PropertyParametersHook over the class infos'
-// property restrictions.
+// The parameters of a property of one object from the class infos' property
+// restrictions; what the reference data's inspector data answers
+// (inspectordata.h), through which the editors ask.
 void GetClassInfoPropertyParameters(const std::string& propName, TObject* object, TPropertyParameters& params);
 
 // --- deferred release: frees queued editors deepest first.

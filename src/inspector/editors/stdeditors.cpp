@@ -12,6 +12,7 @@
 #include "core/values/stdtypes.h"
 #include "core/values/vqclass.h"
 #include "domain/meta/enumcaptions.h"
+#include "inspector/base/inspectordata.h"
 #include "inspector/base/propreg.h"
 #include "inspector/editors/editordialogs.h"
 #include "kernel/programcontext.h"
@@ -20,16 +21,14 @@
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/object.h"
-#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
 TvqPropertyEditorClass ClassEditorClass() { return TvqClassProperty::StaticEditorClass(); }
 TvqPropertyEditorClass OtherItemEditorClass() { return TvqOtherItemProperty::StaticEditorClass(); }
-
-Hook<std::string()> CustomColoursFileHook{[] { return std::string(); }};
 
 namespace {
 
@@ -142,7 +141,7 @@ void TvqOrdinalProperty::ApplyRangeParameters(std::int64_t& min, std::int64_t& m
   const std::string name = Name();
   for (int i = 0; i < PropCount; ++i) {
     TPropertyParameters params;
-    PropertyParametersHook(name, Entry(i).Instance, params);
+    InspectorData().PropertyParameters(name, Entry(i).Instance, params);
     if ((params.Flags & ppfMinValue) && params.MinValue > min) min = params.MinValue;
     if ((params.Flags & ppfMaxValue) && params.MaxValue < max) max = params.MaxValue;
   }
@@ -207,20 +206,25 @@ void TvqColorProperty::GetValues(const TvqGetValueProc& proc) {
 
 void TvqColorProperty::ButtonClick(TEditInfo& info) {
   if (info.ButtonIndex != 1) return;
-  const std::string file = CustomColoursFileHook();
+  // The custom colours live in the user's settings file beside the windows'
+  // stores; their shared image goes to disk first so neither writer loses
+  // the other's values.
+  const std::string file = StoreBaseFolder() + "/user.ini";
   std::vector<std::string> custom;
-  std::unique_ptr<TMemIniFile> ini;
-  if (!file.empty()) {
-    ini = std::make_unique<TMemIniFile>(file);
+  {
+    FlushSharedIniImage();
+    TMemIniFile ini(file);
     for (char c = 'A'; c <= 'P'; ++c)
-      custom.push_back(ini->ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
+      custom.push_back(ini.ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
   }
   std::int32_t colour = std::int32_t(GetOrdValue());
   const bool ok = ProgramDialogs().RunModal(&ExecColorDialog, colour, custom);
-  if (ini) {
+  {
+    FlushSharedIniImage();
+    TMemIniFile ini(file);
     for (size_t i = 0; i < custom.size() && i < 16; ++i)
-      ini->WriteString(kCustomColoursSection, std::string("Color") + char('A' + i), custom[i]);
-    ini->UpdateFile();
+      ini.WriteString(kCustomColoursSection, std::string("Color") + char('A' + i), custom[i]);
+    ini.UpdateFile();
   }
   if (ok) SetValue(IntToStr(colour));
 }

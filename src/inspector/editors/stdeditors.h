@@ -25,9 +25,8 @@ VQ_TYPE(TFontCharset, std::uint8_t);
 // The dialogs the standard editors open (the string form, the string list
 // and the colour dialog) run through the program's dialogs: RunModal of
 // ExecStringForm, ExecStringListDialog and ExecColorDialog.
-// Where the colour dialog keeps its custom colours ("user.ini" in the
-// settings folder); empty: kept nowhere.
-extern Hook<std::string()> CustomColoursFileHook;
+// The colour dialog keeps its custom colours in section "Custom Colors" of
+// "user.ini" in the stores' base folder (StoreBaseFolder).
 
 // Sub-editors shown side by side in one row.
 class TvqMultiPropertyEditor : public TvqPropertyEditor {
@@ -50,7 +49,7 @@ class TvqOrdinalProperty : public TvqPropertyEditor {
   // number), Int64 directly; other kinds 0.
   std::int64_t GetValueAsInt64(int index = 0) const;
   void SetValueAsInt64(std::int64_t value);
-  // Narrows [min, max] by the property-parameters hook, asked per entry.
+  // Narrows [min, max] by the inspector data's property parameters, asked per entry.
   void ApplyRangeParameters(std::int64_t& min, std::int64_t& max);
 };
 

@@ -70,26 +70,26 @@ TdmCommon::TdmCommon(int pixelsPerInch) {
   Images32.Images.reserve(640);
 }
 
-void TdmCommon::LoadImageLists() {
+void TdmCommon::LoadImageLists(const std::function<void(int)>& progress) {
   TNameIndexList names;
   Images16.Images.clear();
   ItemNames.Clear();
-  AddStyledImages(&Images16, "US_", 127, &names);
+  AddStyledImages(&Images16, "US_", 127, &names, progress);
   for (const auto& [name, index] : names) ItemNames.Add(name, index);
   Images32.Images.clear();
-  AddStyledImages(&Images32, "US_", 127);
+  AddStyledImages(&Images32, "US_", 127, nullptr, progress);
   TabNames.Clear();
   TabImages.Images.clear();
   names.clear();
-  AddStyledImages(&TabImages, "TAB_", 1, &names);
-  AddStyledImages(&TabImages, "US_", 1, &names);
+  AddStyledImages(&TabImages, "TAB_", 1, &names, progress);
+  AddStyledImages(&TabImages, "US_", 1, &names, progress);
   for (const auto& [name, index] : names) TabNames.Add(name, index);
   ToolNames.Clear();
   for (const char* prefix : {"US_", "TBR_"}) {
     names.clear();
-    AddStyledImages(&ToolsA, prefix, 1, &names);
+    AddStyledImages(&ToolsA, prefix, 1, &names, progress);
     for (const auto& [name, index] : names) ToolNames.Add(name, index);
-    AddStyledImages(&ToolsD, prefix, 4);
+    AddStyledImages(&ToolsD, prefix, 4, nullptr, progress);
   }
   FreeCopyBitmaps();
 }
@@ -172,16 +172,14 @@ void StartImageListLoading(TfmEnter& form) {
   QPointer<TfmEnter> target(&form);
   NewTask(
       [target] {
-        // Other tasks (the GUI among them) keep running while the icons load.
-        SetStyledImagesProgressHook([](int) {
-          if (GetTimeFromSwitch() > kImageLoadSlice) TaskSleep(0);
-        });
         try {
-          CommonData().LoadImageLists();
+          // Other tasks (the GUI among them) keep running while the icons load.
+          CommonData().LoadImageLists([](int) {
+            if (GetTimeFromSwitch() > kImageLoadSlice) TaskSleep(0);
+          });
         } catch (...) {
           // A login without pictures beats no login.
         }
-        SetStyledImagesProgressHook(nullptr);
         QMetaObject::invokeMethod(
             qApp,
             [target] {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,8 +66,9 @@ class TdmCommon {
   TImageNameList ItemNames, TabNames, ToolNames;
   std::deque<TvqStyle> Styles;  // a deque: GetStyle hands out references
 
-  // Fills every list from the icon resources ("US_", "TAB_", "TBR_").
-  void LoadImageLists();
+  // Fills every list from the icon resources ("US_", "TAB_", "TBR_"),
+  // telling progress (when given) after each name handled.
+  void LoadImageLists(const std::function<void(int)>& progress = {});
   // "US_" + name + variant, then the class and its ancestors, then the default.
   int GetImageIndex(const std::string& name, int variant, TClass cls = nullptr) const;
   // The index registered under exactly that name, or -1.

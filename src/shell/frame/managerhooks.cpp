@@ -544,11 +544,6 @@ void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
   InstallRoleSQLLinkCheck();
-  SetErrorNumberHook([](const Exception& e) -> int {
-    if (auto* rpc = dynamic_cast<const ERPCRunCdeclException*>(&e)) return rpc->InnerCode ? rpc->InnerCode : rpc->Code;
-    if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;
-    return -1;
-  });
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });
