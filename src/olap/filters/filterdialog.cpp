@@ -479,4 +479,10 @@ std::unique_ptr<QWidget> MakeFilterDialogView(TFilterDialogModel& model, QWidget
   return std::make_unique<TFilterDialogView>(model, parent);
 }
 
+bool ShowFilterDialog(TFilterDialogModel* model) {
+  const std::unique_ptr<QWidget> view = MakeFilterDialogView(*model);
+  auto* dialog = qobject_cast<QDialog*>(view.get());
+  return dialog != nullptr && dialog->exec() == QDialog::Accepted;
+}
+
 }  // namespace vq

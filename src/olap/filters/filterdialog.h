@@ -116,5 +116,8 @@ class TFilterDialogModel {
 
 // The model's dialog (a QDialog): OK accepts it, Cancel rejects it.
 std::unique_ptr<QWidget> MakeFilterDialogView(TFilterDialogModel& model, QWidget* parent = nullptr);
+// Shows the model's dialog modally: whether it was left with OK (or Cube).
+// Reports run it through the program's dialogs, which tests script by it.
+bool ShowFilterDialog(TFilterDialogModel* model);
 
 }  // namespace vq

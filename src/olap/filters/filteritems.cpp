@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "core/data/componentio.h"
 #include "core/data/componentstream.h"
@@ -13,6 +14,7 @@
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubemodel.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -439,7 +441,41 @@ void TFilterHistory::WriteToFile(const std::string& fileName) {
   header.append(reinterpret_cast<const char*>(&size), 4);
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   out << header << body;
+  out.close();  // a failed flush counts too
   if (!out) throw EWriteError("Can not write " + fileName);
+}
+
+namespace {
+
+struct TProcessFilterHistory {
+  TFilterHistory History;
+  std::string FileName;  // empty while no history is started
+};
+
+TProcessFilterHistory& ProcessFilterHistory() {
+  static TProcessFilterHistory process;
+  return process;
+}
+
+}  // namespace
+
+TFilterHistory& FilterHistory() { return ProcessFilterHistory().History; }
+
+void StartFilterHistory(const std::string& folder) {
+  TProcessFilterHistory& process = ProcessFilterHistory();
+  process.FileName = (std::filesystem::path(folder) / "filters.dat").string();
+  process.History.ReadFromFile(process.FileName);
+}
+
+void EndFilterHistory() {
+  TProcessFilterHistory& process = ProcessFilterHistory();
+  if (process.FileName.empty()) return;
+  const std::string fileName = std::exchange(process.FileName, std::string());
+  const ScopeExit empty([&] {
+    process.History.Clear();
+    process.History.FUserName.clear();
+  });
+  process.History.WriteToFile(fileName);
 }
 
 VQ_BEGIN_CLASS(TFilterItem)

@@ -335,4 +335,17 @@ class TFilterHistory : public TCollection {
   std::string FUserName;
 };
 
+// The process's one history, from the program's start to its end (GUI
+// thread only). Empty until StartFilterHistory reads it.
+TFilterHistory& FilterHistory();
+// Reads the process's history from "filters.dat" in folder (the program's
+// folder in the running manager; tests give a temporary one); a missing or
+// unreadable file leaves it empty. The file is kept for EndFilterHistory.
+void StartFilterHistory(const std::string& folder);
+// Writes the process's history anew into the file StartFilterHistory named,
+// then empties it and forgets the file; nothing is written when no history
+// was started. A file that cannot be written raises EWriteError (the history
+// is emptied all the same).
+void EndFilterHistory();
+
 }  // namespace vq

@@ -1,6 +1,5 @@
 #include "olap/report/olapreport.h"
 
-#include <QDialog>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -81,12 +80,6 @@ std::string ProgramFolder() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::current_path().string() : exe.parent_path().string();
-}
-
-bool ShowOlapFilterDialog(TFilterDialogModel* model) {
-  std::unique_ptr<QWidget> view = MakeFilterDialogView(*model);
-  auto* dialog = qobject_cast<QDialog*>(view.get());
-  return dialog != nullptr && dialog->exec() == QDialog::Accepted;
 }
 
 // The callback record's entries.
@@ -293,8 +286,10 @@ bool TOlapReport::ExecuteFilters(bool apply) {
 
 bool TOlapReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
   TFilterDialogModel model(*filterItems_, companionFilterItems_.get(), cubeButton);
+  // The values confirmed last time for this report; OK keeps the new ones there.
+  model.LoadHistory(FilterHistory(), FRepName);
   model.Build();
-  const bool ok = ProgramDialogs().RunModal(&ShowOlapFilterDialog, &model);
+  const bool ok = ProgramDialogs().RunModal(&ShowFilterDialog, &model);
   cubeChosen = ok && model.CubeChosen();
   return ok;
 }

@@ -64,6 +64,7 @@
 #include "olap/editors/reportformula.h"
 #include "olap/editors/schedfilters.h"
 #include "olap/editors/sqlscriptform.h"
+#include "olap/filters/filteritems.h"
 #include "olap/filters/reportfiltersettings.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/repbuildersql.h"
@@ -692,7 +693,10 @@ void StartManagerProgram() {
   // Native plug-ins (card-reader parsers, the database check) load only from
   // the program's own folder.
   std::error_code noProgram;
-  SetLibraryFolders({std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path()});
+  const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path();
+  SetLibraryFolders({programFolder});
+  // The OLAP reports' last confirmed filters, kept beside the program.
+  StartFilterHistory(programFolder.string());
   InitDomainModel();
   InitReferenceLoader();
   // Stored orders and receipts name their classes; the streams create them by name.

@@ -20,6 +20,7 @@
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "olap/cube/cubebuilder.h"
+#include "olap/filters/filteritems.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/window/refeditform.h"
@@ -234,6 +235,8 @@ int RunManagerStation(int argc, char** argv) {
     login.reset();
     DisconnectSettingsAnalysis();
     frame.reset();
+    // The filters confirmed in this run, for the next one.
+    EndFilterHistory();
   });
   if (ManagerRestartRequested()) {
     // The same program with the same arguments, as the user started it.
