@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "captions.h"
 #include "cashscreen/buttonpanel.h"
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenhost.h"
@@ -31,15 +32,13 @@ void EnsurePanelGui() {
   static QApplication app(argc, argv);
 }
 
-std::string Caption(int i) { return i % 3 == 0 ? "Soup " + std::to_string(i) : "Dish of the day " + std::to_string(i); }
-
 struct TObjects : TObject {
   std::vector<std::unique_ptr<TCShowItem>> Items;
   TList List;
   TObjects() {
     for (int i = 0; i < kObjects; ++i) {
       Items.push_back(std::make_unique<TCShowItem>());
-      Items.back()->Text = Caption(i);
+      Items.back()->Text = bench::DishCaption(i);
       Items.back()->Color = i % 2 ? 0x60A0C0 : 0xA0C060;
       Items.back()->FontColor = kShowItemNoColor;
       Items.back()->ButtonStyle = bsPictureLeft;
@@ -95,7 +94,8 @@ void BM_ButtonPanelLinkBaseline(benchmark::State& state) {
                          (start + cell) % 2 ? QColor(0xC0, 0xA0, 0x60) : QColor(0x60, 0xC0, 0xA0));
         painter.setPen(Qt::black);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
-        painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(Caption(start + cell)));
+        painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap,
+                         QString::fromStdString(bench::DishCaption(start + cell)));
       }
       painter.end();
       benchmark::DoNotOptimize(image.bits());

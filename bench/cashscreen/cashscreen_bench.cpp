@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "captions.h"
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/screenhost.h"
@@ -31,8 +32,6 @@ void EnsureGui() {
   static QApplication app(argc, argv);
 }
 
-std::string Caption(int i) { return i % 3 == 0 ? "Soup " + std::to_string(i) : "Dish of the day " + std::to_string(i); }
-
 void BM_PaintButtons(benchmark::State& state) {
   EnsureGui();
   auto root = std::make_unique<TGPanel>();
@@ -44,7 +43,7 @@ void BM_PaintButtons(benchmark::State& state) {
     b->SetButtonLayout(blGrad);
     b->SetColor(0x60A0C0);
     b->SetGradColor(screen::TColor(0xFFFFFF));
-    b->SetText(Caption(i));
+    b->SetText(bench::DishCaption(i));
   }
   TScreenHostWidget host(std::move(root));
   QImage image(host.size(), QImage::Format_RGB32);
@@ -73,7 +72,7 @@ void BM_PaintButtonsBaseline(benchmark::State& state) {
       p.fillRect(r.adjusted(1, 0, -1, 0), g);
       p.fillRect(QRect(r.left(), r.top(), 1, r.height()), Qt::white);
       p.fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xC0, 0xA0, 0x60));
-      p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(Caption(i)));
+      p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(bench::DishCaption(i)));
     }
     p.end();
     benchmark::DoNotOptimize(image.bits());
@@ -101,7 +100,7 @@ void BM_LayoutText(benchmark::State& state) {
   button.SetHost(&host);
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
-      button.SetText(Caption(i));
+      button.SetText(bench::DishCaption(i));
       button.LayoutText(60 + i % 7 * 10, 30 + i % 5 * 10);
       benchmark::DoNotOptimize(button.Segments().size());
     }

@@ -20,8 +20,8 @@ namespace {
 
 using namespace vq;
 
-constexpr int kItems = 500, kColumns = 25, kStep = 48, kWidth = kColumns * kStep + 40,
-              kHeight = (kItems / kColumns) * kStep + 40;
+constexpr int kItems = 500, kMapColumns = 25, kStep = 48, kWidth = kMapColumns * kStep + 40,
+              kHeight = (kItems / kMapColumns) * kStep + 40;
 
 void EnsureMapGui() {
   if (QCoreApplication::instance()) return;
@@ -43,8 +43,8 @@ struct ImageSource : TObject {
   void Image(TObject*, std::int32_t, TBMP* image) { image->SetImage(TablePicture()); }
 };
 
-int PointX(int i) { return 30 + (i % kColumns) * kStep; }
-int PointY(int i) { return 30 + (i / kColumns) * kStep; }
+int PointX(int i) { return 30 + (i % kMapColumns) * kStep; }
+int PointY(int i) { return 30 + (i / kMapColumns) * kStep; }
 
 std::unique_ptr<TMapPanel> MakePanel(ImageSource& source) {
   auto panel = std::make_unique<TMapPanel>();

@@ -22,13 +22,12 @@
 #include "refload/dbsync/dbsyncstorages.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
+#include "sqlitedrv.h"
 
 namespace vq {
 namespace {
 
-const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
-
-std::string Folder() {
+std::string ApplyFolder() {
   static const bench::TProcessTempFolder folder("vq-apply-bench-");
   return folder.Path();
 }
@@ -39,15 +38,15 @@ struct TJournalCase {
   std::string Before, Journal;
 };
 
-const TJournalCase& Case(int rows) {
+const TJournalCase& ApplyCase(int rows) {
   static std::map<int, TJournalCase> cases;
   auto it = cases.find(rows);
   if (it != cases.end()) return it->second;
-  const std::string dir = Folder() + "/case" + std::to_string(rows);
+  const std::string dir = ApplyFolder() + "/case" + std::to_string(rows);
   std::filesystem::create_directories(dir);
   const std::string alias = "benchsrv" + std::to_string(rows);
-  Drv().createVQDataBase(dir + "/server.db", "");
-  Drv().OpenDBAlias(dir + "/server.db", "", alias);
+  bench::SQLiteDrv().createVQDataBase(dir + "/server.db", "");
+  bench::SQLiteDrv().OpenDBAlias(dir + "/server.db", "", alias);
   TStringList bookkeeping;
   for (const char* line :
        {"CREATE TABLE [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38), [TRANTILL] "
@@ -56,34 +55,35 @@ const TJournalCase& Case(int rows) {
         " [DataVersion] INT64, [TransactionGUID] CHARACTER(38))", "GO",
         "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40), PRICE REAL)"})
     bookkeeping.Add(line);
-  Drv().executeScript(alias, bookkeeping, {});
+  bench::SQLiteDrv().executeScript(alias, bookkeeping, {});
   auto journals = std::make_shared<tFiles>(dir + "/published", ".dat", true, true);
   {
-    TDBSyncPublisher publisher(Drv(), alias, dir + "/server.db", journals, TDBSyncPublisherSettings{"vq7", "", true});
+    TDBSyncPublisher publisher(bench::SQLiteDrv(), alias, dir + "/server.db", journals,
+                               TDBSyncPublisherSettings{"vq7", "", true});
     publisher.Install();
-    Drv().backupDataBase(alias, dir + "/before.db");
+    bench::SQLiteDrv().backupDataBase(alias, dir + "/before.db");
     {
-      TTransactionScope scope(Drv().getTransactionManager(alias), "bench");
+      TTransactionScope scope(bench::SQLiteDrv().getTransactionManager(alias), "bench");
       for (int i = 0; i < rows; ++i)
-        Drv().executeCommand(alias, "INSERT INTO T VALUES (?, ?, ?)",
-                             {i, "dish number " + std::to_string(i), i * 0.25});
+        bench::SQLiteDrv().executeCommand(alias, "INSERT INTO T VALUES (?, ?, ?)",
+                                          {i, "dish number " + std::to_string(i), i * 0.25});
       scope.Commit();
     }
     publisher.Publish();
   }
-  Drv().CloseDBAlias(alias);
+  bench::SQLiteDrv().CloseDBAlias(alias);
   return cases[rows] = TJournalCase{dir + "/before.db", journals->GetFilePath(1)};
 }
 
 // A new file name for a copy of the database before the journal.
 std::string FreshCopy() {
   static int n = 0;
-  const std::string file = Folder() + "/copy" + std::to_string(++n) + ".db";
+  const std::string file = ApplyFolder() + "/copy" + std::to_string(++n) + ".db";
   return file;
 }
 
 void BM_ApplyJournal(benchmark::State& state) {
-  const TJournalCase& c = Case(static_cast<int>(state.range(0)));
+  const TJournalCase& c = ApplyCase(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     const std::string file = FreshCopy();
@@ -95,22 +95,22 @@ void BM_ApplyJournal(benchmark::State& state) {
       TFileStream journal(c.Journal, fmOpenRead);
       storages->GetIncomingJournals()->PutFile(journal, 1);
     }
-    Drv().OpenDBAlias(file, "", "benchcopy");
-    auto applier =
-        CreateDBSyncApplier(conf, true, Drv(), storages, MakeDatabaseConfig(file, "", "vq7", -1), "benchcopy");
+    bench::SQLiteDrv().OpenDBAlias(file, "", "benchcopy");
+    auto applier = CreateDBSyncApplier(conf, true, bench::SQLiteDrv(), storages,
+                                       MakeDatabaseConfig(file, "", "vq7", -1), "benchcopy");
     applier->Start(nullptr, false);
     state.ResumeTiming();
     applier->ProcessJournal();
     state.PauseTiming();
     if (applier->GetDataVersion() != 1) state.SkipWithError("the journal was not applied");
     applier.reset();
-    Drv().CloseDBAlias("benchcopy");
+    bench::SQLiteDrv().CloseDBAlias("benchcopy");
     state.ResumeTiming();
   }
 }
 
 void BM_ApplyJournalBaseline(benchmark::State& state) {
-  const TJournalCase& c = Case(static_cast<int>(state.range(0)));
+  const TJournalCase& c = ApplyCase(static_cast<int>(state.range(0)));
   TDBSyncJournal journal("", "", "");
   {
     TFileStream file(c.Journal, fmOpenRead);
@@ -120,18 +120,18 @@ void BM_ApplyJournalBaseline(benchmark::State& state) {
     state.PauseTiming();
     const std::string file = FreshCopy();
     std::filesystem::copy_file(c.Before, file);
-    Drv().OpenDBAlias(file, "", "benchcopy");
+    bench::SQLiteDrv().OpenDBAlias(file, "", "benchcopy");
     state.ResumeTiming();
     {
-      TTransactionScope scope(Drv().getTransactionManager("benchcopy"), "bench");
+      TTransactionScope scope(bench::SQLiteDrv().getTransactionManager("benchcopy"), "bench");
       for (int i = 0; i < journal.Count(); ++i) {
         const TSQLQueryInfo& command = journal.Commands(i);
-        Drv().executeCommand("benchcopy", SQLLines(command.SQLText), command.Params);
+        bench::SQLiteDrv().executeCommand("benchcopy", SQLLines(command.SQLText), command.Params);
       }
       scope.Commit();
     }
     state.PauseTiming();
-    Drv().CloseDBAlias("benchcopy");
+    bench::SQLiteDrv().CloseDBAlias("benchcopy");
     state.ResumeTiming();
   }
 }

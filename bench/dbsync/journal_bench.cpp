@@ -43,7 +43,7 @@ class TDiscardStream : public TStream {
   std::int64_t size_ = 0;
 };
 
-std::string Folder() {
+std::string JournalFolder() {
   static const bench::TProcessTempFolder folder("vq-dbsync-bench-");
   return folder.Path();
 }
@@ -62,7 +62,7 @@ std::string Document(int commands) {
 
 const std::string& BigArchive() {
   static const std::string path = [] {
-    std::string p = Folder() + "/big.dat";
+    std::string p = JournalFolder() + "/big.dat";
     TStringStream in(Document(100000));
     TFileStream out(p, fmCreate);
     Write7zArchive(in, out, "journal.xml", kKey);
@@ -134,7 +134,7 @@ void PutThousand(benchmark::State& state) {
   std::int64_t stored = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string folder = Folder() + "/put" + std::to_string(SQLite) + "_" + std::to_string(round++);
+    const std::string folder = JournalFolder() + "/put" + std::to_string(SQLite) + "_" + std::to_string(round++);
     IDBSyncSimpleStoragePtr storage =
         SQLite ? CreateSQLiteStorage("bench" + std::to_string(round), folder + "/bench_sync.SQLite", "incoming",
                                      "%.19d.dat", true)

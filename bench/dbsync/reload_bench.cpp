@@ -37,19 +37,18 @@
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
+#include "sqlitedrv.h"
 
 namespace vq {
 namespace {
 
 using TBenchClock = std::chrono::steady_clock;
 
-const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
-
 // The rates' collection alone.
 constexpr TRefCreationEntry kTable[] = {
     {9, "KURSES", "TKurses", "TKurs", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
 
-std::string Folder() {
+std::string ReloadFolder() {
   static const bench::TProcessTempFolder folder("vq-reload-bench-");
   return folder.Path();
 }
@@ -73,22 +72,22 @@ struct TReloadCase {
   std::string Before, Journal;
 };
 
-const TReloadCase& Case(int rows) {
+const TReloadCase& ReloadCase(int rows) {
   static std::map<int, TReloadCase> cases;
   auto it = cases.find(rows);
   if (it != cases.end()) return it->second;
   StartModel();
-  const std::string dir = Folder() + "/case" + std::to_string(rows);
+  const std::string dir = ReloadFolder() + "/case" + std::to_string(rows);
   std::filesystem::create_directories(dir);
   const std::string alias = "reloadsrv" + std::to_string(rows);
-  Drv().createVQDataBase(dir + "/server.db", "");
-  Drv().OpenDBAlias(dir + "/server.db", "", alias);
+  bench::SQLiteDrv().createVQDataBase(dir + "/server.db", "");
+  bench::SQLiteDrv().OpenDBAlias(dir + "/server.db", "", alias);
   TSchemaTable table;
   table.TableName = TableName();
   table.ItemClass = GetClass(kTable[0].ItemClass);
   table.RefNo = kTable[0].RefNo;
-  CreateSchema(Drv(), alias, {table}, "", 0);
-  for (const std::string& ddl : CustomPropertyTablesDDL()) Drv().executeCommand(alias, ddl, {});
+  CreateSchema(bench::SQLiteDrv(), alias, {table}, "", 0);
+  for (const std::string& ddl : CustomPropertyTablesDDL()) bench::SQLiteDrv().executeCommand(alias, ddl, {});
   TStringList bookkeeping;
   for (const char* line :
        {"CREATE TABLE IF NOT EXISTS [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38), "
@@ -96,29 +95,31 @@ const TReloadCase& Case(int rows) {
         "GO", "CREATE TABLE IF NOT EXISTS [VERSION] ([QDBNAME] CHARACTER(64), [NUMBER] INT32, [MINCOMPATIBLE] INT32,",
         " [DataVersion] INT64, [TransactionGUID] CHARACTER(38))"})
     bookkeeping.Add(line);
-  Drv().executeScript(alias, bookkeeping, {});
+  bench::SQLiteDrv().executeScript(alias, bookkeeping, {});
   {
-    TTransactionScope scope(Drv().getTransactionManager(alias), "bench");
+    TTransactionScope scope(bench::SQLiteDrv().getTransactionManager(alias), "bench");
     for (int i = 1; i <= rows; ++i)
-      Drv().executeCommand(alias, "INSERT INTO [" + table.TableName + "] ([SIFR], [NAME], [DBSTATUS]) VALUES (?, ?, 0)",
-                           {i, "rate " + std::to_string(i)});
+      bench::SQLiteDrv().executeCommand(
+          alias, "INSERT INTO [" + table.TableName + "] ([SIFR], [NAME], [DBSTATUS]) VALUES (?, ?, 0)",
+          {i, "rate " + std::to_string(i)});
     scope.Commit();
   }
   auto journals = std::make_shared<tFiles>(dir + "/published", ".dat", true, true);
   {
-    TDBSyncPublisher publisher(Drv(), alias, dir + "/server.db", journals, TDBSyncPublisherSettings{"vq7", "", true});
+    TDBSyncPublisher publisher(bench::SQLiteDrv(), alias, dir + "/server.db", journals,
+                               TDBSyncPublisherSettings{"vq7", "", true});
     publisher.Install();
-    Drv().backupDataBase(alias, dir + "/before.db");
+    bench::SQLiteDrv().backupDataBase(alias, dir + "/before.db");
     {
-      TTransactionScope scope(Drv().getTransactionManager(alias), "bench");
+      TTransactionScope scope(bench::SQLiteDrv().getTransactionManager(alias), "bench");
       for (int i = 1; i <= rows; ++i)
-        Drv().executeCommand(alias, "UPDATE [" + table.TableName + "] SET [NAME] = ? WHERE [SIFR] = ?",
-                             {"renamed rate " + std::to_string(i), i});
+        bench::SQLiteDrv().executeCommand(alias, "UPDATE [" + table.TableName + "] SET [NAME] = ? WHERE [SIFR] = ?",
+                                          {"renamed rate " + std::to_string(i), i});
       scope.Commit();
     }
     publisher.Publish();
   }
-  Drv().CloseDBAlias(alias);
+  bench::SQLiteDrv().CloseDBAlias(alias);
   return cases[rows] = TReloadCase{dir + "/before.db", journals->GetFilePath(1)};
 }
 
@@ -126,10 +127,10 @@ const TReloadCase& Case(int rows) {
 // base, and the collection created and loaded from it.
 TReferentCollection* OpenCopyWithCollection(const TReloadCase& c, std::string& file) {
   static int n = 0;
-  file = Folder() + "/copy" + std::to_string(++n) + ".db";
+  file = ReloadFolder() + "/copy" + std::to_string(++n) + ".db";
   std::filesystem::copy_file(c.Before, file);
-  Drv().OpenDBAlias(file, "", TRefsBaseIntf::GetAlias());
-  TRefsBaseIntf::SetDBIntfClass(&Drv());
+  bench::SQLiteDrv().OpenDBAlias(file, "", TRefsBaseIntf::GetAlias());
+  TRefsBaseIntf::SetDBIntfClass(&bench::SQLiteDrv());
   TRefsBaseIntf::CreateItemSaveLoad(nullptr);
   TRefCreationOptions options;
   options.Remote = false;
@@ -144,10 +145,10 @@ TReferentCollection* OpenCopyWithCollection(const TReloadCase& c, std::string& f
 }
 
 void CloseCopy() {
-  Drv().setDBNotify(TRefsBaseIntf::GetAlias(), nullptr);
+  bench::SQLiteDrv().setDBNotify(TRefsBaseIntf::GetAlias(), nullptr);
   ResetReferenceLoader();
   TRefsBaseIntf::Reset();
-  Drv().CloseDBAlias(TRefsBaseIntf::GetAlias());
+  bench::SQLiteDrv().CloseDBAlias(TRefsBaseIntf::GetAlias());
 }
 
 // The renamed items in memory; the case fails unless all of them are.
@@ -181,7 +182,7 @@ double Milliseconds(TBenchClock::duration d) { return std::chrono::duration<doub
 
 void BM_ApplyJournalReload(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  const TReloadCase& c = Case(rows);
+  const TReloadCase& c = ReloadCase(rows);
   TBenchClock::duration reload{};
   for (auto _ : state) {
     state.PauseTiming();
@@ -193,9 +194,10 @@ void BM_ApplyJournalReload(benchmark::State& state) {
       TFileStream journal(c.Journal, fmOpenRead);
       storages->GetIncomingJournals()->PutFile(journal, 1);
     }
-    auto timed = std::make_shared<TTimedReload>(TReloadForTransaction::Create(Drv(), TRefsBaseIntf::GetAlias(), true));
-    auto applier = CreateDBSyncApplier(conf, true, Drv(), storages, MakeDatabaseConfig(file, "", "vq7", -1),
-                                       TRefsBaseIntf::GetAlias());
+    auto timed = std::make_shared<TTimedReload>(
+        TReloadForTransaction::Create(bench::SQLiteDrv(), TRefsBaseIntf::GetAlias(), true));
+    auto applier = CreateDBSyncApplier(conf, true, bench::SQLiteDrv(), storages,
+                                       MakeDatabaseConfig(file, "", "vq7", -1), TRefsBaseIntf::GetAlias());
     applier->Start(timed, false);
     state.ResumeTiming();
     applier->ProcessJournal();
@@ -212,7 +214,7 @@ void BM_ApplyJournalReload(benchmark::State& state) {
 
 void BM_ApplyJournalReloadBaseline(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  const TReloadCase& c = Case(rows);
+  const TReloadCase& c = ReloadCase(rows);
   TDBSyncJournal journal("", "", "");
   {
     TFileStream file(c.Journal, fmOpenRead);
@@ -226,10 +228,10 @@ void BM_ApplyJournalReloadBaseline(benchmark::State& state) {
     const std::string alias = TRefsBaseIntf::GetAlias();
     state.ResumeTiming();
     {
-      TTransactionScope scope(Drv().getTransactionManager(alias), "bench");
+      TTransactionScope scope(bench::SQLiteDrv().getTransactionManager(alias), "bench");
       for (int i = 0; i < journal.Count(); ++i) {
         const TSQLQueryInfo& command = journal.Commands(i);
-        Drv().executeCommand(alias, SQLLines(command.SQLText), command.Params);
+        bench::SQLiteDrv().executeCommand(alias, SQLLines(command.SQLText), command.Params);
       }
       scope.Commit();
     }

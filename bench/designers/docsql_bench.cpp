@@ -12,7 +12,7 @@
 namespace vq {
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kDocRows = 100000;
 
 struct TRow {
   std::string Name;
@@ -26,8 +26,8 @@ struct TRow {
 const std::vector<TRow>& Rows() {
   static const std::vector<TRow> rows = [] {
     std::vector<TRow> r;
-    r.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
+    r.reserve(kDocRows);
+    for (int i = 0; i < kDocRows; ++i)
       r.push_back(
           {"Dish " + std::to_string(i), i % 7, i * 0.25, i % 2 == 0, 46000.5 + i, "note " + std::to_string(i % 13)});
     return r;
@@ -48,8 +48,8 @@ TPDDataSource& Source() {
     set->FieldDefs()->AddField(TPDVarType::vtBoolean, "Paid");
     set->FieldDefs()->AddField(TPDVarType::vtDateTime, "At");
     set->FieldDefs()->AddField(TPDVarType::vtString, "Note");
-    set->SetRawRecCount(kRows);
-    for (int r = 0; r < kRows; ++r) {
+    set->SetRawRecCount(kDocRows);
+    for (int r = 0; r < kDocRows; ++r) {
       const TRow& row = Rows()[size_t(r)];
       set->SetValueAt(r, 0, VarFromStr(row.Name));
       set->SetValueAt(r, 1, VarFromInt(row.Qty));
@@ -73,7 +73,7 @@ void BM_DocSQLLoad(benchmark::State& state) {
     query.BuildTables(source);
     benchmark::DoNotOptimize(query.TableNames().size());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kDocRows);
 }
 BENCHMARK(BM_DocSQLLoad)->Unit(benchmark::kMillisecond);
 
@@ -104,7 +104,7 @@ void BM_DocSQLLoadBaseline(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kDocRows);
 }
 BENCHMARK(BM_DocSQLLoadBaseline)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
+#include "designerbench.h"
 #include "designers/forms/formeditor.h"
 #include "kernel/programcontext.h"
 
@@ -14,13 +15,7 @@ namespace {
 
 constexpr int kComponents = 300;
 
-void App() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "bench_designers";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);  // never destroyed, as Qt expects
-}
+using bench::EnsureApplication;
 
 // A 1280 x 1024 form holding 300 captioned buttons in a grid.
 void FillForm(TFormEditorModel& model) {
@@ -38,7 +33,7 @@ void FillForm(TFormEditorModel& model) {
 // One drag step of a button among 300: hit test, snapped move, size check,
 // and the changed part painted again into an offscreen image.
 void BM_FormDesignerDrag(benchmark::State& state) {
-  App();
+  EnsureApplication();
   TUnattendedProgram program;
   TFormEditorModel model;
   FillForm(model);
@@ -69,7 +64,7 @@ BENCHMARK(BM_FormDesignerDrag)->Unit(benchmark::kMicrosecond);
 
 // The same form painted once, whole.
 void BM_FormDesignerDragBaseline(benchmark::State& state) {
-  App();
+  EnsureApplication();
   TUnattendedProgram program;
   TFormEditorModel model;
   FillForm(model);

@@ -33,7 +33,7 @@ constexpr int kPictureWidth = 1920;
 constexpr int kPictureHeight = 1080;
 
 // Blobs stay in memory: the bench measures the designer, not the server.
-struct TMemoryStore : IHallPlanStore {
+struct THallMemoryStore : IHallPlanStore {
   std::map<std::string, std::string> Blobs;
   std::map<std::string, std::int64_t> Writes;
   std::int64_t Posts = 0;
@@ -71,7 +71,7 @@ const QImage& FloorPicture() {
 }
 
 // Plan 1 with 200 active tables.
-THallPlan* Setup() {
+THallPlan* HallSetup() {
   static THallPlan* plan = nullptr;
   static TUnattendedProgram program;
   if (bench::TakeReferenceRegistry(&plan, false)) {
@@ -96,9 +96,9 @@ THallPlan* Setup() {
 }
 
 void BM_HallPlanSave(benchmark::State& state) {
-  THallPlan* plan = Setup();
-  auto owned = std::make_unique<TMemoryStore>();
-  TMemoryStore* store = owned.get();
+  THallPlan* plan = HallSetup();
+  auto owned = std::make_unique<THallMemoryStore>();
+  THallMemoryStore* store = owned.get();
   THallPlanDesign design(std::move(owned));
   design.SetPlan(plan);
   // Earlier runs saved the tables into the plan's items, which the load puts on the map.
@@ -130,7 +130,7 @@ BENCHMARK(BM_HallPlanSave)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated
 
 // The picture blob alone: the same stream packed with the same LZW.
 void BM_HallPlanSaveBaseline(benchmark::State& state) {
-  Setup();
+  HallSetup();
   const std::string stream = HallPlanPictureBytes(FloorPicture());
   std::string packed;
   for (auto _ : state) {

@@ -45,7 +45,7 @@ struct TSetup {
   std::unique_ptr<TKbdLayoutEditor> editor;
 };
 
-TSetup& Setup() {
+TSetup& KbdSetup() {
   static TSetup* setup = nullptr;
   static TUnattendedProgram program;
   static const bench::TProcessTempFolder folder("vq-kbd-bench-");
@@ -95,7 +95,7 @@ TSetup& Setup() {
 
 // Alternative characters switched on or off in the layout: every key refreshed and painted.
 void BM_KbdRefresh(benchmark::State& state) {
-  TSetup& setup = Setup();
+  TSetup& setup = KbdSetup();
   TvqKbdPanel& panel = setup.editor->Panel();
   const TScreenSize size = panel.ContentSize();
   QImage image(size.Width + 4, size.Height + 4, QImage::Format_RGB32);

@@ -30,13 +30,13 @@ constexpr std::int32_t kPageWidth = 1920;
 constexpr std::int32_t kPageHeight = 1080;
 
 // Layouts stay in memory: the bench measures the designer, not the server.
-struct TMemoryStore : ISelectorStore {
+struct TSelectorMemoryStore : ISelectorStore {
   std::string ReadLayout(TSelector*) override { return {}; }
   void SaveForm(TSelector*, const std::vector<std::int32_t>&, const std::string&) override {}
 };
 
 // A group of one 1920 x 1080 page whose 500 buttons stand for 500 hall plans.
-TSelectorGroup* Setup() {
+TSelectorGroup* SelectorSetup() {
   static TSelectorGroup* group = nullptr;
   static TUnattendedProgram program;
   if (bench::TakeReferenceRegistry(&group, false)) {
@@ -72,9 +72,9 @@ TSelectorGroup* Setup() {
 }
 
 void BM_SelectorPlaceAll(benchmark::State& state) {
-  TSelectorGroup* group = Setup();
+  TSelectorGroup* group = SelectorSetup();
   auto* page = ObjectAs<TSelector>(FindItemByRefNo(kSelectorsRefNo, 1, false));
-  TSelectorDesign design(std::make_unique<TMemoryStore>());
+  TSelectorDesign design(std::make_unique<TSelectorMemoryStore>());
   design.Ask = [](const std::string&) { return true; };
   design.OpenSelector(group, page);
   design.SetShowItemsOnce(true);
@@ -92,7 +92,7 @@ BENCHMARK(BM_SelectorPlaceAll)->Unit(benchmark::kMillisecond);
 
 // The same buttons made at the same places on a page of the same size.
 void BM_SelectorPlaceAllBaseline(benchmark::State& state) {
-  Setup();
+  SelectorSetup();
   TGPanel form;
   auto* panel = new TSavingPanel(&form);
   panel->SetParent(&form);

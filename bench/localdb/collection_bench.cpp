@@ -85,7 +85,7 @@ void RemoveDatabase(const std::string& file) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
 }
 
-std::string TempFile(const char* name) {
+std::string CollectionTempFile(const char* name) {
   auto p = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ".db");
   RemoveDatabase(p.string());
   return p.string();
@@ -126,7 +126,7 @@ TRound CollectionRound() {
   TRound round;
   {
     ResetSQLRWQueries();
-    const std::string file = TempFile("vq_colbench");
+    const std::string file = CollectionTempFile("vq_colbench");
     drv.createVQDataBase(file, "");
     drv.OpenDBAlias(file, "", "colbench");
     TSchemaTable table;
@@ -177,7 +177,7 @@ struct Plain {
 TRound BareRound() {
   TRound round;
   {
-    const std::string file = TempFile("vq_barebench");
+    const std::string file = CollectionTempFile("vq_barebench");
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);

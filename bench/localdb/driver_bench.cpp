@@ -16,7 +16,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 20;
 
-std::string TempFile(const char* name) {
+std::string DriverTempFile(const char* name) {
   auto p = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ".db");
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(p.string() + suffix);
   return p.string();
@@ -38,7 +38,7 @@ std::string InsertSQL() {
 void BM_Driver(benchmark::State& state) {
   using namespace vq;
   const auto& drv = TvqdbSQLiteCMN::Class();
-  std::string file = TempFile("vq_bench_driver");
+  std::string file = DriverTempFile("vq_bench_driver");
   drv.createVQDataBase(file, "");
   drv.OpenDBAlias(file, "", "bench");
   const TStringList insert = SQLLines(InsertSQL());
@@ -65,7 +65,7 @@ void BM_Driver(benchmark::State& state) {
 }
 
 void BM_BareSQLite(benchmark::State& state) {
-  std::string file = TempFile("vq_bench_bare");
+  std::string file = DriverTempFile("vq_bench_bare");
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);

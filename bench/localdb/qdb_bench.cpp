@@ -26,9 +26,9 @@ namespace {
 
 using namespace vq;
 
-constexpr int kRows = 100000;
+constexpr int kQdbRows = 100000;
 
-std::string TempFile(const char* name, const char* ext) {
+std::string QdbTempFile(const char* name, const char* ext) {
   auto p = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ext);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(p.string() + suffix);
   return p.string();
@@ -76,17 +76,17 @@ void CreateFilled(const std::string& path, std::int32_t (*key)(int)) {
   db.Open();
   TOTable* t;
   db.GetTable(0, t);
-  PacketInsert(*t, kRows, key);
+  PacketInsert(*t, kQdbRows, key);
 }
 
 struct QdbFile {
-  std::string path = TempFile("vq_bench_qdb", ".qdb");
+  std::string path = QdbTempFile("vq_bench_qdb", ".qdb");
   QdbFile() { CreateFilled(path, KeyOf); }
   ~QdbFile() { std::filesystem::remove(path); }
 };
 
 struct SqliteFile {
-  std::string path = TempFile("vq_bench_qdbbase", ".db");
+  std::string path = QdbTempFile("vq_bench_qdbbase", ".db");
   SqliteFile() {
     const auto& drv = TvqdbSQLiteCMN::Class();
     drv.createVQDataBase(path, "");
@@ -95,7 +95,7 @@ struct SqliteFile {
                        {});
     TTransactionScope tr(drv.getTransactionManager("qdbbase"), "qdbbase");
     const TStringList insert = SQLLines("INSERT INTO T VALUES (?, ?, ?, ?)");
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kQdbRows; ++i) {
       const std::int32_t k = KeyOf(i);
       drv.executeCommand("qdbbase", insert,
                          {TVarRec(k), TVarRec(i), TVarRec("name" + std::to_string(k)), TVarRec(k * 0.5)});
@@ -123,7 +123,7 @@ void ReadAll(TDataSet& ds, benchmark::State& state) {
   for (ds.First(); !ds.Eof(); ds.Next())
     sum += ds.Fields(0).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
   benchmark::DoNotOptimize(sum);
-  if (ds.RecordCount() != kRows) state.SkipWithError("wrong row count");
+  if (ds.RecordCount() != kQdbRows) state.SkipWithError("wrong row count");
 }
 
 void BM_QdbTableRead(benchmark::State& state) {
@@ -134,7 +134,7 @@ void BM_QdbTableRead(benchmark::State& state) {
     ReadAll(*ds, state);
   }
   drv.freeVQDataBase("qdbread");
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kQdbRows);
 }
 
 void BM_QdbTableReadBaseline(benchmark::State& state) {
@@ -144,7 +144,7 @@ void BM_QdbTableReadBaseline(benchmark::State& state) {
     auto ds = drv.executeQuery("qdbbase", "SELECT * FROM T ORDER BY K", {});
     ReadAll(*ds, state);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kQdbRows);
 }
 
 void BM_QdbFindKey(benchmark::State& state) {
@@ -158,7 +158,7 @@ void BM_QdbFindKey(benchmark::State& state) {
   std::mt19937 rng(1);
   for (auto _ : state) {
     t->SetKey();
-    t->SetFieldInteger(0, static_cast<std::int32_t>(rng() % kRows));
+    t->SetFieldInteger(0, static_cast<std::int32_t>(rng() % kQdbRows));
     int pos;
     bool found;
     t->FindKey(pos, found);
@@ -173,14 +173,14 @@ void BM_QdbFindKeyBaseline(benchmark::State& state) {
   std::mt19937 rng(1);
   const TStringList select = SQLLines("SELECT * FROM T WHERE K = ?");
   for (auto _ : state) {
-    auto ds = drv.executeQuery("qdbbase", select, {TVarRec(static_cast<std::int32_t>(rng() % kRows))});
+    auto ds = drv.executeQuery("qdbbase", select, {TVarRec(static_cast<std::int32_t>(rng() % kQdbRows))});
     if (ds->RecordCount() != 1) state.SkipWithError("key not found");
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_QdbPacketInsert(benchmark::State& state) {
-  const std::string path = TempFile("vq_bench_qdbins", ".qdb");
+  const std::string path = QdbTempFile("vq_bench_qdbins", ".qdb");
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(path);
@@ -193,15 +193,15 @@ void BM_QdbPacketInsert(benchmark::State& state) {
     TOTable* t;
     db.GetTable(0, t);
     state.ResumeTiming();
-    if (!PacketInsert(*t, kRows)) state.SkipWithError("insert failed");
+    if (!PacketInsert(*t, kQdbRows)) state.SkipWithError("insert failed");
   }
   std::filesystem::remove(path);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kQdbRows);
 }
 
 void BM_QdbPacketInsertBaseline(benchmark::State& state) {
   const auto& drv = TvqdbSQLiteCMN::Class();
-  const std::string path = TempFile("vq_bench_qdbinsbase", ".db");
+  const std::string path = QdbTempFile("vq_bench_qdbinsbase", ".db");
   drv.createVQDataBase(path, "");
   drv.OpenDBAlias(path, "", "qdbins");
   const TStringList insert = SQLLines("INSERT INTO T VALUES (?, ?, ?, ?)");
@@ -211,7 +211,7 @@ void BM_QdbPacketInsertBaseline(benchmark::State& state) {
     drv.executeCommand("qdbins", "CREATE TABLE T (K INT32 PRIMARY KEY, V INT32, NAME CHARACTER(20), PRICE DOUBLE)", {});
     state.ResumeTiming();
     TTransactionScope tr(drv.getTransactionManager("qdbins"), "qdbins");
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kQdbRows; ++i) {
       const std::int32_t k = KeyOf(i);
       drv.executeCommand("qdbins", insert,
                          {TVarRec(k), TVarRec(i), TVarRec("name" + std::to_string(k)), TVarRec(k * 0.5)});
@@ -220,7 +220,7 @@ void BM_QdbPacketInsertBaseline(benchmark::State& state) {
   }
   drv.CloseDBAlias("qdbins");
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kQdbRows);
 }
 
 // ---------------------------------------------------------------- random keys
@@ -230,8 +230,8 @@ constexpr int kRandomOps = 10000;
 // The stored keys are even; inserts take distinct odd keys, look-ups stored
 // ones, in random order.
 std::vector<std::int32_t> RandomKeys(bool odd) {
-  std::vector<std::int32_t> keys(kRows);
-  for (int i = 0; i < kRows; ++i) keys[i] = i * 2 + (odd ? 1 : 0);
+  std::vector<std::int32_t> keys(kQdbRows);
+  for (int i = 0; i < kQdbRows; ++i) keys[i] = i * 2 + (odd ? 1 : 0);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
   keys.resize(kRandomOps);
   return keys;
@@ -239,8 +239,8 @@ std::vector<std::int32_t> RandomKeys(bool odd) {
 
 // 100,000 records with keys 0, 2, 4, ... in both engines, built once.
 struct EvenKeyFiles {
-  std::string qdb = TempFile("vq_bench_qdbeven", ".qdb");
-  std::string lite = TempFile("vq_bench_qdbevenbase", ".db");
+  std::string qdb = QdbTempFile("vq_bench_qdbeven", ".qdb");
+  std::string lite = QdbTempFile("vq_bench_qdbevenbase", ".db");
   EvenKeyFiles() {
     CreateFilled(qdb, [](int i) { return static_cast<std::int32_t>(i * 2); });
     sqlite3* s = nullptr;
@@ -251,7 +251,7 @@ struct EvenKeyFiles {
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(s, "INSERT INTO T VALUES (?, ?, ?, ?)", -1, &ins, nullptr);
-    for (int i = 0; i < kRows; ++i) BindRow(ins, i * 2);
+    for (int i = 0; i < kQdbRows; ++i) BindRow(ins, i * 2);
     sqlite3_finalize(ins);
     sqlite3_exec(s, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(s);
@@ -280,7 +280,7 @@ EvenKeyFiles& EvenKeys() {
 
 void BM_QdbRandomInsert(benchmark::State& state) {
   const auto keys = RandomKeys(true);
-  const std::string path = TempFile("vq_bench_qdbrandins", ".qdb");
+  const std::string path = QdbTempFile("vq_bench_qdbrandins", ".qdb");
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::copy_file(EvenKeys().qdb, path, std::filesystem::copy_options::overwrite_existing);
@@ -322,7 +322,7 @@ void BM_QdbRandomInsert(benchmark::State& state) {
 
 void BM_QdbRandomInsertBaseline(benchmark::State& state) {
   const auto keys = RandomKeys(true);
-  const std::string path = TempFile("vq_bench_qdbrandinsbase", ".db");
+  const std::string path = QdbTempFile("vq_bench_qdbrandinsbase", ".db");
   for (auto _ : state) {
     state.PauseTiming();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);

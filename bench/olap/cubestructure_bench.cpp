@@ -57,7 +57,7 @@ struct TStructureSetup {
   TRefLinks* links = nullptr;
 };
 
-TStructureSetup& Setup() {
+TStructureSetup& StructureSetup() {
   static TStructureSetup* setup = [] {
     StartBaseReferenceManager(false, "BENCH");
     auto reg = [](auto* c, int32_t refNo, const char* name) {
@@ -96,7 +96,7 @@ TStructureSetup& Setup() {
 }
 
 void CubeStructureExpand(benchmark::State& state) {
-  TStructureSetup& s = Setup();
+  TStructureSetup& s = StructureSetup();
   // As the fields editor does: the program's listing cache, warm after the
   // first expansion and kept while the listed collections stay as they are.
   TFieldListCache& listings = SharedFieldListings();
@@ -130,7 +130,7 @@ void CubeStructureExpand(benchmark::State& state) {
 }
 
 void CubeStructureExpandBaseline(benchmark::State& state) {
-  TStructureSetup& s = Setup();
+  TStructureSetup& s = StructureSetup();
   for (auto _ : state) {
     size_t fields = 0;
     TCheckTableFields* columns = s.root->GetFields();

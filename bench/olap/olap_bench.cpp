@@ -20,7 +20,7 @@
 namespace vq {
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kBulkRows = 100000;
 constexpr int kFields = 20;
 
 TFieldType KindOf(int field) {
@@ -45,7 +45,7 @@ TDataSet& Rows() {
     for (int f = 0; f < kFields; ++f) s->FieldDefs().push_back({"F" + std::to_string(f), KindOf(f), 20});
     s->Open();
     double day = EncodeDateTime(2024, 3, 1, 14, 5, 9, 120).Value();
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kBulkRows; ++r) {
       Variant* v = s->AppendLoaded();
       v[0] = Variant(r);
       for (int f = 0; f < kFields; ++f) {
@@ -82,21 +82,21 @@ void BcpDataFile(benchmark::State& state) {
     if (!BuildBcpDataFile(rows, out)) state.SkipWithError("refused");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kBulkRows);
 }
 
 void BcpDataFileBaseline(benchmark::State& state) {
   TDataSet& rows = Rows();
   // The same values as text, prepared outside the timing.
   std::vector<std::string> texts;
-  texts.reserve(static_cast<size_t>(kRows) * kFields);
+  texts.reserve(static_cast<size_t>(kBulkRows) * kFields);
   for (rows.First(); !rows.Eof(); rows.Next())
     for (int f = 1; f <= kFields; ++f) texts.push_back(rows.Fields(f).AsString());
   for (auto _ : state) {
     std::string out;
     out.reserve(64u << 20);
     size_t i = 0;
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kBulkRows; ++r) {
       for (int f = 0; f < kFields; ++f, ++i) {
         if (f) out.append("\t\0", 2);
         for (char c : texts[i]) {
@@ -108,7 +108,7 @@ void BcpDataFileBaseline(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kBulkRows);
 }
 
 BENCHMARK(BcpDataFile)->Unit(benchmark::kMillisecond);

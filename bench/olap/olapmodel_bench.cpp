@@ -103,7 +103,7 @@ struct TSalesData {
   std::string structure, records;
 };
 
-const TSalesData& Sales() {
+const TSalesData& ModelSales() {
   static const TSalesData data = [] {
     TMemoryTable table;
     table.SetFieldDefs({{"DISH", 0, 1, 0, 60},
@@ -128,7 +128,7 @@ const TSalesData& Sales() {
 }
 
 void MemTableScan(benchmark::State& state) {
-  const TSalesData& data = Sales();
+  const TSalesData& data = ModelSales();
   for (auto _ : state) {
     TMemoryTable table;
     table.LoadFromStrings(data.structure, data.records);
@@ -144,7 +144,7 @@ void MemTableScan(benchmark::State& state) {
 }
 
 void MemTableScanBaseline(benchmark::State& state) {
-  const TSalesData& data = Sales();
+  const TSalesData& data = ModelSales();
   const size_t recordSize = 61 + 41 + 41 + 8 + 8 + 8 + 8;
   for (auto _ : state) {
     std::string bytes = data.records;  // the table's own copy

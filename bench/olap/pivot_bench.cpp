@@ -24,7 +24,7 @@
 namespace vq {
 namespace {
 
-constexpr int kRows = 1000000;
+constexpr int kPivotRows = 1000000;
 constexpr int32_t kStringType = 1, kFloatType = 6;
 
 struct TSale {
@@ -32,12 +32,12 @@ struct TSale {
   double Summa, Qnt;
 };
 
-const std::vector<TSale>& Sales() {
+const std::vector<TSale>& PivotSales() {
   static const std::vector<TSale> sales = [] {
     std::mt19937 random(7);
     std::vector<TSale> out;
-    out.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
+    out.reserve(kPivotRows);
+    for (int i = 0; i < kPivotRows; ++i)
       out.push_back({"Dish " + std::to_string(random() % 320), "Restaurant " + std::to_string(random() % 4),
                      "Waiter " + std::to_string(random() % 12), double(random() % 6000) / 100, double(random() % 4)});
     return out;
@@ -53,7 +53,7 @@ const TMemoryTable& Table() {
                     {.Name = "WAITER", .DataType = kStringType, .Size = 20},
                     {.Name = "SUMMA", .DataType = kFloatType},
                     {.Name = "QNT", .DataType = kFloatType}});
-    for (const TSale& s : Sales()) {
+    for (const TSale& s : PivotSales()) {
       t.Append();
       t.SetValue(0, Variant(s.Dish));
       t.SetValue(1, Variant(s.Restaurant));
@@ -94,7 +94,7 @@ void PivotMemory(benchmark::State& state) {
     pivot.BuildTree(tree);
     benchmark::DoNotOptimize(tree.ColCount);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kPivotRows);
 }
 
 // A zero is kept as a slot of zeros, which reads as null.
@@ -113,7 +113,7 @@ void PivotMemoryBaseline(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sums.size());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kPivotRows);
 }
 
 // The cluster with the table "sales1m": a million rows of the same shape.
@@ -145,7 +145,7 @@ void PivotPostgres(benchmark::State& state) {
     if (!pivot.BuildTreeInDatabase(db, "sales1m", tree)) state.SkipWithError("the pivot was not given to the database");
     benchmark::DoNotOptimize(tree.ColCount);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kPivotRows);
 }
 
 void PivotPostgresBaseline(benchmark::State& state) {
@@ -157,7 +157,7 @@ void PivotPostgresBaseline(benchmark::State& state) {
     for (rows->First(); !rows->Eof(); rows->Next()) total += rows->Fields(3).AsFloat();
     benchmark::DoNotOptimize(total);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kPivotRows);
 }
 
 BENCHMARK(PivotMemory)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,7 +12,7 @@
 namespace vq {
 namespace {
 
-constexpr int kRows = 20000;
+constexpr int kViewRows = 20000;
 constexpr int kColumns = 12;
 
 // 20,000 dishes down (item idents as keys), 12 halls across, one fact.
@@ -36,9 +36,9 @@ struct TPivotFixture {
     for (int c = 0; c < kColumns; ++c) {
       TCubeCol* col = root.AddCol();
       col->Headers().Add("Hall " + std::to_string(c));
-      col->FactValues().Add(std::to_string(kRows * c));
+      col->FactValues().Add(std::to_string(kViewRows * c));
     }
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kViewRows; ++r) {
       TCubeNode* node = root.AddChild();
       node->Key = std::to_string(r);
       node->Caption = node->Key;
@@ -66,7 +66,7 @@ void BM_PivotViewRows(benchmark::State& state) {
     TPivotView view = BuildPivotView(f.Tree, f.Structure, caption);
     benchmark::DoNotOptimize(view.Rows.data());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kViewRows);
 }
 BENCHMARK(BM_PivotViewRows)->Unit(benchmark::kMillisecond);
 
@@ -75,7 +75,7 @@ void BM_PivotViewRowsBaseline(benchmark::State& state) {
   TPivotFixture& f = Fixture();
   for (auto _ : state) {
     std::vector<std::pair<std::string, std::vector<std::string>>> rows;
-    rows.reserve(kRows + 1);
+    rows.reserve(kViewRows + 1);
     TCubeNode& root = f.Tree.Root();
     for (int r = 0; r < root.ChildCount(); ++r) {
       TCubeNode* node = root.Child(r);
@@ -86,7 +86,7 @@ void BM_PivotViewRowsBaseline(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(rows.data());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * kViewRows);
 }
 BENCHMARK(BM_PivotViewRowsBaseline)->Unit(benchmark::kMillisecond);
 

@@ -63,10 +63,10 @@ void FillTree(tdCubeData& data) {
   }
 }
 
-struct Setup {
+struct TReportSetup {
   BenchHost host;
   std::unique_ptr<TfrRepBuilder> builder;
-  Setup() {
+  TReportSetup() {
     for (const char* name : {"WAITER", "DISH", "HOUR"}) {
       auto* dim = static_cast<tdCubeDim*>(host.cube.Dims()->Add());
       dim->FFieldName = dim->FCaption = name;
@@ -91,7 +91,7 @@ struct Setup {
 };
 
 void CubeReportPrint(benchmark::State& state) {
-  Setup setup;
+  TReportSetup setup;
   for (auto _ : state) {
     setup.builder->PrintDocument();
     benchmark::DoNotOptimize(setup.builder->Document().Prepared().size());
@@ -101,7 +101,7 @@ void CubeReportPrint(benchmark::State& state) {
 BENCHMARK(CubeReportPrint)->Unit(benchmark::kMillisecond);
 
 void CubeReportPrintBaseline(benchmark::State& state) {
-  Setup setup;
+  TReportSetup setup;
   TFormatSettings settings;
   for (auto _ : state) {
     size_t chars = 0;

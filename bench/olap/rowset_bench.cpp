@@ -15,7 +15,7 @@
 namespace vq {
 namespace {
 
-constexpr int kRows = 1000000;
+constexpr int kRowsetRows = 1000000;
 
 struct TAnswer {
   std::string text;
@@ -30,7 +30,7 @@ const TAnswer& Answer() {
     TMemoryTable table;
     table.SetFieldDefs(
         {{"RESTAURANT", 0, 1, 0, 40}, {"SALEDATE_3", 0, 3, 0, 0}, {"SUMMA", 0, 6, 0, 0}, {"QNT", 0, 6, 0, 0}});
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kRowsetRows; ++r) {
       table.Append();
       table.SetValue(0, r % 2 ? "Riverside Bistro" : "Hilltop Grill");
       table.SetValue(1, 1 + r % 12);
@@ -65,7 +65,7 @@ void RowSetLoad(benchmark::State& state) {
       months += rows.Value(1).AsInteger();
       sum += rows.Value(2).AsDouble() + rows.Value(3).AsDouble();
     }
-    if (rows.RecordCount() != kRows) state.SkipWithError("rows lost");
+    if (rows.RecordCount() != kRowsetRows) state.SkipWithError("rows lost");
     benchmark::DoNotOptimize(chars);
     benchmark::DoNotOptimize(months);
     benchmark::DoNotOptimize(sum);
@@ -81,7 +81,7 @@ struct TRow {
 void RowSetLoadBaseline(benchmark::State& state) {
   const TAnswer& answer = Answer();
   for (auto _ : state) {
-    std::vector<TRow> rows(kRows);
+    std::vector<TRow> rows(kRowsetRows);
     const char* p = answer.text.data() + answer.records;
     size_t chars = 0;
     int64_t months = 0;

@@ -16,7 +16,7 @@ namespace {
 
 using namespace vq;
 
-constexpr int kRecords = 10000;
+constexpr int kScriptRecords = 10000;
 
 struct ScriptLayout {
   TPDReport report;
@@ -26,7 +26,7 @@ struct ScriptLayout {
   std::vector<TPDDataSet*> extras;
 
   explicit ScriptLayout(int dataSets) {
-    lines = AddDataSet("Lines", kRecords);
+    lines = AddDataSet("Lines", kScriptRecords);
     for (int i = 1; i < dataSets; ++i) extras.push_back(AddDataSet("Extra" + std::to_string(i), 1));
     report.TwoPasses = false;
     report.SetDataSource(&source);
@@ -75,7 +75,7 @@ void LayoutScript(benchmark::State& state) {
     benchmark::DoNotOptimize(layout.report.Printer()->OutBufList()->Count());
   }
   ResetLayoutScripts();
-  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetItemsProcessed(state.iterations() * kScriptRecords);
 }
 BENCHMARK(LayoutScript)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +92,7 @@ void LayoutScriptBaseline(benchmark::State& state) {
     layout.report.Prepare();
     benchmark::DoNotOptimize(layout.report.Printer()->OutBufList()->Count());
   }
-  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetItemsProcessed(state.iterations() * kScriptRecords);
 }
 BENCHMARK(LayoutScriptBaseline)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 

@@ -49,13 +49,13 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TBenchTree)
 VQ_END_CLASS
 
-struct Fixture {
+struct TChildFixture {
   TBenchTree* tree = new TBenchTree();
   TReferentCollection* leaves = new TReferentCollection(TBenchLeaf::StaticClass(), kLeaves + kChanges, 1024);
   std::vector<TReferentItem*> nodes;
   TCustomChildReferentCollectionHelper* helper = nullptr;
 
-  Fixture() {
+  TChildFixture() {
     tree->SetName("BENCHTREE");
     leaves->SetName("BENCHLEAVES");
     for (int32_t n = 0; n <= kNodes; ++n) nodes.push_back(static_cast<TReferentItem*>(tree->CreateItem(n)));
@@ -68,15 +68,15 @@ struct Fixture {
   }
 };
 
-Fixture& Data() {
-  static Fixture* fixture = nullptr;
-  if (bench::TakeReferenceRegistry(&fixture, false)) fixture = new Fixture;
+TChildFixture& ChildData() {
+  static TChildFixture* fixture = nullptr;
+  if (bench::TakeReferenceRegistry(&fixture, false)) fixture = new TChildFixture;
   return *fixture;
 }
 
 template <bool RebuildEachQuery>
 void InsertAndDelete(benchmark::State& state) {
-  Fixture& f = Data();
+  TChildFixture& f = ChildData();
   if (f.helper == nullptr) {
     state.SkipWithError("no child helper");
     return;

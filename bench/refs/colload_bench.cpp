@@ -66,14 +66,14 @@ VQ_PROP(F3, &TLoadItem::F3, &TLoadItem::F3);
 VQ_PROP(F4, &TLoadItem::F4, &TLoadItem::F4);
 VQ_END_CLASS
 
-constexpr int32_t kItems = 100000;
+constexpr int32_t kLoadItems = 100000;
 
 // An unregistered collection with a name, as loads need one.
 class TLoadCollection : public TReferentCollection {
   VQ_OBJECT(TLoadCollection, TReferentCollection)
 
  public:
-  explicit TLoadCollection(const std::string& name) : TReferentCollection(TLoadItem::StaticClass(), kItems, 1024) {
+  explicit TLoadCollection(const std::string& name) : TReferentCollection(TLoadItem::StaticClass(), kLoadItems, 1024) {
     Name = name;
     SetFreeOnRelease(false);
   }
@@ -88,7 +88,7 @@ VQ_END_CLASS
 TMemoryDataProvider& Records() {
   static TMemoryDataProvider* provider = [] {
     auto* p = new TMemoryDataProvider("LOADBENCH");
-    for (int32_t id = 1; id <= kItems; ++id) {
+    for (int32_t id = 1; id <= kLoadItems; ++id) {
       auto& r = p->Records()[id];
       r.Fields["I0"] = std::to_string(id * 1);
       r.Fields["I1"] = std::to_string(id * 2);
@@ -142,9 +142,9 @@ void BM_LoadFromProvider(benchmark::State& state) {
     TLoadCollection c("LOADBENCH");
     Attach(c, provider);
     c.LoadFromProvider(true);
-    if (c.GetCount() != kItems) state.SkipWithError("items lost");
+    if (c.GetCount() != kLoadItems) state.SkipWithError("items lost");
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kLoadItems);
 }
 BENCHMARK(BM_LoadFromProvider)->Unit(benchmark::kMillisecond);
 
@@ -154,9 +154,9 @@ void BM_ReadNetStreamBaseline(benchmark::State& state) {
     TLoadCollection c("LOADBENCH");
     TStringStream stream(bytes);
     c.LoadFromStream(stream, false);
-    if (c.GetCount() != kItems) state.SkipWithError("items lost");
+    if (c.GetCount() != kLoadItems) state.SkipWithError("items lost");
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kLoadItems);
 }
 BENCHMARK(BM_ReadNetStreamBaseline)->Unit(benchmark::kMillisecond);
 

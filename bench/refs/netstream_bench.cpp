@@ -19,7 +19,7 @@
 namespace vq {
 namespace {
 
-constexpr int32_t kItems = 100000;
+constexpr int32_t kStreamItems = 100000;
 
 class TBenchItem : public TIntegerID {
   VQ_OBJECT(TBenchItem, TIntegerID)
@@ -75,7 +75,7 @@ namespace {
 const TBenchList& Source() {
   static TBenchList* list = [] {
     auto* l = new TBenchList;
-    for (int32_t i = 1; i <= kItems; ++i) {
+    for (int32_t i = 1; i <= kStreamItems; ++i) {
       auto* it = static_cast<TBenchItem*>(l->CreateItem(i));
       it->I1 = i;
       it->I2 = i * 3;
@@ -102,8 +102,8 @@ const TBenchList& Source() {
   return *list;
 }
 
-const char* const kNames[] = {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "S1",  "S2",
-                              "S3", "S4", "D1", "D2", "D3", "B1", "B2", "L1", "When"};
+const char* const kStreamNames[] = {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "S1",  "S2",
+                                    "S3", "S4", "D1", "D2", "D3", "B1", "B2", "L1", "When"};
 
 // The same bytes as the object writer, field by field, into out.
 void HandWrite(const TBenchList& list, std::string& out) {
@@ -114,7 +114,7 @@ void HandWrite(const TBenchList& list, std::string& out) {
   };
   name("TBenchList");
   struc.append("\x00\x01", 2);
-  for (const char* n : kNames) name(n);
+  for (const char* n : kStreamNames) name(n);
   struc.append("\x00\x01", 2);
   out.clear();
   const uint32_t n = static_cast<uint32_t>(struc.size());
@@ -195,7 +195,7 @@ void BM_WriteReflective(benchmark::State& state) {
     ObjectToNetString(&list, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kStreamItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_WriteReflective)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -226,7 +226,7 @@ void BM_WriteGeneralWay(benchmark::State& state) {
     WriteGeneralWay(&list, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kStreamItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_WriteGeneralWay)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -244,7 +244,7 @@ void BM_WriteHand(benchmark::State& state) {
     HandWrite(list, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kStreamItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_WriteHand)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -257,7 +257,7 @@ void BM_ReadReflective(benchmark::State& state) {
     NetStringToObject(list, bytes);
     benchmark::DoNotOptimize(list.GetCount());
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kStreamItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReadReflective)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -270,7 +270,7 @@ void BM_ReadHand(benchmark::State& state) {
     HandRead(bytes, list);
     benchmark::DoNotOptimize(list.GetCount());
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kStreamItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReadHand)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -285,7 +285,7 @@ void BM_ReadReflectivePopulated(benchmark::State& state) {
     NetStringToObject(list, bytes);
     benchmark::DoNotOptimize(list.GetCount());
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * kStreamItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReadReflectivePopulated)->Unit(benchmark::kMillisecond)->MinTime(1.0);

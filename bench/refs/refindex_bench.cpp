@@ -28,22 +28,22 @@ class TCodedItem : public TReferentItem {
 VQ_BEGIN_CLASS(TCodedItem)
 VQ_END_CLASS
 
-constexpr int kItems = 100000;
-constexpr int kLookups = 1000000;
+constexpr int kIndexItems = 100000;
+constexpr int kIndexLookups = 1000000;
 
-struct Fixture {
-  TReferentCollection* collection = new TReferentCollection(TCodedItem::StaticClass(), kItems, 1024);
+struct TIndexFixture {
+  TReferentCollection* collection = new TReferentCollection(TCodedItem::StaticClass(), kIndexItems, 1024);
   std::vector<int32_t> idents;
   std::vector<std::string> keys;
 
-  Fixture() {
-    for (int i = 0; i < kItems; ++i)
-      static_cast<TCodedItem*>(collection->CreateItem(i * 3 + 1))->Code = 7 * (kItems - i);
+  TIndexFixture() {
+    for (int i = 0; i < kIndexItems; ++i)
+      static_cast<TCodedItem*>(collection->CreateItem(i * 3 + 1))->Code = 7 * (kIndexItems - i);
     collection->SetSecondaryOrderCount(1);
     collection->MarkLoaded();
     std::mt19937 random(42);
-    for (int i = 0; i < kLookups; ++i) {
-      auto* item = static_cast<TCodedItem*>(collection->At(int32_t(random() % kItems)));
+    for (int i = 0; i < kIndexLookups; ++i) {
+      auto* item = static_cast<TCodedItem*>(collection->At(int32_t(random() % kIndexItems)));
       idents.push_back(item->GetIdent());
       std::string key;
       item->GetSecondaryKey(0, key);
@@ -52,25 +52,25 @@ struct Fixture {
   }
 };
 
-Fixture& Data() {
-  static Fixture fixture;
+TIndexFixture& IndexData() {
+  static TIndexFixture fixture;
   return fixture;
 }
 
 // The baseline: the collection's own lookup by ident.
 void BM_FindBySecondaryKeyBaseline(benchmark::State& state) {
-  Fixture& f = Data();
+  TIndexFixture& f = IndexData();
   for (auto _ : state) {
     int64_t found = 0;
     for (int32_t ident : f.idents) found += f.collection->FindItem(ident) != nullptr;
     benchmark::DoNotOptimize(found);
   }
-  state.SetItemsProcessed(state.iterations() * kLookups);
+  state.SetItemsProcessed(state.iterations() * kIndexLookups);
 }
 BENCHMARK(BM_FindBySecondaryKeyBaseline)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 
 void BM_FindBySecondaryKey(benchmark::State& state) {
-  Fixture& f = Data();
+  TIndexFixture& f = IndexData();
   TSecondaryOrder* order = f.collection->GetSecondaryOrder(0);
   for (auto _ : state) {
     int64_t found = 0;
@@ -78,7 +78,7 @@ void BM_FindBySecondaryKey(benchmark::State& state) {
     for (const std::string& key : f.keys) found += order->FindItem(key, item);
     benchmark::DoNotOptimize(found);
   }
-  state.SetItemsProcessed(state.iterations() * kLookups);
+  state.SetItemsProcessed(state.iterations() * kIndexLookups);
 }
 BENCHMARK(BM_FindBySecondaryKey)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 

@@ -20,7 +20,7 @@ extern const char CASHSCREEN_FORMS_DIR[];
 namespace vq {
 namespace {
 
-std::string ReadForm(const std::string& name) {
+std::string ReadContainerForm(const std::string& name) {
   std::ifstream in(std::string(CASHSCREEN_FORMS_DIR) + "/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -28,7 +28,7 @@ std::string ReadForm(const std::string& name) {
 }
 
 TEST(ContainerStream, EveryContainerReadsAndWritesBackByteForByte) {
-  const std::string text = ReadForm("panels.txt");
+  const std::string text = ReadContainerForm("panels.txt");
   ASSERT_FALSE(text.empty());
   tEventList events;
   std::unique_ptr<TVisualComponent> root = CreateScreen(text, &events);

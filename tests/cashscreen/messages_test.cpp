@@ -27,8 +27,8 @@ class TNotingPanel : public TGPanel {
 };
 
 // A root panel with a child that has the focus and a sibling that does not.
-struct Screen {
-  Screen() {
+struct TMessageScreen {
+  TMessageScreen() {
     root->SetHost(&host);
     active = new TNotingPanel(root.get());
     active->SetParent(root.get());
@@ -63,7 +63,7 @@ TEST(AltCode, DigitsHeldWithAltArriveAsOneNumberOnRelease) {
       {"Alt alone", {}, 0},
   };
   for (const AltCase& c : cases) {
-    Screen s;
+    TMessageScreen s;
     for (int key : c.Digits) {
       s.active->SysKeyDown(key, 1 | kKeyDataAlt);
       EXPECT_EQ(s.active->KeyUp(key, 1 | kKeyDataAlt), 0) << c.Name << ": a digit's key-up answers 0";
@@ -83,7 +83,7 @@ TEST(AltCode, DigitsHeldWithAltArriveAsOneNumberOnRelease) {
 }
 
 TEST(AltCode, AFocusChangeEmptiesTheBuffer) {
-  Screen s;
+  TMessageScreen s;
   s.active->SysKeyDown(97, 1 | kKeyDataAlt);
   s.host.SetActiveControl(s.other);
   s.other->KeyUp(18, 1);
@@ -100,7 +100,7 @@ TEST(Routing, UnhandledArrowsReachTheActiveControlAsUpOrTab) {
   const ArrowCase cases[] = {{37, false, 38}, {38, false, 38}, {39, false, 9},
                              {40, false, 9},  {39, true, 0},   {13, false, 0}};
   for (const ArrowCase& c : cases) {
-    Screen s;
+    TMessageScreen s;
     std::vector<std::int32_t> received;
     struct Sink : TObject {
       std::vector<std::int32_t>* Out;
@@ -117,7 +117,7 @@ TEST(Routing, UnhandledArrowsReachTheActiveControlAsUpOrTab) {
 }
 
 TEST(Routing, AHandledKeyRunsOncePerRepeat) {
-  Screen s;
+  TMessageScreen s;
   int runs = 0;
   struct Sink : TObject {
     int* Runs;
@@ -165,7 +165,7 @@ TEST(Routing, AForwardedMessageThatComesBackStopsAtItsForwarder) {
 }
 
 TEST(Routing, OperationClimbsUntilAPanelAnswers) {
-  Screen s;
+  TMessageScreen s;
   struct Sink : TObject {
     void Answer(TBasePanel*, std::int32_t operation, std::int32_t param, std::int32_t& res) {
       res = operation * 100 + param;

@@ -56,7 +56,7 @@ std::string Text(const TPDDataSet* ds, const char* field, int row = 0) {
 int64_t Int(const TPDDataSet* ds, const char* field, int row = 0) {
   return VarToInt64(ds->RawValue(ds->ViewRow(row), ds->FieldIndex(field)));
 }
-int64_t Frac(const TPDDataSet* ds, const char* field, int row = 0) {
+int64_t FieldFrac(const TPDDataSet* ds, const char* field, int row = 0) {
   return VarToFrac(ds->RawValue(ds->ViewRow(row), ds->FieldIndex(field)));
 }
 
@@ -115,15 +115,15 @@ TEST_F(CardDataSets, CardInfoWritesOneRowPerAccount) {
   ASSERT_EQ(info->GetRecCount(), 2);
   EXPECT_EQ(Text(info, "CardCode"), "A-100");
   EXPECT_EQ(Text(info, "Holder"), "Ann Lee");
-  EXPECT_EQ(Frac(info, "Rest"), 1500000000);
-  EXPECT_EQ(Frac(info, "MaxDisc"), 25000000);
+  EXPECT_EQ(FieldFrac(info, "Rest"), 1500000000);
+  EXPECT_EQ(FieldFrac(info, "MaxDisc"), 25000000);
   EXPECT_EQ(Text(info, "DopInfo"), "Gold");
   EXPECT_EQ(Int(info, "BonusType"), 31);
   EXPECT_EQ(Int(info, "NeedMan"), 1);
   EXPECT_EQ(VarToMs(info->RawValue(0, info->FieldIndex("ExpDate"))), 1234567) << "carried as the raw count";
   EXPECT_EQ(Text(info, "AccountIdent"), "9000000001");
-  EXPECT_EQ(Frac(info, "MaxSum2"), 20000000);
-  EXPECT_EQ(Frac(info, "MaxSum8"), 80000000);
+  EXPECT_EQ(FieldFrac(info, "MaxSum2"), 20000000);
+  EXPECT_EQ(FieldFrac(info, "MaxSum8"), 80000000);
   EXPECT_EQ(Text(info, "CardCodeLink"), "3#A-100");
   EXPECT_EQ(Int(info, "QLSPaysCntAllow"), -2);
   EXPECT_EQ(Int(info, "QLSDiscCnt"), -32768);
@@ -153,10 +153,10 @@ TEST_F(CardDataSets, CardAccountsKeepSevenRowsPerCard) {
     EXPECT_EQ(Int(accounts, "MInterface", row + 7), 4);
     EXPECT_EQ(Int(accounts, "DiscountUNI", row), 501);
   }
-  EXPECT_EQ(Frac(accounts, "Rest", 0), 1500000000) << "position 1 is the card's own account";
-  EXPECT_EQ(Frac(accounts, "Rest", 1), 2000000) << "position 2 is sub-account 2";
-  EXPECT_EQ(Frac(accounts, "MaxSum", 6), 70000000);
-  EXPECT_EQ(Frac(accounts, "Rest", 7), 77000000);
+  EXPECT_EQ(FieldFrac(accounts, "Rest", 0), 1500000000) << "position 1 is the card's own account";
+  EXPECT_EQ(FieldFrac(accounts, "Rest", 1), 2000000) << "position 2 is sub-account 2";
+  EXPECT_EQ(FieldFrac(accounts, "MaxSum", 6), 70000000);
+  EXPECT_EQ(FieldFrac(accounts, "Rest", 7), 77000000);
   EXPECT_EQ(Text(accounts, "CardCodeLink", 7), "4#A-100");
 
   // Offered again (its rests changed) the first card rewrites its own rows,
@@ -170,8 +170,8 @@ TEST_F(CardDataSets, CardAccountsKeepSevenRowsPerCard) {
   source.AddObject(again.get(), "CardAccounts");
   source.EndFill(false);
   ASSERT_EQ(accounts->GetRecCount(), 14);
-  EXPECT_EQ(Frac(accounts, "Rest", 0), 1000000);
-  EXPECT_EQ(Frac(accounts, "Rest", 7), 77000000) << "the second card's rows survive";
+  EXPECT_EQ(FieldFrac(accounts, "Rest", 0), 1000000);
+  EXPECT_EQ(FieldFrac(accounts, "Rest", 7), 77000000) << "the second card's rows survive";
 }
 
 TEST_F(CardDataSets, AReceiptSourceTakesACardIntoBothCardDataSets) {
@@ -198,7 +198,7 @@ TEST_F(CardDataSets, ACardDepositPrintsTheCashAndTheCardItWasBookedAgainst) {
   const TPDDataSet* slips = deposit.DataSetByName("CashInOut");
   const TPDDataSet* cards = deposit.DataSetByName("CardInfo");
   ASSERT_EQ(slips->GetRecCount(), 1);
-  EXPECT_EQ(Frac(slips, "OriginalSum"), 2500000000);
+  EXPECT_EQ(FieldFrac(slips, "OriginalSum"), 2500000000);
   ASSERT_EQ(cards->GetRecCount(), 1);
   EXPECT_EQ(Text(cards, "CardCodeLink"), "3#A-100");
   EXPECT_EQ(Text(cards, "AccountIdent"), "9000000001");

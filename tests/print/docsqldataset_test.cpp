@@ -48,7 +48,7 @@ std::string ReceiptDataText() {
   return source.SaveToString(2);
 }
 
-std::vector<std::string> Column(TfrxVQ7DocSQLDataSet& query, const std::string& field) {
+std::vector<std::string> QueryColumn(TfrxVQ7DocSQLDataSet& query, const std::string& field) {
   std::vector<std::string> values;
   for (query.First(); !query.Eof(); query.Next()) {
     TGraphValue v;
@@ -92,17 +92,17 @@ TEST(DocSQLDataSet, JoinsTheDocumentsDatasetsAsTables) {
       "ORDER BY d.Sum DESC");
   query.Open();
   EXPECT_THAT(query.Fields(), ElementsAre("Tbl", "Name", "Sum", "Paid"));
-  EXPECT_THAT(Column(query, "Tbl"), ElementsAre("B's", "A1", "A1"));
-  EXPECT_THAT(Column(query, "name"), ElementsAre("Cake", "Soup", "Tea"));
-  EXPECT_THAT(Column(query, "Sum"), ElementsAre("4", "3.5", "1.25"));
-  EXPECT_THAT(Column(query, "Paid"), ElementsAre("1", "1", "0"));
+  EXPECT_THAT(QueryColumn(query, "Tbl"), ElementsAre("B's", "A1", "A1"));
+  EXPECT_THAT(QueryColumn(query, "name"), ElementsAre("Cake", "Soup", "Tea"));
+  EXPECT_THAT(QueryColumn(query, "Sum"), ElementsAre("4", "3.5", "1.25"));
+  EXPECT_THAT(QueryColumn(query, "Paid"), ElementsAre("1", "1", "0"));
   TGraphValue missing;
   EXPECT_FALSE(query.FieldValue("Nope", missing));
 
   query.SetSQL("SELECT count(*) AS n, sum(Sum) AS total FROM Dishes GROUP BY OrderNum ORDER BY OrderNum");
   query.Open();
-  EXPECT_THAT(Column(query, "n"), ElementsAre("2", "1"));
-  EXPECT_THAT(Column(query, "total"), ElementsAre("4.75", "4"));
+  EXPECT_THAT(QueryColumn(query, "n"), ElementsAre("2", "1"));
+  EXPECT_THAT(QueryColumn(query, "total"), ElementsAre("4.75", "4"));
 }
 
 TEST(DocSQLDataSet, RefusesAttachExtensionsWritesAndSecondStatementsWithSQLitesMessage) {
@@ -132,7 +132,7 @@ TEST(DocSQLDataSet, RefusesAttachExtensionsWritesAndSecondStatementsWithSQLitesM
   }
   query.SetSQL("SELECT count(*) AS n FROM Dishes");
   query.Open();
-  EXPECT_THAT(Column(query, "n"), ElementsAre("3")) << "nothing was deleted";
+  EXPECT_THAT(QueryColumn(query, "n"), ElementsAre("3")) << "nothing was deleted";
 }
 
 TEST(DocSQLDataSet, AnEmptyDataTextOrNoEntryLeavesAWorkingQueryOverNoTables) {
@@ -142,7 +142,7 @@ TEST(DocSQLDataSet, AnEmptyDataTextOrNoEntryLeavesAWorkingQueryOverNoTables) {
     query->SetSQL("SELECT 2 + 3 AS five");
     query->Prepare();
     EXPECT_TRUE(query->TableNames().empty());
-    EXPECT_THAT(Column(*query, "five"), ElementsAre("5"));
+    EXPECT_THAT(QueryColumn(*query, "five"), ElementsAre("5"));
     query->SetSQL("SELECT * FROM Orders");
     EXPECT_THROW(query->Open(), EDocSQLError);
   }

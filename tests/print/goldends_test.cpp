@@ -26,7 +26,7 @@ extern const char PRINT_DATA_DIR[];
 namespace vq::test {
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadGolden(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -113,7 +113,7 @@ class GoldenData : public ReceiptFixture {
   void Compare(const TPDDataSource& source, const std::string& name) {
     const std::string text = DataText(source);
     std::ofstream(name + ".tsv", std::ios::binary) << text;
-    EXPECT_EQ(text, ReadAll(std::string(PRINT_DATA_DIR) + "/golden/" + name + ".tsv")) << name;
+    EXPECT_EQ(text, ReadGolden(std::string(PRINT_DATA_DIR) + "/golden/" + name + ".tsv")) << name;
   }
   std::unique_ptr<TCardInfoObj> Card(int32_t discountUni) {
     TCardRecord record;

@@ -22,7 +22,7 @@ namespace {
 const std::string kText = "https://vq7.example";
 
 // Texts zbar finds in the picture, given the quiet zone the symbol lacks.
-std::vector<std::string> Decode(const QImage& picture) {
+std::vector<std::string> DecodePicture(const QImage& picture) {
   QImage framed(picture.width() + 80, picture.height() + 80, QImage::Format_Grayscale8);
   framed.fill(Qt::white);
   {
@@ -63,7 +63,7 @@ TEST(QRCodeObject, ModulesAreWholePixelsFromTheCornerAndTheRestWhite) {
         const bool dark = x < covered && y < covered && symbol.IsDark(y / c.module, x / c.module);
         ASSERT_EQ(Dark(picture, x, y), dark) << c.side << ": " << x << "," << y;
       }
-    EXPECT_EQ(Decode(picture), std::vector<std::string>{kText}) << c.side;
+    EXPECT_EQ(DecodePicture(picture), std::vector<std::string>{kText}) << c.side;
   }
 }
 
@@ -132,7 +132,7 @@ TEST(QRCodeObject, BoundObjectPrintsTheCurrentRecordAndKeepsItsProperties) {
     const TGraphItem& second = report.Prepared()[0].Items.back();
     const QImage symbol =
         image.copy(QRect(int(second.Left * scale), int(second.Top * scale), second.Width, second.Height));
-    EXPECT_EQ(Decode(symbol), std::vector<std::string>{"t=20261216&s=3.00"}) << dpi;
+    EXPECT_EQ(DecodePicture(symbol), std::vector<std::string>{"t=20261216&s=3.00"}) << dpi;
     // The empty object left the page white.
     const QImage empty = image.copy(QRect(0, 0, int(100 * scale), int(100 * scale)));
     QImage white(empty.size(), empty.format());
@@ -195,7 +195,7 @@ TEST(GraphScript, TheScriptWritesTheQRCodeAndAnswersExpressions) {
   EXPECT_EQ(page.Items[1].Text, "Ann!");
   const TGraphItem& symbol = page.Items[0];
   const QImage image = GraphPageImage(page, 96);
-  EXPECT_EQ(Decode(image.copy(QRect(symbol.Left, symbol.Top, symbol.Width, symbol.Height))),
+  EXPECT_EQ(DecodePicture(image.copy(QRect(symbol.Left, symbol.Top, symbol.Width, symbol.Height))),
             std::vector<std::string>{"order:T12"});
 
   // A script that does not compile, an event without its procedure and a

@@ -28,7 +28,7 @@ class MemoText : public ::testing::Test {
   std::vector<std::string> asked;
 };
 
-std::vector<std::string> Texts(const std::vector<TMemoText>& lines) {
+std::vector<std::string> MemoTexts(const std::vector<TMemoText>& lines) {
   std::vector<std::string> out;
   for (const TMemoText& l : lines) out.push_back(l.Text());
   return out;
@@ -62,7 +62,7 @@ TEST_F(MemoText, BracketExpressions) {
 TEST_F(MemoText, LineBreaksInValuesStartNewLines) {
   const auto lines = ExpandContent({"[Sum] [Ret]end", "", "[Empty]", "a[Two]b"},
                                    Values({{"Sum", "5"}, {"Ret", "\r\n"}, {"Empty", ""}, {"Two", "1\n2"}}));
-  EXPECT_EQ(Texts(lines), (std::vector<std::string>{"5 ", "end", "", "", "a1", "2b"}));
+  EXPECT_EQ(MemoTexts(lines), (std::vector<std::string>{"5 ", "end", "", "", "a1", "2b"}));
 }
 
 TEST_F(MemoText, OnlyTemplateTextCarriesPrinterTags) {

@@ -18,7 +18,7 @@ class PDValues : public ::testing::Test {
   TFormatSettings saved_;
 };
 
-VarType Frac(double x) { return VarFromFloat(x); }
+VarType FracVar(double x) { return VarFromFloat(x); }
 
 TEST_F(PDValues, ParseVarGuessesTheType) {
   struct Case {
@@ -87,7 +87,7 @@ TEST_F(PDValues, IsNumberTextRefusesOtherSpellingsOfZero) {
 
 TEST_F(PDValues, ConversionsFollowTheTypeTable) {
   const VarType dt = VarFromMs(MsPerDay * 3 / 2);  // a day and a half
-  EXPECT_EQ(VarToInt64(Frac(-2.7)), -2);
+  EXPECT_EQ(VarToInt64(FracVar(-2.7)), -2);
   EXPECT_EQ(VarToInt64(dt), 1);
   EXPECT_EQ(VarToInt64(VarFromStr("")), 0);
   EXPECT_THROW(VarToInt64(VarFromStr("x")), EConvertError);
@@ -95,9 +95,9 @@ TEST_F(PDValues, ConversionsFollowTheTypeTable) {
   EXPECT_EQ(VarToFrac(dt), 1500000);
   EXPECT_EQ(VarToFrac(VarFromStr("junk")), 0);
   EXPECT_EQ(VarToFrac(VarFromInt(INT64_MAX)), 0);  // overflow answers 0
-  EXPECT_EQ(VarToMs(Frac(0.5)), MsPerDay / 2);
+  EXPECT_EQ(VarToMs(FracVar(0.5)), MsPerDay / 2);
   EXPECT_EQ(VarToMs(VarFromInt(5)), 0);
-  EXPECT_DOUBLE_EQ(VarToFloat(Frac(2.25)), 2.25);
+  EXPECT_DOUBLE_EQ(VarToFloat(FracVar(2.25)), 2.25);
   EXPECT_TRUE(VarToBool(VarFromStr("yes")));
   EXPECT_FALSE(VarToBool(VarFromStr("0")));
   EXPECT_FALSE(VarToBool(VarFromStr("FaLsE")));
@@ -118,9 +118,9 @@ TEST_F(PDValues, VarToTextByType) {
       {NullVar(), ""},
       {VarFromInt(-17), "-17"},
       {VarFromBool(true), "True"},
-      {Frac(12.5), "12.50"},
-      {Frac(3.333333), "3.3333"},
-      {Frac(-0.126), "-0.126"},
+      {FracVar(12.5), "12.50"},
+      {FracVar(3.333333), "3.3333"},
+      {FracVar(-0.126), "-0.126"},
       {dbl, "0.1"},
       {bad, "Error!"},
       {VarFromStr("x"), "x"},
@@ -140,19 +140,19 @@ TEST_F(PDValues, FormatVarWithNamedFormatsAndMasks) {
     const char* format;
     const char* text;
   } cases[] = {
-      {Frac(-12.5), "Unsigned", "12.50"},
-      {Frac(-12.5), "0.00", "-12.50"},
-      {Frac(1234567.891), "#,##0.00", "1,234,567.89"},
-      {Frac(0.005), "0.00", "0.01"},  // half away from zero
-      {Frac(-0.005), "0.00", "-0.01"},
-      {Frac(-0.004), "0.00", "0.00"},  // rounds to zero: no sign
-      {Frac(2.5), "0", "3"},
-      {Frac(7), "#.##", "7"},
-      {Frac(0.5), "#.##", ".5"},
-      {Frac(42), "'Sum: '0.00", "Sum: 42.00"},
-      {Frac(0), "0.00;(0.00);'nil'", "nil"},
-      {Frac(-3), "0.00;(0.00)", "(3.00)"},
-      {Frac(123), "0000", "0123"},
+      {FracVar(-12.5), "Unsigned", "12.50"},
+      {FracVar(-12.5), "0.00", "-12.50"},
+      {FracVar(1234567.891), "#,##0.00", "1,234,567.89"},
+      {FracVar(0.005), "0.00", "0.01"},  // half away from zero
+      {FracVar(-0.005), "0.00", "-0.01"},
+      {FracVar(-0.004), "0.00", "0.00"},  // rounds to zero: no sign
+      {FracVar(2.5), "0", "3"},
+      {FracVar(7), "#.##", "7"},
+      {FracVar(0.5), "#.##", ".5"},
+      {FracVar(42), "'Sum: '0.00", "Sum: 42.00"},
+      {FracVar(0), "0.00;(0.00);'nil'", "nil"},
+      {FracVar(-3), "0.00;(0.00)", "(3.00)"},
+      {FracVar(123), "0000", "0123"},
       {VarFromInt(1234), "0,000.00", "1,234.00"},
       {VarFromInt(1234), "#,##0.00", "#,##0.00"},  // "#" sends an integer to Format
       {VarFromInt(7), "%.3d", "007"},
@@ -185,22 +185,22 @@ TEST_F(PDValues, ArithmeticOperators) {
   } cases[] = {
       {VarFromInt(2), VarFromInt(3), opAdd, TPDVarType::vtInteger, 5, ""},
       {VarFromStr("a"), VarFromInt(1), opAdd, TPDVarType::vtString, 0, "a1"},
-      {VarFromInt(2), Frac(0.5), opAdd, TPDVarType::vtFrac, 2500000, ""},
+      {VarFromInt(2), FracVar(0.5), opAdd, TPDVarType::vtFrac, 2500000, ""},
       {VarFromBool(false), VarFromBool(true), opAdd, TPDVarType::vtBoolean, 1, ""},
       {VarFromStr("a"), VarFromStr("b"), opSub, TPDVarType::vtNone, 0, ""},
-      {Frac(1.5), Frac(2.5), opMul, TPDVarType::vtFrac, 3750000, ""},
-      {Frac(-1.5), Frac(2.5), opMul, TPDVarType::vtFrac, -3750000, ""},
+      {FracVar(1.5), FracVar(2.5), opMul, TPDVarType::vtFrac, 3750000, ""},
+      {FracVar(-1.5), FracVar(2.5), opMul, TPDVarType::vtFrac, -3750000, ""},
       {VarFromInt(10), VarFromInt(3), opDiv, TPDVarType::vtNone, 0, ""},
-      {Frac(10), Frac(3), opDiv, TPDVarType::vtFrac, 3333333, ""},
-      {Frac(10), Frac(0.00005), opDiv, TPDVarType::vtNone, 0, ""},
-      {Frac(10), Frac(0.0001), opDiv, TPDVarType::vtFrac, 100000000000, ""},
-      {Frac(10), Frac(0), opDiv, TPDVarType::vtNone, 0, ""},
-      {Frac(2.5), NullVar(), opRound, TPDVarType::vtFrac, 3000000, ""},
-      {Frac(2.75), NullVar(), opFrac, TPDVarType::vtFrac, 750000, ""},
-      {Frac(-2.75), NullVar(), opFrac, TPDVarType::vtFrac, -750000, ""},
+      {FracVar(10), FracVar(3), opDiv, TPDVarType::vtFrac, 3333333, ""},
+      {FracVar(10), FracVar(0.00005), opDiv, TPDVarType::vtNone, 0, ""},
+      {FracVar(10), FracVar(0.0001), opDiv, TPDVarType::vtFrac, 100000000000, ""},
+      {FracVar(10), FracVar(0), opDiv, TPDVarType::vtNone, 0, ""},
+      {FracVar(2.5), NullVar(), opRound, TPDVarType::vtFrac, 3000000, ""},
+      {FracVar(2.75), NullVar(), opFrac, TPDVarType::vtFrac, 750000, ""},
+      {FracVar(-2.75), NullVar(), opFrac, TPDVarType::vtFrac, -750000, ""},
       {VarFromInt(7), NullVar(), opFrac, TPDVarType::vtNone, 0, ""},
-      {VarFromInt(7), Frac(1), opRound, TPDVarType::vtFrac, 7000000, ""},
-      {Frac(-2.7), NullVar(), opInt, TPDVarType::vtInteger, -2, ""},
+      {VarFromInt(7), FracVar(1), opRound, TPDVarType::vtFrac, 7000000, ""},
+      {FracVar(-2.7), NullVar(), opInt, TPDVarType::vtInteger, -2, ""},
       {VarFromInt(5), NullVar(), opAbs, TPDVarType::vtInteger, -5, ""},  // negates: stored layouts rely on it
       {VarFromInt(-5), NullVar(), opAbs, TPDVarType::vtInteger, 5, ""},
       {VarFromInt(0), NullVar(), opNot, TPDVarType::vtInteger, -1, ""},
@@ -235,11 +235,11 @@ TEST_F(PDValues, OverflowRaisesForSumsDifferencesProductsAndQuotients) {
   EXPECT_THROW(OperateVar(small, VarFromInt(1), opSub), EIntOverflow);
   EXPECT_THROW(OperateVar(small, NullVar(), opAbs), EIntOverflow);
   EXPECT_THROW(OperateVar(big, VarFromInt(2), opMul), EIntOverflow);
-  EXPECT_THROW(OperateVar(bigFrac, Frac(2), opMul), EIntOverflow);
-  EXPECT_THROW(OperateVar(bigFrac, Frac(0.5), opDiv), EIntOverflow);
-  EXPECT_THROW(OperateVar(VarFromFrac(INT64_MIN), Frac(1), opSub), EIntOverflow);
+  EXPECT_THROW(OperateVar(bigFrac, FracVar(2), opMul), EIntOverflow);
+  EXPECT_THROW(OperateVar(bigFrac, FracVar(0.5), opDiv), EIntOverflow);
+  EXPECT_THROW(OperateVar(VarFromFrac(INT64_MIN), FracVar(1), opSub), EIntOverflow);
   // A product whose two-step intermediate would overflow but whose result fits.
-  EXPECT_EQ(OperateVar(Frac(9000000), Frac(0.5), opMul).Value, 4500000000000);
+  EXPECT_EQ(OperateVar(FracVar(9000000), FracVar(0.5), opMul).Value, 4500000000000);
 }
 
 TEST_F(PDValues, ComparisonsAndEquality) {
@@ -251,7 +251,7 @@ TEST_F(PDValues, ComparisonsAndEquality) {
   } cases[] = {
       {VarFromStr("abc"), VarFromStr("ABD"), opLess, TPDVarType::vtBoolean, 1},
       {VarFromStr("b"), VarFromStr("A"), opGreater, TPDVarType::vtBoolean, 1},
-      {VarFromInt(3), Frac(2.5), opGreater, TPDVarType::vtBoolean, 1},
+      {VarFromInt(3), FracVar(2.5), opGreater, TPDVarType::vtBoolean, 1},
       {VarFromBool(true), VarFromBool(false), opGreater, TPDVarType::vtNone, 0},
       {VarFromBool(true), VarFromBool(false), opGreaterEq, TPDVarType::vtBoolean, 1},
       {VarFromBool(false), VarFromBool(true), opLessEq, TPDVarType::vtBoolean, 1},
@@ -261,9 +261,9 @@ TEST_F(PDValues, ComparisonsAndEquality) {
       {VarFromStr("abc"), VarFromStr("ABC"), opEqual, TPDVarType::vtBoolean, 1},
       {VarFromStr("abc"), VarFromBool(true), opEqual, TPDVarType::vtBoolean, 0},
       {VarFromStr("abc"), VarFromBool(true), opNotEqual, TPDVarType::vtBoolean, 1},
-      {VarFromInt(2), Frac(2), opEqual, TPDVarType::vtBoolean, 1},
+      {VarFromInt(2), FracVar(2), opEqual, TPDVarType::vtBoolean, 1},
       {VarFromStr("x"), VarFromStr("y"), opEqual, TPDVarType::vtBoolean, 0},
-      {VarFromMs(MsPerDay), Frac(1), opEqual, TPDVarType::vtBoolean, 1},
+      {VarFromMs(MsPerDay), FracVar(1), opEqual, TPDVarType::vtBoolean, 1},
   };
   for (const Case& c : cases) {
     VarType v = OperateVar(c.l, c.r, c.op);
@@ -307,7 +307,7 @@ TEST_F(PDValues, StreamFormRoundTripsIntegersOfEveryWidth) {
       {VarFromInt(INT32_MIN), TPDVarType::vtInteger, INT32_MIN, "", 5},
       {VarFromStr(longText), TPDVarType::vtString, 0, longText, 305},
       {VarFromStr(std::string(255, 'a')), TPDVarType::vtString, 0, std::string(255, 'a'), 257},
-      {Frac(-1.25), TPDVarType::vtFrac, -1250000, "", 9},
+      {FracVar(-1.25), TPDVarType::vtFrac, -1250000, "", 9},
       {VarFromMs(123456789012), TPDVarType::vtDateTime, 123456789012, "", 9},
       {VarFromBool(true), TPDVarType::vtBoolean, 1, "", 2},
       {NullVar(), TPDVarType::vtNone, 0, "", 1},

@@ -20,7 +20,7 @@ extern const char VQ7_PRINT_PATH[];
 namespace vq {
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadSample(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -47,9 +47,9 @@ TEST(PrintSamples, ReceiptRendersItsText) {
   source.DefinitionFile.clear();
   report.SetDataSource(&source);
   report.Prepare();
-  EXPECT_EQ(report.Printer()->OutBufList()->GetText(), ReadAll(Sample("receipt.txt")));
+  EXPECT_EQ(report.Printer()->OutBufList()->GetText(), ReadSample(Sample("receipt.txt")));
   // The stored layout is in the form the engine writes.
-  EXPECT_EQ(report.SaveToString(), ReadAll(Sample("receipt.layout")));
+  EXPECT_EQ(report.SaveToString(), ReadSample(Sample("receipt.layout")));
 }
 
 TEST(PrintSamples, TheToolPrintsText) {
@@ -57,7 +57,7 @@ TEST(PrintSamples, TheToolPrintsText) {
   const std::string out = dir.File("receipt.txt");
   std::string messages;
   ASSERT_EQ(RunTool(Sample("receipt.layout") + " " + Sample("receipt.pdsrc") + " " + out, &messages), 0) << messages;
-  EXPECT_EQ(ReadAll(out), ReadAll(Sample("receipt.txt")));
+  EXPECT_EQ(ReadSample(out), ReadSample(Sample("receipt.txt")));
 }
 
 TEST(PrintSamples, TheToolWritesTheTaggedRun) {
@@ -66,7 +66,7 @@ TEST(PrintSamples, TheToolWritesTheTaggedRun) {
   const std::string out = dir.File("receipt.txt");
   std::string messages;
   ASSERT_EQ(RunTool("--xml " + inputs + " " + out, &messages), 0) << messages;
-  EXPECT_EQ(ReadAll(out), ReadAll(Sample("receipt-tagged.txt")));
+  EXPECT_EQ(ReadSample(out), ReadSample(Sample("receipt-tagged.txt")));
   // Tagged output is text: pictures and PDF are refused, nothing is written.
   for (const char* name : {"receipt.png", "receipt.pdf"}) {
     EXPECT_EQ(RunTool("--xml " + inputs + " " + dir.File(name), &messages), 1) << name;
@@ -84,16 +84,16 @@ TEST(PrintSamples, TheToolDrawsPagesAndWritesPdf) {
   const std::string inputs = Sample("receipt.layout") + " " + Sample("receipt.pdsrc");
   std::string messages;
   ASSERT_EQ(RunTool(inputs + " samples-out/receipt.png", &messages), 0) << messages;
-  const std::string png = ReadAll("samples-out/receipt.png");
+  const std::string png = ReadSample("samples-out/receipt.png");
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_FALSE(fs::exists("samples-out/receipt-2.png"));  // one page, one picture
   ASSERT_EQ(RunTool(inputs + " samples-out/receipt.pdf", &messages), 0) << messages;
-  EXPECT_EQ(ReadAll("samples-out/receipt.pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(ReadSample("samples-out/receipt.pdf").substr(0, 5), "%PDF-");
   // The text stands in the PDF as text, and the pages render.
   std::string text;
   ASSERT_EQ(std::system("pdftotext -layout samples-out/receipt.pdf samples-out/receipt-pdf.txt"), 0);
-  text = ReadAll("samples-out/receipt-pdf.txt");
+  text = ReadSample("samples-out/receipt-pdf.txt");
   for (const char* line : {"Receipt", "Table 12             Waiter Anna", "Tomato soup        2        9.00",
                            "TOTAL                      27.50"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -107,9 +107,9 @@ TEST(PrintSamples, TheToolRunsLayoutScripts) {
   std::string messages;
   ASSERT_EQ(RunTool(Sample("scripted.layout") + " " + Sample("receipt.pdsrc") + " " + out, &messages), 0) << messages;
   // The band script renames the two-portion line; the filter drops the lemonade.
-  EXPECT_EQ(ReadAll(out), ReadAll(Sample("scripted.txt")));
+  EXPECT_EQ(ReadSample(out), ReadSample(Sample("scripted.txt")));
 
-  std::string layout = ReadAll(Sample("scripted.layout"));
+  std::string layout = ReadSample(Sample("scripted.layout"));
   const size_t at = layout.find("memName.Text := ''Scripted'';");
   ASSERT_NE(at, std::string::npos);
   layout.replace(at, 12, "memNope.Text");
@@ -122,8 +122,8 @@ TEST(PrintSamples, TheToolRunsLayoutScripts) {
 
 TEST(PrintSamples, TheToolRefusesBadInputAndLeavesNoFile) {
   test::TTempFolder dir("print");
-  const std::string layout = ReadAll(Sample("receipt.layout"));
-  const std::string data = ReadAll(Sample("receipt.pdsrc"));
+  const std::string layout = ReadSample(Sample("receipt.layout"));
+  const std::string data = ReadSample(Sample("receipt.pdsrc"));
   std::ofstream(dir.File("cut.layout"), std::ios::binary) << layout.substr(0, layout.size() / 2);
   std::ofstream(dir.File("cut.pdsrc"), std::ios::binary) << data.substr(0, data.size() / 2);
   std::ofstream(dir.File("junk.bin"), std::ios::binary) << "\x01\x02garbage";

@@ -21,14 +21,14 @@ extern const char PRINT_DATA_DIR[];
 namespace vq::test {
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadReceiptFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string Data(const std::string& name) { return std::string(PRINT_DATA_DIR) + "/" + name; }
 
-void EnsureGuiApplication() {
+void EnsureReceiptGui() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;
   static char name[] = "tests_print";
@@ -81,7 +81,7 @@ class WorkedReceipt : public ReceiptFixture {
     const TOutBufferList& pages = *report.Printer()->OutBufList();
     const std::string text = pages.GetText();
     std::ofstream(name + ".txt", std::ios::binary) << text;
-    EnsureGuiApplication();
+    EnsureReceiptGui();
     TWinPrinter printer;
     printer.Assign(report.Printer());
     printer.Width = report.Printer()->Width;
@@ -91,7 +91,7 @@ class WorkedReceipt : public ReceiptFixture {
       EXPECT_TRUE(static_cast<TPageImage&>(*picture).Image().save(QString::fromStdString(name + ".png"), "PNG"));
     }
     WritePagesPdf(printer, pages, name + ".pdf");
-    EXPECT_EQ(ReadAll(name + ".pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadReceiptFile(name + ".pdf").substr(0, 5), "%PDF-");
     return text;
   }
 
@@ -100,12 +100,12 @@ class WorkedReceipt : public ReceiptFixture {
 
 TEST_F(WorkedReceipt, PrintsAsStored) {
   TReceiptDataSource source;
-  EXPECT_EQ(Print(source, receipt, "receipt.layout", "worked-receipt"), ReadAll(Data("worked-receipt.txt")));
+  EXPECT_EQ(Print(source, receipt, "receipt.layout", "worked-receipt"), ReadReceiptFile(Data("worked-receipt.txt")));
 }
 
 TEST_F(WorkedReceipt, ABillPrintsTheSameLines) {
   TBillDataSource source;
-  EXPECT_EQ(Print(source, receipt, "receipt.layout", "worked-bill"), ReadAll(Data("worked-bill.txt")));
+  EXPECT_EQ(Print(source, receipt, "receipt.layout", "worked-bill"), ReadReceiptFile(Data("worked-bill.txt")));
 }
 
 TEST_F(WorkedReceipt, ACashPrepaymentPrintsItsSlip) {
@@ -118,7 +118,7 @@ TEST_F(WorkedReceipt, ACashPrepaymentPrintsItsSlip) {
   deposit->IsPrepay = true;
   session->GetLines()->Add(deposit);
   TCashInOutDataSource source;
-  EXPECT_EQ(Print(source, deposit, "cash-slip.layout", "worked-deposit"), ReadAll(Data("worked-deposit.txt")));
+  EXPECT_EQ(Print(source, deposit, "cash-slip.layout", "worked-deposit"), ReadReceiptFile(Data("worked-deposit.txt")));
 }
 
 TEST_F(WorkedReceipt, ACardDepositPrintsItsSlip) {
@@ -135,7 +135,7 @@ TEST_F(WorkedReceipt, ACardDepositPrintsItsSlip) {
   deposit.AccountIdent = 9000000001;
   TCardDepositDataSource source;
   EXPECT_EQ(Print(source, &deposit, "deposit-slip.layout", "worked-card-deposit"),
-            ReadAll(Data("worked-card-deposit.txt")));
+            ReadReceiptFile(Data("worked-card-deposit.txt")));
 }
 
 }  // namespace

@@ -24,13 +24,13 @@
 namespace vq::test {
 namespace {
 
-TReferentCollection* Named(const std::string& name) { return FindCollectionByName(name, false, false); }
+TReferentCollection* NamedCollection(const std::string& name) { return FindCollectionByName(name, false, false); }
 
 using ExchangeCollectionsTest = LoaderFixture;
 
 TEST_F(ExchangeCollectionsTest, CreateLoadMarkFree) {
   CreateReferences("REFSRV", 0);
-  TReferentCollection* menu = Named("MENUITEMS");
+  TReferentCollection* menu = NamedCollection("MENUITEMS");
   CreateXMLCollections();
   EXPECT_EQ(RefLoader().CollectionMode, 0);
   EXPECT_TRUE(RefLoader().XMLCollectionsCreated);
@@ -38,7 +38,7 @@ TEST_F(ExchangeCollectionsTest, CreateLoadMarkFree) {
   for (const TRefCreationEntry& e : RefCreationTable()) {
     if (e.IsLeafOnly() || GetClass(e.ItemClass) == nullptr) continue;
     SCOPED_TRACE(e.TableName);
-    TReferentCollection* x = Named(std::string("xml") + e.TableName);
+    TReferentCollection* x = NamedCollection(std::string("xml") + e.TableName);
     if (e.Flags & cfNotInExchange) {
       EXPECT_EQ(x, nullptr);
       continue;
@@ -52,22 +52,23 @@ TEST_F(ExchangeCollectionsTest, CreateLoadMarkFree) {
   }
   EXPECT_GT(created, 0);
   // The working set is untouched; the exchange classifiers hold exchange leaves.
-  EXPECT_EQ(Named("MENUITEMS"), menu);
+  EXPECT_EQ(NamedCollection("MENUITEMS"), menu);
   EXPECT_FALSE(IsXMLCollection(menu));
-  if (auto* groups = dynamic_cast<TClassifier*>(Named("xmlCLASSIFICATORGROUPS")); groups && Named("xmlMENUITEMS")) {
-    EXPECT_GE(groups->GetLeafCollections().IndexOf(Named("xmlMENUITEMS")), 0);
+  if (auto* groups = dynamic_cast<TClassifier*>(NamedCollection("xmlCLASSIFICATORGROUPS"));
+      groups && NamedCollection("xmlMENUITEMS")) {
+    EXPECT_GE(groups->GetLeafCollections().IndexOf(NamedCollection("xmlMENUITEMS")), 0);
   }
   LoadXMLCollections();
   EXPECT_EQ(RefLoader().CollectionMode, 0);
   EXPECT_EQ(log_->Count("LoadReferences started (104 collections)"), 1);
   MarkXMLCollectionsExternal();
-  if (TReferentCollection* x = Named("xmlMENUITEMS")) {
+  if (TReferentCollection* x = NamedCollection("xmlMENUITEMS")) {
     EXPECT_TRUE(x->HasExternalSource());
   }
   FreeXMLCollections();
   EXPECT_FALSE(RefLoader().XMLCollectionsCreated);
-  EXPECT_EQ(Named("xmlMENUITEMS"), nullptr);
-  EXPECT_EQ(Named("MENUITEMS"), menu);
+  EXPECT_EQ(NamedCollection("xmlMENUITEMS"), nullptr);
+  EXPECT_EQ(NamedCollection("MENUITEMS"), menu);
 }
 
 // What the server's "read" answers fills the exchange collection of a
@@ -75,10 +76,10 @@ TEST_F(ExchangeCollectionsTest, CreateLoadMarkFree) {
 // name and number; no other collection is reached.
 TEST_F(ExchangeCollectionsTest, FillReadsTheItemsIntoTheExchangeCollectionAlone) {
   CreateReferences("REFSRV", 0);
-  TReferentCollection* menu = Named("MENUITEMS");
+  TReferentCollection* menu = NamedCollection("MENUITEMS");
   CreateXMLCollections();
   LoadXMLCollections();
-  TReferentCollection* x = Named("xmlMENUITEMS");
+  TReferentCollection* x = NamedCollection("xmlMENUITEMS");
   ASSERT_NE(x, nullptr);
   ASSERT_NE(menu, nullptr);
   TReferentCollection source;
@@ -91,7 +92,7 @@ TEST_F(ExchangeCollectionsTest, FillReadsTheItemsIntoTheExchangeCollectionAlone)
   for (const char* name : {"", "NOSUCH", "xmlMENUITEMS"}) EXPECT_FALSE(FillXMLCollection(name, data)) << name;
   EXPECT_EQ(x->GetCount(), 0);
   EXPECT_TRUE(FillXMLCollection("MENUITEMS", data));
-  EXPECT_EQ(Named("xmlMENUITEMS"), x);
+  EXPECT_EQ(NamedCollection("xmlMENUITEMS"), x);
   EXPECT_EQ(x->GetRefID(), 1010);
   EXPECT_EQ(x->GetCount(), 2);
   EXPECT_NE(x->FindItem(9), nullptr);

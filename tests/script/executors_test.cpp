@@ -20,7 +20,7 @@ namespace {
 
 using namespace vq::script;
 
-class LogLines : public ILogWriter {
+class ExecutorLogLines : public ILogWriter {
  public:
   void WriteLine(std::string_view line) override {
     std::lock_guard<std::mutex> g(m_);
@@ -46,7 +46,7 @@ class ExecutorsTest : public FoundFixture {
     for (int32_t kind : {1, 2, 6, 7, 8, 9, 10, 11, 12})
       Item<TVQ7PasScriptType>(types_, kind,
                               [&](TVQ7PasScriptType* t) { t->SetName(dynstr040("Kind" + std::to_string(kind))); });
-    log_ = std::make_shared<LogLines>();
+    log_ = std::make_shared<ExecutorLogLines>();
     ErrorKernel().SetLogFileInterface(0, log_);
   }
   ~ExecutorsTest() override { ErrorKernel().SetLogFileInterface(0, nullptr); }
@@ -63,7 +63,7 @@ class ExecutorsTest : public FoundFixture {
   }
 
   TReferentCollection *scripts_, *types_;
-  std::shared_ptr<LogLines> log_;
+  std::shared_ptr<ExecutorLogLines> log_;
 };
 
 // An auxiliary procedure after the entry's body is a procedure of the whole program.
