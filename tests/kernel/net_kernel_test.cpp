@@ -60,6 +60,11 @@ class NetStations : public ::testing::Test {
       throw ENetRemoteError("B", info);
     }
     if (function == "Throw") throw Exception("plain failure");
+    if (function == "Notify") {
+      b_->SendEvent(320, args);
+      return args;
+    }
+    if (function == "AskBack") return b_->Call("A", "Echo", args, 5000);
     if (function == "Later") {
       auto reply = DeferCurrentReply();
       std::lock_guard lk(laterMutex_);
@@ -121,6 +126,24 @@ TEST_F(NetStations, EchoFromManyThreadsComesBackEqual) {
   EXPECT_EQ(good, 24);
   EXPECT_TRUE(a_->IsConnected("B"));
   EXPECT_EQ(a_->PeerAddress("B"), "127.0.0.1");
+}
+
+TEST_F(NetStations, FramesAroundAReplyReachTheirListenerOrServerFunction) {
+  // An event the peer sends about the time of a reply is neither lost nor
+  // held back until later traffic, and a call from the peer on the
+  // connection a caller waits on is served meanwhile.
+  TQueue<TReceivedEvent> atA;
+  a_->Listen(320, "B", SinkTo(atA));
+  a_->SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  for (int i = 0; i < 50; ++i) {
+    TNetBytes payload = Bytes("event " + std::to_string(i));
+    ASSERT_EQ(a_->Call("B", "Notify", payload, 5000), payload);
+    auto ev = atA.Pop(2000);
+    ASSERT_TRUE(ev) << "the event of call " << i << " did not come";
+    EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), Text(payload));
+    payload = Bytes("asked back " + std::to_string(i));
+    ASSERT_EQ(a_->Call("B", "AskBack", payload, 5000), payload);
+  }
 }
 
 TEST_F(NetStations, CallerIsTheAuthenticatedStation) {

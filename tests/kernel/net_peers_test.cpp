@@ -254,13 +254,14 @@ TEST(NetTls, MissingCertificateFilesStopTheStart) {
   EXPECT_THROW(b.Start(), ENetError);
 }
 
-// A server that speaks the hello correctly, then misbehaves once the call
-// arrives: it promises a longer answer than it sends, or it hangs up.
+// A server that speaks the hello correctly, answers the first `answered`
+// calls, then misbehaves once the next call arrives: it promises a longer
+// answer than it sends, or it hangs up.
 class TScriptedServer {
  public:
   enum class TMode { StallMidFrame, HangUp };
 
-  explicit TScriptedServer(TMode mode) : mode_(mode) {
+  explicit TScriptedServer(TMode mode, int answered = 0) : mode_(mode), answered_(answered) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -326,6 +327,25 @@ class TScriptedServer {
     netframe::TWriter(f).Bytes(proof.data(), proof.size());
     netframe::FinishFrame(f, start);
     Write(f);
+    for (; answered_ > 0; --answered_) {
+      if (!ReadFrame(body)) return;
+      // Echo: the call's id (after its kind), then the arguments after the name.
+      netframe::TReader call(body);
+      call.U8();
+      const std::uint32_t id = call.U32();
+      call.U8();
+      call.I32();
+      call.Name();
+      f.clear();
+      start = netframe::BeginFrame(f, netframe::TFrameKind::Reply);
+      netframe::TWriter w(f);
+      w.U32(id);
+      w.U8(netframe::kReplyOk);
+      TNetBytes args = call.Rest();
+      w.Bytes(args.data(), args.size());
+      netframe::FinishFrame(f, start);
+      Write(f);
+    }
     if (!ReadFrame(body)) return;  // the call
     if (mode_ == TMode::HangUp) {
       ::shutdown(conn_, SHUT_RDWR);
@@ -338,6 +358,7 @@ class TScriptedServer {
   }
 
   TMode mode_;
+  int answered_;
   int listener_ = -1;
   int conn_ = -1;
   std::uint16_t port_ = 0;
@@ -345,23 +366,28 @@ class TScriptedServer {
 };
 
 TEST(NetPeers, ServerThatStallsOrHangsUpMidCallGivesAConnectionError) {
-  for (auto mode : {TScriptedServer::TMode::StallMidFrame, TScriptedServer::TMode::HangUp}) {
-    TScriptedServer server(mode);
-    // The stalled frame is given up after A's frame time-out: a short one here.
-    TNetSettings quick = Station("A");
-    quick.FrameTimeout = 250;
-    TNetKernel a(quick);
-    a.SetServerAddress("F", "127.0.0.1:" + std::to_string(server.Port()));
-    a.Start();
-    try {
-      // The call's own time-out is far away: the connection error must come first.
-      a.Call("F", "Echo", PeerBytes("x"), 60000);
-      ADD_FAILURE() << "call succeeded";
-    } catch (const ENetError& e) {
-      EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();
+  // The first call on a connection waits for the connection; later ones go
+  // out on the open connection at once.
+  for (int answered : {0, 1})
+    for (auto mode : {TScriptedServer::TMode::StallMidFrame, TScriptedServer::TMode::HangUp}) {
+      SCOPED_TRACE(answered);
+      TScriptedServer server(mode, answered);
+      // The stalled frame is given up after A's frame time-out: a short one here.
+      TNetSettings quick = Station("A");
+      quick.FrameTimeout = 250;
+      TNetKernel a(quick);
+      a.SetServerAddress("F", "127.0.0.1:" + std::to_string(server.Port()));
+      a.Start();
+      if (answered) ASSERT_EQ(a.Call("F", "Echo", PeerBytes("first"), 5000), PeerBytes("first"));
+      try {
+        // The call's own time-out is far away: the connection error must come first.
+        a.Call("F", "Echo", PeerBytes("x"), 60000);
+        ADD_FAILURE() << "call succeeded";
+      } catch (const ENetError& e) {
+        EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();
+      }
+      EXPECT_FALSE(a.IsConnected("F"));
     }
-    EXPECT_FALSE(a.IsConnected("F"));
-  }
 }
 
 }  // namespace
