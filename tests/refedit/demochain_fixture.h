@@ -135,7 +135,7 @@ class TfmTestDishes : public TfmRefEdit {
 };
 
 // The menu editor: the category tree with a tab per leaf collection.
-class TfmTestMenu : public TfmRefEdit {
+class TfmTestMenu : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmTestMenu";
   std::string FormClassName() const override { return kFormName; }
