@@ -124,7 +124,7 @@ class TfmTestCurrencies : public TfmRefEdit {
 };
 
 // The dishes editor, without tree.
-class TfmTestDishes : public TfmRefEdit {
+class TfmTestDishes : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmTestDishes";
   std::string FormClassName() const override { return kFormName; }

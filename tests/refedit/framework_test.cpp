@@ -40,7 +40,7 @@ class TfmFrameworkProbe : public TRefEditPolicyForm {
   }
   // Currencies name their type as parent collection: only tabs the form
   // says so of create without an owner chosen.
-  bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || TfmRefEdit::TabOffersCreate(tab); }
+  bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || IRefEditPolicy::TabOffersCreate(tab); }
   bool OffersCreate = true;
   bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return NeedsSaved; }
   bool NeedsSaved = false;

@@ -220,7 +220,7 @@ void TfmRefEdit::InitForm() {
   BuildTabs();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
-  hiddenPropPatterns_ = std::make_unique<TPatterns>(HiddenPropPatternsText());
+  hiddenPropPatterns_ = std::make_unique<TPatterns>(policy_->HiddenPropPatternsText());
 }
 
 void TfmRefEdit::FormShow() {
@@ -843,7 +843,7 @@ TReferentItem* IRefEditPolicy::ExecuteAddAction(TvqAddAction& action) {
   return RuledWindow().CommandSet().ExecuteAddAction(action);
 }
 
-std::string TfmRefEdit::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
+std::string IRefEditPolicy::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
 
 void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
   if (editor == nullptr) {
@@ -1303,16 +1303,16 @@ void TfmRefEdit::ReleaseInternalClassifier() {
   internal->Release();
 }
 
-bool TfmRefEdit::TabOffersCreate(const TvqTab& tab) {
+bool IRefEditPolicy::TabOffersCreate(const TvqTab& tab) {
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
   const int32_t parentRefNo = GetParentRefNo(collection);
   if (parentRefNo == 0 || parentRefNo == collection->GetRefID()) return true;
-  auto* cls = dynamic_cast<TReferentCollection*>(classifier_);
-  return cls != nullptr && cls != internal_ && parentRefNo == cls->GetRefID();
+  auto* cls = dynamic_cast<TReferentCollection*>(RuledWindow().Classifier());
+  return cls != nullptr && cls != RuledWindow().InternalClassifier() && parentRefNo == cls->GetRefID();
 }
 
-TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
+TReferentItem* IRefEditPolicy::GetTabRootItem(const TvqTab& tab) {
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   const int32_t parentRefNo = GetParentRefNo(collection);
   TReferentCollection* parents = parentRefNo != 0 ? GetCollectionByRefNo(parentRefNo, true, false) : nullptr;

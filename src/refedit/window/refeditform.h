@@ -224,8 +224,6 @@ class TfmRefEdit {
   }
   void FillClassesList(std::vector<TClass>& classes) { policy_->FillClassesList(classes); }
   uint8_t GetEditorOptions() { return policy_->GetEditorOptions(); }
-  // The patterns of properties the window hides, one a line (system parameter 292).
-  virtual std::string HiddenPropPatternsText();
   virtual void CollectionChanged(const TNotifyArgs& args);
 
   // --- usage form ("Open usage")
@@ -489,13 +487,8 @@ class TfmRefEdit {
   // The inspector edits a value: no command adds meanwhile.
   bool InspectorEditing() const { return commandSet_.InspectorEditing(); }
   void SetInspectorEditing(bool on) { commandSet_.SetInspectorEditing(on); }
-  // Whether a tab's new items need no owner chosen by the user.
-  virtual bool TabOffersCreate(const TvqTab& tab);
-  // The owner of a new item on a tab that does not offer creation: the
-  // user picks one item of the parent collection of the tab's items, with
-  // the form of its class (mode 4) filtered by AcceptOwnerCandidate; null
-  // when cancelled or when there is nothing to pick from.
-  virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
+  bool TabOffersCreate(const TvqTab& tab) { return policy_->TabOffersCreate(tab); }
+  TReferentItem* GetTabRootItem(const TvqTab& tab) { return policy_->GetTabRootItem(tab); }
   bool AcceptOwnerCandidate(TReferentItem* item) { return policy_->AcceptOwnerCandidate(item); }
   // The owner that the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
@@ -829,6 +822,7 @@ class TRefEditPolicyForm : public TfmRefEdit, public IRefEditPolicy {
   using IRefEditPolicy::GetEditorOptions;
   using IRefEditPolicy::GetItemHelp;
   using IRefEditPolicy::GetItemImageName;
+  using IRefEditPolicy::GetTabRootItem;
   using IRefEditPolicy::GetTabState;
   using IRefEditPolicy::HasItemHelp;
   using IRefEditPolicy::ItemCreated;
@@ -841,6 +835,7 @@ class TRefEditPolicyForm : public TfmRefEdit, public IRefEditPolicy {
   using IRefEditPolicy::ShowRefProperty;
   using IRefEditPolicy::TabAppliesTo;
   using IRefEditPolicy::TabAppliesToItem;
+  using IRefEditPolicy::TabOffersCreate;
   using IRefEditPolicy::TabRefusesOwnClass;
   using IRefEditPolicy::TabShowItem;
   using IRefEditPolicy::UpdateAddAction;

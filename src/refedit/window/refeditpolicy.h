@@ -99,6 +99,14 @@ class IRefEditPolicy {
   }
   // Whether add commands work on the tab in overview mode.
   virtual bool AllowAddInOverview(const TvqTab& tab) { return false; }
+  // Whether a tab's new items need no owner chosen by the user: the tab's
+  // items have no parent collection, or the window's classifier is it.
+  virtual bool TabOffersCreate(const TvqTab& tab);
+  // The owner of a new item on a tab that does not offer creation: the
+  // user picks one item of the parent collection of the tab's items, with
+  // the form of its class (mode 4) filtered by AcceptOwnerCandidate; null
+  // when cancelled or when there is nothing to pick from.
+  virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
   // Whether an item may be picked as the owner of a new item.
   virtual bool AcceptOwnerCandidate(TReferentItem* item) { return true; }
 
@@ -126,6 +134,8 @@ class IRefEditPolicy {
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether a property may be edited where no object decides it.
   virtual bool AllowEditProperty(const std::string& name) { return true; }
+  // The patterns of properties the window hides, one a line (system parameter 292).
+  virtual std::string HiddenPropPatternsText();
   // Whether a new item must be saved before the property's editor opens.
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) { return false; }
   // The classes whose captions inspector and grid load besides those of
