@@ -224,6 +224,8 @@ class TfmRefEdit {
   }
   void FillClassesList(std::vector<TClass>& classes) { policy_->FillClassesList(classes); }
   uint8_t GetEditorOptions() { return policy_->GetEditorOptions(); }
+  // A change report of a shown collection, queued for the next batch. Forms
+  // that show more than the window's rows extend it after the window's own.
   virtual void CollectionChanged(const TNotifyArgs& args);
 
   // --- usage form ("Open usage")
@@ -283,6 +285,8 @@ class TfmRefEdit {
   bool TabHeadersVisible() const { return tabSet_.HeadersVisible(); }
   // Switching: refused when sendModified fails.
   bool SelectTab(int index);
+  // The tabs' states for the selected groups, giving way to the first
+  // available tab; forms that keep their own tab state extend it.
   virtual void UpdateTabs();
   void drawListItems();
   const std::vector<TListRow>& ListItems() const { return rows_.Rows(); }
@@ -494,6 +498,9 @@ class TfmRefEdit {
   TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
+  // This, CopyItem and LinkNewItem are steps of the window's transaction that
+  // a form replaces whole (a reserve group is a pasted copy, a cube a
+  // references-data cube), so they stay the form's operations.
   virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
                                        TReferentItem* source, int32_t key) {
     return transfer_.CreateNewItem(collection, cls, owner, source, key);
