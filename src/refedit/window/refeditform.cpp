@@ -752,7 +752,7 @@ void TfmRefEdit::updateInspection() {
   }
 }
 
-std::vector<TObject*> TfmRefEdit::GetInspectedObjects() { return AsObjects(GetInspectedList()); }
+std::vector<TObject*> IRefEditPolicy::GetInspectedObjects() { return AsObjects(RuledWindow().GetInspectedList()); }
 
 void TfmRefEdit::SetupInspector() {
   std::vector<TClass> classes;

@@ -379,9 +379,8 @@ class TfmRefEdit {
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
   std::vector<TReferentItem*> GetInspectedList();
-  // The objects the inspector shows; base: GetInspectedList. A form may
-  // show objects that are no items (a module of a device tree).
-  virtual std::vector<TObject*> GetInspectedObjects();
+  // The objects the inspector shows (the policy's GetInspectedObjects).
+  std::vector<TObject*> GetInspectedObjects() { return policy_->GetInspectedObjects(); }
   void updateInspection();
 
   // --- pending changes
@@ -827,6 +826,7 @@ class TRefEditPolicyForm : public TfmRefEdit, public IRefEditPolicy {
   using IRefEditPolicy::GetCutState;
   using IRefEditPolicy::GetDropPlacement;
   using IRefEditPolicy::GetEditorOptions;
+  using IRefEditPolicy::GetInspectedObjects;
   using IRefEditPolicy::GetItemHelp;
   using IRefEditPolicy::GetItemImageName;
   using IRefEditPolicy::GetTabRootItem;

@@ -130,6 +130,9 @@ class IRefEditPolicy {
   virtual int RestoreStatus(TReferentItem* item, int inherited) { return inherited; }
 
   // --- inspection
+  // The objects the inspector shows: the window's inspected list. A form may
+  // show objects that are no items (a module of a device tree).
+  virtual std::vector<TObject*> GetInspectedObjects();
   // Whether a property shows where no object decides it.
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether a property may be edited where no object decides it.
