@@ -251,7 +251,7 @@ TEST(AddCommands, RecycleBinAndRecoverStates) {
 }
 
 // A window over named currencies in memory.
-class TfmCurrencies : public TfmRefEdit {
+class TfmCurrencies : public TRefEditPolicyForm {
  public:
   explicit TfmCurrencies(TReferentCollection* collection) : collection_(collection) {}
   std::string FormClassName() const override { return "TfmCurrencies"; }

@@ -124,7 +124,7 @@ class TfmTestCurrencies : public TfmRefEdit {
 };
 
 // The dishes editor, without tree.
-class TfmTestDishes : public TfmRefEdit {
+class TfmTestDishes : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmTestDishes";
   std::string FormClassName() const override { return kFormName; }
@@ -135,7 +135,7 @@ class TfmTestDishes : public TfmRefEdit {
 };
 
 // The menu editor: the category tree with a tab per leaf collection.
-class TfmTestMenu : public TfmRefEdit {
+class TfmTestMenu : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmTestMenu";
   std::string FormClassName() const override { return kFormName; }

@@ -35,7 +35,7 @@ class TCountingOwner : public IRefEditOwner {
 };
 
 // A window over a collection the test makes, with a caption image.
-class TfmProbe : public TfmRefEdit {
+class TfmProbe : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmProbe";
   explicit TfmProbe(TReferentCollection* collection = nullptr, int image = -1)

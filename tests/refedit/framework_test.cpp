@@ -29,7 +29,7 @@ namespace {
 
 void Rename(TObject* item, const std::string& name) { SetStrProp(item, item->ClassType()->FindProperty("Name"), name); }
 
-class TfmFrameworkProbe : public TfmRefEdit {
+class TfmFrameworkProbe : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmFrameworkProbe";
   explicit TfmFrameworkProbe(std::vector<TObject*> collections) : collections_(std::move(collections)) {}
@@ -40,7 +40,7 @@ class TfmFrameworkProbe : public TfmRefEdit {
   }
   // Currencies name their type as parent collection: only tabs the form
   // says so of create without an owner chosen.
-  bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || TfmRefEdit::TabOffersCreate(tab); }
+  bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || IRefEditPolicy::TabOffersCreate(tab); }
   bool OffersCreate = true;
   bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return NeedsSaved; }
   bool NeedsSaved = false;
@@ -184,7 +184,7 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
 TReferentCollection* gCurrencyTypes = nullptr;
 
 // The chooser of currency types: lists the types collection of the test.
-class TfmTypeChooser : public TfmRefEdit {
+class TfmTypeChooser : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmTypeChooser";
   std::string FormClassName() const override { return kFormName; }

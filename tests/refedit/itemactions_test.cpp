@@ -7,6 +7,7 @@
 #include "domain/menu/modifiers.h"
 #include "domain/money/currencies.h"
 #include "refedit/commands/itemactions.h"
+#include "refedit/tools/history.h"
 #include "refedit/tools/referlinks.h"
 #include "refedit/tools/referlinksform.h"
 #include "refedit/window/refeditform.h"
@@ -80,7 +81,6 @@ class WindowCommands : public ::testing::Test {
   ~WindowCommands() override {
     window_.reset();
     ClearRefEditActions();
-    ItemHistoryHook.Reset();
     DefaultPropertyHook.Reset();
     ReferringPropsHook.Reset();
   }
@@ -178,16 +178,32 @@ TEST_F(WindowCommands, TheGateLetsUndoAndPasteThroughAndHistoryNeedsItsHook) {
   TReferentItem* saved = window_->ListItems()[0].first;
   auto* fresh = static_cast<TReferentItem*>(collection_->CreateItem(9));
   fresh->SetFlag(TReferentItem::rfNew, true);
-  EXPECT_FALSE(HistoryState({saved}).Visible) << "hidden without the hook";
+  window_->CommandSet().SetHistoryOpener(nullptr);
+  EXPECT_FALSE(HistoryState(*window_, {saved}).Visible) << "hidden without the hook";
   std::vector<TObject*> opened;
-  ItemHistoryHook.Set([&](TObject* object) { opened.push_back(object); });
-  EXPECT_TRUE(HistoryState({saved}).Visible);
-  EXPECT_TRUE(HistoryState({saved}).Enabled);
-  EXPECT_FALSE(HistoryState({saved, window_->ListItems()[1].first}).Enabled) << "two objects";
-  EXPECT_FALSE(HistoryState({}).Enabled);
-  EXPECT_FALSE(HistoryState({fresh}).Enabled) << "never saved";
+  window_->CommandSet().SetHistoryOpener([&](TObject* object) { opened.push_back(object); });
+  EXPECT_TRUE(HistoryState(*window_, {saved}).Visible);
+  EXPECT_TRUE(HistoryState(*window_, {saved}).Enabled);
+  EXPECT_FALSE(HistoryState(*window_, {saved, window_->ListItems()[1].first}).Enabled) << "two objects";
+  EXPECT_FALSE(HistoryState(*window_, {}).Enabled);
+  EXPECT_FALSE(HistoryState(*window_, {fresh}).Enabled) << "never saved";
   EXPECT_TRUE(RunHistory(*window_, {saved}));
   EXPECT_EQ(opened, std::vector<TObject*>{saved});
+}
+
+// History shows in the windows of a program that keeps item history (the
+// manager) and stays hidden in the others (the bitmap editor's picture chooser).
+TEST_F(WindowCommands, HistoryShowsOnlyInWindowsOfAProgramThatKeepsItemHistory) {
+  TReferentItem* saved = window_->ListItems()[0].first;
+  for (const bool offered : {false, true}) {
+    InstallItemHistory(offered);
+    TfmActionProbe window(collection_.get());
+    window.AfterConstruction();
+    window.FormShow();
+    EXPECT_EQ(HistoryState(window, {saved}).Visible, offered);
+    EXPECT_EQ(static_cast<bool>(window.CommandSet().HistoryOpener()), offered);
+  }
+  InstallItemHistory(false);
 }
 
 TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {

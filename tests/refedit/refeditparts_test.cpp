@@ -150,7 +150,7 @@ TEST(RefEditRows, BrowseModesAndFindFilter) {
 
 // A window over a collection of currencies that records what its delete
 // run looked like from inside.
-class TPartsWindow : public TfmRefEdit {
+class TPartsWindow : public TRefEditPolicyForm {
  public:
   explicit TPartsWindow(TReferentCollection* collection) : collection_(collection) {}
   std::string FormClassName() const override { return "TPartsWindow"; }

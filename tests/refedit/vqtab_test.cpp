@@ -359,7 +359,7 @@ TEST_F(LinkTab, SortItemsOrdersByTheArrangeStyle) {
 
 // A window whose only tab links into collection A: A's changes reach the
 // window while the tab holds the entry, once, and no longer after.
-class TfmLinkProbe : public TfmRefEdit {
+class TfmLinkProbe : public TRefEditPolicyForm {
  public:
   explicit TfmLinkProbe(TReferentCollection* rows) : rows_(rows) {}
   std::string FormClassName() const override { return "TfmLinkProbe"; }
@@ -440,7 +440,7 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
 
 // A window whose tab shows its links' targets (or the links themselves),
 // with a form test that refuses one target.
-class TfmLinkTargets : public TfmRefEdit {
+class TfmLinkTargets : public TRefEditPolicyForm {
  public:
   TfmLinkTargets(TReferentCollection* rows, bool showTargets, TReferentItem* refused)
       : rows_(rows), showTargets_(showTargets), refused_(refused) {}

@@ -503,7 +503,8 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
     for (const TvqTab& tab : form.Tabs()) {
       if (tab.Collection == nullptr) continue;
       const bool own = tab.Collection == groups;
-      EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}), overview ? form.TfmRefEdit::TabAppliesTo(tab, {kitchen}) : own)
+      EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}),
+                overview ? form.Policy().IRefEditPolicy::TabAppliesTo(tab, {kitchen}) : own)
           << tab.Collection->GetRefID() << (overview ? " in the overview" : "");
     }
   }

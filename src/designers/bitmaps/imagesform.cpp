@@ -199,7 +199,7 @@ void TfmImages::GetCaptionInfo(std::string& caption, int& imageIndex) {
 
 std::string TfmImages::GetItemImageName(TReferentItem* item) {
   auto* node = ObjectAs<TImageNode>(item);
-  if (node == nullptr || node->HasFlag(TReferentItem::rfNew)) return TfmRefEdit::GetItemImageName(item);
+  if (node == nullptr || node->HasFlag(TReferentItem::rfNew)) return IRefEditPolicy::GetItemImageName(item);
   // The window's notifier exists from its InitForm on.
   const bool notified = TImagesNotifier::Exists() && TImagesNotifier::Instance().IsChanged(node);
   const std::string key = ThumbnailKey(*node);
@@ -214,7 +214,7 @@ std::string TfmImages::GetItemImageName(TReferentItem* item) {
 }
 
 void TfmImages::ItemCreated(TReferentItem* item) {
-  TfmRefEdit::ItemCreated(item);
+  IRefEditPolicy::ItemCreated(item);
   if (auto* list = ObjectAs<TVQ7ImageList>(item)) list->FSysOrigin = soUser;
 }
 

@@ -77,7 +77,7 @@ class TImagesNotifier {
   std::set<const TImageNode*> changed_;
 };
 
-class TfmImages : public TfmRefEdit {
+class TfmImages : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmImages";
   TfmImages() = default;

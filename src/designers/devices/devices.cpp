@@ -332,11 +332,12 @@ void TfmDevices::InspectorPropertyChanged(TvqModifiedMode mode) {
   ModuleModified();
 }
 
-void TfmDevices::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+bool TfmDevices::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
                            const std::function<int64_t(TReferentItem*)>& priorityKey) {
   if (style != asAuto || priorityKey) return TfmRestaurantChilds::SortItems(rows, style, priorityKey);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TListRow& a, const TListRow& b) { return CompareCashGroupItems(a.first, b.first) < 0; });
+  return true;
 }
 
 void TfmDevices::CollectionChanged(const TNotifyArgs& args) {

@@ -103,7 +103,7 @@ class TfmDevices : public TfmRestaurantChilds {
   void AddTabs(std::vector<TvqTab>& tabs) override;
   void TabSwitched(int previous) override;
   void InspectorPropertyChanged(TvqModifiedMode mode) override;
-  void SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+  bool SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
                  const std::function<int64_t(TReferentItem*)>& priorityKey) override;
 
  private:

@@ -36,7 +36,7 @@ void TfmCubes::InitForm() {
 }
 
 void TfmCubes::PrepareShow() {
-  TfmRefEdit::PrepareShow();
+  IRefEditPolicy::PrepareShow();
   TvqClassTree* tree = Tree();
   if (tree == nullptr || ChooserClass() != Tvq7OlapCube::StaticClass()) return;
   tree->Rule().TreeDepth = kCubeChoiceTreeDepth;
@@ -49,7 +49,7 @@ void TfmCubes::GetCaptionInfo(std::string& caption, int& imageIndex) {
 }
 
 bool TfmCubes::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
-  if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
+  if (!IRefEditPolicy::TabAppliesToItem(tab, group)) return false;
   auto* cube = ObjectAs<Tvq7OlapCube>(group);
   const bool reportsTab = tab.Collection && tab.Collection->GetItemClass() &&
                           tab.Collection->GetItemClass()->InheritsFrom(Tvq7OlapReport::StaticClass());
@@ -58,7 +58,7 @@ bool TfmCubes::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
 }
 
 bool TfmCubes::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) {
-  return TfmRefEdit::PropertyNeedsSavedItem(editor, collection) || (editor && SameText(editor->Name(), "Fields"));
+  return IRefEditPolicy::PropertyNeedsSavedItem(editor, collection) || (editor && SameText(editor->Name(), "Fields"));
 }
 
 TReferentItem* TfmCubes::CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
@@ -89,7 +89,7 @@ void TfmCubes::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
 }
 
 bool TfmCubes::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
-  if (!TfmRefEdit::AllowMoveItem(item, parent, flag, newParent)) return false;
+  if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
   if (ObjectAs<Tvq7OlapCube>(item)) {
     auto* scheme = ObjectAs<Tvq7OlapCubeScheme>(newParent);
     return scheme && (newParent == parent || scheme->GetIdent() == kSQLCubeSchemeIdent);
@@ -99,13 +99,13 @@ bool TfmCubes::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int fla
 }
 
 bool TfmCubes::GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return TfmRefEdit::GetCutState(area, list, enabled);
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return IRefEditPolicy::GetCutState(area, list, enabled);
   enabled = false;
   return true;
 }
 
 bool TfmCubes::GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return TfmRefEdit::GetCopyState(area, list, enabled);
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return IRefEditPolicy::GetCopyState(area, list, enabled);
   enabled = false;
   return true;
 }
@@ -116,7 +116,7 @@ void TfmCubes::InspectorPropertyChanged(TvqModifiedMode mode) {
 }
 
 void TfmCubes::FillClassesList(std::vector<TClass>& classes) {
-  TfmRefEdit::FillClassesList(classes);
+  IRefEditPolicy::FillClassesList(classes);
   if (std::find(classes.begin(), classes.end(), Tvq7OlapCube::StaticClass()) == classes.end()) return;
   classes.push_back(Tvq7OlapCubeField::StaticClass());
   classes.push_back(Tvq7OLAPCubeStatus::StaticClass());

@@ -19,7 +19,7 @@ class Tvq7OlapCube;
 // A report added while the server sent no reports at all.
 extern tErrorDescr eReportsDisabled;  // 4139
 
-class TfmCubes : public TfmRefEdit {
+class TfmCubes : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmCubes";
   std::string FormClassName() const override { return kFormName; }

@@ -203,19 +203,19 @@ TCommandState TRefEditItemActions::SubmenuState(TvqArea area) {
 
 // --- History
 
-TCommandState HistoryState(const std::vector<TReferentItem*>& selection) {
+TCommandState HistoryState(TfmRefEdit& window, const std::vector<TReferentItem*>& selection) {
   TCommandState state;
   state.Caption = Translate("&History...");
   state.Hint = state.Caption;
-  state.Visible = ItemHistoryHook.IsSet();
+  state.Visible = static_cast<bool>(window.CommandSet().HistoryOpener());
   state.Enabled = state.Visible && selection.size() == 1 && selection.front() != nullptr &&
                   !selection.front()->HasFlag(TReferentItem::rfNew);
   return state;
 }
 
 bool RunHistory(TfmRefEdit& window, const std::vector<TReferentItem*>& selection) {
-  if (!HistoryState(selection).Enabled || !window.sendModified(false)) return false;
-  ItemHistoryHook(selection.front());
+  if (!HistoryState(window, selection).Enabled || !window.sendModified(false)) return false;
+  window.CommandSet().HistoryOpener()(selection.front());
   return true;
 }
 

@@ -22,9 +22,6 @@ class TfmRefEdit;
 class TReferentItem;
 enum class TvqArea : uint8_t;
 
-// Opens the history window of an object. Not set: the program keeps no
-// item history and the History command stays hidden.
-inline Hook<void(TObject* object)> ItemHistoryHook{[](TObject*) {}};
 // The default property of an object's class; empty without one.
 inline Hook<std::string(TObject* object)> DefaultPropertyHook{[](TObject*) { return std::string(); }};
 // Shows the help of a context number in the help file named; the default
@@ -91,11 +88,11 @@ class TRefEditItemActions {
 
 // --- the window's other commands
 
-// "&History...": visible with ItemHistoryHook set; enabled for exactly one
-// selected object that was saved.
-TCommandState HistoryState(const std::vector<TReferentItem*>& selection);
-// Runs the history of the first selected object once the window sent its
-// pending changes; false when it did not.
+// "&History...": visible when the window's command set has a history
+// opener; enabled for exactly one selected object that was saved.
+TCommandState HistoryState(TfmRefEdit& window, const std::vector<TReferentItem*>& selection);
+// Opens the history of the first selected object with the window's opener
+// once the window sent its pending changes; false when it did not.
 bool RunHistory(TfmRefEdit& window, const std::vector<TReferentItem*>& selection);
 
 // "Edit property %s..." for the default property of the one selected item.

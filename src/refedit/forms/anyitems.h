@@ -16,7 +16,7 @@ namespace vq {
 class TAnyItemLinks;
 class TReferentItem;
 
-class TfmRefAnyItems : public TfmRefEdit {
+class TfmRefAnyItems : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmRefAnyItems";
   // links must outlive the window; new links may name items of refNos'

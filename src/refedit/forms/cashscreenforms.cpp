@@ -93,9 +93,9 @@ class TSelectorDetailTab : public Base {
   TSelectorUsageTable usage_{};
 };
 
-class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolCommands, public IRefEditPolicy {
+class TfmSelectors : public TSelectorDetailTab<TRefEditPolicyForm>, public IFormToolCommands {
  public:
-  TfmSelectors() { SetPolicy(*this); }
+  TfmSelectors() {}
   std::string FormClassName() const override { return "TfmSelectors"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));
@@ -210,7 +210,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
 };
 
 // The selector groups below group 40 with the button tab of the selectors.
-class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
+class TfmMenuTree : public TSelectorDetailTab<TRefEditPolicyForm> {
  public:
   std::string FormClassName() const override { return "TfmMenuTree"; }
   void InitForm() override {
@@ -238,9 +238,9 @@ class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
   TReferentItem* root_ = nullptr;
 };
 
-class TfmFunctionKeys : public TfmRefEdit, public IRefEditPolicy {
+class TfmFunctionKeys : public TRefEditPolicyForm {
  public:
-  TfmFunctionKeys() { SetPolicy(*this); }
+  TfmFunctionKeys() {}
   std::string FormClassName() const override { return "TfmFunctionKeys"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kFunctionKeyGroupsRefNo, true, true));
@@ -288,7 +288,7 @@ class TfmFunctionKeys : public TfmRefEdit, public IRefEditPolicy {
   }
 };
 
-class TfmCashForms : public TfmRefEdit {
+class TfmCashForms : public TRefEditPolicyForm {
  public:
   std::string FormClassName() const override { return "TfmCashForms"; }
   void InitForm() override {
@@ -305,7 +305,7 @@ class TfmCashForms : public TfmRefEdit {
     imageIndex = 28;
   }
   // Screen-saver notes have an editor of their own.
-  bool ItemVisible(TReferentItem* item) override { return !IsNote(item) && TfmRefEdit::ItemVisible(item); }
+  bool ItemVisible(TReferentItem* item) override { return !IsNote(item) && IRefEditPolicy::ItemVisible(item); }
   // Forms are never made here; their variants are.
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     return cls == nullptr || !cls->InheritsFrom(TVQ7Form::StaticClass());
@@ -316,10 +316,10 @@ class TfmCashForms : public TfmRefEdit {
       if (owner == nullptr && !SelectedGroups().empty()) owner = SelectedGroups().front();
       CheckFormVariantAdd(owner, action.CreatingCopyOf != nullptr);
     }
-    return TfmRefEdit::ExecuteAddAction(action);
+    return IRefEditPolicy::ExecuteAddAction(action);
   }
   bool ShowProperty(const std::string& name) override {
-    return ShowScreenFormProperty(name, SelectedGroups()) && TfmRefEdit::ShowProperty(name);
+    return ShowScreenFormProperty(name, SelectedGroups()) && IRefEditPolicy::ShowProperty(name);
   }
 
  private:
@@ -330,9 +330,9 @@ class TfmCashForms : public TfmRefEdit {
   static bool AcceptTreeItem(void*, TReferentItem* item, TReferentItem*) { return !IsNote(item); }
 };
 
-class TfmFormSchemes : public TfmRefEdit, public IRefEditPolicy {
+class TfmFormSchemes : public TRefEditPolicyForm {
  public:
-  TfmFormSchemes() { SetPolicy(*this); }
+  TfmFormSchemes() {}
   std::string FormClassName() const override { return "TfmFormSchemes"; }
   ~TfmFormSchemes() override {
     if (details_ != nullptr) details_->RemoveNotifyProcFromList(kNotifySync, FormDetailsProc());
@@ -351,7 +351,7 @@ class TfmFormSchemes : public TfmRefEdit, public IRefEditPolicy {
   bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable; }
   // The scheme's scripts: form scripts of script types 1 and 12.
   void SetupTab(TvqTab& tab) override {
-    TfmRefEdit::SetupTab(tab);
+    IRefEditPolicy::SetupTab(tab);
     if (tab.ItemClass != TFormSchemeChild::StaticClass()) return;
     tab.SetLinkPropName("LinkSifr");
     tab.SetTagPropName("LinkRefNo");

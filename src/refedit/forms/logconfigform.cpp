@@ -56,9 +56,9 @@ TClassInfoItem* SingleInfo(TvqInspectorModel& inspector) {
   return objects.size() == 1 ? InfoOf(objects[0]) : nullptr;
 }
 
-class TfmLogConfig : public TfmRefEdit, public IRefEditPolicy {
+class TfmLogConfig : public TRefEditPolicyForm {
  public:
-  TfmLogConfig() { SetPolicy(*this); }
+  TfmLogConfig() {}
   std::string FormClassName() const override { return "TfmLogConfig"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kClassInfoGroupsRefNo, true, true));
@@ -96,7 +96,7 @@ class TfmLogConfig : public TfmRefEdit, public IRefEditPolicy {
   }
   // What is always logged stays so.
   bool AllowEditProperty(const std::string& name) override {
-    if (!TfmRefEdit::AllowEditProperty(name)) return false;
+    if (!IRefEditPolicy::AllowEditProperty(name)) return false;
     TClassInfoItem* info = SingleInfo(Inspector());
     return info == nullptr || !ListHolds(info->GetPropList(ciplCompLog), name);
   }
@@ -120,7 +120,7 @@ class TfmLogConfig : public TfmRefEdit, public IRefEditPolicy {
 };
 
 // The class infos, found by caption, ident or alternative name only.
-class TfmClassInfos : public TfmRefEdit {
+class TfmClassInfos : public TRefEditPolicyForm {
  public:
   std::string FormClassName() const override { return "TfmClassInfos"; }
   void InitForm() override {

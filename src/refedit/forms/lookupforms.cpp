@@ -45,7 +45,7 @@ void TfmLookUpItemsCommonForm::FindOwner() {
 }
 
 bool TfmLookUpItemsCommonForm::ItemVisible(TReferentItem* item) {
-  if (!TfmRefEdit::ItemVisible(item)) return false;
+  if (!IRefEditPolicy::ItemVisible(item)) return false;
   auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(item));
   if (row == nullptr) return false;
   if (!classes_.empty() && std::find(classes_.begin(), classes_.end(), row->GetRealClass()) == classes_.end())
@@ -54,7 +54,7 @@ bool TfmLookUpItemsCommonForm::ItemVisible(TReferentItem* item) {
 }
 
 bool TfmLookUpItemsCommonForm::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
-  return TfmRefEdit::CollectionAllowAdd(collection, cls) &&
+  return IRefEditPolicy::CollectionAllowAdd(collection, cls) &&
          (classes_.empty() || cls == nullptr || std::find(classes_.begin(), classes_.end(), cls) != classes_.end());
 }
 
@@ -71,7 +71,7 @@ TReferentItem* TfmLookUpItemsCommonForm::CreateNewItem(TReferentCollection* coll
   return item;
 }
 
-uint8_t TfmLookUpItemsCommonForm::GetEditorOptions() { return TfmRefEdit::GetEditorOptions() | eoNoCopyOnAdd; }
+uint8_t TfmLookUpItemsCommonForm::GetEditorOptions() { return IRefEditPolicy::GetEditorOptions() | eoNoCopyOnAdd; }
 
 void TfmLookUpItemsCommonForm::AddTabs(std::vector<TvqTab>& tabs) {
   if (classes_.size() != 1) return;
@@ -181,7 +181,7 @@ class TfmLookUpItemsAftProcess : public TfmLookUpItemsCommonForm {
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     const std::vector<TClass> classes = AftSubstitutionClasses();
-    return TfmRefEdit::CollectionAllowAdd(collection, cls) &&
+    return IRefEditPolicy::CollectionAllowAdd(collection, cls) &&
            (cls == nullptr || std::find(classes.begin(), classes.end(), cls) != classes.end());
   }
   static std::vector<TClass> AftSubstitutionClasses() {

@@ -12,7 +12,7 @@
 
 namespace vq {
 
-class TfmLookUpItemsCommonForm : public TfmRefEdit {
+class TfmLookUpItemsCommonForm : public TRefEditPolicyForm {
  public:
   std::string FormClassName() const override { return "TfmLookUpItemsCommonForm"; }
   void InitForm() override;

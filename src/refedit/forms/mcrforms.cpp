@@ -189,9 +189,9 @@ void ShowMcrTest(TfmMCRTest& form) { form.exec(); }
 
 namespace {
 
-class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands, public IRefEditPolicy {
+class TfmMcsAlgorithms : public TRefEditPolicyForm, public IFormToolCommands {
  public:
-  TfmMcsAlgorithms() { SetPolicy(*this); }
+  TfmMcsAlgorithms() {}
   std::string FormClassName() const override { return "TfmMcsAlgorithms"; }
   void InitForm() override {
     // New algorithms start as the parameters say, not always active.

@@ -20,7 +20,7 @@ tErrorDescr eNewItemNeedsTemplate{.Code = 5111,
 
 namespace {
 
-class TfmStickyNotes : public TfmRefEdit {
+class TfmStickyNotes : public TRefEditPolicyForm {
  public:
   std::string FormClassName() const override { return "TfmStickyNotes"; }
   void InitForm() override {
@@ -45,12 +45,12 @@ class TfmStickyNotes : public TfmRefEdit {
   }
   bool ItemVisible(TReferentItem* item) override {
     auto* detail = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(item));
-    return TfmRefEdit::ItemVisible(item) && (detail == nullptr || detail->GetFormType() == ftScreenSaverNote);
+    return IRefEditPolicy::ItemVisible(item) && (detail == nullptr || detail->GetFormType() == ftScreenSaverNote);
   }
   // New note sets are copies of existing ones.
   TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
     if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
-    return TfmRefEdit::ExecuteAddAction(action);
+    return IRefEditPolicy::ExecuteAddAction(action);
   }
 
  private:

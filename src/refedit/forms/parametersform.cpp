@@ -50,9 +50,9 @@ bool NodeBefore(const TvqClassTree::TNode& a, const TvqClassTree::TNode& b) {
   return CompareText(a.Item->GetItemName(), b.Item->GetItemName()) < 0;
 }
 
-class TfmParameters : public TfmRefEdit, public IRefEditPolicy {
+class TfmParameters : public TRefEditPolicyForm {
  public:
-  TfmParameters() { SetPolicy(*this); }
+  TfmParameters() {}
   std::string FormClassName() const override { return "TfmParameters"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kParameterHierarhiesRefNo, true, true));
@@ -93,19 +93,19 @@ class TfmParameters : public TfmRefEdit, public IRefEditPolicy {
   }
   // The parameters come with the system: only exceptions are made here.
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return TfmRefEdit::CollectionAllowAdd(collection, cls) && cls != nullptr &&
+    return IRefEditPolicy::CollectionAllowAdd(collection, cls) && cls != nullptr &&
            cls->InheritsFrom(TParameterException::StaticClass());
   }
   // An exception goes only onto a parameter of its own type.
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmRefEdit::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
     auto* exception = ParamAs<TParameterException>(item);
     if (exception == nullptr) return true;
     auto* target = ParamAs<TParameter>(newParent);
     return target != nullptr && target->FParType == exception->GetParType();
   }
   bool ShowProperty(const std::string& name) override {
-    if (!AmongNames(name, kTypedValueNames)) return TfmRefEdit::ShowProperty(name);
+    if (!AmongNames(name, kTypedValueNames)) return IRefEditPolicy::ShowProperty(name);
     const TvqTab* tab = CurrentTab();
     TClass cls = tab != nullptr && !tab->Properties ? TvqTab::GetItemClass(tab) : nullptr;
     if (cls != nullptr && cls->InheritsFrom(TParameter::StaticClass())) return true;

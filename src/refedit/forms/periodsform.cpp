@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kVisualizerCommand[] = "bbVisualizer";
 
-class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
+class TfmPeriods : public TRefEditPolicyForm, public IFormToolCommands {
  public:
   std::string FormClassName() const override { return "TfmPeriods"; }
   void InitForm() override {
@@ -35,11 +35,11 @@ class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     auto* detail = ObjectAs<TPeriodDetail>(item);
     if (flag == 0 && detail != nullptr && detail->GetDateFlag(dfExcPeriod)) return false;
-    return TfmRefEdit::AllowMoveItem(item, parent, flag, newParent);
+    return IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent);
   }
   std::string GetItemImageName(TReferentItem* item) override {
     auto* detail = ObjectAs<TPeriodDetail>(item);
-    if (detail == nullptr) return TfmRefEdit::GetItemImageName(item);
+    if (detail == nullptr) return IRefEditPolicy::GetItemImageName(item);
     // Composed and added to the common images the first time its key is asked for.
     PeriodDetailImageIndex(*detail);
     return PeriodDetailImageKey(*detail);

@@ -55,9 +55,9 @@ bool FormulaTargetAllowed(TReferentItem* item) {
 
 // The price types as a flat tree, their formulas split over the tabs by
 // scope; the tab's Tag holds its set of scopes.
-class TfmPriceTypes : public TfmRefEdit, public IRefEditPolicy {
+class TfmPriceTypes : public TRefEditPolicyForm {
  public:
-  TfmPriceTypes() { SetPolicy(*this); }
+  TfmPriceTypes() {}
   std::string FormClassName() const override { return "TfmPriceTypes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
@@ -130,19 +130,19 @@ class TfmPriceTypes : public TfmRefEdit, public IRefEditPolicy {
     return caption + ": " + MoneyToStr(price, true, type->FRoundRule);
   }
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    if (!TfmRefEdit::TabShowItem(rowItem, tab)) return false;
+    if (!IRefEditPolicy::TabShowItem(rowItem, tab)) return false;
     auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(rowItem));
     return formula == nullptr || FormulaOnTab(*formula, static_cast<uint32_t>(tab.Tag));
   }
   // No Consummation and Bonus for a type that is no sales price.
   bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
     if (IsPricesTab(tab)) return UsualPriceType(group) != nullptr;
-    if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
+    if (!IRefEditPolicy::TabAppliesToItem(tab, group)) return false;
     if (!IsFormulaTab(tab)) return true;
     return PriceTabApplies(group, static_cast<uint32_t>(tab.Tag));
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return TfmRefEdit::CollectionAllowAdd(collection, cls) && (cls == nullptr || PriceFormulaClassAllowed(cls));
+    return IRefEditPolicy::CollectionAllowAdd(collection, cls) && (cls == nullptr || PriceFormulaClassAllowed(cls));
   }
   // A new formula takes its scope from the tab (the user picks one when the
   // tab holds several) and its object from the look-up of the scope's kind.
@@ -176,7 +176,7 @@ class TfmPriceTypes : public TfmRefEdit, public IRefEditPolicy {
   }
   // Formulas are copied to another price type, never moved.
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmRefEdit::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
     return ObjectAs<TPriceFormula>(static_cast<TObject*>(item)) == nullptr || flag == 1;
   }
 };

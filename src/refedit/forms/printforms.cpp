@@ -35,7 +35,7 @@ bool IsRoot(TReferentItem* item) { return item == nullptr || item->GetIdent() ==
 
 TReferentItem* FirstGroup(const std::vector<TReferentItem*>& groups) { return groups.empty() ? nullptr : groups[0]; }
 
-class TfmDocuments : public TfmRefEdit {
+class TfmDocuments : public TRefEditPolicyForm {
  public:
   std::string FormClassName() const override { return "TfmDocuments"; }
   void InitForm() override {
@@ -73,14 +73,14 @@ class TfmDocuments : public TfmRefEdit {
   }
   // Every document shows its layouts; only report documents their cubes.
   bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
-    if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
+    if (!IRefEditPolicy::TabAppliesToItem(tab, group)) return false;
     TReferentCollection* c = TvqTab::GetCollection(&tab);
     if (c == nullptr || tab.Properties) return true;
     auto* document = PrintItemAs<TVQ7Document>(group);
     return document != nullptr && (document->FIsReport || c->GetRefID() == kMaketsRefNo);
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    if (!TfmRefEdit::CollectionAllowAdd(collection, cls)) return false;
+    if (!IRefEditPolicy::CollectionAllowAdd(collection, cls)) return false;
     if (cls == nullptr || !cls->InheritsFrom(Tvq7CashReportDetail::StaticClass())) return true;
     auto* document = PrintItemAs<TVQ7Document>(FirstGroup(SelectedGroups()));
     return document != nullptr && (IsPresetProtected(document) & kCubeProtectionMask) == 0;
@@ -103,8 +103,8 @@ class TfmDocuments : public TfmRefEdit {
     layout->FMakVersion = std::max(layout->FMakVersion, LargestActiveLayoutVersion(owner));
   }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    bool allowed =
-        TfmRefEdit::AllowMoveItem(item, parent, flag, newParent) && PrintItemAs<Tvq7CashReportDetail>(item) == nullptr;
+    bool allowed = IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent) &&
+                   PrintItemAs<Tvq7CashReportDetail>(item) == nullptr;
     auto* target = PrintItemAs<TVQ7Document>(newParent);
     if (PrintItemAs<TVQ7Document>(item) != nullptr && target != nullptr)
       allowed = !target->FFlags.Contains(dfDenyDocuments) && !IsRoot(target);
@@ -112,9 +112,9 @@ class TfmDocuments : public TfmRefEdit {
   }
 };
 
-class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
+class TfmPrintingSchemes : public TRefEditPolicyForm {
  public:
-  TfmPrintingSchemes() { SetPolicy(*this); }
+  TfmPrintingSchemes() {}
   std::string FormClassName() const override { return "TfmPrintingSchemes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kMaketSchemesRefNo, true, true));
@@ -150,7 +150,7 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
   }
   // The overview lists every scheme's details.
   bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
-    if (TfmRefEdit::TabAppliesTo(tab, groups)) return true;
+    if (IRefEditPolicy::TabAppliesTo(tab, groups)) return true;
     TClass cls = TvqTab::GetItemClass(&tab);
     return OverviewMode() && cls != nullptr && cls->InheritsFrom(TMaketSchemeDetail::StaticClass());
   }
@@ -158,19 +158,19 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
   bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
     TReferentCollection* c = TvqTab::GetCollection(&tab);
     if (tab.Properties || c == nullptr || c->GetRefID() != kMaketSchemesRefNo)
-      return TfmRefEdit::TabAppliesToItem(tab, group);
+      return IRefEditPolicy::TabAppliesToItem(tab, group);
     if (tab.Tag == 0) return IsRoot(group);
     auto* scheme = PrintItemAs<TMaketScheme>(group);
     return scheme != nullptr && !IsRoot(scheme) && !scheme->FFlags.Contains(msfDocumentViewGroup);
   }
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
     auto* scheme = PrintItemAs<TMaketScheme>(rowItem);
-    if (scheme == nullptr) return TfmRefEdit::TabShowItem(rowItem, tab);
+    if (scheme == nullptr) return IRefEditPolicy::TabShowItem(rowItem, tab);
     return scheme->FFlags.Contains(msfDocumentViewGroup) == (tab.Tag != 0);
   }
   // Printing schemes are made under the root, view groups under a scheme.
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    TfmRefEdit::UpdateAddAction(action, visible, enabled);
+    IRefEditPolicy::UpdateAddAction(action, visible, enabled);
     const TvqTab* tab = TabOf(action);
     if (tab == nullptr || tab->Tag == 0) {
       if (tab == nullptr) return;
@@ -195,7 +195,7 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
   }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     auto* scheme = PrintItemAs<TMaketScheme>(item);
-    if (scheme == nullptr) return TfmRefEdit::AllowMoveItem(item, parent, flag, newParent);
+    if (scheme == nullptr) return IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent);
     if (newParent == nullptr) return false;
     return scheme->FFlags.Contains(msfDocumentViewGroup) ? !IsRoot(newParent) : IsRoot(newParent);
   }
@@ -224,7 +224,7 @@ class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
   bool DeleteRemovesReferences(bool inherited) override { return inherited && FocusedArea() != TvqArea::Items; }
   // Details show the category captions too.
   void FillClassesList(std::vector<TClass>& classes) override {
-    TfmRefEdit::FillClassesList(classes);
+    IRefEditPolicy::FillClassesList(classes);
     if (std::find(classes.begin(), classes.end(), TCategListItem::StaticClass()) == classes.end())
       classes.push_back(TCategListItem::StaticClass());
   }

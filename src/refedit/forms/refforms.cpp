@@ -336,7 +336,7 @@ class TRowFormOf : public Base {
   std::vector<TClass> filter_;
 };
 
-using TfmRowForm = TRowFormOf<TfmRefEdit>;
+using TfmRowForm = TRowFormOf<TRefEditPolicyForm>;
 
 // Linked-system types: the template mark and the copy origin are kept by the
 // program, not typed by the user.
@@ -411,9 +411,9 @@ class TfmCurrencies : public TfmTGRowForm {
 // The menu and modifier editors: an item not yet stored has its prices
 // recalculated whenever a change redraws it, so its price rows follow its
 // group and kind while the user fills it in.
-class TfmPricedGoods : public TfmTGRowForm, public IRefEditPolicy {
+class TfmPricedGoods : public TfmTGRowForm {
  public:
-  explicit TfmPricedGoods(const TRefFormRow& row) : TfmTGRowForm(row) { SetPolicy(*this); }
+  explicit TfmPricedGoods(const TRefFormRow& row) : TfmTGRowForm(row) {}
 
  protected:
   void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) override {
@@ -470,9 +470,9 @@ bool ShowsTradeGroupLink(TObject* object, int32_t refNo, const std::vector<TRefe
 // list their categories, from the classifier's own tab, the only one that
 // applies outside the overview; the add command is named for what it makes
 // where the focus is.
-class TfmCategories : public TfmRowForm, public IRefEditPolicy {
+class TfmCategories : public TfmRowForm {
  public:
-  explicit TfmCategories(const TRefFormRow& row) : TfmRowForm(row) { SetPolicy(*this); }
+  explicit TfmCategories(const TRefFormRow& row) : TfmRowForm(row) {}
   void AddTabs(std::vector<TvqTab>& tabs) override {
     auto* own = ObjectAs<TReferentCollection>(Classifier());
     if (own == nullptr) return;
@@ -507,9 +507,9 @@ class TfmCategories : public TfmRowForm, public IRefEditPolicy {
 // directly under a classification; dishes are listed under the selected
 // categories (a classification lists those in none of its categories), and
 // deleting a dish there takes it out of the selected groups only.
-class TfmGroupEdit : public TfmTGRowForm, public IRefEditPolicy {
+class TfmGroupEdit : public TfmTGRowForm {
  public:
-  explicit TfmGroupEdit(const TRefFormRow& row) : TfmTGRowForm(row) { SetPolicy(*this); }
+  explicit TfmGroupEdit(const TRefFormRow& row) : TfmTGRowForm(row) {}
 
   void SetupTab(TvqTab& tab) override {
     TfmTGRowForm::SetupTab(tab);

@@ -422,12 +422,9 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
   }
 };
 
-class TfmTables : public TTableRules<TfmRefEdit>, public IRefEditPolicy {
+class TfmTables : public TTableRules<TRefEditPolicyForm> {
  public:
-  TfmTables() {
-    hiddenProp_ = "TableGroup";
-    SetPolicy(*this);
-  }
+  TfmTables() { hiddenProp_ = "TableGroup"; }
   std::string FormClassName() const override { return "TfmTables"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTableGroupsRefNo, true, true));

@@ -18,7 +18,7 @@ bool IsRestaurantChildCollection(TReferentCollection* collection);
 
 // The restaurants as the tree, and under each restaurant only the one
 // child collection of the form.
-class TfmRestaurantChilds : public TfmRefEdit, public IRefEditPolicy {
+class TfmRestaurantChilds : public TRefEditPolicyForm {
  public:
   int32_t RestaurantChildRefNo() const { return restaurantChildRefNo_; }
   void InitForm() override;
@@ -33,9 +33,7 @@ class TfmRestaurantChilds : public TfmRefEdit, public IRefEditPolicy {
  protected:
   // treeDepth 0 keeps the editor's; showRoot shows the root node once set up.
   explicit TfmRestaurantChilds(int32_t childRefNo, int treeDepth = 0, bool showRoot = false)
-      : restaurantChildRefNo_(childRefNo), treeDepth_(treeDepth), showRoot_(showRoot) {
-    SetPolicy(*this);
-  }
+      : restaurantChildRefNo_(childRefNo), treeDepth_(treeDepth), showRoot_(showRoot) {}
   // The classifier's root item; null without one.
   TReferentItem* RootItem() const;
 

@@ -105,7 +105,7 @@ bool TfmRefTGObjects::AcceptTreeItem(void* form, TReferentItem* item, TReferentI
 }
 
 bool TfmRefTGObjects::ItemVisible(TReferentItem* item) {
-  return TfmRefEdit::ItemVisible(item) && PassesTradeGroup(item);
+  return IRefEditPolicy::ItemVisible(item) && PassesTradeGroup(item);
 }
 
 std::string TfmRefTGObjects::GetItemImageName(TReferentItem* item) {
@@ -121,7 +121,7 @@ std::string TfmRefTGObjects::GetItemImageName(TReferentItem* item) {
   }
   if (tradeGroup_ != nullptr && MarkedKind(GetTradeObjOf(item)) && !IsTradeGroupUnrestricted())
     return TradeGroupAffiliationImageName(GetTradeGroupAffiliation(item, tradeGroup_->GetIdent()));
-  return TfmRefEdit::GetItemImageName(item);
+  return IRefEditPolicy::GetItemImageName(item);
 }
 
 }  // namespace vq

@@ -16,7 +16,7 @@ class TTradeGroup;
 // The manager's current restaurant (0: none); the shell binds it.
 inline Hook<int32_t()> CurRestaurantIdentHook{[] { return int32_t{0}; }};
 
-class TfmRefTGObjects : public TfmRefEdit {
+class TfmRefTGObjects : public TRefEditPolicyForm {
  public:
   // 0 clears the group (and switches included-only off); an unknown ident
   // leaves no group chosen. The editor redraws on a change.

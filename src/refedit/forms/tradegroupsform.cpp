@@ -40,9 +40,9 @@ class TGuardOn {
 
 bool IsDetailTab(const TvqTab& tab) { return tab.Tag == kTradeTabIncluded || tab.Tag == kTradeTabExcluded; }
 
-class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEditPolicy {
+class TfmTradeGroups : public TRefEditPolicyForm, public ITradeKindCombo {
  public:
-  TfmTradeGroups() { SetPolicy(*this); }
+  TfmTradeGroups() {}
   std::string FormClassName() const override { return "TfmTradeGroups"; }
   bool AllowOverview() override { return false; }
 
@@ -130,7 +130,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEdi
     return detail != nullptr && static_cast<int>(detail->FFlag) == tab.Tag && detail->FTradeObject == selectedKind_;
   }
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    if (!TfmRefEdit::TabShowItem(rowItem, tab)) return false;
+    if (!IRefEditPolicy::TabShowItem(rowItem, tab)) return false;
     if (ObjectAs<TTradeGroup>(static_cast<TObject*>(rowItem)) != nullptr) return true;
     if (GetTradeObjOf(rowItem) != selectedKind_) return false;
     if (!RecycleBin() && IsItemDeleted(rowItem)) return false;
@@ -142,7 +142,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEdi
   // Included and Excluded only while not every group includes the kind whole.
   void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
                    bool& enabled) override {
-    TfmRefEdit::GetTabState(tab, groups, visible, enabled);
+    IRefEditPolicy::GetTabState(tab, groups, visible, enabled);
     if (IsDetailTab(tab)) enabled = !AllIncludeAll(TradeGroupsOf(groups), selectedKind_);
     // Content lists another collection than the groups' own: it shows for any group.
     if (tab.Tag == kTradeTabContent) visible = enabled = !TradeGroupsOf(groups).empty();
@@ -156,7 +156,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEdi
 
   // --- commands
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    TfmRefEdit::UpdateAddAction(action, visible, enabled);
+    IRefEditPolicy::UpdateAddAction(action, visible, enabled);
     const TvqTab* tab = TabOf(action);
     if (tab != nullptr && IsDetailTab(*tab)) {
       action.Caption = action.Hint = Translate(tab->Tag == kTradeTabIncluded ? "Include" : "Exclude");
@@ -170,7 +170,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEdi
   bool ShowRefProperty(TObject* object, int32_t refNo) override { return refNo != kTradeGroupsRefNo; }
   // A live group keeps its place.
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmRefEdit::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
     auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
     return group == nullptr || !group->GetActiveHierarchy();
   }

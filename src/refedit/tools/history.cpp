@@ -510,8 +510,12 @@ void ShowHistoryRollback(const THistoryViewModel& view, int chosen) {
   ProgramDialogs().RunModal(&RunHistoryRollback, form);
 }
 
-void InstallItemHistory() {
-  ItemHistoryHook.Set([](TObject* object) { ShowItemHistory(object); });
-}
+namespace {
+bool itemHistoryOffered = false;
+}  // namespace
+
+void InstallItemHistory(bool offered) { itemHistoryOffered = offered; }
+
+bool ItemHistoryOffered() { return itemHistoryOffered; }
 
 }  // namespace vq

@@ -161,7 +161,11 @@ void RunHistoryRollback(TfmHistoryRB& form);
 bool ShowItemHistory(TObject* object);
 // The rollback preview of the viewer's change.
 void ShowHistoryRollback(const THistoryViewModel& view, int chosen);
-// Installs ShowItemHistory as the item-history command's hook.
-void InstallItemHistory();
+// The program keeps item history: editor windows made from now on open it
+// with ShowItemHistory ("&History..."). Set once by the program's start-up;
+// false withdraws it.
+void InstallItemHistory(bool offered = true);
+// Whether the program keeps item history.
+bool ItemHistoryOffered();
 
 }  // namespace vq

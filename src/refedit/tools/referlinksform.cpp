@@ -21,7 +21,7 @@ TOwnedAnyItemLinks::TOwnedAnyItemLinks() : OwnedLinks(std::make_unique<TAnyItemL
 TOwnedAnyItemLinks::~TOwnedAnyItemLinks() = default;
 }  // namespace detail
 
-TfmAllVQCollectionsTypes::TfmAllVQCollectionsTypes() : TfmRefAnyItems({}, OwnedLinks.get()) { SetPolicy(*this); }
+TfmAllVQCollectionsTypes::TfmAllVQCollectionsTypes() : TfmRefAnyItems({}, OwnedLinks.get()) {}
 
 void TfmAllVQCollectionsTypes::InitForm() {
   if (TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, true, false))

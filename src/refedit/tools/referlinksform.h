@@ -28,7 +28,7 @@ struct TOwnedAnyItemLinks {
 }  // namespace detail
 
 // Links to the items of every collection the class infos let the user update.
-class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems, public IRefEditPolicy {
+class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems {
  public:
   static constexpr const char* kFormName = "TfmAllVQCollectionsTypes";
   TfmAllVQCollectionsTypes();

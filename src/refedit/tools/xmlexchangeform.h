@@ -24,7 +24,7 @@ class TOwnedWindowCollection {
   std::unique_ptr<T> owned_;
 };
 
-class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassifier>, public TfmRefEdit {
+class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassifier>, public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmRefsEditXMLExchange";
   TfmRefsEditXMLExchange();

@@ -48,7 +48,6 @@ class TfmFilters::TFormUsage : public TUsageList {
 };
 
 TfmFilters::TfmFilters() : usageImpl_(std::make_unique<TFormUsage>(*this)), usage_(*usageImpl_) {
-  SetPolicy(*this);
   usage_.UserRestaurant = [this] { return UserRestaurant(); };
   restaurantSelect_.OnChange = [this] {
     usage_.SetRestaurantFilter(restaurantSelect_.Restaurant());
@@ -271,13 +270,13 @@ void TfmFilters::AddTabs(std::vector<TvqTab>& tabs) {
 }
 
 bool TfmFilters::TabShowItem(TReferentItem* rowItem, const TvqTab& tab) {
-  return TfmRefEdit::TabShowItem(rowItem, tab) && usage_.ShowsCondition(rowItem);
+  return IRefEditPolicy::TabShowItem(rowItem, tab) && usage_.ShowsCondition(rowItem);
 }
 
 bool TfmFilters::ItemVisible(TReferentItem* item) { return usage_.ConditionVisible(item); }
 
 bool TfmFilters::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
-  return TfmRefEdit::CollectionAllowAdd(collection, cls) && collection == filters_;
+  return IRefEditPolicy::CollectionAllowAdd(collection, cls) && collection == filters_;
 }
 
 void TfmFilters::AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {

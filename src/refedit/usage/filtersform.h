@@ -43,7 +43,7 @@ class TRestaurantSelectItem : public TPersistent {
   void SetFilterRestaurant(TLinkToRestaurant value);
 };
 
-class TfmFilters : public TfmRefEdit, public IRefEditPolicy {
+class TfmFilters : public TRefEditPolicyForm {
  public:
   static constexpr const char* kFormName = "TfmFilters";
   static constexpr int kCaptionImage = 21;

@@ -286,7 +286,7 @@ void TfmRefEditView::UpdateEditorCommands() {
     action->setEnabled(state.Enabled);
   };
   const std::vector<TReferentItem*> selection = AreaSelection();
-  show("aHistory", HistoryState(selection));
+  show("aHistory", HistoryState(controller_, selection));
   show("aEditDefProp", defaultProperty_->Update(controller_));
   const int rows = static_cast<int>(controller_.ListItems().size());
   show("aToXLS", ExportState("Export to &Excel", true, rows));

@@ -6,6 +6,7 @@
 #include "core/text/localize.h"
 #include "domain/staff/access.h"
 #include "refedit/commands/addcommands.h"
+#include "refedit/tools/history.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditform.h"
@@ -21,7 +22,9 @@
 namespace vq {
 
 TRefEditCommandSet::TRefEditCommandSet(TfmRefEdit& window, TRefEditTransfer& transfer, IRefEditHost& host)
-    : window_(window), transfer_(transfer), host_(host), focusedArea_(TvqArea::Items) {}
+    : window_(window), transfer_(transfer), host_(host), focusedArea_(TvqArea::Items) {
+  if (ItemHistoryOffered()) historyOpener_ = [](TObject* object) { ShowItemHistory(object); };
+}
 
 TRefEditCommandSet::~TRefEditCommandSet() = default;
 
@@ -37,6 +40,11 @@ int TRefEditCommandSet::AddStaleListener(std::function<void()> listener) {
 
 void TRefEditCommandSet::RemoveStaleListener(int id) {
   std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TRefEditCommandSet::SetHistoryOpener(TItemHistoryOpener open) {
+  historyOpener_ = std::move(open);
+  MarkStale();
 }
 
 void TRefEditCommandSet::MarkStale() {

@@ -2,8 +2,9 @@
 // can make, one for the menus and one for the tool bar), the area that has
 // the focus, which the commands work in, and whether the inspector is
 // editing a value meanwhile; the commands' states, the hand-over of a
-// command started by "Ins" to the focused area, and running them. The
-// window owns one; forms that customise a command override the window's
+// command started by "Ins" to the focused area, and running them; and the
+// opener of the history window that "&History..." uses. The
+// window owns one; forms that customise a command refine the policy's
 // UpdateAddAction or ExecuteAddAction, which default to the set's. GUI thread only.
 #pragma once
 
@@ -25,6 +26,9 @@ class TfmRefEdit;
 class TvqAddAction;
 struct TvqTab;
 enum class TvqArea : uint8_t;
+
+// Opens the history window of an object.
+using TItemHistoryOpener = std::function<void(TObject* object)>;
 
 class TRefEditCommandSet {
  public:
@@ -48,11 +52,18 @@ class TRefEditCommandSet {
   bool InspectorEditing() const { return inspectorEditing_; }
   void SetInspectorEditing(bool on);
 
+  // --- history
+  // The history window's opener: ShowItemHistory where the program keeps
+  // item history (InstallItemHistory before the window is made), else none,
+  // and "&History..." stays hidden. A test passes its own.
+  const TItemHistoryOpener& HistoryOpener() const { return historyOpener_; }
+  void SetHistoryOpener(TItemHistoryOpener open);
+
   // --- add commands
   const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
   // Makes the add commands again for the window's classifier and tabs.
   void BuildAddActions();
-  // The window's own answers for its virtual operations of the same names.
+  // The window's own answers for the policy's rules of the same names.
   std::string AddActionImageName(const TvqTab* tab, TClass cls) const;
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
   TReferentItem* ExecuteAddAction(TvqAddAction& action);
@@ -71,6 +82,7 @@ class TRefEditCommandSet {
   TvqArea focusedArea_;
   bool inspectorEditing_ = false;
   std::vector<std::pair<int, std::function<void()>>> listeners_;
+  TItemHistoryOpener historyOpener_;
   int nextListener_ = 0;
 };
 

@@ -155,7 +155,9 @@ TfmRefEdit::TfmRefEdit()
       host_(std::make_unique<THost>(*this)),
       transfer_(*this, *host_),
       commandSet_(*this, transfer_, *host_),
-      commands_(std::make_unique<TRefEditCommands>(*this)) {}
+      commands_(std::make_unique<TRefEditCommands>(*this)) {
+  ownPolicy_.window_ = this;
+}
 
 TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
@@ -202,7 +204,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     session_.RememberModified();
     auto* item = editor ? ObjectAs<TReferentItem>(editor->GetComponent(0)) : nullptr;
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
-        !PropertyNeedsSavedItem(editor, item->GetCollection()))
+        !policy_->PropertyNeedsSavedItem(editor, item->GetCollection()))
       return;
     allowEdit = RefEditErrorHook(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
   };
@@ -218,13 +220,13 @@ void TfmRefEdit::InitForm() {
   BuildTabs();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
-  hiddenPropPatterns_ = std::make_unique<TPatterns>(HiddenPropPatternsText());
+  hiddenPropPatterns_ = std::make_unique<TPatterns>(policy_->HiddenPropPatternsText());
 }
 
 void TfmRefEdit::FormShow() {
   TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
   TFlagScope showing(showing_, true);
-  PrepareShow();
+  policy_->PrepareShow();
   UpdateCaption();
   RestoreSettings();
   UpdateTabs();
@@ -395,8 +397,6 @@ void TfmRefEdit::UpdateCaption() {
   iconName_ = image >= 0 ? Format("NUM_%.2d", {TVarRec(image)}) : std::string();
 }
 
-bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
-
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {
   return policy_->GetItemCaption(item, item->GetItemName());
 }
@@ -426,7 +426,7 @@ void TfmRefEdit::BuildTabs() {
     tab.AllowAdd = CollectionAllowAdd(c, tab.ItemClass) && !readOnly_;
     // A window without tree lists whole collections.
     tab.Kind = noTree_ ? 3 : 1;
-    SetupTab(tab);
+    policy_->SetupTab(tab);
     tabSet_.List().push_back(tab);
     auto* nested = dynamic_cast<TClassifier*>(c);
     if (!tree_ || nested == nullptr || level >= treeDepth - 1) return;
@@ -439,7 +439,7 @@ void TfmRefEdit::BuildTabs() {
     if (tree_ && c == classifier_) continue;
     build(nullptr, c, 1);
   }
-  AddTabs(tabSet_.List());
+  policy_->AddTabs(tabSet_.List());
   for (const auto& [cls, data] : tabSet_.Custom()) {
     TReferentCollection* holder = nullptr;
     for (const TvqTab& tab : tabSet_.List())
@@ -458,7 +458,7 @@ void TfmRefEdit::BuildTabs() {
     tab.AllowAdd = CollectionAllowAdd(holder, cls) && !readOnly_;
     tab.Kind = noTree_ ? 3 : 1;
     tab.Tag = data;
-    SetupTab(tab);
+    policy_->SetupTab(tab);
     tabSet_.List().push_back(tab);
   }
   // The nested levels' collections change the window's rows as its own do.
@@ -496,7 +496,7 @@ void TfmRefEdit::UpdateTabs() {
   }
   tabSet_.SetHeadersVisible(!(noTree_ && visible == 1));
   FitFindToTab();
-  if (tabSet_.Index() != previous) TabSwitched(previous);
+  if (tabSet_.Index() != previous) policy_->TabSwitched(previous);
 }
 
 bool TfmRefEdit::OkEnabled() const {
@@ -514,7 +514,7 @@ bool TfmRefEdit::SelectTab(int index) {
   const int previous = tabSet_.Index();
   tabSet_.SetIndex(index);
   FitFindToTab();
-  TabSwitched(previous);
+  policy_->TabSwitched(previous);
   TFlagScope switching(switchingTab_, true);
   rows_.Selected().clear();
   drawListItems();
@@ -577,7 +577,8 @@ void TfmRefEdit::drawListItems() {
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
       priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey);
+    if (!policy_->SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey))
+      SortViewRows(*treeSource_, rows_.Rows(), ListArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
   if (rows_.KeepListedSelection()) updateInspection();
@@ -703,8 +704,6 @@ void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
   drawListItems();
 }
 
-bool TfmRefEdit::AllowAddInOverview(const TvqTab&) { return false; }
-
 bool TfmRefEdit::ConfirmFindReset() {
   if (!rows_.Find().Active() || commandSet_.FocusedArea() == TvqArea::None) return true;
   if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirmHook(question); }))
@@ -753,12 +752,7 @@ void TfmRefEdit::updateInspection() {
   }
 }
 
-std::vector<TObject*> TfmRefEdit::GetInspectedObjects() { return AsObjects(GetInspectedList()); }
-
-void TfmRefEdit::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
-                           const std::function<int64_t(TReferentItem*)>& priorityKey) {
-  SortViewRows(*treeSource_, rows, style, priorityKey);
-}
+std::vector<TObject*> IRefEditPolicy::GetInspectedObjects() { return AsObjects(RuledWindow().GetInspectedList()); }
 
 void TfmRefEdit::SetupInspector() {
   std::vector<TClass> classes;
@@ -839,11 +833,17 @@ bool TfmRefEdit::InspFilterProperty(const TPropInfo* prop) {
   return !hiddenPropPatterns_->Matches(prop->Name);
 }
 
-bool TfmRefEdit::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) { return false; }
+uint8_t IRefEditPolicy::GetEditorOptions() { return BaseEditorOptions(RuledWindow().OptionMask()); }
 
-uint8_t TfmRefEdit::GetEditorOptions() { return BaseEditorOptions(optionMask_); }
+void IRefEditPolicy::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
+  RuledWindow().CommandSet().UpdateAddAction(action, visible, enabled);
+}
 
-std::string TfmRefEdit::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
+TReferentItem* IRefEditPolicy::ExecuteAddAction(TvqAddAction& action) {
+  return RuledWindow().CommandSet().ExecuteAddAction(action);
+}
+
+std::string IRefEditPolicy::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
 
 void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
   if (editor == nullptr) {
@@ -1303,16 +1303,16 @@ void TfmRefEdit::ReleaseInternalClassifier() {
   internal->Release();
 }
 
-bool TfmRefEdit::TabOffersCreate(const TvqTab& tab) {
+bool IRefEditPolicy::TabOffersCreate(const TvqTab& tab) {
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
   const int32_t parentRefNo = GetParentRefNo(collection);
   if (parentRefNo == 0 || parentRefNo == collection->GetRefID()) return true;
-  auto* cls = dynamic_cast<TReferentCollection*>(classifier_);
-  return cls != nullptr && cls != internal_ && parentRefNo == cls->GetRefID();
+  auto* cls = dynamic_cast<TReferentCollection*>(RuledWindow().Classifier());
+  return cls != nullptr && cls != RuledWindow().InternalClassifier() && parentRefNo == cls->GetRefID();
 }
 
-TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
+TReferentItem* IRefEditPolicy::GetTabRootItem(const TvqTab& tab) {
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   const int32_t parentRefNo = GetParentRefNo(collection);
   TReferentCollection* parents = parentRefNo != 0 ? GetCollectionByRefNo(parentRefNo, true, false) : nullptr;
@@ -1322,8 +1322,6 @@ TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
   if (form == nullptr) return nullptr;
   return ChooseItem(form, ownerClass, [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
 }
-
-bool TfmRefEdit::AcceptOwnerCandidate(TReferentItem*) { return true; }
 
 void TfmRefEdit::FocusInspectorOn(TReferentItem* created) {
   if (created == nullptr) return;

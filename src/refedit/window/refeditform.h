@@ -5,9 +5,11 @@
 // when the station locks on edit) that it sends as one transaction, and the
 // change reports it queues and applies in batches; its deletion, paste and
 // drops (its transfer) and its add commands with the focus they follow (its
-// command set). Editor forms derive from it; their rules for captions, extra
-// rows, deleting and dropping go through IRefEditPolicy, the rest through its
-// virtual operations. A thin Qt view shows it. GUI thread only.
+// command set). Editor forms derive from it; their rules (tabs, rows,
+// captions, making, moving, inspecting, adding, deleting, dropping) go
+// through IRefEditPolicy; the few operations a form still overrides are its
+// identity, its set-up and the steps a form replaces whole. A thin Qt view
+// shows it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -151,29 +153,30 @@ class TfmRefEdit {
   void SetShowRootNode(bool on);
   bool ShowRootNode() const { return showRoot_; }
 
-  // --- virtual operations editor forms override
+  // --- the form's set-up: what it shows, and its caption
   virtual void InitForm();
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
   void UpdateCaption();
+
+  // --- the form's rules, asked of its policy (IRefEditPolicy has their contracts)
   bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
     return policy_->AcceptsTabCollection(parent, collection, collection != nullptr);
   }
-  virtual void SetupTab(TvqTab& tab) {}
-  // A tab's state for the selected groups: with several groups each alone
-  // must show (and enable) it as well.
-  virtual void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled);
-  // Whether the tab applies to any of the groups (none: the classifier).
-  virtual bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups);
-  // The tab's collection is a leaf of the group's classifier (the window's for null).
-  virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
-  virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
-  virtual bool ItemVisible(TReferentItem* item) { return true; }
-  // The key of the item's image in the common images; empty: the item's own.
-  virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
+  void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled) {
+    policy_->GetTabState(tab, groups, visible, enabled);
+  }
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
+    return policy_->TabAppliesTo(tab, groups);
+  }
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) { return policy_->TabAppliesToItem(tab, group); }
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
+    return policy_->CollectionAllowAdd(collection, cls);
+  }
+  bool ItemVisible(TReferentItem* item) { return policy_->ItemVisible(item); }
+  std::string GetItemImageName(TReferentItem* item) { return policy_->GetItemImageName(item); }
   // The text of an item's row in the item views.
   std::string GetItemCaption(TReferentItem* item);
-  // Whether a row shows: rowItem is the link's target on a tab that shows targets.
-  virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
+  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return policy_->TabShowItem(rowItem, tab); }
   // Whether an item of the tab's collection belongs to the tab at all; asked
   // of the tab's own item (a link tab's link) before any mapping.
   bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return policy_->ItemOnTab(item, tab); }
@@ -186,7 +189,11 @@ class TfmRefEdit {
   // --- the form's rules (captions, extra rows, deleting, recovering, dropping)
   // A form with rules of its own hands them over once, when it is made;
   // the rules must outlive the window. Without, the window's own answers hold.
-  void SetPolicy(IRefEditPolicy& policy) { policy_ = &policy; }
+  void SetPolicy(IRefEditPolicy& policy) {
+    policy.window_ = this;
+    policy_ = &policy;
+  }
+  IRefEditPolicy& Policy() const { return *policy_; }
   // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
   bool DeleteRemovesReferences(bool inherited) { return policy_->DeleteRemovesReferences(inherited); }
   // The Delete command's state once the window worked it out.
@@ -198,16 +205,14 @@ class TfmRefEdit {
   }
   // A drag of the program's drag list entered the window, before any drop is decided.
   void DragEntered(const std::vector<TReferentItem*>& dragged) { policy_->DragEntered(dragged); }
-  // An item or group the window just made (a new one or a copy), before it shows.
-  virtual void ItemCreated(TReferentItem* item) {}
+  void ItemCreated(TReferentItem* item) { policy_->ItemCreated(item); }
   // Whether the item view may show in that mode.
   bool AllowedViewMode(TvqViewMode mode) { return policy_->AllowedViewMode(mode); }
-  virtual bool ShowProperty(const std::string& name) { return true; }
+  bool ShowProperty(const std::string& name) { return policy_->ShowProperty(name); }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
   bool ShowRefProperty(TObject* object, int32_t refNo) { return policy_->ShowRefProperty(object, refNo); }
-  virtual bool AllowEditProperty(const std::string& name) { return true; }
-  virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
+  bool AllowEditProperty(const std::string& name) { return policy_->AllowEditProperty(name); }
   // The properties of the classes to hide (kind 0 the inspector, 1 the
   // grid): the window's own, then the form's.
   void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
@@ -217,12 +222,10 @@ class TfmRefEdit {
   void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
     policy_->FillReadOnlyProps(classes, names);
   }
-  // The classes whose captions inspector and grid load besides those of
-  // the shown items'; classes holds those already.
-  virtual void FillClassesList(std::vector<TClass>& classes) {}
-  virtual uint8_t GetEditorOptions();
-  // The patterns of properties the window hides, one a line (system parameter 292).
-  virtual std::string HiddenPropPatternsText();
+  void FillClassesList(std::vector<TClass>& classes) { policy_->FillClassesList(classes); }
+  uint8_t GetEditorOptions() { return policy_->GetEditorOptions(); }
+  // A change report of a shown collection, queued for the next batch. Forms
+  // that show more than the window's rows extend it after the window's own.
   virtual void CollectionChanged(const TNotifyArgs& args);
 
   // --- usage form ("Open usage")
@@ -282,6 +285,8 @@ class TfmRefEdit {
   bool TabHeadersVisible() const { return tabSet_.HeadersVisible(); }
   // Switching: refused when sendModified fails.
   bool SelectTab(int index);
+  // The tabs' states for the selected groups, giving way to the first
+  // available tab; forms that keep their own tab state extend it.
   virtual void UpdateTabs();
   void drawListItems();
   const std::vector<TListRow>& ListItems() const { return rows_.Rows(); }
@@ -327,7 +332,7 @@ class TfmRefEdit {
   bool AllowOverview() const { return policy_->AllowOverview(); }
   bool NoTree() const { return noTree_ || !tree_; }
   // Whether add commands work on the tab in overview mode; base false.
-  virtual bool AllowAddInOverview(const TvqTab& tab);
+  bool AllowAddInOverview(const TvqTab& tab) { return policy_->AllowAddInOverview(tab); }
   // The find panel: its text filters the rows while it is active.
   TFindPanel& FindPanel() { return rows_.Find(); }
   // Opens (or closes) the find panel with the text and lists the rows again.
@@ -374,9 +379,8 @@ class TfmRefEdit {
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
   std::vector<TReferentItem*> GetInspectedList();
-  // The objects the inspector shows; base: GetInspectedList. A form may
-  // show objects that are no items (a module of a device tree).
-  virtual std::vector<TObject*> GetInspectedObjects();
+  // The objects the inspector shows (the policy's GetInspectedObjects).
+  std::vector<TObject*> GetInspectedObjects() { return policy_->GetInspectedObjects(); }
   void updateInspection();
 
   // --- pending changes
@@ -470,8 +474,8 @@ class TfmRefEdit {
   const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return commandSet_.AddActions(); }
   // The command's area, caption, copy source, parent group and state for
   // the focused area and the selection.
-  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
-    commandSet_.UpdateAddAction(action, visible, enabled);
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
+    policy_->UpdateAddAction(action, visible, enabled);
   }
   // Runs an add command when its state allows. Started by "Ins" in another
   // area than the focused one, the focused area's commands are tried first
@@ -479,25 +483,23 @@ class TfmRefEdit {
   // user picks the items to link; on a tab that does not offer creation,
   // the owner (a cancel makes nothing). The first created item (a link
   // tab's shown item), or null.
-  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action) { return commandSet_.ExecuteAddAction(action); }
+  TReferentItem* ExecuteAddAction(TvqAddAction& action) { return policy_->ExecuteAddAction(action); }
   // The area that has the focus, which the commands work in.
   TvqArea FocusedArea() const { return commandSet_.FocusedArea(); }
   void SetFocusedArea(TvqArea area) { commandSet_.SetFocusedArea(area); }
   // The inspector edits a value: no command adds meanwhile.
   bool InspectorEditing() const { return commandSet_.InspectorEditing(); }
   void SetInspectorEditing(bool on) { commandSet_.SetInspectorEditing(on); }
-  // Whether a tab's new items need no owner chosen by the user.
-  virtual bool TabOffersCreate(const TvqTab& tab);
-  // The owner of a new item on a tab that does not offer creation: the
-  // user picks one item of the parent collection of the tab's items, with
-  // the form of its class (mode 4) filtered by AcceptOwnerCandidate; null
-  // when cancelled or when there is nothing to pick from.
-  virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
-  virtual bool AcceptOwnerCandidate(TReferentItem* item);
+  bool TabOffersCreate(const TvqTab& tab) { return policy_->TabOffersCreate(tab); }
+  TReferentItem* GetTabRootItem(const TvqTab& tab) { return policy_->GetTabRootItem(tab); }
+  bool AcceptOwnerCandidate(TReferentItem* item) { return policy_->AcceptOwnerCandidate(item); }
   // The owner that the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
+  // This, CopyItem and LinkNewItem are steps of the window's transaction that
+  // a form replaces whole (a reserve group is a pasted copy, a cube a
+  // references-data cube), so they stay the form's operations.
   virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
                                        TReferentItem* source, int32_t key) {
     return transfer_.CreateNewItem(collection, cls, owner, source, key);
@@ -522,15 +524,17 @@ class TfmRefEdit {
   // --- clipboard (paste.cpp)
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
   bool AllowClipboard(int area) { return policy_->AllowClipboard(area); }
-  // True when the form set Cut's enabled state for the list itself.
-  virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
-  // The same for Copy.
-  virtual bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
+  bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+    return policy_->GetCutState(area, list, enabled);
+  }
+  bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+    return policy_->GetCopyState(area, list, enabled);
+  }
   // Whether items of the collection may go under the classifier's root.
   bool AllowDropOnRoot(TReferentCollection* collection);
   // Whether item may leave parent for newParent (flag 0 move, 1 copy).
-  virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
-    return true;
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
+    return policy_->AllowMoveItem(item, parent, flag, newParent);
   }
   // --- the form's own drop (dropcontrol.cpp)
   // Whether a drop of the dragged items on target (a node's group or a
@@ -543,9 +547,9 @@ class TfmRefEdit {
     return policy_->DropExternalItems(items, target);
   }
   // Whether files dragged from outside the program may drop on the list.
-  virtual bool AcceptsDroppedFiles() { return false; }
+  bool AcceptsDroppedFiles() { return policy_->AcceptsDroppedFiles(); }
   // Files dropped on the list, local paths in the drop's order.
-  virtual void DropFiles(const std::vector<std::string>& files) {}
+  void DropFiles(const std::vector<std::string>& files) { policy_->DropFiles(files); }
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
   bool AlwaysCopyOnDrop(TReferentCollection* collection) { return policy_->AlwaysCopyOnDrop(collection); }
@@ -584,8 +588,8 @@ class TfmRefEdit {
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
   // The item help above the list, for forms that explain their items.
-  virtual bool HasItemHelp() { return false; }
-  virtual std::string GetItemHelp() { return {}; }
+  bool HasItemHelp() { return policy_->HasItemHelp(); }
+  std::string GetItemHelp() { return policy_->GetItemHelp(); }
   // The edit-template bar (off after creation).
   bool TmplVisible() const { return tmplVisible_; }
   void SetTmplVisible(bool on) { tmplVisible_ = on; }
@@ -651,20 +655,9 @@ class TfmRefEdit {
   bool Undoing() const { return session_.Undoing(); }
   // Deletes one item of a delete run (its Status, or the item itself).
   virtual void DeleteItem(TReferentItem* item);
-  // The form's own steps before the window shows.
-  virtual void PrepareShow() {}
-  // Tabs a form adds after those of its collections.
-  virtual void AddTabs(std::vector<TvqTab>& tabs) {}
-  // The current tab changed (a switch, or UpdateTabs giving way); previous
-  // is -1 when there was none.
-  virtual void TabSwitched(int previous) {}
   // The inspector changed a value of the inspected objects; the base marks
   // the editor modified in that mode (mmNone cancels the edits).
   virtual void InspectorPropertyChanged(TvqModifiedMode mode) { OnPropertyChanged(mode); }
-  // Orders the rows of the current tab for the arrange style; priorityKey
-  // is set for a priority collection.
-  virtual void SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
-                         const std::function<int64_t(TReferentItem*)>& priorityKey);
   // The tabs as built, for forms that relink or retarget their own tabs.
   std::vector<TvqTab>& MutableTabs() { return tabSet_.List(); }
   // After a change notification redrew the item (or found no row of it).
@@ -801,6 +794,59 @@ class TfmRefEdit {
   TRefEditTransfer transfer_;
   TRefEditCommandSet commandSet_;
   std::unique_ptr<TRefEditCommands> commands_;
+};
+
+// A form that is its own policy: it overrides the rules it decides and calls
+// the policy's default (IRefEditPolicy::...) for the window's own answer.
+// Its rules hide the window's entry points of the same names.
+class TRefEditPolicyForm : public TfmRefEdit, public IRefEditPolicy {
+ public:
+  TRefEditPolicyForm() { SetPolicy(*this); }
+
+  using IRefEditPolicy::AcceptOwnerCandidate;
+  using IRefEditPolicy::AcceptsDroppedFiles;
+  using IRefEditPolicy::AcceptsExternalDrop;
+  using IRefEditPolicy::AllowAddInOverview;
+  using IRefEditPolicy::AllowClipboard;
+  using IRefEditPolicy::AllowEditProperty;
+  using IRefEditPolicy::AllowedViewMode;
+  using IRefEditPolicy::AllowMoveItem;
+  using IRefEditPolicy::AlwaysCopyOnDrop;
+  using IRefEditPolicy::BeforeDeleteItems;
+  using IRefEditPolicy::CollectionAllowAdd;
+  using IRefEditPolicy::DeleteRemovesReferences;
+  using IRefEditPolicy::DragEntered;
+  using IRefEditPolicy::DropExternalItems;
+  using IRefEditPolicy::DropFiles;
+  using IRefEditPolicy::ExecuteAddAction;
+  using IRefEditPolicy::FillClassesList;
+  using IRefEditPolicy::FillReadOnlyProps;
+  using IRefEditPolicy::FillTabItems;
+  using IRefEditPolicy::GetCopyState;
+  using IRefEditPolicy::GetCutState;
+  using IRefEditPolicy::GetDropPlacement;
+  using IRefEditPolicy::GetEditorOptions;
+  using IRefEditPolicy::GetInspectedObjects;
+  using IRefEditPolicy::GetItemHelp;
+  using IRefEditPolicy::GetItemImageName;
+  using IRefEditPolicy::GetTabRootItem;
+  using IRefEditPolicy::GetTabState;
+  using IRefEditPolicy::HasItemHelp;
+  using IRefEditPolicy::ItemCreated;
+  using IRefEditPolicy::ItemOnTab;
+  using IRefEditPolicy::ItemRedrawn;
+  using IRefEditPolicy::ItemVisible;
+  using IRefEditPolicy::LinkItemCreated;
+  using IRefEditPolicy::NewGroupIdent;
+  using IRefEditPolicy::ShowProperty;
+  using IRefEditPolicy::ShowRefProperty;
+  using IRefEditPolicy::TabAppliesTo;
+  using IRefEditPolicy::TabAppliesToItem;
+  using IRefEditPolicy::TabOffersCreate;
+  using IRefEditPolicy::TabRefusesOwnClass;
+  using IRefEditPolicy::TabShowItem;
+  using IRefEditPolicy::UpdateAddAction;
+  using IRefEditPolicy::UpdateDeleteAction;
 };
 
 }  // namespace vq

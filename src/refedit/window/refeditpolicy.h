@@ -1,13 +1,17 @@
-// What an editor form decides in its window: the captions and extra rows
-// it lists, the idents of its new groups, the properties it keeps read-only,
-// the views and clipboard it allows, and its rules for deleting, recovering
-// and dropping; the rules a form customises, apart from the
-// window's mechanics. A form that has rules of its own implements the interface and
-// hands itself to the window (TfmRefEdit::SetPolicy); every rule defaults to
-// the window's own answer, passed in as inherited where the window has one.
+// What an editor form decides in its window: its tabs and which groups they
+// apply to, the rows and captions it lists, what it makes and lets move, the
+// properties it shows and keeps read-only, its add commands, the views and
+// clipboard it allows, and its rules for deleting, recovering and dropping;
+// the rules a form customises, apart from the window's mechanics. A form
+// that has rules of its own implements the interface and hands itself to
+// the window (TfmRefEdit::SetPolicy, or derives from TRefEditPolicyForm);
+// every rule defaults to the window's own answer, passed in as inherited
+// where the window works it out, else given by the default here, which a
+// form that refines it calls. GUI thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,14 +22,48 @@ namespace vq {
 
 class TReferentCollection;
 class TReferentItem;
+class TfmRefEdit;
+class TvqAddAction;
+class TvqPropertyEditor;
 struct TCommandState;
 struct TvqTab;
+enum TvqArrangeStyle : uint8_t;
 
 class IRefEditPolicy {
  public:
   virtual ~IRefEditPolicy() = default;
 
+  // --- tabs
+  // Tabs a form adds after those of its collections (or in their place).
+  virtual void AddTabs(std::vector<TvqTab>& tabs) {}
+  // A tab of a collection was made, before the form's own tabs are added.
+  virtual void SetupTab(TvqTab& tab) {}
+  // A tab's state for the selected groups: with several groups each alone
+  // must show (and enable) it as well.
+  virtual void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled);
+  // Whether the tab applies to any of the groups (none: the classifier).
+  virtual bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups);
+  // The tab's collection is a leaf of the group's classifier (the window's for null).
+  virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
+  // The current tab changed (a switch, or UpdateTabs giving way); previous
+  // is -1 when there was none.
+  virtual void TabSwitched(int previous) {}
+  // The form's own steps before the window shows.
+  virtual void PrepareShow() {}
+
   // --- rows
+  // Whether an item lists at all.
+  virtual bool ItemVisible(TReferentItem* item) { return true; }
+  // Whether a row shows: rowItem is the link's target on a tab that shows targets.
+  virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
+  // Orders the rows of the current tab for the arrange style (priorityKey
+  // is set for a priority collection); false leaves it to the window.
+  virtual bool SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+                         const std::function<int64_t(TReferentItem*)>& priorityKey) {
+    return false;
+  }
+  // The key of the item's image in the common images; empty: the item's own.
+  virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
   // The text of an item's row in the item views; inherited is the item's name.
   virtual std::string GetItemCaption(TReferentItem* item, const std::string& inherited) { return inherited; }
   // Whether an item of the current tab's collection lists on tab.
@@ -50,6 +88,36 @@ class IRefEditPolicy {
   // The ident a new group of the window's tree takes; 0: the collection's next.
   virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
 
+  // --- making and moving items
+  // Whether the window makes items of cls (null: the tab's) in collection.
+  virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
+  // An item or group the window just made (a new one or a copy), before it shows.
+  virtual void ItemCreated(TReferentItem* item) {}
+  // Whether item may leave parent for newParent (flag 0 move, 1 copy).
+  virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
+    return true;
+  }
+  // Whether add commands work on the tab in overview mode.
+  virtual bool AllowAddInOverview(const TvqTab& tab) { return false; }
+  // Whether a tab's new items need no owner chosen by the user: the tab's
+  // items have no parent collection, or the window's classifier is it.
+  virtual bool TabOffersCreate(const TvqTab& tab);
+  // The owner of a new item on a tab that does not offer creation: the
+  // user picks one item of the parent collection of the tab's items, with
+  // the form of its class (mode 4) filtered by AcceptOwnerCandidate; null
+  // when cancelled or when there is nothing to pick from.
+  virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
+  // Whether an item may be picked as the owner of a new item.
+  virtual bool AcceptOwnerCandidate(TReferentItem* item) { return true; }
+
+  // --- add commands
+  // The command's area, caption, copy source, parent group and state for
+  // the focused area and the selection: the window's command set's.
+  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  // Runs the command through the window's command set; the first created
+  // item, or null.
+  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action);
+
   // --- deletion and recovery
   // Whether Delete only removes references ("&Remove").
   virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
@@ -62,6 +130,25 @@ class IRefEditPolicy {
   virtual int RestoreStatus(TReferentItem* item, int inherited) { return inherited; }
 
   // --- inspection
+  // The objects the inspector shows: the window's inspected list. A form may
+  // show objects that are no items (a module of a device tree).
+  virtual std::vector<TObject*> GetInspectedObjects();
+  // Whether a property shows where no object decides it.
+  virtual bool ShowProperty(const std::string& name) { return true; }
+  // Whether a property may be edited where no object decides it.
+  virtual bool AllowEditProperty(const std::string& name) { return true; }
+  // The patterns of properties the window hides, one a line (system parameter 292).
+  virtual std::string HiddenPropPatternsText();
+  // Whether a new item must be saved before the property's editor opens.
+  virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) { return false; }
+  // The classes whose captions inspector and grid load besides those of
+  // the shown items'; classes holds those already.
+  virtual void FillClassesList(std::vector<TClass>& classes) {}
+  // The editor options (eo... bits): the window's option mask's.
+  virtual uint8_t GetEditorOptions();
+  // The item help above the list, for forms that explain their items.
+  virtual bool HasItemHelp() { return false; }
+  virtual std::string GetItemHelp() { return {}; }
   // The properties of the classes that show but may not be edited.
   virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
   // More properties of the classes to hide, after the window's own (kind 0
@@ -78,6 +165,10 @@ class IRefEditPolicy {
   virtual bool AllowClipboard(int area) { return true; }
   // Whether the item view may show in that mode.
   virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+  // True when the form set Cut's enabled state for the list itself.
+  virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
+  // The same for Copy.
+  virtual bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
 
   // --- drops
   // Where dragged items land on target group: 1 as its children, 2 beside it, 0 no move.
@@ -103,6 +194,18 @@ class IRefEditPolicy {
   // Whether a new-item drop on the tab is refused when the first dragged
   // object is of the tab collection's own item class.
   virtual bool TabRefusesOwnClass(const TvqTab& tab) { return false; }
+  // Whether files dragged from outside the program may drop on the list.
+  virtual bool AcceptsDroppedFiles() { return false; }
+  // Files dropped on the list, local paths in the drop's order.
+  virtual void DropFiles(const std::vector<std::string>& files) {}
+
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
 };
 
 }  // namespace vq

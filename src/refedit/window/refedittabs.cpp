@@ -13,8 +13,8 @@
 
 namespace vq {
 
-void TfmRefEdit::GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
-                             bool& enabled) {
+void IRefEditPolicy::GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
+                                 bool& enabled) {
   visible = TabAppliesTo(tab, groups);
   enabled = true;
   if (groups.size() <= 1) return;
@@ -43,18 +43,18 @@ std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
   return PropertiesPage() ? SelectedGroups() : rows_.Selected();
 }
 
-bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
+bool IRefEditPolicy::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
   if (TvqTab::GetCollection(&tab) == nullptr) return tab.Properties;
   // A window without tree shows its collections whatever the selection.
-  if (!tree_ || tab.Kind == 3) return true;
+  if (RuledWindow().Tree() == nullptr || tab.Kind == 3) return true;
   if (groups.empty()) return TabAppliesToItem(tab, nullptr);
   for (TReferentItem* group : groups)
     if (TabAppliesToItem(tab, group)) return true;
   return false;
 }
 
-bool TfmRefEdit::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
-  TObject* owner = group != nullptr ? static_cast<TObject*>(group->GetCollection()) : classifier_;
+bool IRefEditPolicy::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
+  TObject* owner = group != nullptr ? static_cast<TObject*>(group->GetCollection()) : RuledWindow().Classifier();
   auto* classifier = dynamic_cast<TClassifier*>(owner);
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   return classifier != nullptr && collection != nullptr && classifier->GetLeafCollections().IndexOf(collection) >= 0;
