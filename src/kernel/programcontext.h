@@ -33,6 +33,19 @@ struct TFileChoice {
   std::string DefaultExt;
   // The folder or file the dialog starts on.
   std::string Start;
+  // A chosen link is the link's own name, not its target's.
+  bool DontResolveSymlinks = false;
+};
+
+// A question answered by one of several buttons (captions as shown).
+struct TChoice {
+  std::string Caption;
+  std::string Question;
+  std::vector<std::string> Buttons;
+  // The button Enter presses.
+  int Default = 0;
+  // The button Escape and closing the window press, and nobody's answer; -1: none.
+  int Cancel = -1;
 };
 
 // The user's dialogs. The program's implementation shows windows (src/ui);
@@ -51,6 +64,11 @@ class TUserDialogs {
   // The chosen file's name; empty when cancelled.
   virtual std::string ChooseFile(const TFileChoice& choice) = 0;
   virtual void ShowMessage(TMessageKind kind, const std::string& text) = 0;
+  // The same under the caption of its own window.
+  virtual void ShowMessage(TMessageKind kind, const std::string& caption, const std::string& text) = 0;
+  // The index of the button pressed; choice.Cancel when nobody attends or the
+  // window closed without a button.
+  virtual int AskChoice(const TChoice& choice) = 0;
 
   // Runs a modal window over args: show is the function that shows it; its
   // result is the window's. Scripted dialogs answer with the function scripted
@@ -75,14 +93,16 @@ class TUserDialogs {
   virtual const std::any* ScriptedModal(TModalKey) const { return nullptr; }
 };
 
-// Nobody to ask: every question is answered no, every text, file and window
-// cancelled; messages go nowhere (servers and tools report through their logs).
+// Nobody to ask: every question is answered no, every choice, text, file and
+// window cancelled; messages go nowhere (servers and tools report through their logs).
 class TUnattendedDialogs final : public TUserDialogs {
  public:
   bool AskYesNo(const std::string&) override { return false; }
   bool AskText(const std::string&, const std::string&, std::string&) override { return false; }
   std::string ChooseFile(const TFileChoice&) override { return {}; }
   void ShowMessage(TMessageKind, const std::string&) override {}
+  void ShowMessage(TMessageKind, const std::string&, const std::string&) override {}
+  int AskChoice(const TChoice& choice) override { return choice.Cancel; }
 
  protected:
   bool ShowsWindows() const override { return false; }

@@ -33,7 +33,7 @@ bool TScriptedDialogs::AskText(const std::string& caption, const std::string& pr
 std::string TScriptedDialogs::ChooseFile(const TFileChoice& choice) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    choices_.push_back(choice);
+    fileChoices_.push_back(choice);
   }
   if (OnFile) return OnFile(choice);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -43,12 +43,27 @@ std::string TScriptedDialogs::ChooseFile(const TFileChoice& choice) {
   return file;
 }
 
-void TScriptedDialogs::ShowMessage(TMessageKind kind, const std::string& text) {
+void TScriptedDialogs::ShowMessage(TMessageKind kind, const std::string& text) { ShowMessage(kind, {}, text); }
+
+void TScriptedDialogs::ShowMessage(TMessageKind kind, const std::string& caption, const std::string& text) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({kind, text});
+    messages_.push_back({kind, text, caption});
   }
   if (OnMessage) OnMessage(kind, text);
+}
+
+int TScriptedDialogs::AskChoice(const TChoice& choice) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    choices_.push_back(choice);
+  }
+  if (OnChoice) return OnChoice(choice);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (choiceAnswers_.empty()) return choice.Cancel;
+  const int button = choiceAnswers_.front();
+  choiceAnswers_.pop_front();
+  return button;
 }
 
 void TScriptedDialogs::AnswerYesNo(bool yes) {
@@ -66,6 +81,11 @@ void TScriptedDialogs::AnswerFile(std::string fileName) {
   files_.push_back(std::move(fileName));
 }
 
+void TScriptedDialogs::AnswerChoice(int button) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  choiceAnswers_.push_back(button);
+}
+
 std::vector<std::string> TScriptedDialogs::Questions() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return questions_;
@@ -77,6 +97,11 @@ std::vector<std::string> TScriptedDialogs::Prompts() const {
 }
 
 std::vector<TFileChoice> TScriptedDialogs::FileChoices() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fileChoices_;
+}
+
+std::vector<TChoice> TScriptedDialogs::Choices() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return choices_;
 }

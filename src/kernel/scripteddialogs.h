@@ -1,8 +1,8 @@
 // Dialogs that answer from a script: a function that answers each kind of
 // question, else the answers queued for it; the functions scripted for modal
 // windows; and a record of what was asked and shown. With nothing scripted a
-// question is answered no, a text, a file and a window cancelled, as an
-// unattended program must.
+// question is answered no, a choice, a text, a file and a window cancelled, as
+// an unattended program must.
 #pragma once
 
 #include <deque>
@@ -20,6 +20,8 @@ class TScriptedDialogs final : public TUserDialogs {
   bool AskText(const std::string& caption, const std::string& prompt, std::string& text) override;
   std::string ChooseFile(const TFileChoice& choice) override;
   void ShowMessage(TMessageKind kind, const std::string& text) override;
+  void ShowMessage(TMessageKind kind, const std::string& caption, const std::string& text) override;
+  int AskChoice(const TChoice& choice) override;
 
   // Answer in place of the queues and see each message as it is shown. Set
   // them before the dialogs are used, not while other threads ask.
@@ -27,6 +29,7 @@ class TScriptedDialogs final : public TUserDialogs {
   std::function<bool(const std::string& caption, const std::string& prompt, std::string& text)> OnText;
   std::function<std::string(const TFileChoice& choice)> OnFile;
   std::function<void(TMessageKind kind, const std::string& text)> OnMessage;
+  std::function<int(const TChoice& choice)> OnChoice;
 
   // The answers of the next questions, in order.
   void AnswerYesNo(bool yes);
@@ -34,6 +37,8 @@ class TScriptedDialogs final : public TUserDialogs {
   void AnswerText(std::string text, bool cancelled = false);
   // The next file chosen (empty: cancelled).
   void AnswerFile(std::string fileName);
+  // The button pressed for the next choice (its index).
+  void AnswerChoice(int button);
   // What RunModal(show, ...) does from now on instead of showing its window.
   template <class R, class... P, class F>
   void OnModal(R (*show)(P...), F&& answer) {
@@ -50,9 +55,11 @@ class TScriptedDialogs final : public TUserDialogs {
   std::vector<std::string> Questions() const;
   std::vector<std::string> Prompts() const;
   std::vector<TFileChoice> FileChoices() const;
+  std::vector<TChoice> Choices() const;
   struct TShown {
     TMessageKind Kind;
     std::string Text;
+    std::string Caption;
   };
   std::vector<TShown> Messages() const;
   // Only the texts of the messages.
@@ -71,9 +78,11 @@ class TScriptedDialogs final : public TUserDialogs {
   std::deque<bool> yesNo_;
   std::deque<TTextAnswer> texts_;
   std::deque<std::string> files_;
+  std::deque<int> choiceAnswers_;
   std::map<TModalKey, std::any> modals_;
   std::vector<std::string> questions_, prompts_;
-  std::vector<TFileChoice> choices_;
+  std::vector<TFileChoice> fileChoices_;
+  std::vector<TChoice> choices_;
   std::vector<TShown> messages_;
 };
 

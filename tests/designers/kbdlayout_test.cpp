@@ -365,7 +365,7 @@ TEST_F(KbdLayoutDemo, AnotherStationsChangeIsReloadedWhenTheUserAgrees) {
   Select(22);
   editor_->Special(4, false);
   for (const int answer : {kAnswerCancel, kAnswerNo, kAnswerYes}) {
-    context_.Dialogs.OnModal(&AskYesNoCancel, [answer](const std::string&) { return answer; });
+    context_.Dialogs.OnChoice = [answer](const TChoice&) { return answer; };
     EXPECT_EQ(editor_->CloseQuery(), answer != kAnswerCancel) << answer;
   }
   EXPECT_FALSE(editor_->Modified());
@@ -477,7 +477,7 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   EXPECT_TRUE(page.save("screenshots/TfmLayout-print.png"));
 
   // The window asks before closing with changes; No lets it go.
-  context_.Dialogs.OnModal(&AskYesNoCancel, [](const std::string&) { return int(kAnswerNo); });
+  context_.Dialogs.OnChoice = [](const TChoice&) { return int(kAnswerNo); };
   QPointer<TfmLayout> closed(form);
   form->close();
   EXPECT_EQ(TfmLayout::FindOpen(layout_), nullptr);

@@ -38,6 +38,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "support/errorcode.h"
+#include "support/scriptedcontext.h"
 #include "ui/languageevent.h"
 #include "ui/vqapplication.h"
 
@@ -765,6 +766,31 @@ TEST_F(SelectorDesignTest, OpeningTwiceBringsTheSameWindowWithItsReadOnlyFlag) {
   group_->FFormWidth = 0;
   EXPECT_EQ(CodeOf([&] { EditSelector(group_, page, false); }), 588);
   EXPECT_EQ(TfmSelEditor::FindOpen(group_, kOperation, 0), nullptr);
+}
+
+// In the window the first page's question is the program's three-way choice:
+// Yes makes the page, No opens none, Cancel (and nobody answering) closes.
+TEST_F(SelectorDesignTest, TheWindowAsksForTheFirstPageThroughTheProgramsDialogs) {
+  EnsureApplication();
+  design_.reset();
+  TScriptedContext program;
+  struct Case {
+    const char* what;
+    int button;  // -1: nothing scripted
+    bool opens;
+    std::size_t pages;
+  } cases[] = {{"Cancel", 2, false, 0u}, {"nobody answers", -1, false, 0u}, {"No", 1, true, 0u}, {"Yes", 0, true, 1u}};
+  for (const Case& c : cases) {
+    TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+    if (c.button >= 0) program.Dialogs.AnswerChoice(c.button);
+    EXPECT_EQ(window.Design().OpenOperation(group_, kOperation, 3), c.opens) << c.what;
+    EXPECT_EQ(window.Design().Pages().size(), c.pages) << c.what;
+    ASSERT_FALSE(program.Dialogs.Choices().empty());
+    const TChoice asked = program.Dialogs.Choices().back();
+    EXPECT_EQ(asked.Question, "Chosen Selector has no pages. Do you want to create the first one?");
+    EXPECT_EQ(asked.Buttons, (std::vector<std::string>{"&Yes", "&No", "Cancel"}));
+  }
+  EXPECT_EQ(program.Dialogs.Choices().size(), 4u);
 }
 
 // The window is never narrower than the page it shows; a language change

@@ -176,6 +176,51 @@ TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
   EXPECT_EQ(errors, std::vector<std::string>{"The server did not answer"});
 }
 
+// The program's dialogs put the child-elements question as a choice of four
+// buttons and the confirmation as a yes/no question; nobody answering cancels.
+TEST_F(SettingsItems, TheChildElementsQuestionIsAFourWayChoiceOfTheProgramsDialogs) {
+  test::TScriptedContext context;
+  struct Case {
+    const char* what;
+    int button;  // -1: nothing scripted
+    bool closes;
+    uint8_t modeAfter;
+  } cases[] = {
+      {"Apply all changes", 0, true, imAllChanges},  {"Apply shared changes", 1, true, imSharedChanges},
+      {"Don't apply to childs", 2, true, imOwnOnly}, {"Cancel", 3, false, imUndecided},
+      {"nobody answers", -1, false, imUndecided},
+  };
+  for (const Case& c : cases) {
+    TConnectionSettings item;
+    item.FServer = "cash-1";
+    item.AskInheritance = true;
+    if (c.button >= 0) context.Dialogs.AnswerChoice(c.button);
+    TSettingsFormModel model(item, temp_.File("user.ini"));
+    EXPECT_EQ(model.Ok(), c.closes) << c.what;
+    EXPECT_EQ(item.InheritanceMode, c.modeAfter) << c.what;
+    const TChoice asked = context.Dialogs.Choices().back();
+    EXPECT_EQ(asked.Caption, "Apply changes to child elements");
+    EXPECT_EQ(asked.Buttons, (std::vector<std::string>{"Apply all changes", "Apply shared changes",
+                                                       "Don't apply to childs", "Cancel"}));
+    EXPECT_EQ(asked.Buttons[size_t(asked.Cancel)], "Cancel");
+  }
+  EXPECT_EQ(context.Dialogs.Choices().size(), 5u);
+  EXPECT_TRUE(context.Dialogs.Questions().empty()) << "a mode chosen now is not confirmed";
+
+  // A mode from before is confirmed; No keeps the dialog open.
+  for (const bool yes : {false, true}) {
+    TConnectionSettings item;
+    item.FServer = "cash-1";
+    item.AskInheritance = true;
+    item.InheritanceMode = imSharedChanges;
+    context.Dialogs.AnswerYesNo(yes);
+    TSettingsFormModel model(item, temp_.File("user.ini"));
+    EXPECT_EQ(model.Ok(), yes);
+    EXPECT_EQ(context.Dialogs.Questions().back(),
+              "All changes will be applied to all childs. Do you wish to continue?");
+  }
+}
+
 TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValues) {
   const std::string file = temp_.File("user.ini");
   struct Case {

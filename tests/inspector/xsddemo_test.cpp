@@ -42,6 +42,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
@@ -252,9 +253,11 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   const TRefComboItems items = RefComboItemsOf(*region);
   EXPECT_EQ(items.Entries.back().Description, "<Select a period for group>");
 
+  // The question goes to the program's dialogs.
   std::vector<std::string> asked;
   bool answer = false;
-  ScheduleConfirmHook.Set([&](const std::string& q) { return asked.push_back(q), answer; });
+  test::TScriptedContext program;
+  program.Dialogs.OnQuestion = [&](const std::string& q) { return asked.push_back(q), answer; };
   EXPECT_THROW(region->SetValue(std::to_string(kDemoRiversideHours)), EPropertyUnchanged);
   EXPECT_EQ(FindAvailPeriod(1, kMenuItemsRefNo, 1), 0);
   answer = true;

@@ -76,6 +76,45 @@ TEST(ScriptedDialogs, AnswerFromTheScriptElseAsNobodyWouldAndKeepWhatWasAsked) {
   EXPECT_EQ(dialogs.Messages()[0].Kind, TMessageKind::Error);
 }
 
+// A choice answers the button the script names, else its Cancel button (no
+// button at all when it has none), as nobody attending would; the choices and
+// the captions of messages are kept.
+TEST(ScriptedDialogs, AChoiceAnswersItsScriptElseItsCancelButton) {
+  TChoice threeWay, noCancel;
+  threeWay.Question = "Save?";
+  threeWay.Buttons = {"&Yes", "&No", "Cancel"};
+  threeWay.Cancel = 2;
+  noCancel.Caption = "Mode";
+  noCancel.Buttons = {"A", "B"};
+  TUnattendedDialogs nobody;
+  EXPECT_EQ(nobody.AskChoice(threeWay), 2);
+  EXPECT_EQ(nobody.AskChoice(noCancel), -1);
+
+  TScriptedDialogs dialogs;
+  EXPECT_EQ(dialogs.AskChoice(threeWay), 2);
+  EXPECT_EQ(dialogs.AskChoice(noCancel), -1);
+  dialogs.AnswerChoice(1);
+  dialogs.AnswerChoice(0);
+  EXPECT_EQ(dialogs.AskChoice(threeWay), 1);
+  EXPECT_EQ(dialogs.AskChoice(noCancel), 0);
+  EXPECT_EQ(dialogs.AskChoice(threeWay), 2) << "the queue is spent";
+  dialogs.AnswerChoice(0);
+  dialogs.OnChoice = [](const TChoice& choice) { return int(choice.Buttons.size()) - 1; };
+  EXPECT_EQ(dialogs.AskChoice(noCancel), 1) << "the function answers in place of the queue";
+  const std::vector<TChoice> asked = dialogs.Choices();
+  ASSERT_EQ(asked.size(), 6u);
+  EXPECT_EQ(asked[0].Question, "Save?");
+  EXPECT_EQ(asked[5].Caption, "Mode");
+  EXPECT_EQ(asked[5].Buttons, (std::vector<std::string>{"A", "B"}));
+
+  dialogs.ShowMessage(TMessageKind::Information, "Backup", "Done");
+  dialogs.ShowMessage(TMessageKind::Error, "Refused");
+  ASSERT_EQ(dialogs.Messages().size(), 2u);
+  EXPECT_EQ(dialogs.Messages()[0].Caption, "Backup");
+  EXPECT_EQ(dialogs.Messages()[0].Text, "Done");
+  EXPECT_EQ(dialogs.Messages()[1].Caption, "");
+}
+
 // A modal window runs the function scripted for it; without one it is
 // cancelled (its result type's empty value, its arguments untouched) unless
 // the test asks for the program's own window.

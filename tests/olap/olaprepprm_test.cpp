@@ -316,5 +316,66 @@ TEST_F(RepParams, TheWindow) {
   EXPECT_EQ(params.FGenerateReportType, rtFR4);
 }
 
+// The font and colour windows run through the program's dialogs: what they
+// answer reaches the model on OK, and a cancelled one changes nothing.
+TEST_F(RepParams, TheFontAndColourWindowsAnswerThroughTheProgramsDialogs) {
+  EnsureApplication();
+  TStringList fields;
+  fields.Add("DISH");
+  TRepParamsReport report{&fields, nullptr};
+  TOLAPRepParams params;
+  params.SetDefaults();
+  TRepParamsModel model(params, &report, 1, 3);
+  model.SetSourceIndex(1);
+  model.FontName = "Arial";
+  model.FontSize = 10;
+  model.Background = 0xFFFFFF;
+  std::unique_ptr<QWidget> view = MakeRepParamsView(model);
+  auto* dialog = qobject_cast<QDialog*>(view.get());
+  ASSERT_NE(dialog, nullptr);
+  QPushButton *fontButton = nullptr, *ok = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    if (b->text() == "..." && fontButton == nullptr) fontButton = b;  // the first: the filters' comes later
+    if (b->text() == "OK") ok = b;
+  }
+  QComboBox* background = nullptr;
+  for (QComboBox* box : dialog->findChildren<QComboBox*>())
+    if (box->findText("Custom...") >= 0) background = box;
+  ASSERT_NE(fontButton, nullptr);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(background, nullptr);
+  const int custom = background->findText("Custom...");
+
+  // Nothing scripted: both windows cancelled.
+  fontButton->click();
+  background->setCurrentIndex(custom);
+  emit background->activated(custom);
+  EXPECT_EQ(model.FontName, "Arial");
+  EXPECT_EQ(background->itemData(custom).toInt(), -1);
+
+  context_.Dialogs.OnModal(&ChooseRepParamsFont, [](std::string& name, int32_t& size, TFontStyles& style, QWidget*) {
+    EXPECT_EQ(name, "Arial");
+    EXPECT_EQ(size, 10);
+    name = "Courier";
+    size = 12;
+    style = TFontStyles{fsBold};
+    return true;
+  });
+  context_.Dialogs.OnModal(&ChooseRepParamsColour, [](int32_t& bgr, QWidget*) {
+    EXPECT_EQ(bgr, 0xFFFFFF) << "starts on the model's colour";
+    bgr = 0x123456;
+    return true;
+  });
+  fontButton->click();
+  EXPECT_EQ(model.FontName, "Courier");
+  EXPECT_EQ(model.FontSize, 12);
+  EXPECT_TRUE(model.FontStyle.Contains(fsBold));
+  EXPECT_EQ(model.RowHeightText, "20");
+  emit background->activated(custom);
+  ok->click();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(model.Background, 0x123456);
+}
+
 }  // namespace
 }  // namespace vq

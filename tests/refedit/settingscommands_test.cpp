@@ -16,6 +16,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"
+#include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -126,6 +127,8 @@ namespace {
 // answer, and a title-bar close that pressed none means Cancel.
 TEST(InheritanceQuestion, EachButtonAnswersAndClosingItCancels) {
   EnsureApplication();
+  TQtDialogs windows;
+  TProgramContext program(&windows);
   struct Case {
     const char* button;  // null: closed by the title bar
     int answer;

@@ -15,6 +15,7 @@
 #include "refs/sync/refremote.h"
 #include "shell/frame/managerhooks.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -156,6 +157,28 @@ TEST_F(BackupSettings, TheOperationsCallWithTheirArgumentsAndRevealOnlyOnTheServ
     EXPECT_THROW(BackupServerOperation(station, 0, 25, "B"), EReferentException);
     EXPECT_EQ(station.Log, (TBackupCalls{"call 0 25 %DB%\\backup.VQ7BAK"}));
   }
+}
+
+// The station's file and report windows are the program's dialogs: the
+// backup file is chosen by its own name, not a link's target, and the report
+// keeps the operation's caption.
+TEST_F(BackupSettings, TheStationChoosesAndReportsThroughTheProgramsDialogs) {
+  test::TScriptedContext program;
+  program.Dialogs.AnswerFile("/srv/kept.VQ7BAK");
+  const std::unique_ptr<IBackupStation> station = MakeBackupStation(nullptr);
+  EXPECT_EQ(station->ChooseBackupFile("Select backup file...", "Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK"),
+            "/srv/kept.VQ7BAK");
+  EXPECT_EQ(station->ChooseBackupFile("Select backup file...", "x|*.x"), "") << "cancelled";
+  const TFileChoice asked = program.Dialogs.FileChoices().front();
+  EXPECT_FALSE(asked.Save);
+  EXPECT_TRUE(asked.DontResolveSymlinks);
+  EXPECT_EQ(asked.Caption, "Select backup file...");
+  EXPECT_EQ(asked.Filter, "Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK");
+  station->ShowReport("Backup / Restore Settings", "Backup operation completed successfully.");
+  ASSERT_EQ(program.Dialogs.Messages().size(), 1u);
+  EXPECT_EQ(program.Dialogs.Messages()[0].Kind, TMessageKind::Information);
+  EXPECT_EQ(program.Dialogs.Messages()[0].Caption, "Backup / Restore Settings");
+  EXPECT_EQ(program.Dialogs.Messages()[0].Text, "Backup operation completed successfully.");
 }
 
 TEST_F(BackupSettings, TheDialogFollowsTheTypeAndKeepsItsChoicesAfterAFailure) {

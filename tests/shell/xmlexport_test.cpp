@@ -20,6 +20,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -86,13 +87,19 @@ TEST_F(XMLExportOfTheChain, MarkedCollectionsGoUnderTheRootWithLeavesAndBlobs) {
   EXPECT_EQ(listed, classifier->GetLeafCollections().Count());
 
   // The dialog: nothing without a file name; OK writes and closes.
-  TfmXMLExport dialog(nullptr, [&] { return temp_.File("chosen.xml"); });
+  test::TScriptedContext program;
+  program.Dialogs.AnswerFile(temp_.File("chosen.xml"));
+  TfmXMLExport dialog;
   dialog.show();
   uitest::SaveScreenshot(dialog, "TfmXMLExport");
   dialog.accept();
   EXPECT_TRUE(dialog.isVisible());
   dialog.findChild<QPushButton*>("browse")->click();
   EXPECT_EQ(dialog.FileName(), temp_.File("chosen.xml"));
+  ASSERT_EQ(program.Dialogs.FileChoices().size(), 1u);
+  EXPECT_TRUE(program.Dialogs.FileChoices()[0].Save);
+  EXPECT_EQ(program.Dialogs.FileChoices()[0].Caption, "XML Export Settings");
+  EXPECT_EQ(program.Dialogs.FileChoices()[0].Filter, "XML file|*.XML");
   dialog.SetExportBlobs(true);
   dialog.accept();
   EXPECT_FALSE(dialog.isVisible());

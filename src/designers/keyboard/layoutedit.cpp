@@ -1,6 +1,5 @@
 #include "designers/keyboard/layoutedit.h"
 
-#include <QMessageBox>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,9 +101,14 @@ TReferentItem* DefaultChooseObject(bool kitchen) {
 }  // namespace
 
 int AskYesNoCancel(const std::string& question) {
-  const auto answer = QMessageBox::question(nullptr, QString(), QString::fromStdString(question),
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  return answer == QMessageBox::Yes ? kAnswerYes : answer == QMessageBox::No ? kAnswerNo : kAnswerCancel;
+  TChoice choice;
+  choice.Question = question;
+  // The buttons in the order of the answers.
+  choice.Buttons = {Translate("&Yes"), Translate("&No"), Translate("Cancel")};
+  choice.Default = kAnswerYes;
+  choice.Cancel = kAnswerCancel;
+  const int button = ProgramDialogs().AskChoice(choice);
+  return button == kAnswerYes || button == kAnswerNo ? button : kAnswerCancel;
 }
 
 TKbdLayoutEditor::TKbdLayoutEditor(std::string startFolder, TWModDescList* descriptions)
@@ -502,8 +506,7 @@ bool TKbdLayoutEditor::SaveUndo(bool undo) {
 bool TKbdLayoutEditor::CloseQuery() {
   if (!modified_ || ApplicationClosingHook()) return true;
   if (OnBringToFront) OnBringToFront();
-  const int answer = ProgramDialogs().RunModal(
-      &AskYesNoCancel, Translate("Current layout was modified. Do you want to save changes before exit?"));
+  const int answer = AskYesNoCancel(Translate("Current layout was modified. Do you want to save changes before exit?"));
   if (answer == kAnswerCancel) return false;
   if (answer == kAnswerNo) return true;
   return SaveUndo(false);

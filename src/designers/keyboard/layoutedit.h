@@ -27,8 +27,8 @@ class TObject;
 
 extern tErrorDescr eKbdLayoutFileError;  // 710
 
-// A question with Yes, No and Cancel, as a modal window of the program
-// context; the answer is one of these.
+// A question with Yes, No and Cancel, a choice of the program's dialogs; the
+// answer is one of these (Cancel when nobody attends).
 enum { kAnswerYes, kAnswerNo, kAnswerCancel };
 int AskYesNoCancel(const std::string& question);
 

@@ -1,6 +1,5 @@
 #include "inspector/domainrows/schedules.h"
 
-#include <QMessageBox>
 #include <mutex>
 
 #include "core/text/localize.h"
@@ -13,6 +12,7 @@
 #include "domain/settings/periods.h"
 #include "domain/staff/access.h"
 #include "inspector/base/propreg.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
@@ -99,9 +99,7 @@ std::vector<TReferentItem*> GroupRestaurants(TReferentItem* group) {
   return result;
 }
 
-bool DefaultScheduleConfirm(const std::string& question) {
-  return QMessageBox::question(nullptr, {}, QString::fromStdString(question)) == QMessageBox::Yes;
-}
+bool DefaultScheduleConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
 
 // ---- one restaurant
 

@@ -12,7 +12,7 @@ bool DefaultBitmapEditor(TBitmap& picture) {
   TvqPictureDialogData data;
   data.Caption = Translate("Picture Editor");
   data.ClipboardFormat = "bitmap";
-  data.Filter = "Bitmaps (*.bmp)";
+  data.Filter = "Bitmaps|*.bmp";
   data.Graphic.Data = picture.Data;
   if (!ProgramDialogs().RunModal(&ExecPictureDialog, data)) return false;
   picture.Data = data.Graphic.Data;

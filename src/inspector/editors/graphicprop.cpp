@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -128,8 +127,8 @@ std::string TvqGraphicProperty::GetClipboardFormat() {
 
 std::string TvqGraphicProperty::GetFilter() {
   TGraphic* graphic = GetGraphic();
-  if (graphic && ObjectAs<TBitmap>(graphic)) return "Bitmaps (*.bmp)";
-  return "Pictures (*.png *.bmp *.jpg *.jpeg *.gif)";
+  if (graphic && ObjectAs<TBitmap>(graphic)) return "Bitmaps|*.bmp";
+  return "Pictures|*.png;*.bmp;*.jpg;*.jpeg;*.gif";
 }
 
 void TvqGraphicProperty::Edit(bool /*readOnly*/) {
@@ -180,11 +179,12 @@ class TvqPictureDialog : public QDialog {
       Show();
     });
     connect(load, &QPushButton::clicked, this, [this] {
-      const QString file =
-          QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromStdString(data_.Filter));
-      if (file.isEmpty()) return;
+      TFileChoice choice;
+      choice.Filter = data_.Filter;
+      const std::string file = ProgramDialogs().ChooseFile(choice);
+      if (file.empty()) return;
       try {
-        data_.Graphic.LoadFromFile(file.toStdString());
+        data_.Graphic.LoadFromFile(file);
       } catch (const Exception& e) {
         preview_->setText(QString::fromStdString(e.what()));
         return;

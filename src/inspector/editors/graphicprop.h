@@ -53,7 +53,7 @@ class TPicture : public TPersistent {
 struct TvqPictureDialogData {
   std::string Caption;
   std::string ClipboardFormat;  // "bitmap", "metafile" or "picture"
-  std::string Filter;           // the file dialog's filter of the graphic class
+  std::string Filter;           // the file dialog's filter of the graphic class ("Caption|patterns")
   TBitmap Graphic;
 };
 

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -238,7 +237,7 @@ void TTextBox::Save() {
   try {
     box_.SaveToFile(name, index);
   } catch (const Exception& e) {
-    QMessageBox::critical(this, {}, QString::fromStdString(e.Message()));
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 
@@ -249,7 +248,7 @@ void TTextBox::Load() {
   try {
     box_.LoadFromFile(name, index);
   } catch (const Exception& e) {
-    QMessageBox::critical(this, {}, QString::fromStdString(e.Message()));
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
     return;
   }
   memo_->setPlainText(QString::fromStdString(box_.Text));

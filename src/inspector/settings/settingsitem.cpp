@@ -1,7 +1,5 @@
 #include "inspector/settings/settingsitem.h"
 
-#include <QMessageBox>
-
 #include "core/text/localize.h"
 #include "inspector/settings/settingsform.h"
 #include "inspector/settings/settingsstore.h"
@@ -60,23 +58,19 @@ std::vector<std::string> TSettingsItem::StoredProperties() {
 }
 
 int DefaultAskInheritanceMode() {
-  QMessageBox box(QMessageBox::Question, QString::fromStdString(Translate("Apply changes to child elements")), {});
-  auto* all = box.addButton(QString::fromStdString(Translate("Apply all changes")), QMessageBox::AcceptRole);
-  auto* shared = box.addButton(QString::fromStdString(Translate("Apply shared changes")), QMessageBox::AcceptRole);
-  auto* own = box.addButton(QString::fromStdString(Translate("Don't apply to childs")), QMessageBox::AcceptRole);
-  box.addButton(QString::fromStdString(Translate("Cancel")), QMessageBox::RejectRole);
-  box.setDefaultButton(all);
-  box.exec();
-  // The title bar's close button leaves no button clicked: a Cancel.
-  if (box.clickedButton() == all) return 2;
-  if (box.clickedButton() == shared) return 1;
-  if (box.clickedButton() == own) return 0;
-  return -1;
+  // The buttons answer 2, 1 and 0 in the order shown; Cancel (and the title
+  // bar's close button) -1.
+  TChoice choice;
+  choice.Caption = Translate("Apply changes to child elements");
+  choice.Buttons = {Translate("Apply all changes"), Translate("Apply shared changes"),
+                    Translate("Don't apply to childs"), Translate("Cancel")};
+  choice.Default = 0;
+  choice.Cancel = 3;
+  const int button = ProgramDialogs().AskChoice(choice);
+  return button >= 0 && button < choice.Cancel ? 2 - button : -1;
 }
 
-bool DefaultSettingsConfirm(const std::string& question) {
-  return QMessageBox::question(nullptr, {}, QString::fromStdString(question)) == QMessageBox::Yes;
-}
+bool DefaultSettingsConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
 
 TSettingsFormModel::TSettingsFormModel(TSettingsItem& item, std::string storageFile)
     : item_(item), storageFile_(std::move(storageFile)) {

@@ -8,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -392,23 +391,29 @@ class TCubeFieldsDialog final : public QDialog {
     deleteAction_->setEnabled(editor_.DeleteFieldEnabled());
     rebuilding_ = false;
   }
+  // The structure files' dialog, starting in the program's folder.
+  static TFileChoice CubeFileChoice(bool save) {
+    TFileChoice choice;
+    choice.Save = save;
+    choice.Filter = Translate("Cube struct files") + "|*.cub|" + Translate("All files") + "|*";
+    choice.Start = QCoreApplication::applicationDirPath().toStdString();
+    return choice;
+  }
   void SaveTo() {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                                      T("Cube struct files") + " (*.cub);;" + T("All files") + " (*)");
-    if (name.isEmpty()) return;
+    const std::string name = ProgramDialogs().ChooseFile(CubeFileChoice(true));
+    if (name.empty()) return;
     try {
-      editor_.SaveTo(name.toStdString());
+      editor_.SaveTo(name);
     } catch (const Exception& e) {
       ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
     }
   }
   void LoadFrom() {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                                      T("Cube struct files") + " (*.cub);;" + T("All files") + " (*)");
-    if (name.isEmpty()) return;
+    const std::string name = ProgramDialogs().ChooseFile(CubeFileChoice(false));
+    if (name.empty()) return;
     try {
       inspector_.SetInspectedObject(nullptr);
-      editor_.LoadFrom(name.toStdString());
+      editor_.LoadFrom(name);
     } catch (const Exception& e) {
       ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
     }

@@ -295,25 +295,19 @@ class TRepParamsDialog final : public QDialog {
     fontName_->setFont(font);
   }
   void ChooseFont() {
-    bool ok = false;
-    QFont initial(QString::fromStdString(model_.FontName), model_.FontSize > 0 ? model_.FontSize : 10);
-    const QFont font = QFontDialog::getFont(&ok, initial, this);
-    if (!ok) return;
-    TFontStyles style;
-    if (font.bold()) style.Include(fsBold);
-    if (font.italic()) style.Include(fsItalic);
-    if (font.underline()) style.Include(fsUnderline);
-    if (font.strikeOut()) style.Include(fsStrikeOut);
-    model_.ChooseFont(font.family().toStdString(), font.pointSize(), style);
+    std::string name = model_.FontName;
+    int32_t size = model_.FontSize;
+    TFontStyles style = model_.FontStyle;
+    if (!ProgramDialogs().RunModal(&ChooseRepParamsFont, name, size, style, this)) return;
+    model_.ChooseFont(name, size, style);
     ShowFont();
     rowHeight_->setText(QString::fromStdString(model_.RowHeightText));
     columnWidth_->setText(QString::fromStdString(model_.ColumnWidthText));
   }
   void ChooseBackground(int index) {
     if (background_->itemData(index).toInt() != -1) return;
-    const QColor picked = QColorDialog::getColor(ScreenColour(model_.Background), this);
-    if (!picked.isValid()) return;
-    const int32_t bgr = picked.red() | picked.green() << 8 | picked.blue() << 16;
+    int32_t bgr = model_.Background;
+    if (!ProgramDialogs().RunModal(&ChooseRepParamsColour, bgr, this)) return;
     background_->setItemData(index, bgr);
   }
   void ShowOrientation() {
@@ -357,6 +351,28 @@ class TRepParamsDialog final : public QDialog {
 };
 
 }  // namespace
+
+bool ChooseRepParamsFont(std::string& name, int32_t& size, TFontStyles& style, QWidget* parent) {
+  bool ok = false;
+  const QFont initial(QString::fromStdString(name), size > 0 ? size : 10);
+  const QFont font = QFontDialog::getFont(&ok, initial, parent);
+  if (!ok) return false;
+  name = font.family().toStdString();
+  size = font.pointSize();
+  style = {};
+  if (font.bold()) style.Include(fsBold);
+  if (font.italic()) style.Include(fsItalic);
+  if (font.underline()) style.Include(fsUnderline);
+  if (font.strikeOut()) style.Include(fsStrikeOut);
+  return true;
+}
+
+bool ChooseRepParamsColour(int32_t& bgr, QWidget* parent) {
+  const QColor picked = QColorDialog::getColor(ScreenColour(bgr), parent);
+  if (!picked.isValid()) return false;
+  bgr = picked.red() | picked.green() << 8 | picked.blue() << 16;
+  return true;
+}
 
 std::unique_ptr<QWidget> MakeRepParamsView(TRepParamsModel& model, QWidget* parent) {
   return std::make_unique<TRepParamsDialog>(model, parent);

@@ -95,6 +95,11 @@ class TRepParamsModel {
 std::unique_ptr<QWidget> MakeRepParamsView(TRepParamsModel& model, QWidget* parent = nullptr);
 // Shows the model's dialog modally; true when closed with OK.
 bool ShowRepParamsDialog(TRepParamsModel& model);
+// The dialog's font and colour windows, which it runs through the program's
+// dialogs: they start on the values given and change them only on OK (false
+// when cancelled). Colours are BGR, red in the low byte.
+bool ChooseRepParamsFont(std::string& name, int32_t& size, TFontStyles& style, QWidget* parent);
+bool ChooseRepParamsColour(int32_t& bgr, QWidget* parent);
 
 // The dialog over the process-wide parameters (through the program's
 // dialogs); on OK the choices are stored there.

@@ -7,10 +7,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -20,6 +18,7 @@
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
 #include "core/values/varrecut.h"
+#include "kernel/programcontext.h"
 #include "refedit/wait/waitservices.h"
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
@@ -59,12 +58,11 @@ class TBackupStation final : public IBackupStation {
  public:
   explicit TBackupStation(QWidget* owner) : owner_(owner) {}
   std::string ChooseBackupFile(const std::string& title, const std::string& filter) override {
-    // The filter comes as "text|pattern".
-    const std::size_t bar = filter.find('|');
-    const QString qtFilter = QString::fromStdString(filter.substr(0, bar) + ";;");
-    return QFileDialog::getOpenFileName(owner_, QString::fromStdString(title), QString(), qtFilter, nullptr,
-                                        QFileDialog::DontResolveSymlinks)
-        .toStdString();
+    TFileChoice choice;
+    choice.Caption = title;
+    choice.Filter = filter;
+    choice.DontResolveSymlinks = true;
+    return ProgramDialogs().ChooseFile(choice);
   }
   void Upload(const std::string& file, const std::string& destination) override {
     RunWithWaitWindow([&] { SendFileToServer(RefServerName, file, destination); }, "", {});
@@ -85,7 +83,7 @@ class TBackupStation final : public IBackupStation {
     return answer;
   }
   void ShowReport(const std::string& caption, const std::string& text) override {
-    QMessageBox::information(owner_, QString::fromStdString(caption), QString::fromStdString(text));
+    ProgramDialogs().ShowMessage(TMessageKind::Information, caption, text);
   }
   bool ServerRunsHere() override { return IsStationRunning(kReferenceServerKind, RefServerName); }
   void OpenFolder(const std::string& folder) override {

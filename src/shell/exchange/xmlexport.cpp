@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 
 #include "core/system/errors.h"
 #include "core/text/localize.h"
+#include "kernel/programcontext.h"
 #include "refs/items/classif.h"
 #include "refs/items/leafcollections.h"
 #include "refs/items/refcollection.h"
@@ -104,15 +104,9 @@ void ExportReferencesToXML(const std::string& file, bool exportBlobs) {
     throw EFCreateError("Cannot write " + file);
 }
 
-TfmXMLExport::TfmXMLExport(QWidget* parent, std::function<std::string()> chooseFile)
-    : QDialog(parent), chooseFile_(std::move(chooseFile)) {
+TfmXMLExport::TfmXMLExport(QWidget* parent) : QDialog(parent) {
   setObjectName("TfmXMLExport");
   setWindowTitle(TranslateToWide("XML Export Settings"));
-  if (!chooseFile_)
-    chooseFile_ = [this] {
-      return QFileDialog::getSaveFileName(this, windowTitle(), QString(), TranslateToWide("XML file") + " (*.XML)")
-          .toStdString();
-    };
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   auto* fileRow = new QHBoxLayout;
@@ -120,7 +114,11 @@ TfmXMLExport::TfmXMLExport(QWidget* parent, std::function<std::string()> chooseF
   auto* browse = new QPushButton("...", this);
   browse->setObjectName("browse");
   connect(browse, &QPushButton::clicked, this, [this] {
-    const std::string chosen = chooseFile_();
+    TFileChoice choice;
+    choice.Save = true;
+    choice.Caption = windowTitle().toStdString();
+    choice.Filter = Translate("XML file") + "|*.XML";
+    const std::string chosen = ProgramDialogs().ChooseFile(choice);
     if (!chosen.empty()) SetFileName(chosen);
   });
   fileRow->addWidget(file_);

@@ -5,7 +5,6 @@
 // asks for the file and the blobs. GUI thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -30,8 +29,8 @@ void ExportReferencesToXML(const std::string& file, bool exportBlobs);
 class TfmXMLExport : public QDialog {
   Q_OBJECT
  public:
-  // chooseFile: the save dialog ("XML file|*.XML"); "" when cancelled.
-  explicit TfmXMLExport(QWidget* parent = nullptr, std::function<std::string()> chooseFile = nullptr);
+  // Its browse button asks the program's dialogs for a file to save ("XML file|*.XML").
+  explicit TfmXMLExport(QWidget* parent = nullptr);
   void SetFileName(const std::string& file);
   std::string FileName() const;
   void SetExportBlobs(bool on);
@@ -43,7 +42,6 @@ class TfmXMLExport : public QDialog {
  private:
   QLineEdit* file_ = nullptr;
   QCheckBox* blobs_ = nullptr;
-  std::function<std::string()> chooseFile_;
 };
 
 // The menu command: the dialog, modal; true when closed with OK.
