@@ -22,6 +22,7 @@
 #include "refload/reloadondbchange.h"
 #include "refs/items/refcollection.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -178,6 +179,14 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   session->RefsFile = args.BasePath + "refsdata.qdb";
   const TVQDBIntf& driver =
       *GetDatabaseDriverClass(args.DataBaseKind.empty() ? kDefaultDataBaseKind : args.DataBaseKind);
+  // A failed bootstrap leaves the loader as it found it, so the next login
+  // starts from the same place.
+  const auto sourceMode = RefLoader().SourceMode;
+  const TVQDBIntfClass previousDriver = TRefsBaseIntf::GetDBIntfClass();
+  ScopeFail restoreLoader([&] {
+    RefLoader().SourceMode = sourceMode;
+    TRefsBaseIntf::SetDBIntfClass(previousDriver);
+  });
   RefLoader().SourceMode = TReferentCollection::smDBSync;
   TRefsBaseIntf::SetDBIntfClass(&driver);
   const std::string refsAlias = TRefsBaseIntf::GetAlias();

@@ -532,6 +532,7 @@ TEST_F(DBSyncStartStopTest, ASessionOwnsTheManagerOfTheProcessWhileItLasts) {
   ini.WriteString("DBSync", "ReqSourceURL",
                   "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/vq7api/v1/dbsync");
   TDBSyncLoginArgs args{dir_.File("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  const auto sourceMode = RefLoader().SourceMode;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
     try {
@@ -543,6 +544,7 @@ TEST_F(DBSyncStartStopTest, ASessionOwnsTheManagerOfTheProcessWhileItLasts) {
       EXPECT_NE(e.Message().find("Couldn't connect to server"), std::string::npos) << e.Message();
     }
     EXPECT_FALSE(M::IsStartStopManagerInitialized());
+    EXPECT_EQ(RefLoader().SourceMode, sourceMode) << "a failed bootstrap leaves the loader as it found it";
   }
 }
 

@@ -25,7 +25,7 @@ class AliasCache : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearAliasesCache();
-    AliasLanguageHook.Set([this] { return language_; });
+    aliasData_.Language = [this] { return language_; };
     aliasData_.Aliases = [this](TvqAliasGroupRec& rec) {
       ++queries_[rec.ClassType->ClassName() + ":" + rec.Language];
       if (fail_) throw Exception("alias settings unreadable");

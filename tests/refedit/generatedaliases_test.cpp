@@ -75,7 +75,7 @@ class GeneratedAliases : public ::testing::Test {
     }
     taxes_->MarkLoaded();
     RegisterEnumerator<TWeightEnumerator>(TTaxedItem::StaticClass());
-    AliasLanguageHook.Set([] { return std::string("English"); });
+    aliasData_.Language = [] { return std::string("English"); };
     aliasData_.Aliases = [this](TvqAliasGroupRec& rec) {
       ++queries_;
       level_.SetAsText(settings_);
@@ -85,7 +85,6 @@ class GeneratedAliases : public ::testing::Test {
   }
   void TearDown() override {
     UnregisterEnumerator<TWeightEnumerator>(TTaxedItem::StaticClass());
-    AliasLanguageHook.Reset();
     ClearAliasesCache();
     StopBaseReferenceManager();
     RefCollectionNames()[12].clear();

@@ -23,6 +23,7 @@
 #include "refedit/window/refeditview.h"
 #include "refs/streams/netwriter.h"
 #include "refs/sync/refremote.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
@@ -353,7 +354,6 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
   void TearDown() override {
     OpenRefEditFormHook.Reset();
     ConfirmXMLImportHook.Reset();
-    AskXMLExchangeFileHook.Reset();
     RecreateXMLCollectionsHook.Reset();
     // Other suites count the registered commands.
     ClearRefEditActions();
@@ -498,7 +498,8 @@ TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands
   // Save: exactly one value, the file's text, which the command writes.
   TTempFolder temp("vqxmlexchange");
   const std::string file = temp.File("menu.xml");
-  AskXMLExchangeFileHook.Set([&](bool save) { return save ? file : std::string(); });
+  TScriptedContext context;
+  context.Dialogs.OnFile = [&](const TFileChoice& choice) { return choice.Save ? file : std::string(); };
   Answer("save", {"<VQ7References/>"});
   EXPECT_EQ(XMLExchangeSave(basket), "<VQ7References/>");
   ASSERT_FALSE(Calls().empty());

@@ -256,15 +256,9 @@ class ADOExportDescriptions : public uitest::GuiFixture {
       languages_.push_back(rec.Language);
       return true;
     };
-    AliasLanguageHook.Set([] {
-      const int active = DictList().GetActiveDictIndex();
-      const std::string ext = active >= 0 ? DictList().GetDictExt(active) : std::string();
-      return ext.empty() ? ext : ext.substr(1);
-    });
   }
   void TearDown() override {
     aliasData_.reset();
-    AliasLanguageHook.Reset();
     DictList().Clear();
     if (tables_ != nullptr) StopBaseReferenceManager();
     RefCollectionNames()[kCheckTablesRefNo].clear();

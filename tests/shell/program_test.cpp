@@ -255,8 +255,7 @@ class ManagerStartUpTest : public uitest::GuiFixture {};
 TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   ResetHooks();
   // Every required hook the manager links: a new one must join its start-up and this list.
-  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",
-                                                            "AllowEmptyValueHook",
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AllowEmptyValueHook",
                                                             "AllowRowMoveHook",
                                                             "BuildDataSourceOnServerHook",
                                                             "CallerSeesSecretsHook",
@@ -491,7 +490,7 @@ TEST_F(ManagerStartUpTest, AliasesFollowTheActiveDictionaryAndOnlyDecodablePictu
   dictionary->Ext = ".RUS";
   DictList().Add(std::move(dictionary));
   const int previous = DictList().SetActiveDictIndex(DictList().GetDictCount() - 1, false);
-  EXPECT_EQ(AliasLanguageHook(), "RUS");
+  EXPECT_EQ(InspectorData().AliasLanguage(), "RUS");
   DictList().SetActiveDictIndex(previous, false);
   DictList().Clear();
 

@@ -14,6 +14,7 @@ class TFakeInspectorData final : public TvqInspectorData {
  public:
   std::function<bool(TvqAliasGroupRec& rec)> Aliases;
   std::function<void(const std::string& propName, TObject* object, TPropertyParameters& params)> Parameters;
+  std::function<std::string()> Language;
 
   bool AliasGroup(TvqAliasGroupRec& rec) override { return Aliases ? Aliases(rec) : TvqInspectorData::AliasGroup(rec); }
   void PropertyParameters(const std::string& propName, TObject* object, TPropertyParameters& params) override {
@@ -22,6 +23,7 @@ class TFakeInspectorData final : public TvqInspectorData {
     else
       TvqInspectorData::PropertyParameters(propName, object, params);
   }
+  std::string AliasLanguage() override { return Language ? Language() : TvqInspectorData::AliasLanguage(); }
 
  private:
   TInspectorDataScope scope_{*this};

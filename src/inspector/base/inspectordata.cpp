@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "core/text/localize.h"
 #include "domain/meta/classinfos.h"
 #include "domain/staff/aliases.h"
 #include "inspector/base/propaliases.h"
@@ -51,6 +52,13 @@ TvqInspectorData*& CurrentInspectorData() {
 }
 
 }  // namespace
+
+std::string TvqInspectorData::AliasLanguage() {
+  TDictList& dictionaries = DictList();
+  const int active = dictionaries.GetActiveDictIndex();
+  const std::string ext = active >= 0 ? dictionaries.GetDictExt(active) : std::string();
+  return ext.empty() ? ext : ext.substr(1);
+}
 
 // The four alias levels of a class in a language from collections 84 and 86.
 bool TvqInspectorData::AliasGroup(TvqAliasGroupRec& rec) {

@@ -29,6 +29,9 @@ class TvqInspectorData {
   // Adds what the class infos restrict for propName of a reference item to
   // params (GetClassInfoPropertyParameters); other objects add nothing.
   virtual void PropertyParameters(const std::string& propName, TObject* object, TPropertyParameters& params);
+  // The language aliases are looked up in: the active dictionary's file
+  // extension without the dot (".ENG" -> "ENG"), empty without one.
+  virtual std::string AliasLanguage();
 };
 
 // The data in use: the reference data's unless a scope made another current.

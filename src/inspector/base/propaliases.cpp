@@ -443,7 +443,7 @@ namespace {
 // The caption an alias gives propName of cls in the current language; none without an alias.
 std::optional<std::string> AliasCaption(TClass cls, const std::string& propName) {
   TvqAliasGroupRec rec;
-  rec.Language = AliasLanguageHook();
+  rec.Language = InspectorData().AliasLanguage();
   rec.ClassType = cls;
   if (!QueryAliasGroup(rec)) return std::nullopt;
   TvqAliases aliases;

@@ -15,7 +15,6 @@
 
 #include "domain/staff/aliasoptions.h"
 #include "rtl/forward.h"
-#include "rtl/requiredhook.h"
 #include "rtl/set.h"
 #include "rtl/typinfo.h"
 
@@ -130,10 +129,6 @@ void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& re
 void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption);
 // The caption an alias gives a property of cls in the current language; empty when none does.
 std::string PropertyAliasCaptionOf(TClass cls, const std::string& propName);
-// The identifier of the active data language for alias look-ups (default:
-// empty, which finds no language); the program's start-up sets it.
-inline Hook<std::string()> AliasLanguageHook{[] { return std::string(); }};
-inline const TRequiredHook kAliasLanguageRequired{"AliasLanguageHook", AliasLanguageHook};
 
 // Check-box properties.
 struct TCheckedPropertyInfo {

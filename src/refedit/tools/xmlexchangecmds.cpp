@@ -1,10 +1,9 @@
 #include "refedit/tools/xmlexchangecmds.h"
 
-#include <QFileDialog>
-
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
 #include "domain/sync/xmlbasket.h"
+#include "kernel/programcontext.h"
 #include "refedit/tools/xmlexchangeform.h"
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/refeditform.h"
@@ -98,9 +97,10 @@ std::string XMLExchangeCommit(TObject* classifier) {
   return answer;
 }
 
-std::string DefaultAskXMLExchangeFile(bool save) {
-  const QString name = save ? QFileDialog::getSaveFileName(nullptr) : QFileDialog::getOpenFileName(nullptr);
-  return name.toStdString();
+std::string AskXMLExchangeFile(bool save) {
+  TFileChoice choice;
+  choice.Save = save;
+  return ProgramDialogs().ChooseFile(choice);
 }
 
 bool DefaultConfirmXMLImport() { return QueryDlgEx(kXMLImportQuestion, mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0; }
@@ -188,7 +188,7 @@ class TRefsEditXMLExchangeSaveEm : public TrefsEditXMLExchangeSaveLoad {
   void Execute(TRefEditActionInfo& info) override {
     TXMLExchangeClassifier* basket = BasketOf(info);
     if (basket == nullptr) return;
-    const std::string file = AskXMLExchangeFileHook(true);
+    const std::string file = AskXMLExchangeFile(true);
     if (file.empty()) return;
     lines_.SetText(XMLExchangeSave(*basket));
     lines_.SaveToFile(file);
@@ -206,7 +206,7 @@ class TRefsEditXMLExchangeLoadEm : public TrefsEditXMLExchangeSaveLoad {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Owner == nullptr) return;
-    const std::string file = AskXMLExchangeFileHook(false);
+    const std::string file = AskXMLExchangeFile(false);
     if (file.empty()) return;
     lines_.LoadFromFile(file);
     XMLExchangeLoad(info.Owner->Classifier(), lines_.Text());

@@ -34,9 +34,9 @@ void XMLExchangeLoad(TObject* classifier, const std::string& fileText);
 // "copy": the import statuses' net-object text (the first value).
 std::string XMLExchangeCommit(TObject* classifier);
 
-// The file to write (save) or read; empty when cancelled.
-std::string DefaultAskXMLExchangeFile(bool save);
-inline Hook<std::string(bool save)> AskXMLExchangeFileHook{&DefaultAskXMLExchangeFile};
+// The file to write (save) or read, chosen through the program's dialogs;
+// empty when cancelled.
+std::string AskXMLExchangeFile(bool save);
 // The backup question before an import; true for "&Yes" alone.
 bool DefaultConfirmXMLImport();
 inline Hook<bool()> ConfirmXMLImportHook{&DefaultConfirmXMLImport};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text/localize.h"
+#include "inspector/base/inspectordata.h"
 #include "inspector/base/propaliases.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/classprops.h"
@@ -92,12 +93,12 @@ void LoadClassAliases(TObject* object, TvqAliases& aliases) {
 
 void LoadAliasesOfClass(TClass cls, TvqAliases& aliases) {
   aliases.Clear();
-  const std::string key = (cls ? cls->ClassName() : std::string("nil")) + ":" + AliasLanguageHook();
+  const std::string key = (cls ? cls->ClassName() : std::string("nil")) + ":" + InspectorData().AliasLanguage();
   auto found = Cache().find(key);
   if (found == Cache().end()) {
     TvqAliasGroupRec rec;
     rec.ClassType = cls;
-    rec.Language = AliasLanguageHook();
+    rec.Language = InspectorData().AliasLanguage();
     if (!QueryAliasGroup(rec)) return;
     auto built = std::make_unique<TvqAliases>();
     ApplyAliasGroup(*built, rec.ClassType, rec, nullptr);

@@ -9,6 +9,7 @@
 #include "core/text/localize.h"
 #include "domain/olap/olapfields.h"
 #include "domain/olap/olapitems.h"
+#include "inspector/base/inspectordata.h"
 #include "inspector/base/propaliases.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -52,7 +53,7 @@ int ForEachLanguage(const std::function<bool(char letter)>& write) {
 int WriteReferenceAliasFiles(const std::string& folder) {
   return ForEachLanguage([&](char letter) {
     TvqAliasGroupRec rec;
-    rec.Language = AliasLanguageHook();
+    rec.Language = InspectorData().AliasLanguage();
     if (!QueryAliasGroup(rec)) return false;
     TvqAliases aliases;
     ApplyAliasGroup(aliases, nullptr, rec, nullptr);
