@@ -258,7 +258,7 @@ class TEditStation {
            in >> file;
            auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
            if (basket == nullptr) return "ERR 0 no exchange window";
-           AskXMLExchangeFileHook.Set([file](bool save) { return save ? file : std::string(); });
+           dialogs_.OnFile = [file](const TFileChoice& choice) { return choice.Save ? file : std::string(); };
            if (!RunXMLCommand("TRefsEditXMLExchangeSaveEm", basket, {})) return Asked("not offered");
            std::error_code error;
            const auto size = std::filesystem::file_size(file, error);
@@ -275,7 +275,7 @@ class TEditStation {
            xmlLoaded_ = std::make_unique<TfmRefsEditXMLExchange>();
            xmlLoaded_->AfterConstruction();
            xmlLoaded_->FormShow();
-           AskXMLExchangeFileHook.Set([file](bool save) { return save ? std::string() : file; });
+           dialogs_.OnFile = [file](const TFileChoice& choice) { return choice.Save ? std::string() : file; };
            if (!RunXMLCommand("TRefsEditXMLExchangeLoadEm", xmlLoaded_.get(), {})) return Asked("not offered");
            if (asked_.size() > before) return Asked("load failed");
            // Every link hangs under the root link: its rows are the loaded items.
@@ -1198,9 +1198,9 @@ class TEditStation {
         }
         return slot.get();
       });
-      ScopeExit reset([] {
+      ScopeExit reset([this] {
         OpenRefEditFormHook.Reset();
-        AskXMLExchangeFileHook.Reset();
+        dialogs_.OnFile = nullptr;
         ConfirmXMLImportHook.Reset();
       });
       return command(in, asked_.size());
