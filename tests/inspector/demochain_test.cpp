@@ -104,11 +104,12 @@ class DemoChain : public uitest::GuiFixture {
 
     InitManagerHooks();
     ShellState().ServerName = kDemoServer;
-    LoginHook("Admin", password_, admin_);
+    const TLoginSteps steps = ManagerLoginSteps();
+    steps.Login("Admin", password_, admin_);
     ASSERT_EQ(admin_.FIdent, 1);
     loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    steps.LocalDBPrepared();
+    steps.ReferenceLoader([](int, int) { return true; });
     TReferentCollection* menu = FindCollectionForItemClass(TVQ7MenuItem::StaticClass());
     ASSERT_NE(menu, nullptr);
     for (int32_t i = 0; i < menu->GetCount(); ++i)
@@ -117,7 +118,7 @@ class DemoChain : public uitest::GuiFixture {
   }
   void TearDown() override {
     if (loaded_) {
-      FinalShutdownHook();
+      CloseLoginSession();
       ResetReferenceLoader();
     }
     if (manager_) {

@@ -52,9 +52,9 @@ class FrameTest : public ShellFixture {
     SetStoreBaseFolder(temp_.Path());
     ini_ = temp_.File("vq7man.ini");
     std::ofstream(ini_) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\n";
-    LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
+    steps_.Login = [](const std::string& user, const std::string& password, TManUserInfo& record) {
       DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
-    });
+    };
     context_.Dialogs.OnModal(&ShowShellError, [this](std::exception_ptr e) {
       try {
         std::rethrow_exception(e);
@@ -81,6 +81,8 @@ class FrameTest : public ShellFixture {
   ManualClock clock_;
   ScopedClock scoped_{clock_};
   std::string ini_;
+  // The login form's steps: the manager's login on the scripted server, no collections.
+  TLoginSteps steps_;
   // Collects the errors the shell shows.
   test::TScriptedContext context_;
   std::vector<std::string> errors_;
@@ -89,13 +91,13 @@ class FrameTest : public ShellFixture {
 TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
   int loadedMax = 0, loadedValue = 0;
   TfmEnter* form = nullptr;
-  ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
+  steps_.ReferenceLoader = [&](const TProgressProc& progress) {
     for (int step = 1; step <= 130; ++step)
       if (!progress(step, 130)) return;
     loadedMax = form->ProgressBar()->maximum();
     loadedValue = form->ProgressBar()->value();
-  });
-  TfmEnter login({"vq7man", ini_});
+  };
+  TfmEnter login({"vq7man", ini_}, steps_);
   form = &login;
   ASSERT_TRUE(login.CreatedOk());
   EXPECT_EQ(login.windowTitle().toStdString(), std::string("Login Tessary 7 Manager Station ") + kProgramVersion);
@@ -150,13 +152,13 @@ TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
 TEST_F(FrameTest, AFailedLoginKeepsTheFormOpenAndExitDuringTheLoadAborts) {
   server_->refuseLogin = true;
   TfmEnter* form = nullptr;
-  ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
+  steps_.ReferenceLoader = [&](const TProgressProc& progress) {
     for (int step = 1; step <= 10; ++step) {
       if (step == 4) QTest::mouseClick(form->ExitButton(), Qt::LeftButton);
       if (!progress(step, 10)) return;
     }
-  });
-  TfmEnter login({"vq7man", temp_.File("missing.ini")});
+  };
+  TfmEnter login({"vq7man", temp_.File("missing.ini")}, steps_);
   form = &login;
   EXPECT_EQ(login.Controller().IniFileName(), "./vq7man.ini") << "a missing ini falls back";
   login.show();
@@ -204,16 +206,16 @@ TEST_F(FrameTest, EnterDuringTheLoadNeverQuitsAndExitAsksBeforeItAborts) {
     SCOPED_TRACE(c.what);
     TfmEnter* form = nullptr;
     int steps = 0;
-    ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
+    steps_.ReferenceLoader = [&](const TProgressProc& progress) {
       for (int step = 1; step <= 10; ++step) {
         if (step == 3 && c.answer < 0) uitest::SaveScreenshot(*form, "login_dialog_loading");
         if (step >= 3 && step < 3 + c.presses) c.during(*form);
         if (!progress(step, 10)) return;
         steps = step;
       }
-    });
+    };
     FormAnswerer answer([&](TvqMessageForm& question) { question.Button(c.answer)->click(); });
-    TfmEnter login({"vq7man", ini_});
+    TfmEnter login({"vq7man", ini_}, steps_);
     form = &login;
     login.show();
     QTest::keyClicks(login.AccountEdit(), "Alice");
@@ -242,7 +244,7 @@ TEST_F(FrameTest, TheManagersLogKeepsFailedLoginsAndRotatesAtItsSize) {
     ~Restore() { SetManagerErrorFiles("", 0, 0); }
   } restore;
   server_->refuseLogin = true;
-  TfmEnter login({"vq7man", ini_});
+  TfmEnter login({"vq7man", ini_}, steps_);
   ASSERT_TRUE(login.CreatedOk());
   login.AccountEdit()->setText("Alice");
   login.PasswordEdit()->setText("n0t-1t");
@@ -292,7 +294,7 @@ TEST_F(FrameTest, TheManagersLogKeepsTheLinesOfTheIniLevel) {
                         << c.refedit << "[Config]\n"
                         << c.config;
     {
-      TfmEnter login({"vq7man", ini_});
+      TfmEnter login({"vq7man", ini_}, steps_);
       ASSERT_TRUE(login.CreatedOk());
       ProcessErrorDescr(detail, {TVarRec(stack)});
       ProcessErrorDescr(error, {TVarRec(stack)});
@@ -360,7 +362,7 @@ TEST_F(FrameTest, TheReportServerWarningIsLeftOutWhereThereIsNoReporting) {
 
 TEST_F(FrameTest, AutoLoginWaitsForTheImageListsAndTheServerListKeepsTheTypedOneFirst) {
   std::ofstream(ini_, std::ios::app) << "AutoLogin=1\nCustomServers=1\n[CustomSettings]\nCustomServer00=OTHER\n";
-  TfmEnter login({"vq7man", ini_});
+  TfmEnter login({"vq7man", ini_}, steps_);
   EXPECT_FALSE(login.AccountEdit()->isEnabled());
   EXPECT_FALSE(login.PasswordEdit()->isEnabled());
   EXPECT_TRUE(login.Controller().OkEnabled()) << "auto login needs no password";

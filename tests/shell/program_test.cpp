@@ -80,10 +80,6 @@ class ShutdownTest : public shelltest::ShellFixture {
     SetStoreBaseFolder(temp_.Path());
     std::filesystem::current_path(temp_.Path());
     CurrentManUser().FIdent = 1007;
-    FinalShutdownHook.Set([this] {
-      std::lock_guard<std::mutex> lock(server_->m);
-      calls_.push_back("final after " + std::to_string(server_->uploads) + " uploads");
-    });
   }
   // Later tests of the program must not write into this test's removed folder.
   ~ShutdownTest() override {
@@ -111,13 +107,20 @@ class ShutdownTest : public shelltest::ShellFixture {
   }
   std::string File() const { return temp_.File("user.ini"); }
   void Shutdown() {
-    ShutdownManagerStation([this] {
-      calls_.push_back("destroy");
-      form_->Free();
-      window_.reset();
-      throw std::runtime_error("a component failed");
-    });
+    ShutdownManagerStation(
+        [this] {
+          calls_.push_back("destroy");
+          form_->Free();
+          window_.reset();
+          throw std::runtime_error("a component failed");
+        },
+        closeSession_);
   }
+  // The shutdown's last step marks when it runs.
+  const std::function<void()> closeSession_ = [this] {
+    std::lock_guard<std::mutex> lock(server_->m);
+    calls_.push_back("final after " + std::to_string(server_->uploads) + " uploads");
+  };
   std::string ServerFile(const std::string& key) {
     std::lock_guard<std::mutex> lock(server_->m);
     return server_->files[key];
@@ -143,7 +146,7 @@ TEST_F(ShutdownTest, AnAbandonedLoginSavesEveryStoreButSendsNoSettings) {
 // The user's settings as the stores left them, and the shared templates,
 // reach the server before the final step closes the collections: the files
 // the login fetched.
-TEST_F(ShutdownTest, AfterALoginTheSettingsGoBackBeforeTheFinalHook) {
+TEST_F(ShutdownTest, AfterALoginTheSettingsGoBackBeforeTheFinalStep) {
   FetchServerSettingsFiles();
   MakeForm();
   ShellState().LoginSucceeded = true;
@@ -209,7 +212,7 @@ TEST_F(ShutdownTest, TheHttpServerKeepsItsKeyEncipheredAndStopsBeforeTheFormsGo)
   EXPECT_FALSE(opens("lupnirat"));
 
   bool listeningWhileDestroying = true;
-  ShutdownManagerStation([&] { listeningWhileDestroying = Listening(port); });
+  ShutdownManagerStation([&] { listeningWhileDestroying = Listening(port); }, closeSession_);
   EXPECT_FALSE(listeningWhileDestroying);
   StopStationHTTPServer();  // nothing left to stop
   EXPECT_FALSE(Listening(port));
@@ -278,7 +281,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "EditReportParamsHook",
                                                             "EmployeePasswordHook",
                                                             "ErrorPropertyHook",
-                                                            "FinalShutdownHook",
                                                             "FocusPropertyHook",
                                                             "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
@@ -288,8 +290,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "LinkBeforeListHook",
                                                             "LinkPropFlagsHook",
                                                             "LoadCubeValuesHook",
-                                                            "LocalDBPreparedHook",
-                                                            "LoginHook",
                                                             "MemoOutputTextHook",
                                                             "NamesUniqueHook",
                                                             "NetworkNameNoticeHook",
@@ -302,7 +302,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "PropertyEditableHook",
                                                             "PropertyShownHook",
                                                             "RefEditSavedHook",
-                                                            "ReferenceLoaderHook",
                                                             "ReferringPropsHook",
                                                             "RequestApplicationCloseHook",
                                                             "ResStringTranslateHook",
@@ -310,7 +309,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "RightsCheckHook",
                                                             "RoleSQLLinkCheckHook",
                                                             "StoreFormDetailLayoutHook",
-                                                            "SyncAfterLoginHook",
                                                             "SystemColourToRGBHook",
                                                             "TradeGroupFilterContextHook",
                                                             "TypeCaptionHook",

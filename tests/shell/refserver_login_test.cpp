@@ -367,23 +367,24 @@ TEST_F(RefServerLogin, AnOldUnsaltedDigestLogsInAndIsReplacedByASaltedOne) {
   EXPECT_EQ(TMemIniFile(file).ReadString("User1", "Digest", ""), salted) << "the salted form stays";
 }
 
-// The login's hooks create every collection of the creation table, bound to
+// The login's steps create every collection of the creation table, bound to
 // the server, and load them all with the progress reaching the count.
 TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServer) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;
   TManUserInfo record;
-  LoginHook("Admin", password_, record);
+  const TLoginSteps steps = ManagerLoginSteps();
+  steps.Login("Admin", password_, record);
   ASSERT_EQ(record.FIdent, 1);
   struct Cleanup {
     ~Cleanup() {
-      FinalShutdownHook();
+      CloseLoginSession();
       ResetReferenceLoader();
     }
   } cleanup;
-  LocalDBPreparedHook();
+  steps.LocalDBPrepared();
   int lastStep = 0, lastCount = 0;
-  ReferenceLoaderHook([&](int step, int count) {
+  steps.ReferenceLoader([&](int step, int count) {
     EXPECT_EQ(step, lastStep + 1);
     lastStep = step;
     lastCount = count;
@@ -472,10 +473,9 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
       SetManagerErrorFiles("", 0, 0);
       FlushSharedIniImage();
       SetStoreBaseFolder(savedStoreFolder);
-      FinalShutdownHook();
+      CloseLoginSession();
       ResetReferenceLoader();
       ServerReloginHook.Reset();
-      LoginHook.Reset();
       ShellState().LoginSucceeded = false;
     }
   } cleanup;
@@ -483,7 +483,16 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   const std::string ini = temp_.File("vq7man.ini");
   std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\n";
 
-  TfmEnter login({"vq7man", ini}, StepsOnFixtureStation());
+  // The login lasts as long as its connection: the steps count the logins,
+  // to see a new connection log in again.
+  int logins = 0, refused = 0;
+  TLoginSteps steps = StepsOnFixtureStation();
+  steps.Login = [&](const std::string& user, const std::string& password, TManUserInfo& record) {
+    ++logins;
+    ScopeFail count([&] { ++refused; });
+    DoUserLogin(kDemoServer, user, password, record, 20000);
+  };
+  TfmEnter login({"vq7man", ini}, steps);
   ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
   int loadedMax = 0, loadedValue = 0;
   login.Controller().Steps().Preparation = [&] {
@@ -545,12 +554,7 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   // the end of the test must stop before closing them.
   // The login lasted as long as the old connection: the new one logs in
   // again before it synchronises, and the data calls work on it.
-  int logins = 0, refused = 0;
-  LoginHook.Set([&](const std::string& user, const std::string& password, TManUserInfo& record) {
-    ++logins;
-    ScopeFail count([&] { ++refused; });
-    DoUserLogin(kDemoServer, user, password, record, 20000);
-  });
+  logins = 0;
   RestartServer();
   nextWatcherPeriod();
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
@@ -619,9 +623,8 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
   });
   const std::string savedStoreFolder = StoreBaseFolder();
   auto endSession = [] {
-    FinalShutdownHook();
+    CloseLoginSession();
     ServerReloginHook.Reset();
-    LoginHook.Reset();
     ShellState().LoginSucceeded = false;
   };
   ScopeExit cleanup([&] {
@@ -728,10 +731,9 @@ TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
       SetManagerErrorFiles("", 0, 0);
       FlushSharedIniImage();
       SetStoreBaseFolder(savedStoreFolder);
-      FinalShutdownHook();
+      CloseLoginSession();
       ResetReferenceLoader();
       ServerReloginHook.Reset();
-      LoginHook.Reset();
       ShellState().LoginSucceeded = false;
     }
   } cleanup;
@@ -851,9 +853,8 @@ struct TDialogLogin {
       RefChooseItemHook.Reset();
       FlushSharedIniImage();
       SetStoreBaseFolder(savedStoreFolder);
-      FinalShutdownHook();
+      CloseLoginSession();
       ResetReferenceLoader();
-      LoginHook.Reset();
       ShellState().LoginSucceeded = false;
     }
   };
@@ -1062,7 +1063,7 @@ TEST_F(RefServerLogin, EveryEditorShowsCaptionsAndNoInternalName) {
 TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;
-  LoginHook("Admin", password_, CurrentManUser());
+  ManagerLoginSteps().Login("Admin", password_, CurrentManUser());
   ASSERT_EQ(CurrentManUser().FIdent, 1);
   TfmMain frame;
   frame.resize(900, 600);
@@ -1158,7 +1159,7 @@ class PasswordDialogFiller : public QObject {
 TEST_F(RefServerLogin, AUserChangesTheirOwnPasswordFromTheFrameAndLogsInWithIt) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;
-  LoginHook("Admin", password_, CurrentManUser());
+  ManagerLoginSteps().Login("Admin", password_, CurrentManUser());
   ASSERT_EQ(CurrentManUser().FIdent, 1);
   TfmMain frame;
   frame.show();

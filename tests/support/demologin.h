@@ -85,10 +85,11 @@ class TDemoLogin {
   void Login(const std::string& user, const std::string& password) {
     InitManagerHooks();
     ShellState().ServerName = kServer;
-    LoginHook(user, password, CurrentManUser());
+    const TLoginSteps steps = ManagerLoginSteps();
+    steps.Login(user, password, CurrentManUser());
     loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    steps.LocalDBPrepared();
+    steps.ReferenceLoader([](int, int) { return true; });
   }
 
   // Ends the session: no user, nothing loaded.
@@ -97,7 +98,7 @@ class TDemoLogin {
     loaded_ = false;
     TManUserInfo nobody;
     CurrentManUser().Assign(&nobody);
-    FinalShutdownHook();
+    CloseLoginSession();
     ResetReferenceLoader();
   }
 

@@ -163,17 +163,18 @@ class TEditStation {
            // The logged-in user's record, as the shell's login fills it: the
            // editors' checks ask its privileges.
            TManUserInfo& record = CurrentManUser();
-           LoginHook(user, password, record);
+           const TLoginSteps steps = ManagerLoginSteps();
+           steps.Login(user, password, record);
            // The local databases as the login form prepares them: with a [DBSync]
            // section the references load from the DB-sync copy.
            ShellState().StartFolder = std::filesystem::current_path().string();
            if (TNetKernel* kernel = NetKernel()) ShellState().ClientName = kernel->StationName();
            ReadLocalDBKeySetting(TMemIniFile(iniFile_), std::filesystem::absolute(iniFile_).parent_path().string());
            PrepareManagerLocalDatabases(iniFile_, nullptr);
-           LocalDBPreparedHook();
-           ReferenceLoaderHook([](int, int) { return true; });
+           steps.LocalDBPrepared();
+           steps.ReferenceLoader([](int, int) { return true; });
            if (CurrentDBSyncSession()) {
-             SyncAfterLoginHook([](int, int) { return true; });
+             steps.SyncAfterLogin([](int, int) { return true; });
              StartDBSyncAppliers();
            }
            // The editor forms and link editors, as the manager registers them with its menu once loaded.
@@ -1327,7 +1328,7 @@ int main(int argc, char** argv) {
   QApplication::exec();
   vq::StopStationHTTPServer();  // first, as the manager's shutdown does
   station.reset();
-  vq::FinalShutdownHook();
+  vq::CloseLoginSession();
   {
     vq::TBatonRelease release;
     kernel->Stop();

@@ -189,7 +189,7 @@ int TLoginController::Execute() {
   ShellState().LoginSucceeded = false;
   const std::string account = view_.AccountText(), password = view_.PasswordText();
   try {
-    LoginHook(account, password, CurrentManUser());
+    if (steps_.Login) steps_.Login(account, password, CurrentManUser());
     ShellState().UserName = account;
     ShellState().UserPassword = password;
     ShellState().PasswordDigest = StoredPasswordDigest(CurrentManUser().FIdent, password);
@@ -202,9 +202,10 @@ int TLoginController::Execute() {
   ShellState().LoginSucceeded = true;
   // A login lasts as long as its connection: each new connection to the
   // server logs in again with the stored account before it synchronises.
-  ServerReloginHook.Set([](const std::string& reconnected) {
+  // A copy of the step: the reconnection may come after the form is gone.
+  ServerReloginHook.Set([login = steps_.Login](const std::string& reconnected) {
     if (!ShellState().LoginSucceeded || !SameText(reconnected, ShellState().ServerName)) return;
-    LoginHook(ShellState().UserName, ShellState().UserPassword, CurrentManUser());
+    if (login) login(ShellState().UserName, ShellState().UserPassword, CurrentManUser());
     ShellState().PasswordDigest = StoredPasswordDigest(CurrentManUser().FIdent, ShellState().UserPassword);
   });
   view_.SetLoading(true);
@@ -228,13 +229,13 @@ int TLoginController::Execute() {
     LoadManagerIniSettings(TMemIniFile(iniFile_));
     PrepareLocalDatabases();
     sessionStarted_ = true;
-    LocalDBPreparedHook();
+    if (steps_.LocalDBPrepared) steps_.LocalDBPrepared();
     abort_ = false;
-    ReferenceLoaderHook([this](int step, int count) { return Progress(step, count); });
+    if (steps_.ReferenceLoader) steps_.ReferenceLoader([this](int step, int count) { return Progress(step, count); });
     if (abort_) return kLoginResultAbort;
-    if (SyncAfterLoginHook.IsSet()) {
+    if (steps_.SyncAfterLogin) {
       view_.SetLoadText("Synchronizing...");
-      SyncAfterLoginHook([this](int step, int count) { return Progress(step, count); });
+      steps_.SyncAfterLogin([this](int step, int count) { return Progress(step, count); });
     }
     // The copies loaded from now follow the server's journals.
     StartDBSyncAppliers();

@@ -534,6 +534,29 @@ TLoginSteps ManagerLoginSteps() {
     InitManagerNetKernel(ShellState().ClientName, iniFile);
   };
   steps.FormConstructed = &StartImageListLoading;
+  steps.Login = [](const std::string& user, const std::string& password, TManUserInfo& record) {
+    DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
+  };
+  // The reference collections: created once the local databases are
+  // prepared, loaded with the login's progress bar, then checked.
+  steps.LocalDBPrepared = [] {
+    TRefLoaderState& loader = RefLoader();
+    loader.CollFileCache = ManagerIniSettings().CollFileCache;
+    loader.CacheDataPath = ManagerIniSettings().CacheDataPath;
+    loader.LockOnEdit = ShellState().LockOnEdit;
+    loader.CommandLine = ShellState().CommandLine;
+    CreateReferencesOnce(ShellState().ServerName, !loader.CollFileCache);
+    GetRefTransactionManager();
+    InitWorkModClient();
+  };
+  steps.ReferenceLoader = [](const TProgressProc& progress) {
+    LoadReferences(LoaderSwitch("SaveCollectionsToXML"),
+                   [&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+    ShellState().AllReferencesLoaded = AllReferencesLoaded;
+  };
+  steps.SyncAfterLogin = [](const TProgressProc& progress) {
+    SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+  };
   steps.Preparation = [] {
     PrepareManagerAfterLoad();
     RegisterReferenceSchemeFunction(SchemaCaptionsFromAliases);
@@ -545,9 +568,6 @@ void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
   InstallRoleSQLLinkCheck();
-  LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
-    DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
-  });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
   InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
@@ -572,7 +592,6 @@ void InitManagerHooks() {
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
   // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
   DBSyncRestartProgramHook.Set(&RequestManagerRestart);
-  FinalShutdownHook.Set(&CloseLoginSession);
   // A refused lock or save names the user logged in on the station that holds
   // the item, as the server knows it; a server that cannot tell leaves "unknown".
   StationDisplayNameHook.Set([](const std::string& station) -> std::string {
@@ -657,26 +676,6 @@ void InitManagerHooks() {
     return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
   });
   PeriodsServerReachableHook.Set([] { return !ManagerDisconnected(); });
-  // The reference collections: created once the local databases are
-  // prepared, loaded with the login's progress bar, then checked.
-  LocalDBPreparedHook.Set([] {
-    TRefLoaderState& loader = RefLoader();
-    loader.CollFileCache = ManagerIniSettings().CollFileCache;
-    loader.CacheDataPath = ManagerIniSettings().CacheDataPath;
-    loader.LockOnEdit = ShellState().LockOnEdit;
-    loader.CommandLine = ShellState().CommandLine;
-    CreateReferencesOnce(ShellState().ServerName, !loader.CollFileCache);
-    GetRefTransactionManager();
-    InitWorkModClient();
-  });
-  ReferenceLoaderHook.Set([](const TProgressProc& progress) {
-    LoadReferences(LoaderSwitch("SaveCollectionsToXML"),
-                   [&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
-    ShellState().AllReferencesLoaded = AllReferencesLoaded;
-  });
-  SyncAfterLoginHook.Set([](const TProgressProc& progress) {
-    SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
-  });
 }
 
 // One input through a new card-reader executor: its result lines.
@@ -737,11 +736,6 @@ void StartManagerProgram() {
   InstallOlapReportWindow();
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
-  // The shell's own required hooks are the steps tests put in place of the manager's:
-  //   LoginHook - a test counts the re-logins of a reconnection;
-  //   LocalDBPreparedHook, ReferenceLoaderHook, SyncAfterLoginHook -
-  //     the login tests load without a chain of collections;
-  //   FinalShutdownHook - the shutdown test marks when the last step runs.
   CheckRequiredHooks("vq7man");
 }
 

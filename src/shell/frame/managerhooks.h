@@ -148,7 +148,9 @@ void CloseLoginSession();
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();
 // The manager's steps around its login form: the station's network, the image
-// lists, the preparation after the load.
+// lists, the login on the reference server, the collections' creation, load and
+// synchronisation, the preparation after the load. The edit station and the
+// tests that log in as the form does run them too.
 TLoginSteps ManagerLoginSteps();
 
 // The manager's whole start-up routine: the domain model, the loader and the

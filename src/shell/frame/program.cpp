@@ -65,7 +65,7 @@ void TerminateOwnProcess(int exitCode) {
   ::_exit(exitCode);
 }
 
-void ShutdownManagerStation(const std::function<void()>& destroyForms) {
+void ShutdownManagerStation(const std::function<void()>& destroyForms, const std::function<void()>& closeSession) {
   // First: its requests may still reach the forms and collections freed below.
   StopStationHTTPServer();
   for (TvqFormComponent* form : TvqFormComponent::AllForms()) {
@@ -96,7 +96,7 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   try {
     if (ShellState().LoginSucceeded) SendServerSettingsFiles();
     ErrorKernel().SetLogFileInfo(TErrorKernel::kFatalLog, "", 0);
-    FinalShutdownHook();
+    if (closeSession) closeSession();
   } catch (...) {
   }
   {
@@ -231,13 +231,15 @@ int RunManagerStation(int argc, char** argv) {
     QApplication::exec();
     gFrameRunning.store(false);
   }
-  ShutdownManagerStation([&] {
-    login.reset();
-    DisconnectSettingsAnalysis();
-    frame.reset();
-    // The filters confirmed in this run, for the next one.
-    EndFilterHistory();
-  });
+  ShutdownManagerStation(
+      [&] {
+        login.reset();
+        DisconnectSettingsAnalysis();
+        frame.reset();
+        // The filters confirmed in this run, for the next one.
+        EndFilterHistory();
+      },
+      &CloseLoginSession);
   if (ManagerRestartRequested()) {
     // The same program with the same arguments, as the user started it.
     std::vector<char*> again(argv, argv + argc);

@@ -26,8 +26,9 @@ void SetTerminateProcessForExit(bool value);
 // Stops the HTTP server, then saves every store of every form (read-only files made writable first,
 // failures swallowed per store), runs destroyForms (a failure is logged),
 // sends user.ini and tmpl.ini back after a successful login, closes the
-// fatal log, runs the final hook and ends the kernel tasks. Never raises.
-void ShutdownManagerStation(const std::function<void()>& destroyForms);
+// fatal log, runs closeSession (the manager's CloseLoginSession) and ends the
+// kernel tasks. Never raises.
+void ShutdownManagerStation(const std::function<void()>& destroyForms, const std::function<void()>& closeSession);
 
 // The station's HTTP server as the manager starts it after the login: on
 // loopback, with TLS (its keys beside the program) and the fallback port, on
