@@ -56,7 +56,7 @@ struct TScreenMessage {
   std::int64_t WParam = 0;
   std::int64_t LParam = 0;
   std::int64_t Result = 0;
-  std::string Text;
+  std::string Text{};
   TObject* Object = nullptr;
   const TScreenMessage* Forwarded = nullptr;
   TVisualComponent* Target = nullptr;

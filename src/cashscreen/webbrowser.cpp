@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "core/system/errors.h"
 #include "core/text/utf8.h"
@@ -148,34 +150,43 @@ int LibraryCallback(int handle, char* buffer, int length) {
   return 0;
 }
 
+// The XML head, then the parts: appended rather than concatenated, which
+// GCC 12 takes for a write past the head's string.
+std::string XmlMessage(std::initializer_list<std::string_view> parts) {
+  std::string text(kXmlHead);
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 }  // namespace
 
 std::string MouseClickMessage(std::int32_t x, std::int32_t y) {
-  return std::string(kXmlHead) + "<MouseClick><MouseX>" + std::to_string(x) + "</MouseX><MouseY>" + std::to_string(y) +
-         "</MouseY></MouseClick>";
+  return XmlMessage(
+      {"<MouseClick><MouseX>", std::to_string(x), "</MouseX><MouseY>", std::to_string(y), "</MouseY></MouseClick>"});
 }
 
 std::string WindowSizeMessage(std::int32_t width, std::int32_t height) {
-  return std::string(kXmlHead) + "<WindowSize><WndSzX>" + std::to_string(width) + "</WndSzX><WndSzY>" +
-         std::to_string(height) + "</WndSzY></WindowSize>";
+  return XmlMessage({"<WindowSize><WndSzX>", std::to_string(width), "</WndSzX><WndSzY>", std::to_string(height),
+                     "</WndSzY></WindowSize>"});
 }
 
 std::string LoadURLMessage(const std::string& address) {
-  return std::string(kXmlHead) + "<LoadWEBURL><WEBURL>" + XmlEscaped(address) + "</WEBURL></LoadWEBURL>";
+  return XmlMessage({"<LoadWEBURL><WEBURL>", XmlEscaped(address), "</WEBURL></LoadWEBURL>"});
 }
 
 std::string KeyPressMessage(const std::string& keyType, std::int32_t key, std::int32_t modifiers) {
-  return std::string(kXmlHead) + "<KeyPress keyType=\"" + keyType + "\" sysChar=\"FALSE\" imeChar=\"FALSE\" key=\"" +
-         std::to_string(key) + "\" modifiers=\"" + std::to_string(modifiers) + "\"/>";
+  return XmlMessage({"<KeyPress keyType=\"", keyType, "\" sysChar=\"FALSE\" imeChar=\"FALSE\" key=\"",
+                     std::to_string(key), "\" modifiers=\"", std::to_string(modifiers), "\"/>"});
 }
 
 std::string MCRCallbackMessage(std::int32_t objType, const std::string& text) {
-  return std::string(kXmlHead) + "<JavaScript>" +
-         XmlEscaped("VQ7MCRCallback(\"" + std::to_string(objType) + "\",\"" + JavaScriptEscaped(text) + "\")") +
-         "</JavaScript>";
+  return XmlMessage(
+      {"<JavaScript>",
+       XmlEscaped("VQ7MCRCallback(\"" + std::to_string(objType) + "\",\"" + JavaScriptEscaped(text) + "\")"),
+       "</JavaScript>"});
 }
 
-std::string DestroyMessage() { return std::string(kXmlHead) + "<Destroy />"; }
+std::string DestroyMessage() { return XmlMessage({"<Destroy />"}); }
 
 std::string& BrowserPluginFolder() {
   static std::string folder = [] {

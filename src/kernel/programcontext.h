@@ -27,21 +27,21 @@ enum class TMessageKind { Information, Warning, Error };
 // A file the user picks: to open (it must exist) or to save.
 struct TFileChoice {
   bool Save = false;
-  std::string Caption;
+  std::string Caption{};
   // "Caption|patterns|Caption|patterns", patterns separated by ';'.
-  std::string Filter;
-  std::string DefaultExt;
+  std::string Filter{};
+  std::string DefaultExt{};
   // The folder or file the dialog starts on.
-  std::string Start;
+  std::string Start{};
   // A chosen link is the link's own name, not its target's.
   bool DontResolveSymlinks = false;
 };
 
 // A question answered by one of several buttons (captions as shown).
 struct TChoice {
-  std::string Caption;
-  std::string Question;
-  std::vector<std::string> Buttons;
+  std::string Caption{};
+  std::string Question{};
+  std::vector<std::string> Buttons{};
   // The button Enter presses.
   int Default = 0;
   // The button Escape and closing the window press, and nobody's answer; -1: none.

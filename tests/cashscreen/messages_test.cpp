@@ -77,7 +77,9 @@ TEST(AltCode, DigitsHeldWithAltArriveAsOneNumberOnRelease) {
     }
     ASSERT_EQ(sent, 1) << c.Name;
     for (const TScreenMessage& m : s.active->Seen)
-      if (m.Msg == BCM_ALTCODE) EXPECT_EQ(m.LParam, c.Expected) << c.Name;
+      if (m.Msg == BCM_ALTCODE) {
+        EXPECT_EQ(m.LParam, c.Expected) << c.Name;
+      }
     EXPECT_TRUE(AltCodeBuffer().empty());
   }
 }

@@ -92,7 +92,9 @@ TEST(IconResource, LoadsARawDataIconAndLeavesTheIconAloneOtherwise) {
     QImage icon = before;
     EXPECT_EQ(LoadIconFromResource(c.Name, icon), c.Loads) << c.Name;
     EXPECT_EQ(icon.size(), c.Loads ? QSize(16, 16) : QSize(3, 3)) << c.Name;
-    if (c.Loads) EXPECT_EQ(qRed(icon.pixel(5, 5)), 200) << c.Name;
+    if (c.Loads) {
+      EXPECT_EQ(qRed(icon.pixel(5, 5)), 200) << c.Name;
+    }
   }
 }
 

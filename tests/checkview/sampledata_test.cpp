@@ -262,7 +262,9 @@ TEST_F(SampleData, PanelKeysGetTheirButtonLines) {
   for (const Case& c : cases) {
     const std::vector<TCheckItem*> items = Prepare(c.key, c.count);
     EXPECT_EQ(items.size(), c.size) << c.key;
-    if (!items.empty()) EXPECT_EQ(items.back()->ClassName(), c.cls) << c.key;
+    if (!items.empty()) {
+      EXPECT_EQ(items.back()->ClassName(), c.cls) << c.key;
+    }
   }
   // Banquet orders of one request go with the next request of the key.
   std::vector<TCheckItem*> banquets = Prepare(75, 1);

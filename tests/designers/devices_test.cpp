@@ -205,7 +205,9 @@ TEST_F(DevicesEditor, EveryClassHasOneAddCommandOnTheToolBar) {
     if (!action->InToolbar) continue;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), action->ItemClass), 0) << action->Caption;
     seen.push_back(action->ItemClass);
-    if (action->ItemClass == TVQ7Restaurant::StaticClass()) EXPECT_EQ(action->TabIndex, 0);
+    if (action->ItemClass == TVQ7Restaurant::StaticClass()) {
+      EXPECT_EQ(action->TabIndex, 0);
+    }
   }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), TVQ7Restaurant::StaticClass()), 1);
 }

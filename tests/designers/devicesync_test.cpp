@@ -140,7 +140,9 @@ TEST_F(DeviceSync, InterfacesOfAGroupAreBoundAndUnboundForThatGroupOnly) {
 
   // Removing the module removes this group's binding and keeps group 20's.
   for (int32_t row = 0; row < Model().RowCount(); ++row)
-    if (Model().RowNode(row)->FileName == "intf.dll") ASSERT_TRUE(Model().SelectRow(row));
+    if (Model().RowNode(row)->FileName == "intf.dll") {
+      ASSERT_TRUE(Model().SelectRow(row));
+    }
   EXPECT_TRUE(Model().Delete());
   file.clear();
   EXPECT_TRUE(!web->GetIntfDLL(10, file, number) || file.empty());

@@ -65,7 +65,9 @@ TEST(FormEditorNames, ProposalSkipsTakenNamesWithoutCase) {
   std::string name;
   size_t asked = 0;
   auto ask = [&](std::string& proposal) {
-    if (asked == 0) EXPECT_EQ(proposal, "userGLabel3");
+    if (asked == 0) {
+      EXPECT_EQ(proposal, "userGLabel3");
+    }
     if (asked >= answers.size()) return false;
     proposal = answers[asked++];
     return true;

@@ -296,7 +296,9 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
   EXPECT_TRUE(seen);
   // The row names the new handler now.
   for (const TFormEventRow& r : editor.Inspector().EventRows())
-    if (r.Event == "OnClickScript") EXPECT_EQ(r.Value, "btnPayOnClickScript");
+    if (r.Event == "OnClickScript") {
+      EXPECT_EQ(r.Value, "btnPayOnClickScript");
+    }
   TCashFormEventStorage* storage = FindEventStorage(editor.Model().DesignForm());
   ASSERT_NE(storage, nullptr);
   EXPECT_NE(storage->EventHandlers()->Text().find("procedure btnPayOnClickScript("), std::string::npos);
@@ -404,8 +406,9 @@ TEST_F(FormEditorWindow, TheMenuBarFollowsTheLanguagesCharset) {
   auto* bar = editor.findChild<QMenuBar*>();
   ASSERT_NE(bar, nullptr);
   // Where the system has a face that writes Greek, the bar uses one.
-  if (!QFontDatabase::families(QFontDatabase::Greek).isEmpty())
+  if (!QFontDatabase::families(QFontDatabase::Greek).isEmpty()) {
     EXPECT_TRUE(QFontDatabase::writingSystems(bar->font().family()).contains(QFontDatabase::Greek));
+  }
 }
 
 // The script editor's error line is white on red until the memo is typed in.

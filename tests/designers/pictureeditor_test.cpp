@@ -151,7 +151,9 @@ TEST_F(PictureEditor, EditOpensTheBitmapEditorAndTakesItsPictureOnOkOnly) {
   bool ok = false;
   int opened = 0;
   context_.Dialogs.OnModal(&ShowBitmapEditorModal, [&](TMForm& editor) {
-    if (++opened <= 2) EXPECT_EQ(editor.GetPicture().Width(), 16);
+    if (++opened <= 2) {
+      EXPECT_EQ(editor.GetPicture().Width(), 16);
+    }
     EXPECT_TRUE(editor.Action("PasteFrom")->isVisible()) << "Paste Image... offers the picture library";
     editor.Model().ChooseTool(TBitmapTool::Pencil);
     editor.Model().SetPen(0xFF0000);

@@ -154,7 +154,9 @@ TEST_F(ReceiptFormatWindow, ActionsCarryTheirCaptionsHintsAndShortcuts) {
     QAction* action = form->Action(c.Name);
     ASSERT_NE(action, nullptr) << c.Name;
     EXPECT_EQ(action->text().toStdString(), c.Text) << c.Name;
-    if (*c.Hint) EXPECT_EQ(action->toolTip().toStdString(), c.Hint) << c.Name;
+    if (*c.Hint) {
+      EXPECT_EQ(action->toolTip().toStdString(), c.Hint) << c.Name;
+    }
     EXPECT_EQ(action->shortcut().toString().toStdString(), c.Shortcut) << c.Name;
   }
 }

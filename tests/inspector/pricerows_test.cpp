@@ -364,7 +364,9 @@ TEST_F(PriceRowsTest, ThePriceTableReadsAsThePriceRowsDo) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(table.ValueText(c.dish, T(c.type), c.species), c.text);
     TPriceRowValues rows;
-    if (c.type < 4) EXPECT_EQ(rows.ValueText(c.dish, T(c.type), c.species), c.text) << "the row agrees";
+    if (c.type < 4) {
+      EXPECT_EQ(rows.ValueText(c.dish, T(c.type), c.species), c.text) << "the row agrees";
+    }
   }
   EXPECT_EQ(table.ValueText(nullptr, T(1), psDish), "");
   EXPECT_EQ(table.ValueText(soup_, nullptr, psDish), "");

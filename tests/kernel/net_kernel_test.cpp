@@ -207,7 +207,9 @@ TEST_F(NetStations, TheCallScreenAnswersRefusalsWithoutAJob) {
     try {
       const std::string answer = Text(a_->Call("B", c.function, Bytes("x"), 5000));
       EXPECT_NE(c.answer, nullptr) << c.function;
-      if (c.answer) EXPECT_EQ(answer, c.answer);
+      if (c.answer) {
+        EXPECT_EQ(answer, c.answer);
+      }
     } catch (const ENetRemoteError& e) {
       EXPECT_EQ(c.answer, nullptr) << c.function;
       // The screen's refusal, or for a failing screen the handler's own.

@@ -378,7 +378,9 @@ TEST(NetPeers, ServerThatStallsOrHangsUpMidCallGivesAConnectionError) {
       TNetKernel a(quick);
       a.SetServerAddress("F", "127.0.0.1:" + std::to_string(server.Port()));
       a.Start();
-      if (answered) ASSERT_EQ(a.Call("F", "Echo", PeerBytes("first"), 5000), PeerBytes("first"));
+      if (answered) {
+        ASSERT_EQ(a.Call("F", "Echo", PeerBytes("first"), 5000), PeerBytes("first"));
+      }
       try {
         // The call's own time-out is far away: the connection error must come first.
         a.Call("F", "Echo", PeerBytes("x"), 60000);

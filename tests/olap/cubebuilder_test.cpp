@@ -506,8 +506,9 @@ TEST(CubeTreeFilters, EachFilterKindNarrowsTheRows) {
     TStringList kept;
     for (int32_t r = 0; r < tree.Root().ChildCount(); ++r) kept.Add(tree.Root().Child(r)->Caption);
     EXPECT_EQ(kept.CommaText(), c.dishes) << kinds << c.chosenHall;
-    if (tree.Root().ChildCount() > 0)
+    if (tree.Root().ChildCount() > 0) {
       EXPECT_DOUBLE_EQ(std::stod(tree.Root().OwnCol(0)->FactValues()[0]), c.total) << kinds;
+    }
   }
 
   TFilterItems unknown;

@@ -361,7 +361,9 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
                                   std::pair{caCellarbyData, false}, std::pair{caReferencesData, true}}) {
     cube->FCubePurpose = purpose;
     // Other tabs and items keep the base's answer; a refused report tab is refused here.
-    if (!applies) EXPECT_FALSE(window->TabAppliesToItem(reportsTab, cube)) << int(purpose);
+    if (!applies) {
+      EXPECT_FALSE(window->TabAppliesToItem(reportsTab, cube)) << int(purpose);
+    }
   }
   cube->FCubePurpose = saved;
 

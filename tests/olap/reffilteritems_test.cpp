@@ -209,8 +209,9 @@ TEST_F(RefFilterItems, TheTreeRequestWritesTheReferenceKindsAsPlainDictionaryIte
     TFilterItem* item = back.FilterItem(i);
     EXPECT_EQ(item->ClassType(), expected[i].kind) << i;
     EXPECT_EQ(item->FFieldName, expected[i].field);
-    if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
+    if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item)) {
       EXPECT_EQ(dict->GetSelectedItems()->CommaText(), expected[i].selected) << expected[i].field;
+    }
   }
   EXPECT_EQ(ObjectAs<TMiscFilterItem>(back.FilterItem(2))->FValue, "Soup");
   EXPECT_EQ(restaurants->GetSelectedItems()->Count(), 0) << "the report's own items are left as they were";

@@ -150,7 +150,9 @@ TEST(OlapHtmlExport, CellsAndCharsetBecomeUtf8AndUntouchedFilesStay) {
     const auto before = std::filesystem::last_write_time(file);
     EXPECT_EQ(FixExportedHtml(file, 1251), c.rewritten) << c.name;
     EXPECT_EQ(ReadFile(file), c.rewritten ? c.out : c.in) << c.name;
-    if (!c.rewritten) EXPECT_EQ(std::filesystem::last_write_time(file), before) << c.name;
+    if (!c.rewritten) {
+      EXPECT_EQ(std::filesystem::last_write_time(file), before) << c.name;
+    }
   }
 }
 

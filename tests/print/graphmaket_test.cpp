@@ -174,7 +174,9 @@ TEST(GraphMaketVariables, LinkPathsAnswerThroughTheirLinkValue) {
   for (const Case& c : cases) {
     std::string answer;
     EXPECT_EQ(GraphGetVariable(c.Name, c.Link, "Receipt", 3, answer), c.Handled) << c.Name << " " << c.Link;
-    if (c.Handled) EXPECT_EQ(answer, c.Answer) << c.Name << " " << c.Link;
+    if (c.Handled) {
+      EXPECT_EQ(answer, c.Answer) << c.Name << " " << c.Link;
+    }
   }
 }
 

@@ -131,7 +131,9 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
       const std::string amount = Amount(dish, type);
       const std::string& text = grid.CellText(row, column);
       EXPECT_EQ(text.substr(0, amount.size()), amount) << dish->GetItemName() << ": " << text;
-      if (amount.empty()) EXPECT_EQ(text, "") << dish->GetItemName();
+      if (amount.empty()) {
+        EXPECT_EQ(text, "") << dish->GetItemName();
+      }
       priced += amount.empty() ? 0 : 1;
     }
   }
@@ -141,8 +143,9 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   EXPECT_TRUE(grid.ReadOnly()) << "values are typed in the inspector, which records them";
   for (TvqPropertyColumn* column : grid.VisibleColumns()) {
     EXPECT_EQ(column->Caption.find('^'), std::string::npos) << column->Caption;
-    if (ReadableName(column->PropertyName) != column->PropertyName)
+    if (ReadableName(column->PropertyName) != column->PropertyName) {
       EXPECT_NE(column->Caption, column->PropertyName) << "a caption, not the property's name";
+    }
   }
 
   // The grid's current row is the window's selection, inspected.

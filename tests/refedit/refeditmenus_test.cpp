@@ -109,7 +109,9 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheRowsAndCheckTheirStyle) {
   for (const auto& c : cases) {
     ASSERT_TRUE(Run(c.name)) << c.name;
     EXPECT_EQ(window_->ListArrangeStyle(), c.style) << c.name;
-    if (!c.rows.empty()) EXPECT_EQ(RowNames(), c.rows) << c.name;
+    if (!c.rows.empty()) {
+      EXPECT_EQ(RowNames(), c.rows) << c.name;
+    }
     EXPECT_EQ(view.List()->count(), 6) << c.name;
     for (const char* other : {"aAutoArrange", "aByName", "aByAltName", "aByCode", "aByStatus", "aNoArrange"})
       EXPECT_EQ(Action(other)->isChecked(), std::string(other) == c.name) << c.name << " " << other;

@@ -109,7 +109,9 @@ TEST_F(McrExecutorTest, MasksExtractTheirFields) {
     SCOPED_TRACE(std::string(c.Mask) + " / " + c.Input);
     std::string parameter;
     EXPECT_EQ(MatchMask(c.Mask, c.Input, parameter), c.Match);
-    if (c.Match) EXPECT_EQ(parameter, c.Parameter);
+    if (c.Match) {
+      EXPECT_EQ(parameter, c.Parameter);
+    }
   }
 }
 

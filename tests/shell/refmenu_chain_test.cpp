@@ -202,9 +202,10 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
     EXPECT_EQ(info->ItemFilter, row.Filter);
     EXPECT_EQ(info->ItemClass, ownerClass(row.ItemClass));
     // A screen component's link opens no editor window of its own.
-    if (owner == nullptr || owner->InheritsFrom(TReferentItem::StaticClass()))
+    if (owner == nullptr || owner->InheritsFrom(TReferentItem::StaticClass())) {
       EXPECT_EQ(info->EditFormClass == nullptr, (row.Flags & 1) != 0 || info->ItemClass == nullptr ||
                                                     RefEditFormForClassHook(info->ItemClass) == nullptr);
+    }
     ++checked;
   }
   for (const TLinkByRefNoRegistration& row : LinkByRefNoRegistrations()) {

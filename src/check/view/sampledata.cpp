@@ -519,9 +519,9 @@ void BuildSampleDishWithSubItems(TDishClass cls) {
   TDish* dish = BuildSampleDish(cls);
   if (!dish) return;
   if (cls == dcDish || cls == dcPortion) {
-    if (Random(2) * Random(2)) BuildSampleModifier();
-    if (Random(2) * Random(2)) BuildSampleDiscount(chlDish);
-    if (Random(2) * Random(2)) BuildSampleConsumator();
+    if (Random(2) * Random(2) != 0) BuildSampleModifier();
+    if (Random(2) * Random(2) != 0) BuildSampleDiscount(chlDish);
+    if (Random(2) * Random(2) != 0) BuildSampleConsumator();
     if (dish->IsInState(disPrinted))
       for (int32_t i = 1 + Random(2); i > 0; --i) BuildSampleVoid();
   }

@@ -56,7 +56,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 struct TMemoBlock {
   int ObjectLine = -1, EndLine = -1, TextLine = -1;
   int BandKind = -1;
-  std::string BandDataSet;
+  std::string BandDataSet{};
 };
 
 // The memos of a document's text, found line by line as the text nests

@@ -55,8 +55,6 @@ std::string ToSystem(TPDObject* object, const std::string& text) {
   return report ? GetMaketTranslateManager(*report, 0)->TextToSystem(object, text) : text;
 }
 
-QColor ColourOf(uint32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
-
 Qt::Alignment QtAlignment(TAlignment alignment) {
   switch (alignment) {
     case taCenter:
