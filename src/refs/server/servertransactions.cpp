@@ -367,7 +367,8 @@ TRefServerTransactions* ServerTransactionsIfAny() { return Instance().get(); }
 void FreeServerTransactions() { Instance().reset(); }
 
 bool CommitActions(const std::string& station, TActionCollection& actions) {
-  if (actions.GetCount() > 1000) {
+  // The count is a pass over every action: made only when someone hears it.
+  if (actions.GetCount() > 1000 && !TraceGoesNowhere(33) && ErrorKernel().NeedProcessForCode(33)) {
     // Per collection name, in the order the names first appear.
     std::vector<std::pair<std::string, int32_t>> counts;
     for (int32_t i = 0; i < actions.GetCount(); ++i) {
