@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -155,7 +156,11 @@ BENCHMARK(BM_ServerCommit1000WritesBaseline)->Unit(benchmark::kMillisecond)->App
 void BM_ServerCommitScaling(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Server*& s = Servers()[count];
-  if (s == nullptr) s = new Server("BENCHSCALE" + std::to_string(count), count);
+  // Names of one length for every size: a name past the short-string
+  // buffer alone would cost the larger commits a miss per comparison.
+  char name[16];
+  std::snprintf(name, sizeof name, "SCALE%06d", count);
+  if (s == nullptr) s = new Server(name, count);
   int v = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(CommitActions("BENCHSTATION", s->actions[v]));
