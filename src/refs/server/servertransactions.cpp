@@ -189,6 +189,22 @@ TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
   return c;
 }
 
+bool TRefServerTransactions::HoldsActionOf(int32_t ident, const std::string& name) {
+  if (!Committing || Actions == nullptr) return false;
+  if (indexedCommit_ != Commits || indexedState_ != State) {
+    actionsByIdent_.clear();
+    actionsByIdent_.reserve(Actions->GetCount());
+    for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+      const TActionItem* a = Actions->At(i);
+      actionsByIdent_.emplace(a->ItemIdent, &a->ColName);
+    }
+    indexedCommit_ = Commits;
+    indexedState_ = State;
+  }
+  const auto [from, to] = actionsByIdent_.equal_range(ident);
+  return std::any_of(from, to, [&](const auto& entry) { return SameText(*entry.second, name); });
+}
+
 void TRefServerTransactions::LeaveJoinedCollections() {
   for (const std::string& n : Collections)
     if (TReferentCollection* c = FindCollectionByName(n, false, false)) c->LeaveCollectionExclusive();
@@ -288,6 +304,8 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   Committing = true;
   ScopeExit end([this] {
     lastCollection_ = nullptr;
+    actionsByIdent_.clear();
+    indexedCommit_ = 0;
     Committing = false;
     State = tsIdle;
     Station.clear();
@@ -449,14 +467,9 @@ bool ServerCommitAllowsTask() {
 }
 
 bool IsItemInServerTransaction(TReferentItem* item) {
-  const TRefServerTransactions* t = Instance().get();
+  TRefServerTransactions* t = Instance().get();
   if (t == nullptr || item == nullptr || !t->Committing || t->Actions == nullptr) return false;
-  const std::string name = item->GetCollectionName();
-  for (int32_t i = 0; i < t->Actions->GetCount(); ++i) {
-    const TActionItem* a = t->Actions->At(i);
-    if (a->ItemIdent == item->GetIdent() && SameText(a->ColName, name)) return true;
-  }
-  return false;
+  return t->HoldsActionOf(item->GetIdent(), item->GetCollectionName());
 }
 
 }  // namespace vq
