@@ -135,9 +135,12 @@ TMemoryFields::const_iterator TMemoryFields::find(std::string_view name) const {
 
 namespace {
 
-// Fibonacci hashing: neighbouring keys land far apart.
+// Neighbouring keys take neighbouring slots, so that records read in key
+// order (a load, a commit of a list) walk the table as the cache fetches it;
+// the high bits folded in keep keys that differ only there apart.
 std::size_t HomeSlot(int32_t key, std::size_t mask) {
-  return static_cast<std::size_t>((uint64_t(uint32_t(key)) * 0x9E3779B97F4A7C15ull) >> 24) & mask;
+  const uint32_t k = static_cast<uint32_t>(key);
+  return (k ^ (k >> 15) ^ (k >> 27)) & mask;
 }
 
 }  // namespace
