@@ -54,6 +54,26 @@ void TraceCommitStep(const char* what, TActionItem* a) {
   ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
 }
 
+// Lists this long no longer stay in the core's cache from one phase of the
+// commit to the next.
+constexpr int32_t kPrefetchedLists = 4096;
+
+// Asks the cache for what the coming actions of a long list will read: the
+// action after the next (its object) and, when applying, the next one's
+// image. Their memory lies apart, and each first read would stall the step.
+void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
+  const int32_t count = actions.GetCount();
+  if (count < kPrefetchedLists) return;
+  if (i + 2 < count) {
+    const char* object = reinterpret_cast<const char*>(actions.At(i + 2));
+    for (std::size_t at = 0; at < sizeof(TActionItem); at += 64) __builtin_prefetch(object + at);
+  }
+  if (image && i + 1 < count) {
+    const std::string& parameter = actions.At(i + 1)->Parameter;
+    for (std::size_t at = 0; at < parameter.size(); at += 64) __builtin_prefetch(parameter.data() + at);
+  }
+}
+
 // The last member of the processor chain: the collections do the work.
 class TDefaultRefServerActionProcessor final : public TInterfacedObject, public IRefServerActionProcessor {
   VQ_OBJECT(TDefaultRefServerActionProcessor, TInterfacedObject)
@@ -318,6 +338,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   try {
     for (int32_t i = 0; i < Actions->GetCount(); ++i) {
       TActionItem* a = Actions->At(i);
+      PrefetchActions(*Actions, i, false);
       TraceCommitStep("CommitCheck", a);
       State = tsChecking;
       Processor->CheckAction(a, station);
@@ -338,6 +359,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   try {
     for (int32_t i = 0; i < Actions->GetCount(); ++i) {
       TActionItem* a = Actions->At(i);
+      PrefetchActions(*Actions, i, true);
       TraceCommitStep("Commit", a);
       State = tsApplying;
       Processor->CommitAction(a, station);
