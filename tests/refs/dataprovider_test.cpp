@@ -190,11 +190,13 @@ TEST_F(DataProviderTest, FailedEditRestoresTheWholeRecordAndLaterEditsKeepForeig
 
 // Records are found by key through an index kept beside the ordered map: it
 // follows appends, deletes (keys that share a probe run included), records
-// added straight into the map and a zap.
+// added straight into the map and a zap. Enough records that look-ups read
+// ahead, over the largest key and a record without fields too.
 TEST_F(DataProviderTest, RecordsAreFoundByKeyAcrossAppendsDeletesDirectChangesAndZap) {
   TMemoryDataProvider p;
+  p.AddBlobName("Picture");
   std::vector<int32_t> keys;
-  for (int32_t k = 1; k <= 700; ++k) keys.push_back(k);
+  for (int32_t k = 1; k <= 5000; ++k) keys.push_back(k);
   for (int32_t k = 1; k <= 300; ++k) keys.push_back(k * 65536);  // the same low bits
   for (int32_t k : {-1, -65536, 0, 2147483647, -2147483647 - 1}) keys.push_back(k);
   TTestItem item;
@@ -203,6 +205,9 @@ TEST_F(DataProviderTest, RecordsAreFoundByKeyAcrossAppendsDeletesDirectChangesAn
     const int32_t key[] = {k};
     p.WriteItem(&item, key, TDataProvider::wmWrite);
   }
+  const int32_t bare[] = {5001};
+  ASSERT_TRUE(p.WriteBlobPartFor(bare, 7, 0, "blob only", "Picture"));
+  keys.push_back(5001);
   ASSERT_EQ(p.Records().size(), keys.size());
   std::set<int32_t> deleted;
   for (std::size_t i = 0; i < keys.size(); i += 3) {
@@ -214,7 +219,7 @@ TEST_F(DataProviderTest, RecordsAreFoundByKeyAcrossAppendsDeletesDirectChangesAn
   for (int32_t k : keys) {
     const int32_t key[] = {k};
     ASSERT_EQ(p.Locate(nullptr, key), !deleted.contains(k)) << k;
-    if (!deleted.contains(k)) {
+    if (!deleted.contains(k) && k != 5001) {
       EXPECT_EQ(p.GetInt64Field("Code"), k);
     }
   }

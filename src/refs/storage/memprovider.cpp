@@ -244,8 +244,36 @@ bool TMemoryDataProvider::WriteBlobPart(TProviderKeys keys, int32_t flags, int64
 }
 
 bool TMemoryDataProvider::Locate(TObject*, TProviderKeys keys) {
-  current_ = FindRecord(FirstKey(keys));
+  const int32_t key = FirstKey(keys);
+  current_ = FindRecord(key);
+  if (current_ != records_.end() && records_.size() >= kReadAheadRecords) ReadAhead(key);
   return current_ != records_.end();
+}
+
+// Records are mostly read in key order (a load, a commit of a list, an
+// undo): the next keys' memory is asked for before it is read. The record
+// two keys on is asked for now; the row of the next, whose record the last
+// look-up asked for, too. A key whose slot is not its home is passed over.
+void TMemoryDataProvider::ReadAhead(int32_t key) {
+  const std::size_t mask = index_.size() - 1;
+  auto slotOf = [&](uint32_t k) -> const TIndexSlot* {
+    const TIndexSlot& slot = index_[HomeSlot(static_cast<int32_t>(k), mask)];
+    return slot.Used && slot.Key == static_cast<int32_t>(k) ? &slot : nullptr;
+  };
+  const uint32_t k = static_cast<uint32_t>(key);
+  if (const TIndexSlot* after = slotOf(k + 2)) {
+    const char* node = reinterpret_cast<const char*>(&*after->Position);
+    __builtin_prefetch(node);
+    __builtin_prefetch(node + 64);
+  }
+  if (const TIndexSlot* next = slotOf(k + 1)) {
+    const TMemoryFields& fields = next->Position->second.Fields;
+    if (!fields.empty()) {
+      const char* row = reinterpret_cast<const char*>(&*fields.begin());
+      const std::size_t bytes = fields.size() * sizeof(TMemoryFields::value_type);
+      for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+    }
+  }
 }
 
 void TMemoryDataProvider::internalAppendRecordWithInstance(TObject*, TProviderKeys keys) {

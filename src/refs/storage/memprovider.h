@@ -124,6 +124,9 @@ class TMemoryDataProvider : public TDataProvider {
   void IndexAdd(TRecords::iterator position);
   void IndexRemove(int32_t key);
   void RebuildIndex();
+  void ReadAhead(int32_t key);
+  // Fewer records stay in the core's cache: reading ahead gains nothing.
+  static constexpr std::size_t kReadAheadRecords = 4096;
 
   TRecords records_;
   TRecords::iterator current_ = records_.end();
