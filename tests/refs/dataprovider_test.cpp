@@ -231,7 +231,9 @@ TEST_F(DataProviderTest, RecordsAreFoundByKeyAcrossAppendsDeletesDirectChangesAn
   EXPECT_EQ(p.GetInt64Field("Code"), 7);
   EXPECT_FALSE(p.Locate(nullptr, gone));
 
+  ASSERT_TRUE(p.Locate(nullptr, added));
   p.ZapData();
+  EXPECT_FALSE(p.FieldHasValue("Code")) << "no record stays current after a zap";
   const int32_t three[] = {3};
   EXPECT_FALSE(p.Locate(nullptr, three));
   p.WriteItem(&item, three, TDataProvider::wmWrite);
