@@ -84,9 +84,9 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   }
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                   TActionItem* action) override {
-    // A new item is made of the class the client's data name.
-    TClass newItemClass =
-        collection->FindItem(action->ItemIdent) == nullptr ? WrittenItemClass(collection, action->Parameter) : nullptr;
+    // A new item (the check found none: New) is made of the class the
+    // client's data name.
+    TClass newItemClass = action->New ? WrittenItemClass(collection, action->Parameter) : nullptr;
     return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(
         action->ItemIdent, station, action->NeedUnlock, action->NeedBeLocked, action->AutoUnlock, newItemClass);
   }

@@ -43,7 +43,8 @@ class IRefServerActionProcessor : public virtual IInterface {
   VQ_INTERFACE_GUID("{2EC3D7C8-BB2B-44C2-88AE-6C8F7C6F0965}");
   // Fills the item from the action's Parameter.
   virtual void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) = 0;
-  // The item that will receive a write.
+  // The item that will receive a write; the check set action->New when it
+  // found none.
   virtual TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                           TActionItem* action) = 0;
   // The item to delete, or null.
