@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,11 +50,19 @@ VQ_END_CLASS
 constexpr int kActions = 1000;
 
 // Two action lists that write every item with alternating values, so each
-// commit really changes the records.
+// commit really changes the records; the same values as they are, for the
+// baseline's straight writes.
 struct Server {
   TReferentCollection* collection = nullptr;
   TMemoryDataProvider* provider = nullptr;
   TActionCollection actions[2];
+  struct TValues {
+    int32_t Code;
+    std::string Title;
+    double Price;
+    bool Active;
+  };
+  std::vector<TValues> values[2];
 
   Server(const std::string& name, int count) {
     collection = new TReferentCollection(TBenchItem::StaticClass(), count, 256);
@@ -80,6 +89,7 @@ struct Server {
         image.Price = i * 0.5 + v;
         image.Active = v == 1;
         a->Parameter = ObjectToNetString(&image);
+        values[v].push_back({image.Code, image.Title, image.Price, image.Active});
       }
     }
   }
@@ -139,7 +149,12 @@ void BM_ServerCommit1000WritesBaseline(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 1; i <= kActions; ++i) {
       auto* item = static_cast<TBenchItem*>(s.collection->FindItem(i));
-      item->Code = i * (v + 2);
+      // The values the commit's action of this item writes.
+      const Server::TValues& same = s.values[v][size_t(i - 1)];
+      item->Code = same.Code;
+      item->Title = same.Title;
+      item->Price = same.Price;
+      item->Active = same.Active;
       keys[0] = i;
       s.provider->WriteItem(item, keys, TDataProvider::wmWrite);
     }
@@ -155,13 +170,20 @@ BENCHMARK(BM_ServerCommit1000WritesBaseline)->Unit(benchmark::kMillisecond)->App
 void BM_ServerCommitScaling(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   Server*& s = Servers()[count];
-  if (s == nullptr) s = new Server("BENCHSCALE" + std::to_string(count), count);
+  // Names of one length for every size: a name past the short-string
+  // buffer alone would cost the larger commits a miss per comparison.
+  char name[16];
+  std::snprintf(name, sizeof name, "SCALE%06d", count);
+  if (s == nullptr) s = new Server(name, count);
   int v = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(CommitActions("BENCHSTATION", s->actions[v]));
     v ^= 1;
   }
   state.SetItemsProcessed(state.iterations() * count);
+  // The time per action, in seconds, to read across the sizes.
+  state.counters["per_action"] =
+      benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ServerCommitScaling)
     ->ArgName("actions")

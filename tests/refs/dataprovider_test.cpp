@@ -1,3 +1,5 @@
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,114 @@ TEST_F(DataProviderTest, FailingStoreCancelsOnceAndRaisesAgain) {
   EXPECT_EQ(p.CancelCount, 1);
   EXPECT_EQ(p.PostCount, 0);
   EXPECT_TRUE(p.Records().empty()) << "the appended record was dropped";
+}
+
+// A handler that writes part of the record and then fails, as a store
+// refused half way does.
+class THalfWritingProvider : public TMemoryDataProvider {
+ public:
+  TRecordHandlerClass GetHandlerClass(TClass itemClass) override {
+    if (!FailNext) return TMemoryDataProvider::GetHandlerClass(itemClass);
+    return [](TDataProvider* p) -> std::unique_ptr<TRecordHandler> {
+      struct HalfWriting : TRecordHandler {
+        using TRecordHandler::TRecordHandler;
+        void StoreItem(TObject*, TDataProvider* provider) override {
+          auto& fields = static_cast<TMemoryDataProvider*>(provider)->CurrentRecord().Fields;
+          fields["Code"] = "999";
+          fields["Added"] = "new";
+          throw EConvertError("store failed");
+        }
+        void LoadItem(TObject*, TDataProvider*) override {}
+        void Initialize(TClass, TDataProvider*, int32_t, const TFieldNameFunc&) override { KeyFields = {"Id"}; }
+      };
+      return std::make_unique<HalfWriting>(p);
+    };
+  }
+  bool FailNext = false;
+};
+
+// An edit that fails leaves the record as it was, every field of it; the
+// next edit writes over the fields it stores and keeps the ones it does not.
+TEST_F(DataProviderTest, FailedEditRestoresTheWholeRecordAndLaterEditsKeepForeignFields) {
+  THalfWritingProvider p;
+  TTestItem item(5);
+  item.Code = 42;
+  item.Title = "Five";
+  const int32_t key[] = {5};
+  p.WriteItem(&item, key, TDataProvider::wmWrite);
+  p.Records().at(5).Fields["Extra"] = "kept";
+  using TFieldMap = std::map<std::string, std::string>;
+  const TFieldMap before = p.Records().at(5).Fields;
+
+  p.FreeHandlers();
+  p.FailNext = true;
+  EXPECT_THROW(p.WriteItem(&item, key, TDataProvider::wmWrite), EConvertError);
+  EXPECT_EQ(p.CancelCount, 1);
+  EXPECT_EQ(TFieldMap(p.Records().at(5).Fields), before);
+
+  p.FreeHandlers();
+  p.FailNext = false;
+  for (int code : {43, 44}) {
+    item.Code = code;
+    p.WriteItem(&item, key, TDataProvider::wmWrite);
+    EXPECT_EQ(p.Records().at(5).Fields.at("Code"), std::to_string(code));
+  }
+  EXPECT_EQ(p.Records().at(5).Fields.at("Extra"), "kept");
+  EXPECT_EQ(p.Records().at(5).Fields.at("Title"), "Five");
+  EXPECT_FALSE(p.Records().at(5).Fields.contains("Added"));
+}
+
+// Records are found by key through an index kept beside the ordered map: it
+// follows appends, deletes (keys that share a probe run included), records
+// added straight into the map and a zap. Enough records that look-ups read
+// ahead, over the largest key and a record without fields too.
+TEST_F(DataProviderTest, RecordsAreFoundByKeyAcrossAppendsDeletesDirectChangesAndZap) {
+  TMemoryDataProvider p;
+  p.AddBlobName("Picture");
+  std::vector<int32_t> keys;
+  for (int32_t k = 1; k <= 5000; ++k) keys.push_back(k);
+  for (int32_t k = 1; k <= 300; ++k) keys.push_back(k * 65536);  // the same low bits
+  for (int32_t k : {-1, -65536, 0, 2147483647, -2147483647 - 1}) keys.push_back(k);
+  TTestItem item;
+  for (int32_t k : keys) {
+    item.Code = k;
+    const int32_t key[] = {k};
+    p.WriteItem(&item, key, TDataProvider::wmWrite);
+  }
+  const int32_t bare[] = {5001};
+  ASSERT_TRUE(p.WriteBlobPartFor(bare, 7, 0, "blob only", "Picture"));
+  keys.push_back(5001);
+  ASSERT_EQ(p.Records().size(), keys.size());
+  std::set<int32_t> deleted;
+  for (std::size_t i = 0; i < keys.size(); i += 3) {
+    const int32_t key[] = {keys[i]};
+    ASSERT_TRUE(p.Locate(nullptr, key)) << keys[i];
+    p.DeleteRecord();
+    deleted.insert(keys[i]);
+  }
+  for (int32_t k : keys) {
+    const int32_t key[] = {k};
+    ASSERT_EQ(p.Locate(nullptr, key), !deleted.contains(k)) << k;
+    if (!deleted.contains(k) && k != 5001) {
+      EXPECT_EQ(p.GetInt64Field("Code"), k);
+    }
+  }
+
+  p.Records()[123456].Fields["Code"] = "7";
+  p.Records().erase(2);
+  const int32_t added[] = {123456}, gone[] = {2};
+  ASSERT_TRUE(p.Locate(nullptr, added));
+  EXPECT_EQ(p.GetInt64Field("Code"), 7);
+  EXPECT_FALSE(p.Locate(nullptr, gone));
+
+  ASSERT_TRUE(p.Locate(nullptr, added));
+  p.ZapData();
+  EXPECT_FALSE(p.FieldHasValue("Code")) << "no record stays current after a zap";
+  const int32_t three[] = {3};
+  EXPECT_FALSE(p.Locate(nullptr, three));
+  p.WriteItem(&item, three, TDataProvider::wmWrite);
+  EXPECT_TRUE(p.Locate(nullptr, three));
+  EXPECT_EQ(p.Records().size(), 1u);
 }
 
 TEST_F(DataProviderTest, WithoutHandlerClassNothingIsInitialisedOrMoved) {

@@ -253,7 +253,9 @@ TEST_F(EventRecordTest, AnAppliedImageIsTheEventDataOnlyWhileTheItemHoldsJustTha
 // A commit keeps a written item's undo image as its values and writes the
 // stream only when a failure needs it: those bytes are the ones the item's
 // own stream had when the copy was taken, whatever the item holds since.
-// Objects whose stream holds more than plain values are not copied.
+// Objects whose stream holds more than plain values are not copied. A copy
+// taken again, object after object of other classes and past refusals,
+// holds only the last object's values.
 TEST_F(EventRecordTest, ACopiedImageWritesTheStreamTheObjectHadWhenCopied) {
   auto testItem = [](TTestItem& item) {
     item.Code = -7;
@@ -296,12 +298,15 @@ TEST_F(EventRecordTest, ACopiedImageWritesTheStreamTheObjectHadWhenCopied) {
       {"an item with a nested collection", [] { return std::make_unique<TBarTagged>(10); }, false},
       {"an object that is no keyed item", [] { return std::make_unique<TStyled>(); }, false},
   };
+  TNetImageCopy reused;
   for (const Case& k : cases) {
     std::unique_ptr<TObject> object = k.make();
     const std::string stream = ObjectToNetString(object.get());
     TNetImageCopy copy;
     EXPECT_EQ(TNetWriter::CopyImage(object.get(), copy), k.copied) << k.what;
     EXPECT_EQ(copy.Empty(), !k.copied) << k.what;
+    EXPECT_EQ(TNetWriter::CopyImage(object.get(), reused), k.copied) << k.what;
+    EXPECT_EQ(reused.Empty(), !k.copied) << k.what;
     if (!k.copied) continue;
     if (auto* item = dynamic_cast<TTestItem*>(object.get())) {
       item->Code = 1234;
@@ -312,6 +317,9 @@ TEST_F(EventRecordTest, ACopiedImageWritesTheStreamTheObjectHadWhenCopied) {
     std::string out = "bytes a previous stream left";
     NetImageCopyToString(copy, out);
     EXPECT_EQ(out, stream) << k.what;
+    std::string again;
+    NetImageCopyToString(reused, again);
+    EXPECT_EQ(again, stream) << k.what;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "fake_saveload.h"
 #include "refs/items/domainhooks.h"
+#include "refs/items/validators.h"
 #include "refs/server/locklist.h"
 #include "refs/server/servertransactions.h"
 #include "refs/storage/memprovider.h"
@@ -18,6 +19,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/transactions.h"
+#include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 #include "trees_fixture.h"
 
@@ -759,6 +761,44 @@ TEST_F(TransactionsTest, ServerApplyFailureUndoesTheAppliedActionsLastFirst) {
   EXPECT_EQ(c->FindItem(2), nullptr);
   EXPECT_EQ(p->Records().count(2), 0u);
   EXPECT_EQ(p->Records().at(3).Fields.at("Code"), "333");
+}
+
+// The undo of a failed commit writes its items back without validating them
+// again (their old values may no longer pass); the same ident in another
+// collection and another item of the collection are not the commit's.
+TEST_F(TransactionsTest, UndoWritesTheCommitsItemsBackWithoutValidatingThem) {
+  TJournalProvider* p = nullptr;
+  TJournalProvider* q = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 4);
+  TTestCollection* other = ServerCollection("OTHER", q, 1);
+  const Records before = Snapshot(*p);
+  struct TRefuser : TReferentItemValidators {
+    std::vector<std::string> seen;
+    TReferentItem* outside[2] = {};
+    void Validate(TClass cls, TReferentItem* item) override {
+      if (cls != TTestItem::StaticClass()) return;
+      seen.push_back(std::to_string(item->GetIdent()) + (IsItemInServerTransaction(item) ? " in" : " out"));
+      for (TReferentItem* o : outside)
+        if (IsItemInServerTransaction(o)) seen.push_back("outside item in");
+      if (static_cast<TTestItem*>(item)->Code < 100) throw EBaseReferentException("refused");
+    }
+  };
+  auto refuser = std::make_unique<TRefuser>();
+  TRefuser* r = refuser.get();
+  r->outside[0] = Item(c, 4);
+  r->outside[1] = Item(other, 1);
+  ReferentItemValidators() = std::move(refuser);
+  ScopeExit reset([] { ReferentItemValidators().reset(); });
+
+  TActionCollection list;
+  for (int32_t ident : {1, 2, 3}) AddWrite(list, "SERVER", ident, ident * 111);
+  p->FailAt = 3;  // the third write's post fails: the first two are undone
+  EXPECT_THROW(CommitActions("STATION2", list), EBaseReferentException);
+  EXPECT_EQ(r->seen, (std::vector<std::string>{"1 in", "2 in", "3 in"})) << "the undo validated nothing";
+  EXPECT_EQ(Snapshot(*p), before);
+  EXPECT_EQ(Item(c, 1)->Code, 10);
+  EXPECT_EQ(Item(c, 2)->Code, 20);
+  EXPECT_FALSE(IsItemInServerTransaction(Item(c, 1))) << "no commit runs";
 }
 
 TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFlag) {

@@ -341,11 +341,12 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
   };
   switch (action->Operation) {
     case otRefWriteRecord: {
-      if (TReferentItem* item = action->GetItem(this)) {
+      // Looked up once: the processor's find takes New as the answer.
+      TReferentItem* item = action->GetItem(this);
+      action->New = item == nullptr;
+      if (item != nullptr) {
         CheckNotChangedSinceRead(this, action, item, station);
         keepImage(item);
-      } else {
-        action->New = true;
       }
       action->NeedBeLocked = action->NeedBeLocked && !action->New;
       transactions->Processor->FindItemForWrite(this, station, action);

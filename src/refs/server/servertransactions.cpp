@@ -54,6 +54,26 @@ void TraceCommitStep(const char* what, TActionItem* a) {
   ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
 }
 
+// Lists this long no longer stay in the core's cache from one phase of the
+// commit to the next.
+constexpr int32_t kPrefetchedLists = 4096;
+
+// Asks the cache for what the coming actions of a long list will read: the
+// action after the next (its object) and, when applying, the next one's
+// image. Their memory lies apart, and each first read would stall the step.
+void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
+  const int32_t count = actions.GetCount();
+  if (count < kPrefetchedLists) return;
+  if (i + 2 < count) {
+    const char* object = reinterpret_cast<const char*>(actions.At(i + 2));
+    for (std::size_t at = 0; at < sizeof(TActionItem); at += 64) __builtin_prefetch(object + at);
+  }
+  if (image && i + 1 < count) {
+    const std::string& parameter = actions.At(i + 1)->Parameter;
+    for (std::size_t at = 0; at < parameter.size(); at += 64) __builtin_prefetch(parameter.data() + at);
+  }
+}
+
 // The last member of the processor chain: the collections do the work.
 class TDefaultRefServerActionProcessor final : public TInterfacedObject, public IRefServerActionProcessor {
   VQ_OBJECT(TDefaultRefServerActionProcessor, TInterfacedObject)
@@ -64,9 +84,9 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   }
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                   TActionItem* action) override {
-    // A new item is made of the class the client's data name.
-    TClass newItemClass =
-        collection->FindItem(action->ItemIdent) == nullptr ? WrittenItemClass(collection, action->Parameter) : nullptr;
+    // A new item (the check found none: New) is made of the class the
+    // client's data name.
+    TClass newItemClass = action->New ? WrittenItemClass(collection, action->Parameter) : nullptr;
     return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(
         action->ItemIdent, station, action->NeedUnlock, action->NeedBeLocked, action->AutoUnlock, newItemClass);
   }
@@ -189,6 +209,22 @@ TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
   return c;
 }
 
+bool TRefServerTransactions::HoldsActionOf(int32_t ident, const std::string& name) {
+  if (!Committing || Actions == nullptr) return false;
+  if (indexedCommit_ != Commits || indexedState_ != State) {
+    actionsByIdent_.clear();
+    actionsByIdent_.reserve(Actions->GetCount());
+    for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+      const TActionItem* a = Actions->At(i);
+      actionsByIdent_.emplace(a->ItemIdent, &a->ColName);
+    }
+    indexedCommit_ = Commits;
+    indexedState_ = State;
+  }
+  const auto [from, to] = actionsByIdent_.equal_range(ident);
+  return std::any_of(from, to, [&](const auto& entry) { return SameText(*entry.second, name); });
+}
+
 void TRefServerTransactions::LeaveJoinedCollections() {
   for (const std::string& n : Collections)
     if (TReferentCollection* c = FindCollectionByName(n, false, false)) c->LeaveCollectionExclusive();
@@ -288,6 +324,8 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   Committing = true;
   ScopeExit end([this] {
     lastCollection_ = nullptr;
+    actionsByIdent_.clear();
+    indexedCommit_ = 0;
     Committing = false;
     State = tsIdle;
     Station.clear();
@@ -300,6 +338,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   try {
     for (int32_t i = 0; i < Actions->GetCount(); ++i) {
       TActionItem* a = Actions->At(i);
+      PrefetchActions(*Actions, i, false);
       TraceCommitStep("CommitCheck", a);
       State = tsChecking;
       Processor->CheckAction(a, station);
@@ -320,6 +359,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   try {
     for (int32_t i = 0; i < Actions->GetCount(); ++i) {
       TActionItem* a = Actions->At(i);
+      PrefetchActions(*Actions, i, true);
       TraceCommitStep("Commit", a);
       State = tsApplying;
       Processor->CommitAction(a, station);
@@ -367,7 +407,8 @@ TRefServerTransactions* ServerTransactionsIfAny() { return Instance().get(); }
 void FreeServerTransactions() { Instance().reset(); }
 
 bool CommitActions(const std::string& station, TActionCollection& actions) {
-  if (actions.GetCount() > 1000) {
+  // The count is a pass over every action: made only when someone hears it.
+  if (actions.GetCount() > 1000 && !TraceGoesNowhere(33) && ErrorKernel().NeedProcessForCode(33)) {
     // Per collection name, in the order the names first appear.
     std::vector<std::pair<std::string, int32_t>> counts;
     for (int32_t i = 0; i < actions.GetCount(); ++i) {
@@ -448,14 +489,9 @@ bool ServerCommitAllowsTask() {
 }
 
 bool IsItemInServerTransaction(TReferentItem* item) {
-  const TRefServerTransactions* t = Instance().get();
+  TRefServerTransactions* t = Instance().get();
   if (t == nullptr || item == nullptr || !t->Committing || t->Actions == nullptr) return false;
-  const std::string name = item->GetCollectionName();
-  for (int32_t i = 0; i < t->Actions->GetCount(); ++i) {
-    const TActionItem* a = t->Actions->At(i);
-    if (a->ItemIdent == item->GetIdent() && SameText(a->ColName, name)) return true;
-  }
-  return false;
+  return t->HoldsActionOf(item->GetIdent(), item->GetCollectionName());
 }
 
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/system/tasks.h"
@@ -42,7 +43,8 @@ class IRefServerActionProcessor : public virtual IInterface {
   VQ_INTERFACE_GUID("{2EC3D7C8-BB2B-44C2-88AE-6C8F7C6F0965}");
   // Fills the item from the action's Parameter.
   virtual void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) = 0;
-  // The item that will receive a write.
+  // The item that will receive a write; the check set action->New when it
+  // found none.
   virtual TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                           TActionItem* action) = 0;
   // The item to delete, or null.
@@ -81,6 +83,10 @@ class TRefServerTransactions {
   TReferentCollection* CollectionOf(TActionItem* action);
   // Every joined collection leaves its exclusive mode; none stays joined.
   void LeaveJoinedCollections();
+  // The running commit holds an action of ident in the collection named
+  // name (without case). The actions are indexed at the first question of a
+  // commit: an undo asks once per undone action.
+  bool HoldsActionOf(int32_t ident, const std::string& name);
 
   tTaskCriticalSection Lock;
   TActionCollection* Actions = nullptr;  // the list being committed, else null
@@ -100,6 +106,12 @@ class TRefServerTransactions {
   // mode 1 undoes applied actions, mode 0 closes actions that will not take effect.
   void RollbackActions(int32_t count, int mode);
 
+  // HoldsActionOf's index: the actions' collection names by item ident,
+  // made in the commit numbered indexedCommit_ while in indexedState_ (an
+  // apply may still set an action's ident; an undo changes none).
+  std::unordered_multimap<int32_t, const std::string*> actionsByIdent_;
+  uint64_t indexedCommit_ = 0;
+  uint8_t indexedState_ = tsIdle;
   // CollectionOf's last answer, valid within the commit it was found in.
   uint64_t lastCommit_ = 0;
   std::string lastName_;

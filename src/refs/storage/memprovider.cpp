@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,14 +15,19 @@ namespace {
 
 int32_t FirstKey(TProviderKeys keys) { return keys.empty() ? 0 : keys[0]; }
 
+bool NameBefore(const TMemoryFields::value_type& row, std::string_view name) { return row.first < name; }
+
 class TMemoryRecordHandler : public TRecordHandler {
  public:
   using TRecordHandler::TRecordHandler;
 
   void StoreItem(TObject* item, TDataProvider* provider) override {
     auto& record = static_cast<TMemoryDataProvider*>(provider)->CurrentRecord();
-    for (const auto& [p, field] : FieldsOf(item->ClassType())) {
-      std::string& text = record.Fields[field];
+    const TFieldList& fields = FieldsOf(item->ClassType());
+    if (record.Fields.empty()) record.Fields.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const auto& [p, field] = fields[i];
+      std::string& text = record.Fields.Slot(i, field);
       switch (p->Family) {
         case TValueFamily::Ordinal:
           text = std::to_string(GetInt64Prop(item, p));
@@ -71,6 +77,8 @@ class TMemoryRecordHandler : public TRecordHandler {
 
   // The stored properties of a class with their field names, worked out once
   // per class: every write of an item would otherwise map each name again.
+  // In field name order, the order of a record's row: a record this class
+  // wrote finds each field at its place in the list.
   const TFieldList& FieldsOf(TClass cls) {
     for (const auto& [c, list] : fields_)
       if (c == cls) return list;
@@ -81,6 +89,7 @@ class TMemoryRecordHandler : public TRecordHandler {
         continue;
       list.emplace_back(p, FieldOf(p->Name));
     }
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return fields_.emplace_back(cls, std::move(list)).second;
   }
 
@@ -101,12 +110,102 @@ class TMemoryRecordHandler : public TRecordHandler {
 
 }  // namespace
 
+std::string& TMemoryFields::operator[](std::string_view name) {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), name, NameBefore);
+  if (it == rows_.end() || it->first != name) it = rows_.emplace(it, std::string(name), std::string());
+  return it->second;
+}
+
+std::string& TMemoryFields::at(std::string_view name) {
+  auto it = find(name);
+  if (it == end()) throw std::out_of_range("TMemoryFields::at: no field " + std::string(name));
+  return it->second;
+}
+
+const std::string& TMemoryFields::at(std::string_view name) const { return const_cast<TMemoryFields*>(this)->at(name); }
+
+TMemoryFields::iterator TMemoryFields::find(std::string_view name) {
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), name, NameBefore);
+  return it != rows_.end() && it->first == name ? it : rows_.end();
+}
+
+TMemoryFields::const_iterator TMemoryFields::find(std::string_view name) const {
+  return const_cast<TMemoryFields*>(this)->find(name);
+}
+
+namespace {
+
+// Neighbouring keys take neighbouring slots, so that records read in key
+// order (a load, a commit of a list) walk the table as the cache fetches it;
+// the high bits folded in keep keys that differ only there apart.
+std::size_t HomeSlot(int32_t key, std::size_t mask) {
+  const uint32_t k = static_cast<uint32_t>(key);
+  return (k ^ (k >> 15) ^ (k >> 27)) & mask;
+}
+
+}  // namespace
+
+TMemoryDataProvider::TRecords::iterator TMemoryDataProvider::FindRecord(int32_t key) {
+  if (indexStale_) RebuildIndex();
+  if (index_.empty()) return records_.end();
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = HomeSlot(key, mask);; i = (i + 1) & mask) {
+    const TIndexSlot& slot = index_[i];
+    if (!slot.Used) return records_.end();
+    if (slot.Key == key) return slot.Position;
+  }
+}
+
+void TMemoryDataProvider::IndexAdd(TRecords::iterator position) {
+  if (indexStale_) return;
+  if ((indexed_ + 1) * 2 > index_.size()) return RebuildIndex();
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = HomeSlot(position->first, mask);
+  while (index_[i].Used && index_[i].Key != position->first) i = (i + 1) & mask;
+  if (!index_[i].Used) ++indexed_;
+  index_[i] = {position->first, true, position};
+}
+
+void TMemoryDataProvider::IndexRemove(int32_t key) {
+  if (indexStale_ || index_.empty()) return;
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = HomeSlot(key, mask);
+  while (index_[i].Used && index_[i].Key != key) i = (i + 1) & mask;
+  if (!index_[i].Used) return;
+  --indexed_;
+  // Later slots of the probe run move back over the hole, so that no
+  // look-up stops at it short of its key.
+  for (std::size_t j = (i + 1) & mask; index_[j].Used; j = (j + 1) & mask) {
+    const std::size_t home = HomeSlot(index_[j].Key, mask);
+    const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (between) continue;
+    index_[i] = index_[j];
+    i = j;
+  }
+  index_[i].Used = false;
+}
+
+void TMemoryDataProvider::RebuildIndex() {
+  std::size_t size = 16;
+  while (size < records_.size() * 2 + 2) size *= 2;
+  index_.assign(size, TIndexSlot{});
+  indexed_ = 0;
+  indexStale_ = false;
+  const std::size_t mask = size - 1;
+  for (auto it = records_.begin(); it != records_.end(); ++it) {
+    std::size_t i = HomeSlot(it->first, mask);
+    while (index_[i].Used) i = (i + 1) & mask;
+    index_[i] = {it->first, true, it};
+    ++indexed_;
+  }
+}
+
 void TMemoryDataProvider::ReadBlobPart(TProviderKeys keys, std::string& data, bool& found, int64_t length,
                                        int64_t offset, bool& more, std::string_view blobName) {
   data.clear();
   more = false;
   found = false;
-  auto rec = records_.find(FirstKey(keys));
+  auto rec = FindRecord(FirstKey(keys));
   if (rec == records_.end()) return;
   auto blob = rec->second.Blobs.find(std::string(blobName));
   if (blob == rec->second.Blobs.end()) return;
@@ -121,7 +220,7 @@ void TMemoryDataProvider::ReadBlobPart(TProviderKeys keys, std::string& data, bo
 
 int64_t TMemoryDataProvider::GetBlobSize(TProviderKeys keys, bool& found, std::string_view blobName) {
   found = false;
-  auto rec = records_.find(FirstKey(keys));
+  auto rec = FindRecord(FirstKey(keys));
   if (rec == records_.end()) return 0;
   auto blob = rec->second.Blobs.find(std::string(blobName));
   if (blob == rec->second.Blobs.end()) return 0;
@@ -133,7 +232,9 @@ bool TMemoryDataProvider::WriteBlobPart(TProviderKeys keys, int32_t flags, int64
                                         std::string_view blobName) {
   if (!blobNames_.contains(std::string(blobName))) return false;
   if (offset < 0) return false;
-  std::string& bytes = records_[FirstKey(keys)].Blobs[std::string(blobName)];
+  auto [rec, added] = records_.try_emplace(FirstKey(keys));
+  if (added) IndexAdd(rec);
+  std::string& bytes = rec->second.Blobs[std::string(blobName)];
   if (flags & 1) bytes.clear();
   const std::size_t at = static_cast<std::size_t>(offset);
   if (bytes.size() < at) bytes.resize(at);
@@ -143,8 +244,36 @@ bool TMemoryDataProvider::WriteBlobPart(TProviderKeys keys, int32_t flags, int64
 }
 
 bool TMemoryDataProvider::Locate(TObject*, TProviderKeys keys) {
-  current_ = records_.find(FirstKey(keys));
+  const int32_t key = FirstKey(keys);
+  current_ = FindRecord(key);
+  if (current_ != records_.end() && records_.size() >= kReadAheadRecords) ReadAhead(key);
   return current_ != records_.end();
+}
+
+// Records are mostly read in key order (a load, a commit of a list, an
+// undo): the next keys' memory is asked for before it is read. The record
+// two keys on is asked for now; the row of the next, whose record the last
+// look-up asked for, too. A key whose slot is not its home is passed over.
+void TMemoryDataProvider::ReadAhead(int32_t key) {
+  const std::size_t mask = index_.size() - 1;
+  auto slotOf = [&](uint32_t k) -> const TIndexSlot* {
+    const TIndexSlot& slot = index_[HomeSlot(static_cast<int32_t>(k), mask)];
+    return slot.Used && slot.Key == static_cast<int32_t>(k) ? &slot : nullptr;
+  };
+  const uint32_t k = static_cast<uint32_t>(key);
+  if (const TIndexSlot* after = slotOf(k + 2)) {
+    const char* node = reinterpret_cast<const char*>(&*after->Position);
+    __builtin_prefetch(node);
+    __builtin_prefetch(node + 64);
+  }
+  if (const TIndexSlot* next = slotOf(k + 1)) {
+    const TMemoryFields& fields = next->Position->second.Fields;
+    if (!fields.empty()) {
+      const char* row = reinterpret_cast<const char*>(&*fields.begin());
+      const std::size_t bytes = fields.size() * sizeof(TMemoryFields::value_type);
+      for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+    }
+  }
 }
 
 void TMemoryDataProvider::internalAppendRecordWithInstance(TObject*, TProviderKeys keys) {
@@ -169,7 +298,10 @@ bool TMemoryDataProvider::Next() {
 }
 
 bool TMemoryDataProvider::DeleteRecord() {
-  if (current_ != records_.end()) current_ = records_.erase(current_);
+  if (current_ != records_.end()) {
+    IndexRemove(current_->first);
+    current_ = records_.erase(current_);
+  }
   return current_ == records_.end();
 }
 
@@ -187,16 +319,27 @@ int64_t TMemoryDataProvider::GetInt64Field(std::string_view fieldName) {
 void TMemoryDataProvider::GetStringField(std::string_view fieldName, std::string& value) {
   value.clear();
   if (current_ == records_.end()) return;
-  auto it = current_->second.Fields.find(std::string(fieldName));
+  auto it = current_->second.Fields.find(fieldName);
   if (it != current_->second.Fields.end()) value = it->second;
 }
 
 void TMemoryDataProvider::SetInt64Field(std::string_view fieldName, int64_t value) {
-  CurrentRecord().Fields[std::string(fieldName)] = std::to_string(value);
+  CurrentRecord().Fields[fieldName] = std::to_string(value);
 }
 
 bool TMemoryDataProvider::FieldHasValue(std::string_view fieldName) {
-  return current_ != records_.end() && current_->second.Fields.contains(std::string(fieldName));
+  return current_ != records_.end() && current_->second.Fields.contains(fieldName);
+}
+
+void TMemoryDataProvider::ZapData() {
+  records_.clear();
+  index_.clear();
+  indexed_ = 0;
+  indexStale_ = false;
+  // No iterator may outlive the records it pointed into.
+  current_ = records_.end();
+  pendingAppend_ = false;
+  editing_ = false;
 }
 
 TRecordHandlerClass TMemoryDataProvider::GetHandlerClass(TClass) {
@@ -218,14 +361,17 @@ void TMemoryDataProvider::Post() {
   editing_ = false;
   if (pendingAppend_) {
     pendingAppend_ = false;
-    current_ = records_.insert_or_assign(pendingKey_, std::move(pending_)).first;
+    auto [position, added] = records_.insert_or_assign(pendingKey_, std::move(pending_));
+    current_ = position;
+    if (added) IndexAdd(position);
   }
 }
 
 void TMemoryDataProvider::Cancel() {
   ++CancelCount;
   pendingAppend_ = false;
-  if (editing_ && current_ != records_.end()) current_->second = std::move(editBackup_);
+  // Swapped, not moved: the kept copy's buffers serve the next edit.
+  if (editing_ && current_ != records_.end()) std::swap(current_->second, editBackup_);
   editing_ = false;
 }
 

@@ -7,15 +7,55 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "refs/storage/dataprovider.h"
 
 namespace vq {
 
+// A record's fields: one flat row of (name, text) pairs in name order, one
+// allocation per record rather than a node per field, read and written like
+// a map. Renaming a field through an iterator breaks the order.
+class TMemoryFields {
+ public:
+  using value_type = std::pair<std::string, std::string>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  // The text of name, added empty when absent.
+  std::string& operator[](std::string_view name);
+  // The text of name; std::out_of_range when absent.
+  std::string& at(std::string_view name);
+  const std::string& at(std::string_view name) const;
+  iterator find(std::string_view name);
+  const_iterator find(std::string_view name) const;
+  bool contains(std::string_view name) const { return find(name) != end(); }
+  // Slot i of the row when it holds name (a handler writes its fields in the
+  // same order every time), else as operator[].
+  std::string& Slot(std::size_t i, std::string_view name) {
+    return i < rows_.size() && rows_[i].first == name ? rows_[i].second : (*this)[name];
+  }
+
+  iterator begin() { return rows_.begin(); }
+  iterator end() { return rows_.end(); }
+  const_iterator begin() const { return rows_.begin(); }
+  const_iterator end() const { return rows_.end(); }
+  bool empty() const { return rows_.empty(); }
+  std::size_t size() const { return rows_.size(); }
+  void clear() { rows_.clear(); }
+  void reserve(std::size_t n) { rows_.reserve(n); }
+  operator std::map<std::string, std::string>() const { return {rows_.begin(), rows_.end()}; }
+
+ private:
+  std::vector<value_type> rows_;
+};
+
 class TMemoryDataProvider : public TDataProvider {
  public:
   struct TRecord {
-    std::map<std::string, std::string> Fields;
+    TMemoryFields Fields;
     std::map<std::string, std::string> Blobs;
   };
 
@@ -45,21 +85,29 @@ class TMemoryDataProvider : public TDataProvider {
   void GetStringField(std::string_view fieldName, std::string& value) override;
   void SetInt64Field(std::string_view fieldName, int64_t value) override;
   bool FieldHasValue(std::string_view fieldName) override;
-  void ZapData() override { records_.clear(); }
+  void ZapData() override;
   // A handler that stores the ordinal, string and float published
   // properties as text under their mapped field names.
   TRecordHandlerClass GetHandlerClass(TClass itemClass) override;
   void EnumBlobNames(TStrings& names) override;
   void GetName(std::string& name) override { name = name_; }
-  // Edit keeps the record as it was, so Cancel can restore it.
+  // Edit keeps the record as it was, so Cancel can restore it; the kept
+  // copy reuses its buffers from one edit to the next.
   void Edit() override;
   void Post() override;
   void Cancel() override;
 
+  using TRecords = std::map<int32_t, TRecord>;
+
   // The record being written (after Locate, append or Edit), for handlers.
   TRecord& CurrentRecord();
-  const std::map<int32_t, TRecord>& Records() const { return records_; }
-  std::map<int32_t, TRecord>& Records() { return records_; }
+  const TRecords& Records() const { return records_; }
+  // The records to change directly: the key index is built again at the
+  // next look-up.
+  TRecords& Records() {
+    indexStale_ = true;
+    return records_;
+  }
 
   int EditCount = 0;
   int AppendCount = 0;
@@ -71,8 +119,28 @@ class TMemoryDataProvider : public TDataProvider {
   bool active_ = false;
   uint32_t version_ = 0;
   std::set<std::string> blobNames_;
-  std::map<int32_t, TRecord> records_;
-  std::map<int32_t, TRecord>::iterator current_ = records_.end();
+  // The record of key, through the index; end() when none.
+  TRecords::iterator FindRecord(int32_t key);
+  void IndexAdd(TRecords::iterator position);
+  void IndexRemove(int32_t key);
+  void RebuildIndex();
+  void ReadAhead(int32_t key);
+  // Fewer records stay in the core's cache: reading ahead gains nothing.
+  static constexpr std::size_t kReadAheadRecords = 4096;
+
+  TRecords records_;
+  TRecords::iterator current_ = records_.end();
+  // Where each record stands, by key: open addressing, at most half full.
+  // A look-up reads one slot where the ordered map walks a path of nodes,
+  // most of them out of the cache once records run to a hundred thousand.
+  struct TIndexSlot {
+    int32_t Key = 0;
+    bool Used = false;
+    TRecords::iterator Position;
+  };
+  std::vector<TIndexSlot> index_;
+  std::size_t indexed_ = 0;
+  bool indexStale_ = false;
   bool pendingAppend_ = false;
   bool editing_ = false;
   TRecord editBackup_;

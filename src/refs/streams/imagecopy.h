@@ -20,9 +20,10 @@ struct TNetImageCopy {
   std::string Text;
 
   bool Empty() const { return Class == nullptr; }
+  // Values keep their slots, read only while Class is set: a commit copies
+  // item after item of one class into the same slots.
   void Clear() {
     Class = nullptr;
-    Values.clear();
     Text.clear();
   }
 };

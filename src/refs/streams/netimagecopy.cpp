@@ -110,7 +110,7 @@ bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
       static_cast<TPersistent*>(obj)->DefineProperties(writer);
       if (writer.probedData_) return false;
     }
-    copy.Values.resize(plan.steps.size());
+    if (copy.Values.size() != plan.steps.size()) copy.Values.resize(plan.steps.size());
     for (size_t i = 0; i < plan.steps.size(); ++i) {
       const TWritePlan::TStep& step = plan.steps[i];
       int64_t& v = copy.Values[i];

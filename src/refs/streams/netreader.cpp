@@ -233,16 +233,17 @@ void TNetReader::Enter() {
 
 void TNetReader::InvalidValue() const { throw EReadError("Invalid property value"); }
 
-std::string TNetReader::ReadClassName() {
+std::string_view TNetReader::ReadClassName() {
   const TNetStructReader::Entry e = struc_.ReadEntry();
   if (e.isEnd) struc_.Fail("class name expected, found a list end");
-  return std::string(e.name);
+  return e.name;
 }
 
 void TNetReader::ReadInto(TObject& obj) {
   if (!PlainMode) {
-    std::string name = ReadClassName();  // the plain form names no class
-    if (Echo) Echo->className = std::move(name);
+    // Into the echo's own buffer: a commit reads image after image.
+    const std::string_view name = ReadClassName();  // the plain form names no class
+    if (Echo) Echo->className.assign(name);
   } else if (Echo) {
     Echo->exact = false;
   }
@@ -250,7 +251,7 @@ void TNetReader::ReadInto(TObject& obj) {
 }
 
 std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
-  const std::string name = ReadClassName();
+  const std::string name(ReadClassName());
   TClass cls = GetClass(name);
   // Decided on the class record, before anything is constructed: only kinds
   // this reader can fill, and only what the caller expects.

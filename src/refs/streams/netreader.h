@@ -132,7 +132,8 @@ class TNetReader : public TReader {
     std::string reference;
   };
 
-  std::string ReadClassName();
+  // Valid while the structure bytes live.
+  std::string_view ReadClassName();
   void ReadComponentPrefix();
   void ReadComponentData(TComponent& component);
   void ReadChildComponent();

@@ -40,6 +40,14 @@ constexpr uint32_t kAheadWindow = 100;
 
 uint32_t TReferentCollection::GetVersionValue() {
   if (Destroying || (Loaded && SyncMode == smDBSync)) return DataVersion;
+  // Without a save/load store the provider's version is the answer: a
+  // commit asks it several times per written item.
+  if (!ItemSaveLoad) {
+    if (Provider == nullptr) return DataVersion;
+    EnsureProviderOpen();
+    DataVersion = Provider->GetVersion();
+    return DataVersion;
+  }
   IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(this);
   if (intf) intf->GetVersion(this, DataVersion);
   if (Provider == nullptr) return DataVersion;
