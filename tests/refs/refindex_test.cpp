@@ -278,7 +278,9 @@ TEST_F(RefIndexTest, ALoadScopeEndsLoadedOnlyWhenDoneOrWithItsDataKept) {
     EXPECT_EQ(c->IsLoaded(), k.loaded);
     EXPECT_EQ(c->GetLoadingTask(), k.loadingTask);
     EXPECT_EQ(order->GetCount(), k.loaded ? 2 : 0);
-    if (k.loaded) EXPECT_EQ(c->FindBySecondaryKey("A", 0, 0)->GetIdent(), 2);
+    if (k.loaded) {
+      EXPECT_EQ(c->FindBySecondaryKey("A", 0, 0)->GetIdent(), 2);
+    }
   }
 }
 
