@@ -81,6 +81,10 @@ class TUserDialogs {
     if constexpr (!std::is_void_v<R>) return R{};
   }
 
+  // Whether the program's own message forms show as windows; otherwise their
+  // questions go to AskChoice and their messages to ShowMessage.
+  virtual bool ShowsMessageForms() const { return ShowsWindows(); }
+
  protected:
   using TModalKey = void (*)();
   template <class R, class... P>

@@ -30,6 +30,9 @@ class TScriptedDialogs final : public TUserDialogs {
   std::function<std::string(const TFileChoice& choice)> OnFile;
   std::function<void(TMessageKind kind, const std::string& text)> OnMessage;
   std::function<int(const TChoice& choice)> OnChoice;
+  // The program's message forms show as windows (a test that clicks them);
+  // everything else stays scripted.
+  bool ShowForms = false;
 
   // The answers of the next questions, in order.
   void AnswerYesNo(bool yes);
@@ -64,6 +67,8 @@ class TScriptedDialogs final : public TUserDialogs {
   std::vector<TShown> Messages() const;
   // Only the texts of the messages.
   std::vector<std::string> MessageTexts() const;
+
+  bool ShowsMessageForms() const override { return ShowForms; }
 
  protected:
   bool ShowsWindows() const override { return false; }

@@ -6,6 +6,7 @@
 #include "core/system/rpc.h"
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "rtl/processstate.h"
 #include "rtl/varrec.h"
@@ -46,6 +47,30 @@ constexpr TButtonDef kButtons[] = {
     {mbHelp, "&Help", mrNone},
 };
 
+TMessageKind MessageKindOf(int type) {
+  if (type == mtError) return TMessageKind::Error;
+  if (type == mtWarning) return TMessageKind::Warning;
+  return TMessageKind::Information;
+}
+
+// The program's dialogs answer in place of a message form: a box with one
+// button is a message (its button answers), anything else a choice.
+int AskWithoutForm(const QString& caption, const QString& text, int type, const tWideStringArray& buttons,
+                   int defaultIndex, int cancelIndex, bool message) {
+  if (message) {
+    ProgramDialogs().ShowMessage(MessageKindOf(type), caption.toStdString(), text.toStdString());
+    return 0;
+  }
+  TChoice choice;
+  choice.Caption = caption.toStdString();
+  choice.Question = text.toStdString();
+  for (const QString& b : buttons) choice.Buttons.push_back(b.toStdString());
+  choice.Default = defaultIndex;
+  choice.Cancel = cancelIndex;
+  const int index = ProgramDialogs().AskChoice(choice);
+  return index >= 0 && size_t(index) < buttons.size() ? index : -1;
+}
+
 // Shows a message form with the standard buttons of the set; answers the
 // modal result of the clicked button (mrCancel when closed without one and a
 // Cancel button exists, else mrNone).
@@ -62,6 +87,12 @@ int RunStandardBox(const QString& caption, const QString& text, int type, TMsgDl
     results.push_back(b.Result);
   }
   if (cancel < 0 && captions.size() == 1) cancel = 0;
+  if (!ProgramDialogs().ShowsMessageForms()) {
+    const int index = AskWithoutForm(caption.isNull() ? DlgTypeCaption(type) : caption, text, type, captions, def,
+                                     cancel, captions.size() == 1);
+    if (index >= 0 && size_t(index) < results.size()) return results[index];
+    return set & (1u << mbCancel) ? mrCancel : mrNone;
+  }
   TvqMessageForm form(text, type, captions, def, cancel);
   if (!caption.isNull()) form.SetWideCaption(caption);
   ExecModal(form, counted);
@@ -102,6 +133,10 @@ int ShowOnGuiThread(tQueryDlgInfo& info) {
 
 int AskFromAnyThread(tQueryDlgInfo info, const std::vector<std::string>& buttons) {
   for (const auto& b : buttons) info.Buttons.push_back(TranslateToWide(b));
+  // Without windows nobody needs the GUI thread: the dialogs answer here.
+  if (!ProgramDialogs().ShowsMessageForms())
+    return AskWithoutForm(DlgTypeCaption(info.DlgType), info.MsgW.isNull() ? TranslateToWide(info.Msg) : info.MsgW,
+                          info.DlgType, info.Buttons, info.DefaultIndex, info.CancelIndex, info.Buttons.size() == 1);
   RunSynchroProc({}, true, nullptr, [&info](TTaskParams&) { ShowOnGuiThread(info); });
   return info.Result;
 }

@@ -3,9 +3,15 @@
 // translating them on the way. The error box's caption and number come from
 // settings the program fills at start-up.
 //
+// The boxes are the program's message form while the program's dialogs show
+// it (ShowsMessageForms); otherwise a box with one button goes to their
+// ShowMessage and answers that button, any other to their AskChoice, so an
+// unattended program or a test never waits on a window.
+//
 // QueryDlgEx and QueryDlgExW may be called from any task or thread: the
-// dialog always runs on the GUI thread while the caller waits without the
-// baton. Everything else here runs on the GUI thread.
+// form always runs on the GUI thread while the caller waits without the
+// baton; without the form the program's dialogs answer on the caller's
+// thread. Everything else here runs on the GUI thread.
 #pragma once
 
 #include <QString>

@@ -49,6 +49,7 @@ namespace {
 class FrameTest : public ShellFixture {
  protected:
   FrameTest() {
+    context_.Dialogs.ShowForms = true;
     SetStoreBaseFolder(temp_.Path());
     ini_ = temp_.File("vq7man.ini");
     std::ofstream(ini_) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\n";

@@ -39,6 +39,7 @@
 #include "inspector/editors/valueeditors.h"
 #include "inspector/prices/tradeaffil.h"
 #include "kernel/libmanager.h"
+#include "kernel/programcontext.h"
 #include "localdb/base/sqlcallbacks.h"
 #include "olap/editors/schedfilters.h"
 #include "print/pdmain.h"
@@ -65,6 +66,7 @@
 #include "ui/formplacement.h"
 #include "ui/messageform.h"
 #include "ui/propstore.h"
+#include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq {
@@ -251,7 +253,12 @@ class TFormClicker : public QObject {
   int button_;
 };
 
-class ManagerStartUpTest : public uitest::GuiFixture {};
+// The manager's windows, as its start-up installs them.
+class ManagerStartUpTest : public uitest::GuiFixture {
+ protected:
+  TQtDialogs windows_;
+  TProgramContext program_{&windows_};
+};
 
 // The manager's own start-up routine leaves no required hook at its refusing
 // default; one left unset stops the start with its name.

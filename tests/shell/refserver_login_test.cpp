@@ -1165,6 +1165,8 @@ TEST_F(RefServerLogin, AUserChangesTheirOwnPasswordFromTheFrameAndLogsInWithIt) 
   frame.show();
   const std::string fresh = "Gr33n-Lantern-Pass";
   {
+    test::TScriptedContext context;
+    context.Dialogs.ShowForms = true;
     PasswordDialogFiller filler(password_, fresh);
     FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
     QAction* change = frame.findChild<QAction*>("aChangePass");

@@ -11,18 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 #include "shell/frame/datamodule.h"
 #include "shell/frame/mainframe.h"
 #include "shell/frame/styleseditor.h"
 #include "shell_fixture.h"
 #include "ui/messageform.h"
+#include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
 
-class StylesEditorTest : public uitest::GuiFixture {};
+// The manager's windows, as its start-up installs them.
+class StylesEditorTest : public uitest::GuiFixture {
+ protected:
+  TQtDialogs windows_;
+  TProgramContext program_{&windows_};
+};
 
 TEST_F(StylesEditorTest, TheTableListsTheGroupsStylesAndTheCubeFonts) {
   const std::vector<TStyleRecord>& table = InitStyleTable();

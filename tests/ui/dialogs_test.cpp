@@ -7,9 +7,12 @@
 #include <thread>
 
 #include "core/system/errors.h"
+#include "kernel/programcontext.h"
 #include "rtl/varrec.h"
+#include "support/scriptedcontext.h"
 #include "ui/dialogs.h"
 #include "ui/messageform.h"
+#include "ui/qtdialogs.h"
 #include "ui_fixture.h"
 
 namespace vq::uitest {
@@ -48,7 +51,12 @@ class FormAnswerer : public QObject {
   std::function<void(TvqMessageForm&)> act_;
 };
 
-class DialogsTest : public GuiFixture {};
+// The program shows its forms as the manager does.
+class DialogsTest : public GuiFixture {
+ protected:
+  TQtDialogs windows_;
+  TProgramContext program_{&windows_};
+};
 
 TEST_F(DialogsTest, QueryFromAKernelTaskReturnsTheButtonClickedOnTheGuiThread) {
   FormAnswerer answer([](TvqMessageForm& form) {
@@ -146,6 +154,73 @@ TEST_F(DialogsTest, AbortIsSilentAndTextsFrameTheMessage) {
   ShowErrorFmt(descr, std::vector<TVarRec>{TVarRec(2)});
   EXPECT_EQ(answer.caption, "Error 507");
   EXPECT_EQ(answer.text, "Passwords entered are not the same (2).");
+}
+
+class DialogsWithoutWindowsTest : public GuiFixture {};
+
+// Nobody attends: the program's boxes never open a window; questions take
+// their cancel button and messages go nowhere.
+TEST_F(DialogsWithoutWindowsTest, UnattendedBoxesAnswerTheirCancelButtonWithoutAWindow) {
+  TUnattendedProgram program;
+  FormAnswerer never([](TvqMessageForm& form) { form.Button(0)->click(); });
+  EXPECT_EQ(QueryDlgEx("Save?", mtConfirmation, {"&Save", "&Undo", "&Cancel"}, 0, 2), 2);
+  EXPECT_EQ(QueryDlgExW("Save?", mtConfirmation, {"&Yes", "&No"}, 0, -1), -1);
+  int fromThread = -2;
+  std::thread asker([&] { fromThread = QueryDlgEx("Quit?", mtConfirmation, {"&Yes", "&No"}, 0, 1); });
+  asker.join();
+  EXPECT_EQ(fromThread, 1) << "no GUI thread needed";
+  EXPECT_EQ(MessageDlgW("Replace?", mtConfirmation, MsgButtons({mbYes, mbNo, mbCancel})), mrCancel);
+  EXPECT_EQ(MessageDlgW("Replace?", mtConfirmation, MsgButtons({mbYes, mbNo})), mrNo);
+  EXPECT_EQ(ShowErrorBox(-1, "Failed", MsgButtons({mbOK})), mrOk);
+  EXPECT_EQ(ShowErrorMessage(nullptr, std::make_exception_ptr(EConvertError("bad")), "", true), mrNo);
+  EXPECT_EQ(never.shown, 0);
+  EXPECT_EQ(ModalDialogNesting(), 0);
+}
+
+// A test's script answers the questions and records the messages, with the
+// texts, buttons and captions the form would show.
+TEST_F(DialogsWithoutWindowsTest, ScriptedDialogsAnswerQuestionsAndRecordMessages) {
+  test::TScriptedContext context;
+  FormAnswerer never([](TvqMessageForm& form) { form.Button(0)->click(); });
+  context.Dialogs.AnswerChoice(1);
+  context.Dialogs.AnswerChoice(7);  // no such button: as if closed
+  context.Dialogs.AnswerChoice(0);
+  EXPECT_EQ(QueryDlgEx("Abort loading?", mtConfirmation, {"&Yes", "&No"}, 1, 1), 1);
+  EXPECT_EQ(QueryDlgEx("Abort loading?", mtConfirmation, {"&Yes", "&No"}, 1, -1), -1);
+  EXPECT_EQ(MessageDlgW("Replace?", mtWarning, MsgButtons({mbYes, mbNo, mbCancel})), mrYes);
+  const auto choices = context.Dialogs.Choices();
+  ASSERT_EQ(choices.size(), 3u);
+  EXPECT_EQ(choices[0].Question, "Abort loading?");
+  EXPECT_EQ(choices[0].Caption, DlgTypeCaption(mtConfirmation).toStdString());
+  EXPECT_EQ(choices[0].Buttons, (std::vector<std::string>{"&Yes", "&No"}));
+  EXPECT_EQ(choices[0].Default, 1);
+  EXPECT_EQ(choices[0].Cancel, 1);
+  EXPECT_EQ(choices[2].Buttons, (std::vector<std::string>{"&Yes", "&No", "Cancel"}));
+  EXPECT_EQ(choices[2].Cancel, 2);
+
+  tErrorDescr descr{.Code = 507, .Raise = 1, .NoLastError = 1, .Format = "Passwords differ (%d)."};
+  ShowErrorFmt(descr, std::vector<TVarRec>{TVarRec(2)});
+  EXPECT_TRUE(ShowErrorWithTexts(nullptr, std::make_exception_ptr(EAbort("x")), "a", "b"));
+  EXPECT_EQ(QueryDlgEx("Layout damaged", mtWarning, {"&OK"}, 0, 0), 0) << "one button: a message";
+  const auto messages = context.Dialogs.Messages();
+  ASSERT_EQ(messages.size(), 2u) << "an abort stays silent";
+  EXPECT_EQ(messages[0].Kind, TMessageKind::Error);
+  EXPECT_EQ(messages[0].Caption, "Error 507");
+  EXPECT_EQ(messages[0].Text, "Passwords differ (2).");
+  EXPECT_EQ(messages[1].Kind, TMessageKind::Warning);
+  EXPECT_EQ(messages[1].Text, "Layout damaged");
+  EXPECT_EQ(context.Dialogs.Choices().size(), 3u);
+  EXPECT_EQ(never.shown, 0);
+}
+
+// A test that clicks the forms asks for them; the rest stays scripted.
+TEST_F(DialogsWithoutWindowsTest, ScriptedDialogsCanShowTheForms) {
+  test::TScriptedContext context;
+  context.Dialogs.ShowForms = true;
+  FormAnswerer answer([](TvqMessageForm& form) { form.Button(1)->click(); });
+  EXPECT_EQ(QueryDlgEx("Quit?", mtConfirmation, {"&Yes", "&No"}, 0, 1), 1);
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_TRUE(context.Dialogs.Choices().empty());
 }
 
 TEST(QueryDlgLayoutTest, DialogUnitsRoundAndAWideCaptionWidensEveryButton) {

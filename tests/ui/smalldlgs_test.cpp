@@ -2,8 +2,10 @@
 #include <QRadioButton>
 
 #include "core/text/datalangs.h"
+#include "kernel/programcontext.h"
 #include "rtl/classes.h"
 #include "ui/messageform.h"
+#include "ui/qtdialogs.h"
 #include "ui/smalldlgs.h"
 #include "ui_fixture.h"
 
@@ -44,6 +46,8 @@ TEST(ItemSearchTest, TextOccursInOneOfTheFieldsWithoutRegardToCase) {
 
 class SmallDialogsTest : public GuiFixture {
  protected:
+  TQtDialogs windows_;
+  TProgramContext program_{&windows_};
   ~SmallDialogsTest() override {
     TfmSelStr::ResetLastValue();
     SetAltLanguageActive(false, 0);
