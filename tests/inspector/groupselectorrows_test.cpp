@@ -18,6 +18,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/items/classprops.h"
 #include "refs/items/refregistry.h"
+#include "selectorrows_fixture.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
 
@@ -27,20 +28,14 @@ namespace {
 constexpr int32_t kMenuGroup = 10, kPaymentGroup = 11, kPresetGroup = 12, kClosedGroup = 13;
 constexpr int32_t kSoups = 5, kDesserts = 6;
 
-class GroupSelectorRows : public KernelFixture {
+class GroupSelectorRows : public SelectorRowsFixture {
  protected:
   GroupSelectorRows() {
     StartBaseReferenceManager(false, "STATION1");
     RegisterDialogEditors();
-    auto* nodes = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
-    groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
-    pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
+    RegisterSelectors();
     auto* cats = RegisterLoaded<TCategListItems>(kCategListRefNo, "CATEGLIST");
     auto* schemes = RegisterLoaded<TModiSchemes>(kModiSchemesRefNo, "MODISCHEMES");
-    for (auto [ident, type] : {std::pair{1, 3}, std::pair{2, 1}}) {
-      auto* node = static_cast<TSelectorHierarhy*>(nodes->CreateItem(ident));
-      node->FSelectorType = TSelectorType(static_cast<uint8_t>(type));
-    }
     Group(kMenuGroup, 1, "Menu");
     Group(kPaymentGroup, 2, "Payments");  // another selector type
     Group(kPresetGroup, 1, "Preset")->FOvalisPreset = pmDealer;
@@ -57,30 +52,9 @@ class GroupSelectorRows : public KernelFixture {
   }
   ~GroupSelectorRows() override { StopBaseReferenceManager(); }
 
-  TSelectorGroup* Group(int32_t ident, int32_t node, const char* name) {
-    auto* g = static_cast<TSelectorGroup*>(groups_->CreateItem(ident));
-    g->FName = dynstr040(name);
-    g->FParent = TLinkToSelectorHierarhy(node);
-    g->FStatus = rsActive;
-    return g;
-  }
-  TSelector* Page(int32_t group, int32_t operation, int32_t parameter, TRecordStatus status = rsActive) {
-    auto* p = static_cast<TSelector*>(pages_->CreateItem(++lastPage_));
-    p->FName = dynstr040("Page " + std::to_string(lastPage_));
-    p->FSelectorGroup = TLinkToSelectorGroup(group);
-    p->FGoToOperation = operation;
-    p->FParameter = parameter;
-    p->FStatus = status;
-    return p;
-  }
   // The item's selector-group rows, by the group each stands for.
   static std::vector<const TPropInfo*> Rows(TReferentItem* item) {
-    TPropInfoList all;
-    GetObjectPropList(item, all, true);
-    std::vector<const TPropInfo*> rows;
-    for (const TPropInfo* p : all)
-      if (p->PropType == VQ_TYPEINFO(TGroupSelectorProp) && p->Index != 0) rows.push_back(p);
-    return rows;
+    return RowsOfType(item, VQ_TYPEINFO(TGroupSelectorProp));
   }
   static const TPropInfo* RowOf(TReferentItem* item, int32_t group) {
     for (const TPropInfo* p : Rows(item))
@@ -102,11 +76,8 @@ class GroupSelectorRows : public KernelFixture {
     return text;
   }
 
-  TSelectorGroups* groups_ = nullptr;
-  TSelectors* pages_ = nullptr;
   TCategListItem* soups_ = nullptr;
   TModiScheme* scheme_ = nullptr;
-  int32_t lastPage_ = 0;
 };
 
 TEST_F(GroupSelectorRows, OnlyAccessibleMenuGroupsWithoutPresetGiveARow) {

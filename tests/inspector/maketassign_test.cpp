@@ -22,6 +22,7 @@
 #include "refs/items/classprops.h"
 #include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
+#include "selectorrows_fixture.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -31,24 +32,18 @@ namespace {
 constexpr int32_t kPagesGroup = 10, kMenuGroup = 11, kPresetGroup = 12;
 constexpr int32_t kBill = 5, kSystemDocument = 6, kFiscalReport = 7, kNoDetails = 8;
 
-class MaketSchemeRows : public KernelFixture {
+class MaketSchemeRows : public SelectorRowsFixture {
  protected:
   MaketSchemeRows() {
     StartBaseReferenceManager(false, "STATION1");
     // The layout links are posted on the station itself.
     IsRefServer = true;
     RegisterDomainLinkEditors();
-    auto* nodes = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
-    groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
-    pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
+    RegisterSelectors();
     RegisterLoaded<TVQ7Documents>(kDocumentsRefNo, "DOCUMENTS");
     auto* schemes = RegisterLoaded<TMaketSchemes>(kMaketSchemesRefNo, "MAKETSCHEMES");
     links_ = RegisterLoaded<TDocumentMaketSchemeLinks>(kDocumentMaketSchemeLinksRefNo, "DOCUMENTMAKETSCHEMELINKS");
     links_->SetMaxIdent(1 << 20);
-    for (auto [ident, type] : {std::pair{1, 3}, std::pair{2, 1}}) {
-      auto* node = static_cast<TSelectorHierarhy*>(nodes->CreateItem(ident));
-      node->FSelectorType = TSelectorType(static_cast<uint8_t>(type));
-    }
     Group(kPagesGroup, 1, "Receipt pages");
     Group(kMenuGroup, 2, "Menu");  // another selector type
     Group(kPresetGroup, 1, "Preset")->FOvalisPreset = pmDealer;
@@ -68,35 +63,15 @@ class MaketSchemeRows : public KernelFixture {
   }
   ~MaketSchemeRows() override { StopBaseReferenceManager(); }
 
-  TSelectorGroup* Group(int32_t ident, int32_t node, const char* name) {
-    auto* g = static_cast<TSelectorGroup*>(groups_->CreateItem(ident));
-    g->FName = dynstr040(name);
-    g->FParent = TLinkToSelectorHierarhy(node);
-    g->FStatus = rsActive;
-    return g;
-  }
   TVQ7Document* Document(int32_t ident, const char* name) {
     auto* d = static_cast<TVQ7Document*>(CollectionByRefNo(kDocumentsRefNo)->CreateItem(ident));
     d->FName = dynstr040(name);
     d->FStatus = rsActive;
     return d;
   }
-  void Page(int32_t group, int32_t operation, int32_t parameter, TRecordStatus status = rsActive) {
-    auto* p = static_cast<TSelector*>(pages_->CreateItem(++lastPage_));
-    p->FName = dynstr040("Page " + std::to_string(lastPage_));
-    p->FSelectorGroup = TLinkToSelectorGroup(group);
-    p->FGoToOperation = operation;
-    p->FParameter = parameter;
-    p->FStatus = status;
-  }
   // The scheme's document rows, by the document each stands for.
   static std::vector<const TPropInfo*> DocumentRows(TObject* scheme) {
-    TPropInfoList all;
-    GetObjectPropList(scheme, all, true);
-    std::vector<const TPropInfo*> rows;
-    for (const TPropInfo* p : all)
-      if (p->PropType == VQ_TYPEINFO(TMaketSelectorAssign) && p->Index != 0) rows.push_back(p);
-    return rows;
+    return RowsOfType(scheme, VQ_TYPEINFO(TMaketSelectorAssign));
   }
   // The document row the inspector makes for the scheme.
   static std::unique_ptr<TvqPropertyEditor> Row(TObject* scheme, int32_t document) {
@@ -131,12 +106,9 @@ class MaketSchemeRows : public KernelFixture {
     return link != nullptr ? link->GetIdent() : 0;
   }
 
-  TSelectorGroups* groups_ = nullptr;
-  TSelectors* pages_ = nullptr;
   TDocumentMaketSchemeLinks* links_ = nullptr;
   TMaketScheme* scheme_ = nullptr;
   TMaketScheme* other_ = nullptr;
-  int32_t lastPage_ = 0;
 };
 
 TEST_F(MaketSchemeRows, OneRowPerDocumentThatTakesPagesAndUnderItOnlyItemPageGroups) {
