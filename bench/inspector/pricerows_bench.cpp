@@ -57,7 +57,7 @@ TPriceSetup& PriceSetup() {
         s->types.push_back(type);
       }
       types->MarkLoaded();
-      auto* dishes = MakeActiveDishes(kDishes, kSelected, s->selected);
+      MakeActiveDishes(kDishes, kSelected, s->selected);
       auto* prices = new TPrices;
       prices->SetName("PRICES");
       auto* local = new TLocalPricesColl;

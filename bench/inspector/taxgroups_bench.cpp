@@ -55,7 +55,7 @@ TTaxSetup& TaxSetup() {
         made.push_back(restaurant);
       }
       restaurants->MarkLoaded();
-      auto* dishes = MakeActiveDishes(kDishes, kSelected, s->selected);
+      MakeActiveDishes(kDishes, kSelected, s->selected);
       auto* schedule = new TAvailabilityScheduleCollGlobal;
       schedule->SetName("AVAILABILITYSCHEDULES");
       // Every dish at every other restaurant (half the look-ups find none).

@@ -13,6 +13,7 @@
 #include "inspector/xsd/linkedsysconf.h"
 #include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 
@@ -127,8 +128,6 @@ class LinkedSystemTree : public ::testing::Test {
   LinkedSystemTree() { top_.values_ = kSchemaText; }
   ~LinkedSystemTree() override {
     RunSettingsDialogHook.Reset();
-    AskInheritanceModeHook.Reset();
-    SettingsConfirmHook.Reset();
     FlushSharedIniImage();
   }
   std::string GroupValueOf(TFakeConf& c, const char* group, const char* name) {
@@ -145,6 +144,7 @@ class LinkedSystemTree : public ::testing::Test {
   TFakeConf confB_{false, 4, "Till B", &sub_};
   TFakeConf empty_{false, 5, "Till C", &sub_};
   TFakeConf direct_{false, 6, "Server", &top_};
+  test::TScriptedContext context_;
 };
 
 TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheOldValue) {
@@ -158,7 +158,7 @@ TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheO
     item.SetParameterValue(item.IndexOfParameter("A"), "2");
     return model.Ok();
   });
-  AskInheritanceModeHook.Set([] { return 1; });  // "Apply shared changes"
+  context_.Dialogs.OnChoice = [](const TChoice&) { return 1; };  // "Apply shared changes"
   ASSERT_TRUE(EditSystemConf(sub_, "en", ini_));
   EXPECT_EQ(flags, std::vector<uint8_t>{2});  // asks how changes pass down
   EXPECT_EQ(GroupValueOf(sub_, "G", "A"), "2");
@@ -175,8 +175,8 @@ TEST_F(LinkedSystemTree, AllChangesGiveChildrenWithoutValuesTheWholeText) {
     given = item.SaveValuesToText();
     return model.Ok();
   });
-  AskInheritanceModeHook.Set([] { return 2; });  // "Apply all changes"
-  SettingsConfirmHook.Set([](const std::string&) { return true; });
+  context_.Dialogs.OnChoice = [](const TChoice&) { return 0; };  // "Apply all changes"
+  context_.Dialogs.OnQuestion = [](const std::string&) { return true; };
   confA_.values_ = GroupValues("<A>x</A><D>old</D>");
   ASSERT_TRUE(EditSystemConf(sub_, "en", ini_));
   // The empty sub-type took the top type's defaults first.

@@ -59,8 +59,6 @@ namespace {
 class SettingsItems : public ::testing::Test {
  protected:
   ~SettingsItems() override {
-    AskInheritanceModeHook.Reset();
-    SettingsConfirmHook.Reset();
     RunSettingsDialogHook.Reset();
     FlushSharedIniImage();
   }
@@ -153,11 +151,12 @@ TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
     item.AskInheritance = (c.flags & sfAskInheritance) != 0;
     item.InheritanceMode = c.mode;
     int asked = 0, confirmed = 0;
-    AskInheritanceModeHook.Set([&] { return ++asked, c.answer; });
-    SettingsConfirmHook.Set([&](const std::string& q) {
+    // The buttons answer 2, 1 and 0 in the order shown, the fourth -1.
+    context.Dialogs.OnChoice = [&](const TChoice&) { return ++asked, c.answer >= 0 ? 2 - c.answer : 3; };
+    context.Dialogs.OnQuestion = [&](const std::string& q) {
       EXPECT_EQ(q, "All changes will be applied to all childs. Do you wish to continue?");
       return ++confirmed, c.confirm;
-    });
+    };
     TSettingsFormModel model(item, temp_.File("user.ini"));
     EXPECT_EQ(model.Ok(), c.closes) << c.what;
     EXPECT_EQ(item.InheritanceMode, c.modeAfter) << c.what;

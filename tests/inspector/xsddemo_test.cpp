@@ -78,9 +78,6 @@ class SettingsDemo : public uitest::GuiFixture {
   }
   void TearDown() override {
     RunSettingsDialogHook.Reset();
-    AskInheritanceModeHook.Reset();
-    SettingsConfirmHook.Reset();
-    ScheduleConfirmHook.Reset();
     FlushSharedIniImage();
     chain_.Stop();
     CurrentManUser().Assign(&before_);
@@ -145,8 +142,9 @@ TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
     item.SetParameterValue(item.IndexOfParameter("Title"), "Gold club");
     return model.Ok();
   });
-  AskInheritanceModeHook.Set([] { return 1; });  // "Apply shared changes"
-  SettingsConfirmHook.Set([](const std::string&) { return true; });
+  test::TScriptedContext dialogs;
+  dialogs.Dialogs.OnChoice = [](const TChoice&) { return 1; };  // "Apply shared changes"
+  dialogs.Dialogs.OnQuestion = [](const std::string&) { return true; };
   TRefConfTree tree;
   ASSERT_TRUE(EditSystemConf(*tree.Node(sub), "en", temp_.File("user.ini")));
   EXPECT_EQ(flags, sfAskInheritance);

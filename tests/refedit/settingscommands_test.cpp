@@ -152,7 +152,7 @@ TEST(InheritanceQuestion, EachButtonAnswersAndClosingItCancels) {
       for (QAbstractButton* button : box->buttons())
         if (button->text().toStdString() == c.button) button->click();
     });
-    EXPECT_EQ(DefaultAskInheritanceMode(), c.answer) << (c.button ? c.button : "title bar");
+    EXPECT_EQ(AskInheritanceMode(), c.answer) << (c.button ? c.button : "title bar");
     EXPECT_EQ(title, "Apply changes to child elements");
   }
 }

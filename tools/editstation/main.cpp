@@ -128,14 +128,10 @@ class TEditStation {
       questions_.push_back(question);
       return yes_;
     };
-    ScheduleConfirmHook.Set(confirm);
-    SettingsConfirmHook.Set(confirm);
     dialogs_.OnQuestion = confirm;
   }
   ~TEditStation() {
     dialogs_.OnQuestion = nullptr;
-    ScheduleConfirmHook.Reset();
-    SettingsConfirmHook.Reset();
     view_.reset();
     window_.reset();
   }
@@ -1128,7 +1124,8 @@ class TEditStation {
       }
       return model.Ok();
     });
-    AskInheritanceModeHook.Set([answer] { return answer; });
+    // The buttons answer 2, 1 and 0 in the order shown, the fourth cancels.
+    dialogs_.OnChoice = [answer](const TChoice&) { return answer >= 0 && answer <= 2 ? 2 - answer : 3; };
     const size_t before = asked_.size();
     std::string failed;
     try {
@@ -1137,7 +1134,7 @@ class TEditStation {
       failed = e.Message();
     }
     RunSettingsDialogHook.Reset();
-    AskInheritanceModeHook.Reset();
+    dialogs_.OnChoice = nullptr;
     if (!failed.empty()) return "ERR 0 " + failed;
     if (!refused.empty()) return "ERR 0 " + refused;
     if (!shown) return Asked("no settings shown");

@@ -99,7 +99,7 @@ std::vector<TReferentItem*> GroupRestaurants(TReferentItem* group) {
   return result;
 }
 
-bool DefaultScheduleConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
+bool ScheduleConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
 
 // ---- one restaurant
 
@@ -194,7 +194,7 @@ void TPropEditAvailabilityScheduleSomeGroup::SetGroupPeriod(int32_t value) {
   const std::string periodText = value == 0 ? Translate("Always") : GetItemDisplayNameByRefNo(kPeriodsRefNo, value);
   const std::string question = Format(Translate("%S [sale points: %D]: change period for %D item(-s) to '%S'?"),
                                       {groupText, int32_t(restaurants.size()), int32_t(PropCount), periodText});
-  if (!ScheduleConfirmHook(question)) RaisePropertyUnchanged();
+  if (!ScheduleConfirm(question)) RaisePropertyUnchanged();
   for (int i = 0; i < PropCount; ++i)
     if (auto* item = dynamic_cast<TReferentItem*>(GetComponent(i)))
       for (TReferentItem* r : restaurants) SetSchedulePeriod(item, r->GetIdent(), value);

@@ -28,9 +28,9 @@ void SetSchedulePeriod(TReferentItem* item, int32_t restaurant, int32_t period);
 // them without a group), in collection order.
 std::vector<TReferentItem*> GroupRestaurants(TReferentItem* group);
 
-// The question before a period goes to a whole group (true for Yes).
-bool DefaultScheduleConfirm(const std::string& question);
-inline Hook<bool(const std::string& question)> ScheduleConfirmHook{&DefaultScheduleConfirm};
+// The question before a period goes to a whole group, asked through the
+// program's dialogs (true for Yes).
+bool ScheduleConfirm(const std::string& question);
 
 // One restaurant.
 class TPropEditAvailabilitySchedule4OnePoint : public TRefProperty {

@@ -57,7 +57,7 @@ std::vector<std::string> TSettingsItem::StoredProperties() {
   });
 }
 
-int DefaultAskInheritanceMode() {
+int AskInheritanceMode() {
   // The buttons answer 2, 1 and 0 in the order shown; Cancel (and the title
   // bar's close button) -1.
   TChoice choice;
@@ -70,7 +70,7 @@ int DefaultAskInheritanceMode() {
   return button >= 0 && button < choice.Cancel ? 2 - button : -1;
 }
 
-bool DefaultSettingsConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
+bool SettingsConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
 
 TSettingsFormModel::TSettingsFormModel(TSettingsItem& item, std::string storageFile)
     : item_(item), storageFile_(std::move(storageFile)) {
@@ -93,14 +93,14 @@ bool TSettingsFormModel::Ok() {
   if (item_.AskInheritance) {
     bool chosenNow = false;
     if (item_.GetInheritanceMode() == imUndecided) {
-      const int answer = AskInheritanceModeHook();
+      const int answer = AskInheritanceMode();
       if (answer < 0 || answer > 2) return false;
       item_.InheritanceMode = static_cast<uint8_t>(answer + 1);
       chosenNow = true;
     }
     const uint8_t mode = item_.GetInheritanceMode();
     if (!chosenNow && mode != imOwnOnly && mode != imUndecided &&
-        !SettingsConfirmHook(Translate("All changes will be applied to all childs. Do you wish to continue?")))
+        !SettingsConfirm(Translate("All changes will be applied to all childs. Do you wish to continue?")))
       return false;
   }
   try {

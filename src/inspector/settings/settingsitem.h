@@ -85,11 +85,10 @@ class TSettingsItem : public TComponent {
 // The child-elements question: 2 "Apply all changes", 1 "Apply shared
 // changes", 0 "Don't apply to childs", -1 Cancel (closing the window by its
 // title bar is a Cancel too).
-int DefaultAskInheritanceMode();
-inline Hook<int()> AskInheritanceModeHook{&DefaultAskInheritanceMode};
-// A Yes/No question of the dialog; true for Yes.
-bool DefaultSettingsConfirm(const std::string& question);
-inline Hook<bool(const std::string& question)> SettingsConfirmHook{&DefaultSettingsConfirm};
+// Asked through the program's dialogs.
+int AskInheritanceMode();
+// A Yes/No question of the dialog, asked through the program's dialogs; true for Yes.
+bool SettingsConfirm(const std::string& question);
 
 // The settings dialog without widgets, over an item it does not own.
 class TSettingsFormModel {

@@ -130,7 +130,7 @@ class TPriceTypeCopyValues : public TRefEditActionCommon {
   }
 
  private:
-  static bool RefEditConfirmAsk(const std::string& question) { return SettingsConfirmHook(question); }
+  static bool RefEditConfirmAsk(const std::string& question) { return SettingsConfirm(question); }
 };
 
 class TCashGroupSendWaiterMassage : public TRefEditActionCommon {
