@@ -331,7 +331,8 @@ int TFormScheme::GetRefPropTypes(TRefPropTypes& types) const {
     return child != nullptr ? child->FLinkSifr : 0;
   });
   groups.Setter = reinterpret_cast<TPropThunk>(+[](TObject* object, const TPropInfo* prop, int64_t value) {
-    if (auto* scheme = ObjectAs<TFormScheme>(object)) scheme->SetSelectorGroup(prop->Index, static_cast<int32_t>(value));
+    if (auto* scheme = ObjectAs<TFormScheme>(object))
+      scheme->SetSelectorGroup(prop->Index, static_cast<int32_t>(value));
   });
   groups.ItemFilter = &OffersSelectorType;
   types.push_back(groups);
@@ -361,12 +362,11 @@ void TFormScheme::SetSelectorGroup(int32_t selectorType, int32_t group) {
   }
   // No group for a type that has none: nothing to store.
   if (group == 0) return;
-  PostNewItem<TFormSchemeChild>(GetCollectionByRefNo(kFormSchemeChildsRefNo, true, true),
-                                [&](TFormSchemeChild* child) {
-                                  child->SetParent(TLinkToFormScheme(GetIdent()));
-                                  child->FLinkRefNo = kSelectorGroupsRefNo;
-                                  child->FLinkSifr = group;
-                                });
+  PostNewItem<TFormSchemeChild>(GetCollectionByRefNo(kFormSchemeChildsRefNo, true, true), [&](TFormSchemeChild* child) {
+    child->SetParent(TLinkToFormScheme(GetIdent()));
+    child->FLinkRefNo = kSelectorGroupsRefNo;
+    child->FLinkSifr = group;
+  });
 }
 
 VQ_BEGIN_CLASS(TFormScheme)

@@ -44,6 +44,7 @@ tErrorDescr eNoDataSource{
 // Without the program's designers and SQL editors these rows could only say
 // that nothing is available: the start-up must set them.
 const TRequiredHook kOpenHallPlanEditorRequired{"OpenHallPlanEditorHook", OpenHallPlanEditorHook};
+const TRequiredHook kOpenOLAPReportDesignerRequired{"OpenOLAPReportDesignerHook", OpenOLAPReportDesignerHook};
 const TRequiredHook kOpenSelectorEditorRequired{"OpenSelectorEditorHook", OpenSelectorEditorHook};
 const TRequiredHook kOpenSelectorEditorForGroupRequired{"OpenSelectorEditorForGroupHook",
                                                         OpenSelectorEditorForGroupHook};

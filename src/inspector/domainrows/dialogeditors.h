@@ -62,7 +62,8 @@ inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLScriptHook{&CubeSQLScriptEditor
 
 // The report designer on an OLAP report, with the designer's resource
 // library for the active language ("frRes" + its extension without the dot + ".dll").
-// It opens what OpenOLAPReportDesignerHook opens; the report window installs it at start-up.
+// It opens what OpenOLAPReportDesignerHook opens: an upward call into the OLAP
+// report window, which the manager's start-up installs (required).
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary);
 void OLAPReportDesignerNotAvailable(Tvq7OlapReport* report, const std::string& resourceLibrary);
 inline Hook<void(Tvq7OlapReport* report, const std::string& resourceLibrary)> OpenOLAPReportDesignerHook{
