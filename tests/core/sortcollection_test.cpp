@@ -199,6 +199,25 @@ TEST(TSortCollection, RepeatedFindFollowsChangesOfTheSlots) {
   EXPECT_EQ(Idents(c), (std::vector<int32_t>{20, 20}));
 }
 
+// A look-up starts where the last one found its item or one place on:
+// after any look-up, any other finds the first item under its ident, or
+// none, among runs of duplicates and gaps.
+TEST(TSortCollection, AnyLookUpAfterAnyOtherFindsTheFirstItemOfItsIdent) {
+  Items c;
+  for (int32_t id : {2, 3, 3, 4, 6, 6, 6, 9}) c.CreateItem(id);
+  auto first = [&](int32_t ident) -> TIdentItem* {
+    for (int32_t i = 0; i < c.GetCount(); ++i)
+      if (c.GetItem(i)->GetIdent() == ident) return c.GetItem(i);
+    return nullptr;
+  };
+  for (int32_t before = 0; before <= 10; ++before) {
+    for (int32_t ident = 0; ident <= 10; ++ident) {
+      c.FindItem(before);
+      EXPECT_EQ(c.FindItem(ident), first(ident)) << "after " << before << ", " << ident;
+    }
+  }
+}
+
 TEST(TSortCollection, CreationOrderDoesNotMatter) {
   Items ascending, shuffled;
   for (int32_t id : {1, 2, 3, 4, 5, 6}) ascending.CreateItem(id);

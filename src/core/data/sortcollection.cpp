@@ -259,15 +259,19 @@ bool TSortCollection::SearchIdent(int32_t ident, int32_t& index) {
 TIdentItem* TSortCollection::FindItem(int32_t ident) {
   std::lock_guard guard(lock_);
   if (Clearing) return nullptr;
-  // A write asks for its item several times in a row (check, lock, apply):
-  // the place last found answers again while it still holds the first item
-  // of that ident.
-  int32_t index = lastFound_;
-  const bool again = index < Count && Keys[size_t(index)] == ident && (index == 0 || Keys[size_t(index - 1)] != ident);
-  if (!again) {
-    if (!SearchIdentNoLock(ident, index)) return nullptr;
+  // A write asks for its item several times in a row (check, lock, apply),
+  // and a list of writes asks in ident order: the place last found, or the
+  // one after it, answers while it holds the first item of that ident.
+  const int32_t* keys = Keys.data();
+  for (int32_t index = lastFound_; index <= lastFound_ + 1 && index < Count; ++index) {
+    if (keys[index] != ident) continue;
+    if (index > 0 && keys[index - 1] == ident) break;
     lastFound_ = index;
+    return static_cast<TIdentItem*>(Items[size_t(index)]);
   }
+  int32_t index;
+  if (!SearchIdentNoLock(ident, index)) return nullptr;
+  lastFound_ = index;
   return static_cast<TIdentItem*>(Items[size_t(index)]);
 }
 
