@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -145,7 +146,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // another class; no waiting for the load.
   template <class T = TReferentItem>
   T* Find(int32_t ident) {
-    return ObjectAs<T>(static_cast<TObject*>(FindItem(ident)));
+    // Every item is a reference item (AtInsert takes it as one): only a
+    // narrower class is asked of the item's class record.
+    if constexpr (std::is_same_v<T, TReferentItem>)
+      return static_cast<TReferentItem*>(FindItem(ident));
+    else
+      return ObjectAs<T>(static_cast<TObject*>(FindItem(ident)));
   }
 
   // --- naming and registration
