@@ -608,6 +608,59 @@ TEST_F(TransactionsTest, AWriteOverAnUnseenChangeNamesTheUserOfTheCommitThatMade
   EXPECT_EQ(Item(c, 1)->Code, 5);
 }
 
+// The last writes are kept per item however many a collection has: a
+// commit of many items, then a late write over any of them is refused, and
+// one over an item that commit left alone is not.
+TEST_F(TransactionsTest, ManyWrittenItemsEachKeepTheirLastWrite) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 300);
+  TActionCollection opening;
+  AddWrite(opening, "SERVER", 300, 1);
+  ASSERT_TRUE(CommitActions("A", opening));
+  const int64_t before = int64_t(c->GetVersionValue());  // where B's edits began
+  TActionCollection first;
+  for (int32_t i = 1; i <= 250; ++i) AddWrite(first, "SERVER", i, i);
+  ASSERT_TRUE(CommitActions("A", first));
+  for (const int32_t ident : {1, 64, 65, 177, 250}) {
+    TActionCollection late;
+    AddWrite(late, "SERVER", ident, 7);
+    late.At(0)->ReadVersion = before;
+    EXPECT_EQ(CodeOf([&] { CommitActions("B", late); }), 428) << ident;
+    EXPECT_EQ(Item(c, ident)->Code, ident);
+  }
+  TActionCollection untouched;
+  AddWrite(untouched, "SERVER", 251, 7);
+  untouched.At(0)->ReadVersion = before;
+  EXPECT_TRUE(CommitActions("B", untouched));
+  EXPECT_EQ(Item(c, 251)->Code, 7);
+}
+
+// The apply takes the item its check found only while no item came or went:
+// a list that deletes an item and then writes it finds none for the write,
+// and the whole commit is undone (the delete too).
+TEST_F(TransactionsTest, AWriteOfAnItemTheSameCommitDeletedIsRefusedWhole) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 3);
+  const Records before = Snapshot(*p);
+  TActionCollection list;
+  AddWrite(list, "SERVER", 1, 111);
+  AddDelete(list, "SERVER", 2);
+  AddWrite(list, "SERVER", 2, 222);
+  std::string refusal;
+  try {
+    CommitActions("STATION2", list);
+  } catch (const Exception& e) {
+    refusal = e.Message();
+  }
+  EXPECT_NE(refusal.find("no item for the action"), std::string::npos) << refusal;
+  EXPECT_EQ(Snapshot(*p), before);
+  ASSERT_NE(Item(c, 2), nullptr) << "the deleted item is back";
+  EXPECT_EQ(Item(c, 2)->Code, 20);
+  EXPECT_EQ(Item(c, 2)->Title, "item2");
+  EXPECT_EQ(Item(c, 1)->Code, 10);
+  EXPECT_EQ(c->GetCount(), 3);
+}
+
 TEST_F(TransactionsTest, AFailedServerWriteGivesTheItemItsStoredValuesBack) {
   TJournalProvider* p = nullptr;
   TTestCollection* c = ServerCollection("SERVER", p, 2);

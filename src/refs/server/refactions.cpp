@@ -1,9 +1,10 @@
 // The server side of a collection's actions: what the base synchroniser does
 // with a client's write or delete, and the collection's check, apply and undo
 // of one action of a server transaction.
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/system/errors.h"
@@ -76,6 +77,19 @@ void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   c->AfterItemWritten(item);
 }
 
+// Whether found, the item of ident looked up in c when c's items stamp was
+// stamp, is that item still: no item came into c or left it since.
+bool FoundItemStands(TReferentCollection* c, int32_t ident, TReferentItem* found, uint64_t stamp) {
+  return found != nullptr && stamp == c->GetItemsStamp() && found->GetIdent() == ident;
+}
+
+// The action's item in c: the one its check found while that still stands,
+// else looked up.
+TReferentItem* CheckedItemOf(TReferentCollection* c, TActionItem* action) {
+  if (FoundItemStands(c, action->ItemIdent, action->CheckedItem, action->CheckedStamp)) return action->CheckedItem;
+  return action->GetItem(c);
+}
+
 bool HoldsRecordLock(TReferentCollection* c, const std::string& station, int32_t ident) {
   TLockList* locks = c->GetOwnerLocks(station, false);
   return locks != nullptr && locks->IsRecordWriteLock(ident);
@@ -86,20 +100,83 @@ void UnlockFor(TReferentCollection* c, const std::string& station, int32_t ident
 }
 
 // The last write of each item the server stored since it started: the
-// collection's version right after it, its station and that station's user.
-// A write that comes from an edit begun at an older version of the
-// collection, by another station, would overwrite a change its writer never
-// saw. Guarded by the baton, as the commits that read and write it.
+// collection's version right after it and its writer (a station and that
+// station's user). A write that comes from an edit begun at an older version
+// of the collection, by another station, would overwrite a change its writer
+// never saw. Guarded by the baton, as the commits that read and write it.
+struct TWriter {
+  std::string Station, User;
+};
+// The writers noted so far, each once: a write keeps its writer's number.
+// A deque: the texts stay where they are as writers are added.
+std::deque<TWriter>& Writers() {
+  static std::deque<TWriter> writers;
+  return writers;
+}
+
 struct TLastWrite {
   uint32_t Version = 0;
-  std::string Station, User;
+  uint32_t Writer = 0;  // in Writers()
   // The item written, only compared: a collection loaded again (a restored
   // backup) holds other items, whose values that write no longer made.
   const TReferentItem* Item = nullptr;
 };
-struct TCollectionWrites {
+
+// The last writes of one collection by item ident: open addressing, at most
+// half full. A commit notes one write per action, in ident order mostly:
+// neighbouring idents take neighbouring slots, and no node is chased.
+class TCollectionWrites {
+ public:
   uint32_t Highest = 0;
-  std::unordered_map<int32_t, TLastWrite> Items;  // one probe per action, however many items
+
+  // The entry of ident, null when none was noted.
+  const TLastWrite* Find(int32_t ident) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(ident, mask);; i = (i + 1) & mask) {
+      const TSlot& slot = slots_[i];
+      if (!slot.Used) return nullptr;
+      if (slot.Ident == ident) return &slot.Write;
+    }
+  }
+  // The entry of ident, made blank when none was noted.
+  TLastWrite& Note(int32_t ident) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(ident, mask);
+    while (slots_[i].Used && slots_[i].Ident != ident) i = (i + 1) & mask;
+    TSlot& slot = slots_[i];
+    if (!slot.Used) {
+      slot = TSlot{ident, true, {}};
+      ++used_;
+    }
+    return slot.Write;
+  }
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct TSlot {
+    int32_t Ident = 0;
+    bool Used = false;
+    TLastWrite Write;
+  };
+  static std::size_t Home(int32_t ident, std::size_t mask) {
+    const uint32_t k = static_cast<uint32_t>(ident);
+    return (k ^ (k >> 15) ^ (k >> 27)) & mask;
+  }
+  void Grow() {
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+    used_ = 0;
+    for (const TSlot& slot : old)
+      if (slot.Used) Note(slot.Ident) = slot.Write;
+  }
+
+  std::vector<TSlot> slots_;
+  std::size_t used_ = 0;
 };
 
 // The writes noted for c, whose version is now. A collection whose version
@@ -116,37 +193,38 @@ TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
     lastName = c->GetNameText();
   }
   TCollectionWrites& w = *last;
-  if (now < w.Highest) w.Items.clear();
+  if (now < w.Highest) w.Clear();
   w.Highest = now;
   return w;
 }
 
-// The station's user, asked once per commit: a commit notes a write per action.
-const std::string& CommitStationUser(const std::string& station) {
+// The number of the station's writer, asked once per commit: a commit notes
+// a write per action. A station whose user changed is a new writer.
+uint32_t CommitWriter(const std::string& station) {
   struct TKnown {
     uint64_t commit = 0;
-    std::string station, user;
+    std::string station;
+    uint32_t writer = 0;
   };
   static TKnown known;
   const TRefServerTransactions* t = ServerTransactionsIfAny();
   const uint64_t commit = t != nullptr && t->Committing ? t->Commits : 0;
-  if (commit == 0 || known.commit != commit || known.station != station) {
-    known.user = GetStationDisplayName(station);
-    known.station = station;
-    known.commit = commit;
-  }
-  return known.user;
+  if (commit != 0 && known.commit == commit && known.station == station) return known.writer;
+  const std::string user = GetStationDisplayName(station);
+  std::deque<TWriter>& writers = Writers();
+  auto it = std::find_if(writers.begin(), writers.end(),
+                         [&](const TWriter& w) { return w.Station == station && w.User == user; });
+  if (it == writers.end()) it = writers.insert(writers.end(), TWriter{station, user});
+  known = {commit, station, uint32_t(it - writers.begin())};
+  return known.writer;
 }
 
 void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
   // The version is asked once: it asks the store.
   const uint32_t version = c->GetVersionValue();
-  // Filled in place: the entry's texts keep their buffers from its last write.
-  TLastWrite& last = WritesOf(c, version).Items[written->GetIdent()];
+  TLastWrite& last = WritesOf(c, version).Note(written->GetIdent());
   last.Version = version;
-  // Mostly the same station and user as the item's last write.
-  if (last.Station != station) last.Station = station;
-  if (const std::string& user = CommitStationUser(station); last.User != user) last.User = user;
+  last.Writer = CommitWriter(station);
   last.Item = written;
 }
 
@@ -159,13 +237,12 @@ void CheckNotChangedSinceRead(TReferentCollection* c, TActionItem* action, TRefe
   if (action->ReadVersion == 0 || HoldsRecordLock(c, station, action->ItemIdent) ||
       SameText(c->GetTableLockOwner(), station))
     return;
-  const TCollectionWrites& writes = WritesOf(c, c->GetVersionValue());
-  const auto found = writes.Items.find(action->ItemIdent);
-  if (found == writes.Items.end() || found->second.Item != item || SameText(found->second.Station, station) ||
-      found->second.Version <= uint32_t(action->ReadVersion))
-    return;
+  const TLastWrite* found = WritesOf(c, c->GetVersionValue()).Find(action->ItemIdent);
+  if (found == nullptr || found->Item != item || found->Version <= uint32_t(action->ReadVersion)) return;
+  const TWriter& writer = Writers()[found->Writer];
+  if (SameText(writer.Station, station)) return;
   RaiseRefError(eChangedSinceRead,
-                {item->GetItemName(), item->GetCodeStr(), c->GetNameText(), found->second.Station, found->second.User});
+                {item->GetItemName(), item->GetCodeStr(), c->GetNameText(), writer.Station, writer.User});
 }
 
 // The station holding the record lock of ident, empty when none.
@@ -229,10 +306,14 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
 }
 
 TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                          bool checkLock, bool, TClass newItemClass) {
+                                                          bool checkLock, bool, TClass newItemClass,
+                                                          TReferentItem* found, uint64_t foundStamp) {
   lockLost = false;
   TReferentCollection* c = Collection;
-  TReferentItem* item = c->FindItemWait(ident, false);
+  TReferentItem* item = FoundItemStands(c, ident, found, foundStamp) && !c->GetNameText().empty() &&
+                                !found->HasFlag(TReferentItem::rfInRPC)
+                            ? found
+                            : c->FindItemWait(ident, false);
   // A found item passes the collection's part of its edit check. The rights
   // part is the calling station's, checked for it by the network
   // synchroniser: the server process's own user holds no privileges.
@@ -249,7 +330,9 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
     const bool tableOther = !c->GetTableLockOwner().empty() && !tableMine;
     bool wasFree = false;
     // An item no station locks needs no lock taken and given back at once.
-    const bool lockedByAny = c->GetLockItems() != nullptr && c->GetLockItems()->Find(ident) != nullptr;
+    // The lock table is the server tasks' own: an empty one needs no search.
+    TLockItems* locks = c->GetLockItems();
+    const bool lockedByAny = locks != nullptr && locks->GetCount() > 0 && locks->Find(ident) != nullptr;
     if (tableOther || (lockedByAny && !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree))) {
       const std::string owner = tableOther ? c->GetTableLockOwner() : LockOwner(c, ident);
       RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
@@ -333,6 +416,7 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
   TRefServerTransactions* transactions = ServerTransactionsIfAny();
   if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
   action->RollbackCopy.Clear();
+  action->CheckedItem = nullptr;
   // The undo image of a write or delete: the item's values where they alone
   // make its stream, which is written only when the image is asked for.
   auto keepImage = [&](TReferentItem* item) {
@@ -349,7 +433,13 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
         keepImage(item);
       }
       action->NeedBeLocked = action->NeedBeLocked && !action->New;
-      transactions->Processor->FindItemForWrite(this, station, action);
+      // The find for the write and the apply take this look-up's answer
+      // while no item comes or goes.
+      action->CheckedItem = item;
+      action->CheckedStamp = GetItemsStamp();
+      item = transactions->Processor->FindItemForWrite(this, station, action);
+      action->CheckedItem = item;
+      action->CheckedStamp = GetItemsStamp();
       break;
     }
     case otRefDeleteRecord: {
@@ -377,7 +467,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
   if (action->Operation == otRefWriteRecord) {
     if (ServerTransactionsIfAny() == nullptr)
       AssertFailed("CommitActionItem: no server transactions", "STANDART/referent", __LINE__);
-    TReferentItem* item = action->GetItem(this);
+    TReferentItem* item = CheckedItemOf(this, action);
     if (item == nullptr) AssertFailed("CommitActionItem: no item for the action", "STANDART/referent", __LINE__);
     IPtr<IReferentItem> hold(item);
     action->ItemIdent = item->GetIdent();

@@ -88,7 +88,8 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     // client's data name.
     TClass newItemClass = action->New ? WrittenItemClass(collection, action->Parameter) : nullptr;
     return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(
-        action->ItemIdent, station, action->NeedUnlock, action->NeedBeLocked, action->AutoUnlock, newItemClass);
+        action->ItemIdent, station, action->NeedUnlock, action->NeedBeLocked, action->AutoUnlock, newItemClass,
+        action->CheckedItem, action->CheckedStamp);
   }
   TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
     return FindItemOrFail(collection, action->ItemIdent, false, 2);

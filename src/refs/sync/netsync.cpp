@@ -388,9 +388,11 @@ bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfCon
 }
 
 TReferentItem* TNetSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                          bool checkLock, bool autoUnlock, TClass newItemClass) {
+                                                          bool checkLock, bool autoUnlock, TClass newItemClass,
+                                                          TReferentItem* found, uint64_t foundStamp) {
   CheckRight(Collection->GetUpdateRight(), station, true);
-  return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock, newItemClass);
+  return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock, newItemClass,
+                                                    found, foundStamp);
 }
 
 void TNetSynchronizer::Disconnect() {

@@ -65,7 +65,8 @@ class TNetSynchronizer : public TRefSynchronizer {
   int32_t Generator(TStrings* list) override;
   bool CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TArrayOfConst& results) override;
   TReferentItem* InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost, bool checkLock,
-                                          bool autoUnlock, TClass newItemClass = nullptr) override;
+                                          bool autoUnlock, TClass newItemClass = nullptr,
+                                          TReferentItem* found = nullptr, uint64_t foundStamp = 0) override;
   void Disconnect() override;
 
   // The record class of this synchroniser's events.

@@ -161,9 +161,12 @@ class TRefSynchronizer {
   // Server side of a client's write: finds (or creates, marked new) the item
   // that will receive the written record; see the .cpp for its refusals. A
   // new item is made of newItemClass (a class of the collection's items;
-  // null: the item class).
+  // null: the item class). found: the item of ident the caller looked up
+  // when the collection's items stamp was foundStamp; it stands for the
+  // look-up while the stamp holds.
   virtual TReferentItem* InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                  bool checkLock, bool autoUnlock, TClass newItemClass = nullptr);
+                                                  bool checkLock, bool autoUnlock, TClass newItemClass = nullptr,
+                                                  TReferentItem* found = nullptr, uint64_t foundStamp = 0);
   // The class of this synchroniser's event records: TRefEventUserInfo.
   virtual TClass EventInfoClass() const;
   // false.

@@ -77,6 +77,10 @@ class TActionItem : public TIdentItem {
   TNetImageCopy RollbackCopy;
   // The undo image in net form, made from RollbackCopy at the first call.
   const std::string& RollbackImage();
+  // The item the server's check found for a write, and the collection's
+  // items stamp then: it stands for a look-up while the stamp holds.
+  TReferentItem* CheckedItem = nullptr;
+  uint64_t CheckedStamp = 0;
 };
 
 // Actions in order of their Ident, duplicates ignored.
