@@ -251,6 +251,32 @@ TEST(NetStreamVersions, ImagesOfOneLayoutReadInTurnLandWholeAndEchoAlike) {
   }
 }
 
+// The echo vouches for a read only when it got through to the image's last
+// byte: one that raises half-way, or stops short of bytes after the image,
+// leaves it inexact, so no event reuses such an image.
+TEST(NetStreamVersions, AnEchoVouchesOnlyForAReadOfTheWholeImage) {
+  TBarPlus source(7);
+  source.Code = 42;
+  source.Note = "new";
+  source.Extra = 0x55;
+  std::string broken = Write(&source, "!Code");
+  const size_t at = broken.rfind(std::string("\x02\x55", 2));
+  ASSERT_NE(at, std::string::npos);
+  broken[at] = '\x06';  // the int8 tag made a string tag: the read fails there
+  TBarPlus target(7);
+  TNetReadEcho echo;
+  ASSERT_TRUE(NetStringToObject(target, Write(&source), echo));
+  EXPECT_TRUE(TNetWriter::ImageIsObject(&target, echo)) << "a whole read";
+  EXPECT_ANY_THROW(NetStringToObject(target, broken, echo));
+  EXPECT_FALSE(TNetWriter::ImageIsObject(&target, echo)) << "a read that raised";
+  bool read = false;
+  try {
+    read = NetStringToObject(target, Write(&source) + "x", echo);
+  } catch (const Exception&) {
+  }
+  EXPECT_FALSE(read && TNetWriter::ImageIsObject(&target, echo)) << "bytes after the image";
+}
+
 // An image that fails half-way through its list leaves the reader's
 // knowledge of that list behind: the next image of the earlier layout must
 // land whole, not by the places the failed one began to fill.

@@ -1106,14 +1106,24 @@ bool NetStringToObject(TObject& obj, const std::string& bytes) {
 
 bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& echo) {
   echo.Restart();
-  ScopeFail inexact([&] { echo.exact = false; });
+  // A read that did not get through, raising or not, leaves the echo
+  // inexact. A flag, not a failure guard: a commit reads one image per
+  // action, and asking for the exceptions in flight costs a thread-local
+  // look-up into the run time twice per read.
+  struct TInexactUnlessRead {
+    TNetReadEcho& echo;
+    bool read = false;
+    ~TInexactUnlessRead() {
+      if (!read) echo.exact = false;
+    }
+  } guard{echo};
   size_t consumed = 0;
   const bool read = ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
     r.Echo = &echo;
     r.ReadInto(obj);
     return true;
   });
-  if (!read || consumed != bytes.size()) echo.exact = false;
+  guard.read = read && consumed == bytes.size();
   return read;
 }
 
