@@ -1,6 +1,6 @@
 // Loading 100,000 items of a 20-property class into an empty collection:
-// from the in-memory record provider beside reading the same items from a
-// net object stream.
+// from the in-memory record provider beside its baseline, reading the same
+// items from a net object stream.
 //
 // The collection is registered under its name in a station's registry, as
 // every loaded collection is: a load yields to other tasks every few items
@@ -160,7 +160,7 @@ void BM_LoadFromProvider(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromProvider)->Unit(benchmark::kMillisecond);
 
-void BM_ReadNetStreamBaseline(benchmark::State& state) {
+void BM_LoadFromProviderBaseline(benchmark::State& state) {
   TakeRegistry();
   const std::string& bytes = StreamBytes();
   for (auto _ : state) {
@@ -171,7 +171,7 @@ void BM_ReadNetStreamBaseline(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLoadItems);
 }
-BENCHMARK(BM_ReadNetStreamBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromProviderBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq
