@@ -11,7 +11,9 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <system_error>
 
+#include "../atend.h"
 #include "core/system/rpc.h"
 #include "domain/model/startup.h"
 #include "http/xmlexec.h"
@@ -113,7 +115,15 @@ struct TSetup {
 };
 
 TSetup& Setup() {
-  static TSetup* setup = new TSetup;
+  static TSetup* setup = [] {
+    auto* made = new TSetup;
+    // The demo folder (some 30 MB) goes with the program.
+    bench::AtEnd([folder = made->folder] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
+    return made;
+  }();
   return *setup;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../registry.h"
 #include "domain/meta/reftables.h"
 #include "domain/olap/olapitems.h"
 #include "olap/editors/reportfields.h"
@@ -57,9 +58,13 @@ struct TStructureSetup {
   TRefLinks* links = nullptr;
 };
 
+// Made again whenever another case of the program held the registry
+// meanwhile: its collections went with it.
 TStructureSetup& StructureSetup() {
-  static TStructureSetup* setup = [] {
-    StartBaseReferenceManager(false, "BENCH");
+  static TStructureSetup* setup = nullptr;
+  if (!bench::TakeReferenceRegistry(&setup, false)) return *setup;
+  delete setup;
+  setup = [] {
     auto reg = [](auto* c, int32_t refNo, const char* name) {
       RefCollectionNames()[size_t(refNo)] = name;
       c->SetName(name);

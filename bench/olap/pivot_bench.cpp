@@ -7,12 +7,15 @@
 // tree made from its answer, beside the leaf GROUP BY fetched.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "localdb/base/dataset.h"
+#include "localdb/base/odbcsql.h"
+#include "localdb/base/sqlcallbacks.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
@@ -117,8 +120,13 @@ void PivotMemoryBaseline(benchmark::State& state) {
 }
 
 // The cluster with the table "sales1m": a million rows of the same shape.
+// Its connection lives in callbacks of this fixture's own, put in place
+// whenever its cases run: another case of the program replaces the
+// process's callbacks, which drops the connections they hold.
 TVQ7dbSQL& Postgres() {
   static test::PgCluster cluster;
+  static const std::shared_ptr<ISQLCallbacks> callbacks = MakeOdbcSQLInterface(DefaultOdbcProviderDrivers());
+  SetSQLCallbacks(callbacks);
   static std::unique_ptr<TVQ7dbSQL> db = [] {
     std::unique_ptr<TVQ7dbSQL> made = CreateSQLDriver("TVQ7dbPostgres");
     made->BaseParams = cluster.ConnectionString();

@@ -11,7 +11,7 @@
 
 #include "../registry.h"
 #include "../repeat.h"
-#include "kernel/taskkernel.h"
+#include "../task0.h"
 #include "refedit/transfer/clipboard.h"
 #include "refedit/transfer/paste.h"
 #include "refedit/window/refeditform.h"
@@ -95,7 +95,6 @@ class TfmBenchMenu : public TfmRefEdit {
 // A menu of 20 categories under the root, 1,000 dishes each; the first
 // category's dishes are on the clipboard, the last category is the target.
 struct TMenu {
-  TTask0Scope task0;
   TBenchMenu* menu = nullptr;
   TBenchDishes* dishes = nullptr;
   std::unique_ptr<TfmBenchMenu> window;
@@ -103,13 +102,19 @@ struct TMenu {
   TReferentItem* target = nullptr;
 
   TMenu() {
+    // One task 0 for the process: the menu is made again after another
+    // case held the registry, while the earlier one is left as it is.
+    bench::EnsureTask0();
     menu = new TBenchMenu;
     menu->SetName("BENCHMENU");
-    // The clipboard names the dishes by a collection number: a free one.
-    for (size_t no = kRefNoCount - 1; no > 0; --no)
+    // The clipboard names the dishes by a collection number: a free one,
+    // or the one an earlier menu of this process took.
+    bool named = false;
+    for (size_t no = 1; no < kRefNoCount && !named; ++no) named = RefCollectionNames()[no] == "BENCHDISHES";
+    for (size_t no = kRefNoCount - 1; no > 0 && !named; --no)
       if (RefCollectionNames()[no].empty()) {
         RefCollectionNames()[no] = "BENCHDISHES";
-        break;
+        named = true;
       }
     dishes = new TBenchDishes;
     dishes->SetName("BENCHDISHES");

@@ -13,11 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../atend.h"
 #include "../repeat.h"
@@ -233,29 +238,107 @@ void Loads(benchmark::State& state, void (*prepare)(), void (*load)()) {
 
 void NoPreparation() {}
 
-// Cold: the first load of a fresh process, the way a manager logs in. Run
-// each alone (--benchmark_filter='^BM_LoadAllCold$', then the baseline) so
-// that neither inherits the other's warm-up; bench/ratios --each does that.
-void BM_LoadAllCold(benchmark::State& state) {
-  Setup();
-  if (gLoadedBefore) return state.SkipWithError("not the first load of this process: run this case alone");
-  Loads(state, NoPreparation, LoadAllFromServer);
+// Set in a process that runs one cold case for another (see ColdLoads):
+// the file it writes the case's figures to.
+constexpr const char* kColdResultVariable = "VQ_BENCH_COLD_RESULT";
+
+// Runs the case named alone in a fresh process of this program, which
+// writes "seconds collections items" to a file; false when it failed.
+bool RunColdInChild(const std::string& name, double& seconds, int& collections, int& items) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::filesystem::path result =
+      std::filesystem::temp_directory_path() / ("vq-bench-refload-cold-" + std::to_string(getpid()));
+  std::filesystem::remove(result);
+  // The library reads its flags from the environment too: the child's own
+  // are given, so that it writes no report file over this process's.
+  const std::string filter = "--benchmark_filter=^" + name + "/";
+  std::vector<std::string> args{self,
+                                filter,
+                                "--benchmark_format=console",
+                                "--benchmark_out=",
+                                "--benchmark_repetitions=1",
+                                "--benchmark_enable_random_interleaving=false"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables(1, kColdResultVariable);
+  variables[0] += '=';
+  variables[0] += result.string();
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, kColdResultVariable, std::strlen(kColdResultVariable)) != 0) variables.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const bool spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (!spawned || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  std::ifstream in(result);
+  const bool read = static_cast<bool>(in >> seconds >> collections >> items);
+  in.close();
+  std::filesystem::remove(result);
+  return read;
 }
-BENCHMARK(BM_LoadAllCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A cold case: the first load of a fresh process, the way a manager logs in.
+// The first such load of a process runs here; any later one (other cases ran
+// before it) runs in a fresh process of this program, so that every case of
+// a whole run measures a cold load and none inherits another's warm-up.
+// Their figure is the load's wall time (read with VQ_BENCH_REAL=1
+// bench/ratios): the processor time of this thread leaves out the server
+// child's work and all of a load run in a process of its own.
+void ColdLoads(benchmark::State& state, const std::string& name, void (*prepare)(), void (*load)()) {
+  const char* result = std::getenv(kColdResultVariable);
+  if (gLoadedBefore && result == nullptr) {
+    double seconds = 0;
+    int collections = 0, items = 0;
+    for (auto _ : state) {
+      if (!RunColdInChild(name, seconds, collections, items)) {
+        state.SkipWithError("the cold load in a process of its own failed");
+        break;
+      }
+      state.SetIterationTime(seconds);
+    }
+    state.counters["collections"] = collections;
+    state.counters["items"] = items;
+    state.SetItemsProcessed(state.iterations() * items);
+    return;
+  }
+  Setup();
+  double seconds = 0;
+  for (auto _ : state) {
+    FreeReferences();
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    load();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+  }
+  gLoadedBefore = true;
+  Report(state);
+  if (result != nullptr) {
+    int collections = 0, items = 0;
+    Count(collections, items);
+    std::ofstream(result) << seconds << ' ' << collections << ' ' << items << '\n';
+  }
+}
+
+void BM_LoadAllCold(benchmark::State& state) { ColdLoads(state, "BM_LoadAllCold", NoPreparation, LoadAllFromServer); }
+BENCHMARK(BM_LoadAllCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_LoadAllColdBaseline(benchmark::State& state) {
-  Setup();
-  if (gLoadedBefore) return state.SkipWithError("not the first load of this process: run this case alone");
-  Loads(state, OpenCopy, LoadAllFromLocalCopy);
+  ColdLoads(state, "BM_LoadAllColdBaseline", OpenCopy, LoadAllFromLocalCopy);
 }
-BENCHMARK(BM_LoadAllColdBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadAllColdBaseline)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_LoadAllColdOneByOne(benchmark::State& state) {
-  Setup();
-  if (gLoadedBefore) return state.SkipWithError("not the first load of this process: run this case alone");
-  Loads(state, NoPreparation, LoadAllOneByOne);
+  ColdLoads(state, "BM_LoadAllColdOneByOne", NoPreparation, LoadAllOneByOne);
 }
-BENCHMARK(BM_LoadAllColdOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadAllColdOneByOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Warm: both ways loaded once untimed before either is measured, then
 // repeated; with --benchmark_enable_random_interleaving the repetitions of

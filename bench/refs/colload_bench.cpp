@@ -1,12 +1,18 @@
 // Loading 100,000 items of a 20-property class into an empty collection:
-// from the in-memory record provider beside reading the same items from a
-// net object stream.
+// from the in-memory record provider beside its baseline, reading the same
+// items from a net object stream.
+//
+// The collection is registered under its name in a station's registry, as
+// every loaded collection is: a load yields to other tasks every few items
+// once the task kernel runs (another file's cases start it for the rest of
+// the run) and then checks that its collection is still registered.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "../registry.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/storage/memprovider.h"
@@ -68,18 +74,16 @@ VQ_END_CLASS
 
 constexpr int32_t kLoadItems = 100000;
 
-// An unregistered collection with a name, as loads need one.
+// A collection registered under its name for its lifetime.
 class TLoadCollection : public TReferentCollection {
   VQ_OBJECT(TLoadCollection, TReferentCollection)
 
  public:
   explicit TLoadCollection(const std::string& name) : TReferentCollection(TLoadItem::StaticClass(), kLoadItems, 1024) {
-    Name = name;
     SetFreeOnRelease(false);
+    SetName(name);
   }
   ~TLoadCollection() override { std::erase(SyncCollections(), this); }
-  // Kept out of the registry: the stream's name is only stored.
-  void SetName(const std::string& name) override { Name = name; }
 };
 
 VQ_BEGIN_CLASS(TLoadCollection)
@@ -125,6 +129,13 @@ void Attach(TLoadCollection& c, TMemoryDataProvider& provider) {
   c.SetOwnsProvider(false);
 }
 
+// Each case asks for the registry it loads into: the station's, started
+// afresh when another file's cases held it.
+void TakeRegistry() {
+  static const int owner = 0;
+  bench::TakeReferenceRegistry(&owner, false);
+}
+
 // The same items in net object form.
 const std::string& StreamBytes() {
   static const std::string bytes = [] {
@@ -137,6 +148,7 @@ const std::string& StreamBytes() {
 }
 
 void BM_LoadFromProvider(benchmark::State& state) {
+  TakeRegistry();
   TMemoryDataProvider& provider = Records();
   for (auto _ : state) {
     TLoadCollection c("LOADBENCH");
@@ -148,7 +160,8 @@ void BM_LoadFromProvider(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromProvider)->Unit(benchmark::kMillisecond);
 
-void BM_ReadNetStreamBaseline(benchmark::State& state) {
+void BM_LoadFromProviderBaseline(benchmark::State& state) {
+  TakeRegistry();
   const std::string& bytes = StreamBytes();
   for (auto _ : state) {
     TLoadCollection c("LOADBENCH");
@@ -158,7 +171,7 @@ void BM_ReadNetStreamBaseline(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLoadItems);
 }
-BENCHMARK(BM_ReadNetStreamBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromProviderBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq

@@ -1,4 +1,5 @@
-// Format against snprintf as the baseline, and sorted string-list inserts.
+// Format against snprintf as the baseline (BM_FormatBaseline), and sorted
+// string-list inserts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ void BM_Format(benchmark::State& state) {
 }
 BENCHMARK(BM_Format);
 
-void BM_SnprintfBaseline(benchmark::State& state) {
+void BM_FormatBaseline(benchmark::State& state) {
   char buf[128];
   for (auto _ : state) {
     int n = std::snprintf(buf, sizeof buf, "%s=%d (%.2f) [%8.8X]", "key", 12345, 3.14159, 255);
@@ -24,7 +25,7 @@ void BM_SnprintfBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(s);
   }
 }
-BENCHMARK(BM_SnprintfBaseline);
+BENCHMARK(BM_FormatBaseline);
 
 void BM_SortedStringListAdd(benchmark::State& state) {
   for (auto _ : state) {

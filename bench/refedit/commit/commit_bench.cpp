@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../../atend.h"
 #include "../../refserverproc.h"
 #include "../../repeat.h"
 #include "core/system/rpc.h"
@@ -158,19 +159,27 @@ struct TStations {
 
 TStations* gStations = nullptr;
 
-TStations& Stations() {
-  if (!gStations) gStations = new TStations;
-  return *gStations;
+// After the last case: the stations of this process stop before the server
+// child goes, so that no station thread delivers the server's going while
+// the process ends; then the child and the folder.
+void EndStations() {
+  {
+    TBatonRelease release;
+    gStations->stationA->Stop();
+    gStations->kernel->Stop();
+  }
+  SetNetKernel(nullptr);
+  gStations->refServer.Stop();
+  std::filesystem::remove_all(gStations->folder);
 }
 
-// Ends the server child when the benchmarks are done.
-struct TStopServer {
-  ~TStopServer() {
-    if (!gStations) return;
-    gStations->refServer.Stop();
-    std::filesystem::remove_all(gStations->folder);
+TStations& Stations() {
+  if (!gStations) {
+    gStations = new TStations;
+    bench::AtEnd(&EndStations);
   }
-} gStopServer;
+  return *gStations;
+}
 
 // Each iteration ends when B's window redrew the row and the row's item
 // carries the committed name. The GUI loop runs (the change reports come

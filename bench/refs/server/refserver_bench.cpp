@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../../atend.h"
 #include "../../refserverproc.h"
 #include "../../repeat.h"
 #include "core/system/errors.h"
@@ -126,20 +127,27 @@ struct TBenchStations {
 
 TBenchStations* gStations = nullptr;
 
-TBenchStations& Stations() {
-  if (!gStations) gStations = new TBenchStations;
-  return *gStations;
+// After the last case: the stations of this process stop before the server
+// child goes, so that no station thread delivers the server's going while
+// the process ends; then the child and the folder.
+void EndStations() {
+  {
+    TBatonRelease release;
+    if (gStations->stationA) gStations->stationA->Stop();
+    gStations->kernel->Stop();
+  }
+  SetNetKernel(nullptr);
+  gStations->refServer.Stop();
+  std::filesystem::remove_all(gStations->folder);
 }
 
-// Ends the server child when the benchmarks are done; the stations of this
-// process run until its end.
-struct TStopServer {
-  ~TStopServer() {
-    if (!gStations) return;
-    gStations->refServer.Stop();
-    std::filesystem::remove_all(gStations->folder);
+TBenchStations& Stations() {
+  if (!gStations) {
+    gStations = new TBenchStations;
+    bench::AtEnd(&EndStations);
   }
-} gStopServer;
+  return *gStations;
+}
 
 void BM_LoadFromServer(benchmark::State& state) {
   TBenchStations& s = Stations();
