@@ -249,13 +249,23 @@ function(vq_default_timeouts)
   endforeach()
 endfunction()
 
-# vq_add_test(name [SHARDS n] [UNITY [BATCH n]] SOURCES ... [LIBS ...]) builds tests_<name>
+# vq_demo_tests(test...) lets the tests copy the demo data folder that one setup
+# test of the run makes (tests/CMakeLists.txt), instead of each test process
+# running vq7refserv --init-demo for seconds of its own: they require its
+# fixture and find the folder in VQ_TEST_DEMO (tests/support/childprocess.h).
+function(vq_demo_tests)
+  set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED vq_demo
+    ENVIRONMENT_MODIFICATION "VQ_TEST_DEMO=set:${VQ_TEST_DEMO_FOLDER}")
+endfunction()
+
+# vq_add_test(name [SHARDS n] [UNITY [BATCH n]] [DEMO] SOURCES ... [LIBS ...]) builds tests_<name>
 # from the listed sources of tests/<name> (UNITY as for vq_add_library) and
 # registers it with CTest under the label <name> as n shards (default 2), each one
 # process running its share of the cases in random order: a case that leans on
 # another's leftovers shows up, and start-up is paid once per shard, not per case.
+# DEMO: its cases copy the run's demo data folder (vq_demo_tests).
 function(vq_add_test name)
-  cmake_parse_arguments(A "UNITY" "SHARDS;BATCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "UNITY;DEMO" "SHARDS;BATCH" "SOURCES;LIBS" ${ARGN})
   if(NOT "startup.cpp" IN_LIST A_SOURCES)
     message(FATAL_ERROR "tests/${name}/startup.cpp must define vq::test::StartTestProgram() (see tests/support/test_main.h)")
   endif()
@@ -316,6 +326,9 @@ function(vq_add_test name)
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(tests_${name}.${shard} PROPERTIES LABELS ${name}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    if(A_DEMO)
+      vq_demo_tests(tests_${name}.${shard})
+    endif()
   endforeach()
   # Once per folder, at its end: the folder may add tests of its own after this.
   get_property(deferred DIRECTORY PROPERTY VQ_TIMEOUTS_DEFERRED)
