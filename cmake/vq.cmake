@@ -8,7 +8,8 @@
 
 option(VQ_PCH "Precompile the standard, Qt and GoogleTest headers of each target" ON)
 option(VQ_UNITY "Compile the targets marked UNITY in batches of files" ON)
-option(VQ_TEST_O1 "Compile the test programs' own code at -O1 in optimised builds" ON)
+set(VQ_TEST_OPT -O0 CACHE STRING
+  "Optimisation of the test programs' own code in optimised builds (empty: the build type's)")
 
 # The standard headers most units include. A header that is not used costs a unit
 # next to nothing once precompiled, so the list is generous.
@@ -277,12 +278,13 @@ function(vq_add_test name)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # vq_test_main (tests/support) runs the program's StartTestProgram (its startup.cpp).
   target_link_libraries(tests_${name} PRIVATE ${A_LIBS} vq_test_main GTest::gtest GTest::gmock)
-  # The test code itself at -O1: its long case bodies of assertions take GCC's -O2
-  # twice as long to compile as -O1 (most of a test unit's time), while what the
-  # cases run stays in the libraries, which keep their optimisation (and the
-  # benchmarks theirs).
-  if(VQ_TEST_O1)
-    target_compile_options(tests_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # The test code itself unoptimised: its long case bodies of assertions take
+  # GCC's -O2 twice as long to compile as -O1, and -O1 half as long again as -O0
+  # (most of a test unit's time), while what the cases run stays in the
+  # libraries, which keep their optimisation (and the benchmarks theirs): the
+  # heaviest programs ran 6% longer than at -O1.
+  if(VQ_TEST_OPT)
+    target_compile_options(tests_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:${VQ_TEST_OPT}>)
   endif()
   vq_uses_qt(qt tests_${name})
   if(qt AND NOT "Qt6::Test" IN_LIST A_LIBS)
