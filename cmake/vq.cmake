@@ -264,9 +264,12 @@ endfunction()
 # registers it with CTest under the label <name> as n shards (default 2), each one
 # process running its share of the cases in random order: a case that leans on
 # another's leftovers shows up, and start-up is paid once per shard, not per case.
-# DEMO: its cases copy the run's demo data folder (vq_demo_tests).
+# DEMO: its cases copy the run's demo data folder (vq_demo_tests). COST: about
+# the seconds a shard takes; CTest starts the costlier tests first, so a run
+# without its timings of an earlier one (a fresh clone) leaves no long shard
+# running alone at the end.
 function(vq_add_test name)
-  cmake_parse_arguments(A "UNITY;DEMO" "SHARDS;BATCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "UNITY;DEMO" "SHARDS;BATCH;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT "startup.cpp" IN_LIST A_SOURCES)
     message(FATAL_ERROR "tests/${name}/startup.cpp must define vq::test::StartTestProgram() (see tests/support/test_main.h)")
   endif()
@@ -330,6 +333,9 @@ function(vq_add_test name)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
     if(A_DEMO)
       vq_demo_tests(tests_${name}.${shard})
+    endif()
+    if(A_COST)
+      set_tests_properties(tests_${name}.${shard} PROPERTIES COST ${A_COST})
     endif()
   endforeach()
   # Once per folder, at its end: the folder may add tests of its own after this.
