@@ -8,7 +8,8 @@
 
 option(VQ_PCH "Precompile the standard, Qt and GoogleTest headers of each target" ON)
 option(VQ_UNITY "Compile the targets marked UNITY in batches of files" ON)
-option(VQ_TEST_O1 "Compile the test programs' own code at -O1 in optimised builds" ON)
+set(VQ_TEST_OPT -O0 CACHE STRING
+  "Optimisation of the test programs' own code in optimised builds (empty: the build type's)")
 
 # The standard headers most units include. A header that is not used costs a unit
 # next to nothing once precompiled, so the list is generous.
@@ -249,13 +250,26 @@ function(vq_default_timeouts)
   endforeach()
 endfunction()
 
-# vq_add_test(name [SHARDS n] [UNITY [BATCH n]] SOURCES ... [LIBS ...]) builds tests_<name>
+# vq_demo_tests(test...) lets the tests copy the demo data folder that one setup
+# test of the run makes (tests/CMakeLists.txt), instead of each test process
+# running vq7refserv --init-demo for seconds of its own: they require its
+# fixture and find the folder in VQ_TEST_DEMO (tests/support/childprocess.h).
+function(vq_demo_tests)
+  set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED vq_demo
+    ENVIRONMENT_MODIFICATION "VQ_TEST_DEMO=set:${VQ_TEST_DEMO_FOLDER}")
+endfunction()
+
+# vq_add_test(name [SHARDS n] [UNITY [BATCH n]] [DEMO] SOURCES ... [LIBS ...]) builds tests_<name>
 # from the listed sources of tests/<name> (UNITY as for vq_add_library) and
 # registers it with CTest under the label <name> as n shards (default 2), each one
 # process running its share of the cases in random order: a case that leans on
 # another's leftovers shows up, and start-up is paid once per shard, not per case.
+# DEMO: its cases copy the run's demo data folder (vq_demo_tests). COST: about
+# the seconds a shard takes; CTest starts the costlier tests first, so a run
+# without its timings of an earlier one (a fresh clone) leaves no long shard
+# running alone at the end.
 function(vq_add_test name)
-  cmake_parse_arguments(A "UNITY" "SHARDS;BATCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "UNITY;DEMO" "SHARDS;BATCH;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT "startup.cpp" IN_LIST A_SOURCES)
     message(FATAL_ERROR "tests/${name}/startup.cpp must define vq::test::StartTestProgram() (see tests/support/test_main.h)")
   endif()
@@ -267,12 +281,13 @@ function(vq_add_test name)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # vq_test_main (tests/support) runs the program's StartTestProgram (its startup.cpp).
   target_link_libraries(tests_${name} PRIVATE ${A_LIBS} vq_test_main GTest::gtest GTest::gmock)
-  # The test code itself at -O1: its long case bodies of assertions take GCC's -O2
-  # twice as long to compile as -O1 (most of a test unit's time), while what the
-  # cases run stays in the libraries, which keep their optimisation (and the
-  # benchmarks theirs).
-  if(VQ_TEST_O1)
-    target_compile_options(tests_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # The test code itself unoptimised: its long case bodies of assertions take
+  # GCC's -O2 twice as long to compile as -O1, and -O1 half as long again as -O0
+  # (most of a test unit's time), while what the cases run stays in the
+  # libraries, which keep their optimisation (and the benchmarks theirs): the
+  # heaviest programs ran 6% longer than at -O1.
+  if(VQ_TEST_OPT)
+    target_compile_options(tests_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:${VQ_TEST_OPT}>)
   endif()
   vq_uses_qt(qt tests_${name})
   if(qt AND NOT "Qt6::Test" IN_LIST A_LIBS)
@@ -316,6 +331,12 @@ function(vq_add_test name)
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(tests_${name}.${shard} PROPERTIES LABELS ${name}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    if(A_DEMO)
+      vq_demo_tests(tests_${name}.${shard})
+    endif()
+    if(A_COST)
+      set_tests_properties(tests_${name}.${shard} PROPERTIES COST ${A_COST})
+    endif()
   endforeach()
   # Once per folder, at its end: the folder may add tests of its own after this.
   get_property(deferred DIRECTORY PROPERTY VQ_TIMEOUTS_DEFERRED)

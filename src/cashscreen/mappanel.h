@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cashscreen/savingpanel.h"
+#include "cashscreen/vkeys.h"
 #include "domain/meta/stationenums.h"
 
 namespace vq {
@@ -30,13 +31,6 @@ VQ_EVENT(TMapItemPropEvent, void(TObject* Sender, TMapItem* Item, const std::str
 
 // How an item is drawn.
 enum class TMapItemState { Normal, Hover, Selected };
-
-// Arrow keys and the keys the panel answers.
-inline constexpr int kVKEscape = 27;
-inline constexpr int kVKLeft = 37;
-inline constexpr int kVKUp = 38;
-inline constexpr int kVKRight = 39;
-inline constexpr int kVKDown = 40;
 
 class TMapItem : public TCollectionItem {
   VQ_OBJECT(TMapItem, TCollectionItem)

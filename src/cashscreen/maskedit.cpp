@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "cashscreen/vkeys.h"
 #include "core/text/keyboard.h"
 #include "core/text/localize.h"
 #include "rtl/format.h"
@@ -10,8 +11,6 @@
 namespace vq {
 
 namespace {
-
-constexpr int kVKBack = 8, kVKInsert = 45, kVKDelete = 46, kVKLeft = 37, kVKRight = 39, kVKDecimal = 110;
 
 // Every occurrence of from (any case) replaced by to.
 std::string ReplaceAllNoCase(const std::string& text, const std::string& from, const std::string& to) {

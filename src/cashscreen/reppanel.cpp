@@ -5,6 +5,7 @@
 
 #include "cashscreen/progressbar.h"
 #include "cashscreen/qrcodepanel.h"
+#include "cashscreen/vkeys.h"
 #include "core/text/utf8.h"
 #include "kernel/taskkernel.h"
 #include "print/pdprnt.h"
@@ -13,7 +14,6 @@ namespace vq {
 
 namespace {
 constexpr std::int32_t kRed = 0x0000FF;
-constexpr int kVKPageUp = 33, kVKPageDown = 34, kVKUp = 38, kVKDown = 40;
 // Codes from here on start a block that is not shown.
 constexpr std::uint8_t kFirstSkippedCode = 80;
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "cashscreen/vkeys.h"
 #include "core/system/errors.h"
 #include "core/text/utf8.h"
 #include "kernel/errorkernel.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr std::int32_t kWebKeyLogCode = 50;
-constexpr int kVKReturn = 13;
 // The system's own 8-bit character set.
 constexpr int kDefaultCharset = 1;
 

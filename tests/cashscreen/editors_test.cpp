@@ -520,10 +520,11 @@ TEST(GEditor, CaretBlinksOnTheProgramClock) {
 
 TEST(EditorPictures, NumericTextAndPasswordEditors) {
   EnsureApplication();
+  // The host outlives the screen, whose editors reach it while they go.
+  test::TFakeScreenHost host;
   TGPanel screen;
   screen.SetBounds(0, 0, 260, 130);
   screen.SetPanelStyle(psNormal);
-  test::TFakeScreenHost host;
   screen.SetHost(&host);
   auto add = [&](TCustomNumEditor* e, int top, const std::string& text) {
     e->SetParent(&screen);

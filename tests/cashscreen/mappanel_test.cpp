@@ -299,8 +299,8 @@ TEST(MapPanelTest, TheScrollerBringsTheSelectedItemIntoView) {
 }
 
 TEST(MapPanelTest, UpdateDefersLayoutUntilItsEnd) {
-  THallPlanMapPanel panel;
   TFakeScreenHost host;
+  THallPlanMapPanel panel;
   panel.SetHost(&host);
   panel.BeginUpdate();
   TMapItem* item = Place(panel, 1, 100, 100);

@@ -118,8 +118,8 @@ TEST_F(MaskEditorTest, TextKeepsOrDropsLiteralsAndTrimsBlanks) {
 }
 
 TEST_F(MaskEditorTest, AutoCheckRaisesOnLeavingWithAnIncompleteText) {
-  TGPanel form;
   TFakeScreenHost host;
+  TGPanel form;
   form.SetHost(&host);
   auto* editor = new TGMaskEditor(&form);
   editor->SetParent(&form);
@@ -162,8 +162,8 @@ TEST_F(MaskEditorTest, MasksAndTextsFromFormats) {
 }
 
 TEST_F(MaskEditorTest, DateTimeEditorSwapsAmAndPmOnTheDecimalKey) {
-  TGPanel form;
   TFakeScreenHost host;
+  TGPanel form;
   form.SetHost(&host);
   auto* keyboard = new TNumberKeyboard(&form);
   keyboard->SetParent(&form);

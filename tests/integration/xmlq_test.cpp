@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "localdb/sqlite/sqlitekinds.h"
+#include "support/childprocess.h"
 #include "support/tempfolder.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -46,7 +47,8 @@ class XmlqTool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     demo_ = new TTempFolder("xmlq");
-    const std::string out = RunCommand(std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo_->File("demo") + "'");
+    std::string out;
+    InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), out);
     ASSERT_TRUE(std::filesystem::exists(demo_->File("demo/data/vq7.sqlite"))) << out;
   }
   static void TearDownTestSuite() {

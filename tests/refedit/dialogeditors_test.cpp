@@ -211,7 +211,7 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
     SCOPED_TRACE(c.property);
     auto row = RowOf(c.objects, c.property);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->EditorClassName(), c.editor);
+    EXPECT_STREQ(row->EditorClassName(), c.editor);
     std::string text;
     row->GetValueText(text);
     if (!c.text.empty()) {
@@ -527,7 +527,7 @@ TEST_F(DialogRowsChain, ARolesSQLLoginIsEditedInTheSettingsDialogBehindItsConnec
     PrivilegeHook.Set([privileged](int32_t n) { return privileged && n == 4; });
     auto row = RowOf({role}, "SQLSettings");
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->EditorClassName(), "TSQLRoleConfEdit");
+    EXPECT_STREQ(row->EditorClassName(), "TSQLRoleConfEdit");
     std::string text;
     row->GetValueText(text);
     EXPECT_EQ(text, "[Double-Click to Open]");

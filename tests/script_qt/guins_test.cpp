@@ -100,6 +100,8 @@ TEST(GUINamespace, ALoopWaitingForTheUserEndsByTheStepLimit) {
       "begin\n"
       "  repeat until GUI.MessageDlg('Sure?', mtConfirmation, mbYes + mbNo, 0) = ID_YES;\n"
       "end;");
+  // The default limit takes seconds of dialogs to reach; the limit is the same check at any size.
+  script.Engine().Limits.MaxSteps = 100'000;
   const std::string error = script.Run("Ask");
   EXPECT_EQ(script.Engine().LastError().Code, script::erStepLimit) << error;
   EXPECT_NE(error.find("Step limit"), std::string::npos) << error;

@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,6 +144,28 @@ inline std::pair<int, std::string> RunShell(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// The demo data folder that the run's setup test made (tests/support/makedemo.sh,
+// the folder in VQ_TEST_DEMO) with the same server program: its demo folder in
+// source and what the server printed in output. False outside CTest, or when
+// that folder is of another program or incomplete: the caller then makes one.
+inline bool MadeDemoOfRun(const std::string& refserv, std::string& source, std::string& output) {
+  const char* run = std::getenv("VQ_TEST_DEMO");
+  if (run == nullptr || *run == '\0') return false;
+  const std::filesystem::path folder(run);
+  std::error_code error;
+  std::ifstream program(folder / "program");
+  std::string made;
+  if (!std::getline(program, made) || !std::filesystem::equivalent(made, std::filesystem::absolute(refserv), error) ||
+      error)
+    return false;
+  std::ifstream printed(folder / "output.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>()};
+  if (text.find("Password: ") == std::string::npos) return false;
+  source = (folder / "demo").string();
+  output = text;
+  return true;
+}
+
 // Makes a demo data folder with "refserv --init-demo folder"; answers the
 // administrator's password, which it prints once, or "" when it failed.
 // output receives everything it wrote.
@@ -150,32 +174,39 @@ inline std::pair<int, std::string> RunShell(const std::string& command) {
 // a test program runs it once per server program, into a folder of its own
 // that lives as long as the program, and gives each call a copy: every test
 // still gets a folder it may change freely, the same as a fresh one but for
-// the secrets (credential and passwords), which the copies share.
+// the secrets (credential and passwords), which the copies share. Under CTest
+// one setup test of the run has made it already (see MadeDemoOfRun).
 inline std::string InitDemoFolder(const std::string& refserv, const std::string& folder, std::string& output) {
   struct TMadeDemo {
-    TTempFolder root{"vqdemo"};
-    std::string output, password;
+    std::unique_ptr<TTempFolder> root;
+    std::string source, output, password;
   };
   static std::map<std::string, std::unique_ptr<TMadeDemo>> made;
   output.clear();
   std::unique_ptr<TMadeDemo>& demo = made[refserv];
   if (!demo) {
     auto fresh = std::make_unique<TMadeDemo>();
-    const std::string first = fresh->root.File("demo");
-    FILE* init = popen((refserv + " --init-demo '" + first + "' 2>&1").c_str(), "r");
-    if (init == nullptr) return "";
-    char line[512];
-    while (fgets(line, sizeof line, init)) fresh->output += line;
-    const bool ended = pclose(init) == 0;
+    if (!MadeDemoOfRun(refserv, fresh->source, fresh->output)) {
+      fresh->root = std::make_unique<TTempFolder>("vqdemo");
+      fresh->source = fresh->root->File("demo");
+      FILE* init = popen((refserv + " --init-demo '" + fresh->source + "' 2>&1").c_str(), "r");
+      if (init == nullptr) return "";
+      char line[512];
+      while (fgets(line, sizeof line, init)) fresh->output += line;
+      if (pclose(init) != 0) {
+        output = fresh->output;
+        return "";
+      }
+    }
     const std::size_t at = fresh->output.find("Password: ");
-    if (!ended || at == std::string::npos) {
+    if (at == std::string::npos) {
       output = fresh->output;
       return "";
     }
     fresh->password = fresh->output.substr(at + 10, fresh->output.find('\n', at) - at - 10);
     demo = std::move(fresh);
   }
-  const std::string source = demo->root.File("demo");
+  const std::string& source = demo->source;
   std::filesystem::copy(source, folder, std::filesystem::copy_options::recursive);
   // What the server printed, naming the folder the caller asked for.
   output = demo->output;
