@@ -216,7 +216,9 @@ TEST_F(RpcStations, CallsRefusedAnywayNeverWaitForATask) {
       TArrayOfConst results;
       const bool answered = RPCExecVarRec("B", c.function, {}, results, 5000);
       EXPECT_EQ(answered, c.inner == 0) << c.function;
-      if (!answered) EXPECT_EQ(GetRPCErrorCode(), c.inner) << c.function;
+      if (!answered) {
+        EXPECT_EQ(GetRPCErrorCode(), c.inner) << c.function;
+      }
       ClearRPCValues(results);
       (c.inner == 0 ? good : bad)++;
     }
