@@ -816,6 +816,29 @@ TEST_F(TransactionsTest, ServerApplyFailureUndoesTheAppliedActionsLastFirst) {
   EXPECT_EQ(p->Records().at(3).Fields.at("Code"), "333");
 }
 
+// One item written twice in a commit (a list the station did not merge):
+// whichever write fails, the undo leaves the item and its record as the
+// commit found them, not as the first write left them.
+TEST_F(TransactionsTest, ApplyFailureUndoesAnItemWrittenTwice) {
+  for (const int failAt : {2, 3}) {
+    SCOPED_TRACE(failAt);
+    const std::string name = "TWICE" + std::to_string(failAt);
+    TJournalProvider* p = nullptr;
+    TTestCollection* c = ServerCollection(name, p, 2);
+    const Records before = Snapshot(*p);
+    TActionCollection list;
+    AddWrite(list, name, 1, 111);
+    AddWrite(list, name, 1, 112);
+    AddWrite(list, name, 2, 222);
+    p->FailAt = failAt;  // the second write of item 1, or the write after it
+    EXPECT_THROW(CommitActions("STATION2", list), EBaseReferentException);
+    EXPECT_EQ(Snapshot(*p), before);
+    EXPECT_EQ(Item(c, 1)->Code, 10);
+    EXPECT_EQ(Item(c, 1)->Title, "item1");
+    EXPECT_EQ(Item(c, 2)->Code, 20);
+  }
+}
+
 // The undo of a failed commit writes its items back without validating them
 // again (their old values may no longer pass); the same ident in another
 // collection and another item of the collection are not the commit's.
