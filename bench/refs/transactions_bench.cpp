@@ -16,8 +16,8 @@
 
 #include "../registry.h"
 #include "../repeat.h"
+#include "../task0.h"
 #include "core/system/errormanager.h"
-#include "kernel/taskkernel.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/servertransactions.h"
@@ -99,8 +99,7 @@ struct Server {
 // made in a server's registry while this file's benchmarks hold it.
 std::map<int, Server*>& Servers() {
   // The task kernel is kept for the whole run: it outlives every benchmark.
-  static TTask0Scope* task0 = new TTask0Scope;
-  (void)task0;
+  bench::EnsureTask0();
   static std::map<int, Server*> servers;
   if (bench::TakeReferenceRegistry(&servers, true)) servers.clear();
   return servers;
