@@ -272,6 +272,138 @@ bool HasAvx2() {
   return has;
 }
 
+bool HasByteShuffle64() {
+  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+// The byte indices of the one-pass decode's 64-byte shuffles.
+struct TFusedIndices {
+  // Byte i of the suffix-sum step takes the low byte of the next 8-byte
+  // group's total (the empty group 7's zero past the first seven).
+  alignas(64) std::uint8_t Suffix[64];
+  // The inverse permutation of eight 7-byte groups; bytes 56..63 stay.
+  alignas(64) std::uint8_t Order[64];
+  // Each byte's predecessor; byte 0 takes byte 55 of the second source.
+  alignas(64) std::uint8_t Before[64];
+  constexpr TFusedIndices() : Suffix{}, Order{}, Before{} {
+    for (int i = 0; i < 64; ++i) {
+      Suffix[i] = static_cast<std::uint8_t>(std::min(8 * (i / 8 + 1), 56));
+      Order[i] = static_cast<std::uint8_t>(i);
+      Before[i] = static_cast<std::uint8_t>(i == 0 ? 64 + 55 : i - 1);
+    }
+    for (int g = 0; g < 8; ++g)
+      for (int j = 0; j < 7; ++j) Order[7 * g + kPermutation[j]] = static_cast<std::uint8_t>(7 * g + j);
+  }
+};
+constexpr TFusedIndices kFused;
+
+// Words start + (first + k) * step, k = 0..31, into words.
+void Progression64(std::uint16_t* words, std::uint16_t start, std::uint16_t step, std::size_t first) {
+  for (std::size_t k = 0; k < 32; ++k) words[k] = static_cast<std::uint16_t>(start + (first + k) * step);
+}
+
+// GCC 12's 512-bit intrinsics start from a deliberately undefined vector,
+// which its own warning takes for an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define VQ_FUSED_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+// The forward chain and the last word pass of a step: its masked bytes out,
+// below holding the byte before them at 55; stores the step's 56 plain bytes
+// at target and adds its words to sums.
+VQ_FUSED_TARGET void FinishStep(__m512i out, __m512i below, __m512i plus, __m512i before, std::uint8_t* target,
+                                __m512i& sums) {
+  const __m512i plain = _mm512_add_epi16(_mm512_add_epi8(out, _mm512_permutex2var_epi8(out, before, below)), plus);
+  _mm512_mask_storeu_epi8(target, (__mmask64(1) << 56) - 1, plain);
+  sums = _mm512_mask_add_epi16(sums, (__mmask32(1) << 28) - 1, sums, plain);
+}
+
+// The whole decode of n >= 56 bytes from source into p (the same range, or
+// one apart from it) in a single backward pass over 56-byte steps, eight
+// 7-byte groups and 28 words in each 64-byte vector, so that every byte is
+// read and written once while it is in registers: the reverse chain (the
+// step's suffix sums plus the sum carried from above), the first word pass,
+// the permutation and the mask; the forward chain needs the last masked
+// byte of the step below, so each step's last two passes run one step
+// later. The tail past the last whole step goes bytewise, its reverse chain
+// first, the rest once the step below it is known. Answers the sum of the
+// plain words from 0, as Checksum adds them.
+// key: the six key words, then the key byte.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused56(
+    const std::uint8_t* source, std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  const std::size_t steps = n / 56, m = steps * 56;
+  std::uint8_t carry = static_cast<std::uint8_t>(key[6]);
+  if (m < n) {
+    if (source != p) std::memcpy(p + m, source + m, n - m);
+    p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + carry);
+    for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+    carry = p[m];
+    WordPass(p + m, n - m, static_cast<std::uint16_t>(key[2] + (m / 2) * key[4]), key[4],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+  }
+  constexpr __mmask64 kStepBytes = (__mmask64(1) << 56) - 1;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i suffix = _mm512_load_si512(kFused.Suffix), order = _mm512_load_si512(kFused.Order),
+                before = _mm512_load_si512(kFused.Before);
+  alignas(64) std::uint16_t words[3][32];
+  const std::size_t top = 28 * (steps - 1);
+  Progression64(words[0], key[2], key[4], top);
+  Progression64(words[1], key[5], key[1], top);
+  Progression64(words[2], key[3], key[0], top);
+  __m512i sub = _mm512_load_si512(words[0]), mask = _mm512_load_si512(words[1]), add = _mm512_load_si512(words[2]);
+  const __m512i subStep = _mm512_set1_epi16(static_cast<short>(28 * key[4]));
+  const __m512i maskStep = _mm512_set1_epi16(static_cast<short>(28 * key[1]));
+  const __m512i addStep = _mm512_set1_epi16(static_cast<short>(28 * key[0]));
+  __m512i carried = _mm512_set1_epi8(static_cast<char>(carry));
+  __m512i sums = zero, pending = zero, pendingAdd = zero;
+  std::uint16_t tailSum = 0;
+  for (std::size_t s = steps; s-- > 0;) {
+    // Suffix sums within each 8-byte group by shifts, then over the groups'
+    // totals (in their low bytes), each byte taking the groups above its own.
+    __m512i x = _mm512_maskz_loadu_epi8(kStepBytes, source + 56 * s);
+    x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 8));
+    x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 16));
+    x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 32));
+    __m512i totals = _mm512_add_epi64(x, _mm512_alignr_epi64(zero, x, 1));
+    totals = _mm512_add_epi64(totals, _mm512_alignr_epi64(zero, totals, 2));
+    totals = _mm512_add_epi64(totals, _mm512_alignr_epi64(zero, totals, 4));
+    const __m512i chained = _mm512_add_epi8(_mm512_add_epi8(x, _mm512_permutexvar_epi8(suffix, totals)), carried);
+    carried = _mm512_add_epi8(carried, _mm512_broadcastb_epi8(_mm512_castsi512_si128(totals)));
+    const __m512i out = _mm512_xor_si512(_mm512_permutexvar_epi8(order, _mm512_sub_epi16(chained, sub)), mask);
+    if (s + 1 < steps) {
+      FinishStep(pending, out, pendingAdd, before, p + 56 * (s + 1), sums);
+    } else if (m < n) {
+      std::uint8_t prev = static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_extracti32x4_epi32(out, 3), 7));
+      std::uint8_t* q = p + m;
+      const std::size_t t = n - m;
+      for (std::size_t g = 0; g + 7 <= t; g += 7) Unpermute7(q + g, std::make_index_sequence<7>());
+      WordPass(q, t, static_cast<std::uint16_t>(key[5] + (m / 2) * key[1]), key[1],
+               [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+      for (std::size_t i = 0; i < t; ++i) {
+        const std::uint8_t o = q[i];
+        q[i] = static_cast<std::uint8_t>(o + prev);
+        prev = o;
+      }
+      WordPass(q, t, static_cast<std::uint16_t>(key[3] + (m / 2) * key[0]), key[0],
+               [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+      tailSum = ScramblerChecksum(0, q, t);
+    }
+    pending = out;
+    pendingAdd = add;
+    sub = _mm512_sub_epi16(sub, subStep);
+    mask = _mm512_sub_epi16(mask, maskStep);
+    add = _mm512_sub_epi16(add, addStep);
+  }
+  FinishStep(pending, _mm512_set1_epi8(static_cast<char>(kChainSeed)), pendingAdd, before, p, sums);
+  _mm512_store_si512(words[0], sums);
+  std::uint16_t sum = tailSum;
+  for (std::uint16_t w : words[0]) sum = static_cast<std::uint16_t>(sum + w);
+  return sum;
+}
+#pragma GCC diagnostic pop
+#undef VQ_FUSED_TARGET
+
 // Words start + k * step, k = 0..15.
 __attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::uint16_t step) {
   alignas(32) std::uint16_t w[16];
@@ -342,6 +474,10 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     return;
   }
   std::uint8_t* p = buf + offset;
+  if (n >= 56 && HasByteShuffle64()) {
+    DecodeFused56(p, p, n, FusedKey());
+    return;
+  }
   // Each pass runs on vectors (32 bytes where the processor has them, else
   // 16) over the first m bytes and bytewise (or word by word, the
   // progression going on) over the rest.
@@ -477,6 +613,20 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
 }
 
 #endif
+
+std::uint16_t TScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const {
+#if defined(__SSE2__)
+  if (length >= 56 && HasByteShuffle64())
+    return static_cast<std::uint16_t>(kChecksumStart + DecodeFused56(source, target, length, FusedKey()));
+#endif
+  return TBaseScrambler::DecodeCopy(source, target, length);
+}
+
+std::uint16_t TBaseScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const {
+  if (length > 0 && source != target) std::memmove(target, source, length);
+  Decode(target, length, 0);
+  return Checksum(target, length, 0);
+}
 
 std::uint16_t TScrambler::Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return kChecksumStart;

@@ -4,6 +4,7 @@
 // A scrambler object has no shared state; each file object owns its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,10 @@ class TBaseScrambler {
   virtual void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
   virtual void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
   virtual std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
+  // Decodes length bytes of source into target (the same range, or ranges
+  // apart) and answers the checksum of the plain bytes: Decode and Checksum
+  // of the target in one.
+  virtual std::uint16_t DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const;
   // 1 for the keyed scrambler, 0 for the pass-through one; QDB heads store it.
   virtual std::uint16_t Version() const = 0;
 };
@@ -37,6 +42,10 @@ class TScrambler final : public TBaseScrambler {
   // Ranges of 8 bytes or more go through 64-bit lanes (a shorter rest word by word).
   void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
+  // Where the processor has 64-byte byte shuffles, one pass that reads the
+  // encoded bytes once and sums the plain words as it stores them (Decode
+  // of 56 bytes or more takes the same pass in place).
+  std::uint16_t DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const override;
   std::uint16_t Version() const override { return 1; }
 
   // The expanded key: six little-endian words, then one byte.
@@ -46,6 +55,10 @@ class TScrambler final : public TBaseScrambler {
 
  private:
   std::uint16_t Word(int i) const { return static_cast<std::uint16_t>(key_[2 * i] | (key_[2 * i + 1] << 8)); }
+  // The six words and the key byte, as the one-pass decode takes them.
+  std::array<std::uint16_t, 7> FusedKey() const {
+    return {Word(0), Word(1), Word(2), Word(3), Word(4), Word(5), key_[12]};
+  }
   std::uint8_t key_[kKeyBytes] = {};
 };
 
