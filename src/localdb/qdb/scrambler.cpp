@@ -279,16 +279,21 @@ bool HasByteShuffle64() {
 
 // The byte indices of the one-pass decode's 64-byte shuffles.
 struct TFusedIndices {
-  // Byte i of the suffix-sum step takes the low byte of the next 8-byte
-  // group's total (the empty group 7's zero past the first seven).
-  alignas(64) std::uint8_t Suffix[64];
+  // Byte k of 8-byte group q takes the total (in the low byte) of group
+  // q + 1 + k, or a zero byte past the seven groups of a step, so that the
+  // group's byte sum is the total of the groups above it.
+  alignas(64) std::uint8_t Above[64];
+  // Each 8-byte group's low byte into all of its bytes (within 16-byte lanes).
+  alignas(64) std::uint8_t Spread[64];
   // The inverse permutation of eight 7-byte groups; bytes 56..63 stay.
   alignas(64) std::uint8_t Order[64];
   // Each byte's predecessor; byte 0 takes byte 55 of the second source.
   alignas(64) std::uint8_t Before[64];
-  constexpr TFusedIndices() : Suffix{}, Order{}, Before{} {
+  constexpr TFusedIndices() : Above{}, Spread{}, Order{}, Before{} {
     for (int i = 0; i < 64; ++i) {
-      Suffix[i] = static_cast<std::uint8_t>(std::min(8 * (i / 8 + 1), 56));
+      const int group = i / 8 + 1 + i % 8;
+      Above[i] = static_cast<std::uint8_t>(group < 7 ? 8 * group : 63);
+      Spread[i] = static_cast<std::uint8_t>(i % 16 < 8 ? 0 : 8);
       Order[i] = static_cast<std::uint8_t>(i);
       Before[i] = static_cast<std::uint8_t>(i == 0 ? 64 + 55 : i - 1);
     }
@@ -307,16 +312,37 @@ void Progression64(std::uint16_t* words, std::uint16_t start, std::uint16_t step
 // which its own warning takes for an uninitialised one.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #define VQ_FUSED_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+// The first passes of a step (56 bytes at source): the reverse chain from
+// the carry of the step above, which becomes this step's own, then the
+// first word pass, the permutation and the mask. Suffix sums within each
+// 8-byte group by shifts; each group's total is then its low byte, and the
+// totals above a group, gathered into it and summed in one byte-sum, go
+// into every byte of it. The step's first byte is the carry of the step below.
+VQ_FUSED_TARGET __m512i ChainStep(const std::uint8_t* source, __m512i& carried, __m512i sub, __m512i mask,
+                                  __m512i above, __m512i spread, __m512i order) {
+  __m512i x = _mm512_maskz_loadu_epi8((__mmask64(1) << 56) - 1, source);
+  x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 8));
+  x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 16));
+  x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 32));
+  const __m512i higher =
+      _mm512_shuffle_epi8(_mm512_sad_epu8(_mm512_permutexvar_epi8(above, x), _mm512_setzero_si512()), spread);
+  const __m512i chained = _mm512_add_epi8(_mm512_add_epi8(x, higher), carried);
+  carried = _mm512_broadcastb_epi8(_mm512_castsi512_si128(chained));
+  return _mm512_xor_si512(_mm512_permutexvar_epi8(order, _mm512_sub_epi16(chained, sub)), mask);
+}
 
 // The forward chain and the last word pass of a step: its masked bytes out,
 // below holding the byte before them at 55; stores the step's 56 plain bytes
 // at target and adds its words to sums.
 VQ_FUSED_TARGET void FinishStep(__m512i out, __m512i below, __m512i plus, __m512i before, std::uint8_t* target,
                                 __m512i& sums) {
-  const __m512i plain = _mm512_add_epi16(_mm512_add_epi8(out, _mm512_permutex2var_epi8(out, before, below)), plus);
+  const __m512i plain = _mm512_maskz_add_epi16(
+      (__mmask32(1) << 28) - 1, _mm512_add_epi8(out, _mm512_permutex2var_epi8(out, before, below)), plus);
   _mm512_mask_storeu_epi8(target, (__mmask64(1) << 56) - 1, plain);
-  sums = _mm512_mask_add_epi16(sums, (__mmask32(1) << 28) - 1, sums, plain);
+  sums = _mm512_add_epi16(sums, plain);
 }
 
 // The whole decode of n >= 56 bytes from source into p (the same range, or
@@ -342,10 +368,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused
     WordPass(p + m, n - m, static_cast<std::uint16_t>(key[2] + (m / 2) * key[4]), key[4],
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
   }
-  constexpr __mmask64 kStepBytes = (__mmask64(1) << 56) - 1;
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i suffix = _mm512_load_si512(kFused.Suffix), order = _mm512_load_si512(kFused.Order),
-                before = _mm512_load_si512(kFused.Before);
+  const __m512i above = _mm512_load_si512(kFused.Above), spread = _mm512_load_si512(kFused.Spread),
+                order = _mm512_load_si512(kFused.Order), before = _mm512_load_si512(kFused.Before);
   alignas(64) std::uint16_t words[3][32];
   const std::size_t top = 28 * (steps - 1);
   Progression64(words[0], key[2], key[4], top);
@@ -356,44 +381,36 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused
   const __m512i maskStep = _mm512_set1_epi16(static_cast<short>(28 * key[1]));
   const __m512i addStep = _mm512_set1_epi16(static_cast<short>(28 * key[0]));
   __m512i carried = _mm512_set1_epi8(static_cast<char>(carry));
-  __m512i sums = zero, pending = zero, pendingAdd = zero;
+  __m512i sums = zero;
+  // The top step first: the tail above it needs its last masked byte.
+  __m512i pending = ChainStep(source + 56 * (steps - 1), carried, sub, mask, above, spread, order);
+  __m512i pendingAdd = add;
   std::uint16_t tailSum = 0;
-  for (std::size_t s = steps; s-- > 0;) {
-    // Suffix sums within each 8-byte group by shifts, then over the groups'
-    // totals (in their low bytes), each byte taking the groups above its own.
-    __m512i x = _mm512_maskz_loadu_epi8(kStepBytes, source + 56 * s);
-    x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 8));
-    x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 16));
-    x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 32));
-    __m512i totals = _mm512_add_epi64(x, _mm512_alignr_epi64(zero, x, 1));
-    totals = _mm512_add_epi64(totals, _mm512_alignr_epi64(zero, totals, 2));
-    totals = _mm512_add_epi64(totals, _mm512_alignr_epi64(zero, totals, 4));
-    const __m512i chained = _mm512_add_epi8(_mm512_add_epi8(x, _mm512_permutexvar_epi8(suffix, totals)), carried);
-    carried = _mm512_add_epi8(carried, _mm512_broadcastb_epi8(_mm512_castsi512_si128(totals)));
-    const __m512i out = _mm512_xor_si512(_mm512_permutexvar_epi8(order, _mm512_sub_epi16(chained, sub)), mask);
-    if (s + 1 < steps) {
-      FinishStep(pending, out, pendingAdd, before, p + 56 * (s + 1), sums);
-    } else if (m < n) {
-      std::uint8_t prev = static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_extracti32x4_epi32(out, 3), 7));
-      std::uint8_t* q = p + m;
-      const std::size_t t = n - m;
-      for (std::size_t g = 0; g + 7 <= t; g += 7) Unpermute7(q + g, std::make_index_sequence<7>());
-      WordPass(q, t, static_cast<std::uint16_t>(key[5] + (m / 2) * key[1]), key[1],
-               [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
-      for (std::size_t i = 0; i < t; ++i) {
-        const std::uint8_t o = q[i];
-        q[i] = static_cast<std::uint8_t>(o + prev);
-        prev = o;
-      }
-      WordPass(q, t, static_cast<std::uint16_t>(key[3] + (m / 2) * key[0]), key[0],
-               [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
-      tailSum = ScramblerChecksum(0, q, t);
+  if (m < n) {
+    std::uint8_t prev = static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_extracti32x4_epi32(pending, 3), 7));
+    std::uint8_t* q = p + m;
+    const std::size_t t = n - m;
+    for (std::size_t g = 0; g + 7 <= t; g += 7) Unpermute7(q + g, std::make_index_sequence<7>());
+    WordPass(q, t, static_cast<std::uint16_t>(key[5] + (m / 2) * key[1]), key[1],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+    for (std::size_t i = 0; i < t; ++i) {
+      const std::uint8_t o = q[i];
+      q[i] = static_cast<std::uint8_t>(o + prev);
+      prev = o;
     }
-    pending = out;
-    pendingAdd = add;
+    WordPass(q, t, static_cast<std::uint16_t>(key[3] + (m / 2) * key[0]), key[0],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+    tailSum = ScramblerChecksum(0, q, t);
+  }
+#pragma GCC unroll 2
+  for (std::size_t s = steps - 1; s-- > 0;) {
     sub = _mm512_sub_epi16(sub, subStep);
     mask = _mm512_sub_epi16(mask, maskStep);
     add = _mm512_sub_epi16(add, addStep);
+    const __m512i out = ChainStep(source + 56 * s, carried, sub, mask, above, spread, order);
+    FinishStep(pending, out, pendingAdd, before, p + 56 * (s + 1), sums);
+    pending = out;
+    pendingAdd = add;
   }
   FinishStep(pending, _mm512_set1_epi8(static_cast<char>(kChainSeed)), pendingAdd, before, p, sums);
   _mm512_store_si512(words[0], sums);
