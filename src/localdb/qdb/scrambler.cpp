@@ -310,9 +310,11 @@ void Progression64(std::uint16_t* words, std::uint16_t start, std::uint16_t step
 
 // GCC 12's 512-bit intrinsics start from a deliberately undefined vector,
 // which its own warning takes for an uninitialised one.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #define VQ_FUSED_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
 
 // The first passes of a step (56 bytes at source): the reverse chain from
@@ -418,7 +420,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused
   for (std::uint16_t w : words[0]) sum = static_cast<std::uint16_t>(sum + w);
   return sum;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #undef VQ_FUSED_TARGET
 
 // Words start + k * step, k = 0..15.
