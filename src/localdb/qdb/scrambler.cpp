@@ -285,9 +285,11 @@ struct TFusedIndices {
   alignas(64) std::uint8_t Above[64];
   // Each 8-byte group's low byte into all of its bytes (within 16-byte lanes).
   alignas(64) std::uint8_t Spread[64];
-  // The inverse permutation of eight 7-byte groups; bytes 56..63 stay.
+  // The inverse permutation of eight 7-byte groups; byte 63 repeats byte 55
+  // (and the mask's last words repeat its word 27), so a step's last masked
+  // byte is also at 63, where the step above takes it from.
   alignas(64) std::uint8_t Order[64];
-  // Each byte's predecessor; byte 0 takes byte 55 of the second source.
+  // Each byte's predecessor; byte 0 takes byte 63, the step below's last.
   alignas(64) std::uint8_t Before[64];
   constexpr TFusedIndices() : Above{}, Spread{}, Order{}, Before{} {
     for (int i = 0; i < 64; ++i) {
@@ -295,10 +297,11 @@ struct TFusedIndices {
       Above[i] = static_cast<std::uint8_t>(group < 7 ? 8 * group : 63);
       Spread[i] = static_cast<std::uint8_t>(i % 16 < 8 ? 0 : 8);
       Order[i] = static_cast<std::uint8_t>(i);
-      Before[i] = static_cast<std::uint8_t>(i == 0 ? 64 + 55 : i - 1);
+      Before[i] = static_cast<std::uint8_t>(i == 0 ? 63 : i - 1);
     }
     for (int g = 0; g < 8; ++g)
       for (int j = 0; j < 7; ++j) Order[7 * g + kPermutation[j]] = static_cast<std::uint8_t>(7 * g + j);
+    Order[63] = Order[55];
   }
 };
 constexpr TFusedIndices kFused;
@@ -337,12 +340,15 @@ VQ_FUSED_TARGET __m512i ChainStep(const std::uint8_t* source, __m512i& carried, 
 }
 
 // The forward chain and the last word pass of a step: its masked bytes out,
-// below holding the byte before them at 55; stores the step's 56 plain bytes
-// at target and adds its words to sums.
+// below holding the byte before them at 63 (blended in, a single-source
+// shuffle costing less than a two-source one); stores the step's 56 plain
+// bytes at target and adds its words to sums.
 VQ_FUSED_TARGET void FinishStep(__m512i out, __m512i below, __m512i plus, __m512i before, std::uint8_t* target,
                                 __m512i& sums) {
   const __m512i plain = _mm512_maskz_add_epi16(
-      (__mmask32(1) << 28) - 1, _mm512_add_epi8(out, _mm512_permutex2var_epi8(out, before, below)), plus);
+      (__mmask32(1) << 28) - 1,
+      _mm512_add_epi8(out, _mm512_permutexvar_epi8(before, _mm512_mask_blend_epi8(__mmask64(1) << 63, out, below))),
+      plus);
   _mm512_mask_storeu_epi8(target, (__mmask64(1) << 56) - 1, plain);
   sums = _mm512_add_epi16(sums, plain);
 }
@@ -377,6 +383,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused
   const std::size_t top = 28 * (steps - 1);
   Progression64(words[0], key[2], key[4], top);
   Progression64(words[1], key[5], key[1], top);
+  for (int k = 28; k < 32; ++k) words[1][k] = words[1][27];
   Progression64(words[2], key[3], key[0], top);
   __m512i sub = _mm512_load_si512(words[0]), mask = _mm512_load_si512(words[1]), add = _mm512_load_si512(words[2]);
   const __m512i subStep = _mm512_set1_epi16(static_cast<short>(28 * key[4]));
