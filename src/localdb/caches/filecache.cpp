@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,9 +126,10 @@ class TDataBlobInfo : public TFileBlobInfo {
   }
 
  private:
-  // The file read in one go into a buffer and decoded from there block by
-  // block into data, each block's check word and CRC-32 taken while it is in
-  // cache: the read costs one copy, as a plain file's does. Anything unusual
+  // The file read into a buffer kept for the next load and decoded from
+  // there block by block into data, each block's check word and CRC-32 taken
+  // while it is in cache: the read costs one copy, as a plain file's does
+  // (a mapping of the file measured slower than the copy). Anything unusual
   // (missing, held by a writer, a block whose check word differs, a torn
   // last block) answers false and is left to ReadBlob, which reports it.
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
@@ -151,17 +153,26 @@ class TDataBlobInfo : public TFileBlobInfo {
       own.reset(new std::uint8_t[size]);
       raw = own.get();
     }
-    for (std::size_t got = 0; got < size;) {
-      const ssize_t n = ::pread(file.fd, raw + got, size - got, off_t(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += std::size_t(n);
-    }
+    // What the page cache holds comes in one read; the rest is read block by
+    // block once the kernel has been asked for all of it, so that from disk
+    // each block decodes while the next ones arrive.
+    std::size_t got = 0;
+    iovec whole{raw, size};
+    if (const ssize_t n = ::preadv2(file.fd, &whole, 1, 0, RWF_NOWAIT); n > 0) got = std::size_t(n);
+    if (got < size && size - got > std::size_t(kBlobBlockStride))
+      ::posix_fadvise(file.fd, off_t(got), off_t(size - got), POSIX_FADV_WILLNEED);
     data.resize(std::size_t(LogicalSize(std::int64_t(size))));
     auto* plain = reinterpret_cast<std::uint8_t*>(data.data());
     crc = 0;
     for (std::size_t at = 0; at < size; at += kBlobBlockStride) {
-      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(kBlobBlockStride, size - at) - 2);
+      const std::size_t end = std::min<std::size_t>(at + kBlobBlockStride, size);
+      while (got < end) {
+        const ssize_t n = ::pread(file.fd, raw + got, end - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += std::size_t(n);
+      }
+      const auto n = static_cast<std::uint16_t>(end - at - 2);
       const auto stored = static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8));
       if (scrambler_->DecodeCopy(raw + at + 2, plain, n) != stored) return false;
       crc = libdeflate_crc32(crc, plain, n);

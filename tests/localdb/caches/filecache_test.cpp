@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -333,12 +334,25 @@ TEST_F(FileCacheTest, CollectionsLoadWholeAroundBlockEdges) {
     for (std::size_t i = 0; i < sizes.size(); ++i) WriteCollectionData(*providers[i], "ITEMS", data[i]);
     CompleteWriterRun();
   }
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    TFileCacheDataProvider p({static_cast<int32_t>(10 + i)});
-    p.SetActive(true);
-    std::string loaded;
-    EXPECT_TRUE(p.GetCollectionData(loaded)) << sizes[i];
-    EXPECT_EQ(loaded, data[i]) << sizes[i];
+  // Read from the page cache in one go, then again once the files have left
+  // it (where the file system lets them go), block by block as from disk.
+  for (const bool evicted : {false, true}) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      TFileCacheDataProvider p({static_cast<int32_t>(10 + i)});
+      p.SetActive(true);
+      if (evicted) {
+        const std::string file =
+            p.CollectionFolder() + "coldata" + std::to_string(FileCacheState().ControlIndex) + ".dat";
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << file;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+      }
+      std::string loaded;
+      EXPECT_TRUE(p.GetCollectionData(loaded)) << sizes[i] << (evicted ? " evicted" : "");
+      EXPECT_EQ(loaded, data[i]) << sizes[i] << (evicted ? " evicted" : "");
+    }
   }
 }
 
