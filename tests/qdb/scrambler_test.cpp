@@ -112,10 +112,12 @@ TEST(Scrambler, LaneDecodeGivesTheBytewiseResult) {
     for (int offset : {0, 1, 5}) {
       std::vector<std::uint8_t> a(n + offset);
       for (auto& b : a) b = static_cast<std::uint8_t>(rng());
-      auto b = a;
+      auto b = a, narrow = a;
       s.Decode(a.data(), static_cast<std::uint16_t>(a.size()), static_cast<std::uint16_t>(offset));
       s.DecodeBytewise(b.data(), static_cast<std::uint16_t>(b.size()), static_cast<std::uint16_t>(offset));
+      s.DecodeNarrow(narrow.data(), static_cast<std::uint16_t>(narrow.size()), static_cast<std::uint16_t>(offset));
       EXPECT_EQ(a, b) << "length " << n << " offset " << offset;
+      EXPECT_EQ(narrow, b) << "narrow, length " << n << " offset " << offset;
     }
   }
 }

@@ -494,7 +494,7 @@ __attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std
 
 }  // namespace
 
-void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return;
   const std::size_t n = length - offset;
   if (n < 16) {
@@ -502,10 +502,6 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     return;
   }
   std::uint8_t* p = buf + offset;
-  if (n >= 56 && HasByteShuffle64()) {
-    DecodeFused56(p, p, n, FusedKey());
-    return;
-  }
   // Each pass runs on vectors (32 bytes where the processor has them, else
   // 16) over the first m bytes and bytewise (or word by word, the
   // progression going on) over the rest.
@@ -574,7 +570,7 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
   }
 }
 #else
-void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return;
   const std::size_t n = length - offset;
   if (n < 8) {
@@ -641,6 +637,16 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
 }
 
 #endif
+
+void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+#if defined(__SSE2__)
+  if (length > offset && length - offset >= 56 && HasByteShuffle64()) {
+    DecodeFused56(buf + offset, buf + offset, length - offset, FusedKey());
+    return;
+  }
+#endif
+  DecodeNarrow(buf, length, offset);
+}
 
 std::uint16_t TScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const {
 #if defined(__SSE2__)

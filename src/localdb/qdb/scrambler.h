@@ -39,7 +39,8 @@ class TScrambler final : public TBaseScrambler {
   // Only the first 128 characters of the key count.
   void SetKey(std::string_view key) override;
   void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
-  // Ranges of 8 bytes or more go through 64-bit lanes (a shorter rest word by word).
+  // Ranges of 56 bytes or more take the one-pass decode of DecodeCopy where
+  // the processor has 64-byte byte shuffles; others go as DecodeNarrow.
   void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   // Where the processor has 64-byte byte shuffles, one pass that reads the
@@ -52,6 +53,9 @@ class TScrambler final : public TBaseScrambler {
   const std::uint8_t* ExpandedKey() const { return key_; }
   // Decode without the 64-bit lanes (the lane path must give the same bytes).
   void DecodeBytewise(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const;
+  // Decode on 16- or 32-byte vectors (64-bit lanes without SSE2), as on
+  // processors without 64-byte byte shuffles.
+  void DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const;
 
  private:
   std::uint16_t Word(int i) const { return static_cast<std::uint16_t>(key_[2 * i] | (key_[2 * i + 1] << 8)); }
