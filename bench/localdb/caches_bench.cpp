@@ -3,8 +3,10 @@
 // file cache, CRC check and block decoding included; FileCacheLoadBaseline
 // reads the same bytes from plain files, one per collection (aim: within 2x).
 // FileCacheBlocks is the part of FileCacheLoad that no plain read has: the
-// decoding and block check of the same 6 MB in memory, in 65,518-byte blocks
-// (the load's floor beside FileCacheLoadBaseline is this plus the reads).
+// decoding and block check of the same 6 MB in memory, in 65,518-byte blocks,
+// each decoded from the encoded bytes into the collection's room as a load
+// does from its read buffer (the load's floor beside FileCacheLoadBaseline is
+// this, the CRC and the reads).
 // FileCacheCRC is the stored format's CRC-32 over the same 6 MB;
 // FileCacheCRCBaseline is zlib's crc32 over it in one call (same value).
 // BlobPartsCached reads a 5 MB blob in 524,288-byte parts from one cached
@@ -124,16 +126,15 @@ void BM_FileCacheBlocks(benchmark::State& state) {
       const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(vq::kBlobBlockSize, d.size() - at));
       scrambler.Encode(reinterpret_cast<std::uint8_t*>(d.data() + at), n, 0);
     }
-  std::string block;
+  std::string plain;
   for (auto _ : state) {
     std::uint32_t sums = 0;
     for (const std::string& d : encoded) {
+      plain.resize(d.size());
       for (std::size_t at = 0; at < d.size(); at += vq::kBlobBlockSize) {
         const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(vq::kBlobBlockSize, d.size() - at));
-        block.assign(d, at, n);
-        auto* bytesAt = reinterpret_cast<std::uint8_t*>(block.data());
-        scrambler.Decode(bytesAt, n, 0);
-        sums += scrambler.Checksum(bytesAt, n, 0);
+        sums += scrambler.DecodeCopy(reinterpret_cast<const std::uint8_t*>(d.data() + at),
+                                     reinterpret_cast<std::uint8_t*>(plain.data() + at), n);
       }
       bytes += d.size();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -111,12 +112,53 @@ TEST(Scrambler, LaneDecodeGivesTheBytewiseResult) {
     for (int offset : {0, 1, 5}) {
       std::vector<std::uint8_t> a(n + offset);
       for (auto& b : a) b = static_cast<std::uint8_t>(rng());
-      auto b = a;
+      auto b = a, narrow = a;
       s.Decode(a.data(), static_cast<std::uint16_t>(a.size()), static_cast<std::uint16_t>(offset));
       s.DecodeBytewise(b.data(), static_cast<std::uint16_t>(b.size()), static_cast<std::uint16_t>(offset));
+      s.DecodeNarrow(narrow.data(), static_cast<std::uint16_t>(narrow.size()), static_cast<std::uint16_t>(offset));
       EXPECT_EQ(a, b) << "length " << n << " offset " << offset;
+      EXPECT_EQ(narrow, b) << "narrow, length " << n << " offset " << offset;
     }
   }
+}
+
+// The one-pass decode into another buffer (or in place) gives the bytewise
+// decode and the plain bytes' checksum, for lengths around its 56-byte steps
+// and 7-byte groups, every key byte in play.
+TEST(Scrambler, DecodeCopyGivesTheBytewiseResultAndItsChecksum) {
+  std::mt19937 rng(13);
+  for (const std::string key : {"copy", "", "another key entirely"}) {
+    TScrambler s;
+    s.SetKey(key);
+    for (int n :
+         {1, 7, 15, 16, 55, 56, 57, 62, 63, 64, 111, 112, 113, 119, 120, 167, 168, 169, 1000, 4096, 65517, 65518}) {
+      std::vector<std::uint8_t> encoded(n);
+      for (auto& b : encoded) b = static_cast<std::uint8_t>(rng());
+      auto expected = encoded;
+      s.DecodeBytewise(expected.data(), static_cast<std::uint16_t>(n), 0);
+      const std::uint16_t sum = s.Checksum(expected.data(), static_cast<std::uint16_t>(n), 0);
+      // Guard bytes on both sides of the target stay as they were.
+      std::vector<std::uint8_t> target(n + 128, 0xEE);
+      EXPECT_EQ(s.DecodeCopy(encoded.data(), target.data() + 64, static_cast<std::uint16_t>(n)), sum)
+          << "key " << key << " length " << n;
+      EXPECT_EQ(std::vector<std::uint8_t>(target.begin() + 64, target.begin() + 64 + n), expected)
+          << "key " << key << " length " << n;
+      EXPECT_EQ(
+          std::count(target.begin(), target.begin() + 64, 0xEE) + std::count(target.end() - 64, target.end(), 0xEE),
+          128)
+          << "key " << key << " length " << n;
+      auto inPlace = encoded;
+      EXPECT_EQ(s.DecodeCopy(inPlace.data(), inPlace.data(), static_cast<std::uint16_t>(n)), sum);
+      EXPECT_EQ(inPlace, expected) << "in place, key " << key << " length " << n;
+    }
+  }
+  // The pass-through kinds copy and sum as their Checksum does.
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
+  std::vector<std::uint8_t> out(5);
+  TSummedNullScrambler summed;
+  EXPECT_EQ(summed.DecodeCopy(bytes.data(), out.data(), 5), summed.Checksum(bytes.data(), 5, 0));
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(TNullScrambler().DecodeCopy(bytes.data(), out.data(), 5), 21315);
 }
 
 TEST(Scrambler, KeyExpansion) {

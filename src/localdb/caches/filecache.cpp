@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,17 +60,6 @@ bool ReadAll(int fd, std::uint8_t* buf, int size, int& got) {
   return true;
 }
 
-// The data files: the `.blb` block format under "coldata%x.dat".
-class TDataBlobInfo : public TFileBlobInfo {
- public:
-  TDataBlobInfo(const std::string& folder, bool makeFolder) : TFileBlobInfo(folder, CreateScrambler(), makeFolder) {}
-  std::string GetFileName(TProviderKeys keys) const override {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", keys.empty() ? 0u : static_cast<std::uint32_t>(keys[0]));
-    return Folder() + "coldata" + hex + ".dat";
-  }
-};
-
 // The collection whose provider p is, in registration order; null when none.
 TReferentCollection* CollectionOf(const TDataProvider* p) {
   TAllReferences* all = AllReferences();
@@ -102,7 +92,98 @@ std::string SerialiseCollection(TReferentCollection* c) {
 
 void StartWriterTask();
 
+// A descriptor closed by its destructor.
+struct TOwnedFd {
+  int fd = -1;
+  ~TOwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Data files up to this size leave their read buffer to the thread's next load.
+constexpr std::size_t kKeptReadBuffer = std::size_t(16) << 20;
+
 }  // namespace
+
+// The data files: the `.blb` block format under "coldata%x.dat".
+class TDataBlobInfo : public TFileBlobInfo {
+ public:
+  TDataBlobInfo(const std::string& folder, bool makeFolder)
+      : TFileBlobInfo(folder, CreateScrambler(), makeFolder), scrambler_(CreateScrambler()) {}
+  std::string GetFileName(TProviderKeys keys) const override {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", keys.empty() ? 0u : static_cast<std::uint32_t>(keys[0]));
+    return Folder() + "coldata" + hex + ".dat";
+  }
+  // The whole data of the file and its CRC-32, as ReadBlob and FileCacheCRC32
+  // give them (396 raised for a missing file).
+  std::uint32_t ReadWhole(TProviderKeys keys, std::string& data) {
+    std::uint32_t crc = 0;
+    if (ReadAtOnce(keys, data, crc)) return crc;
+    bool more = false;
+    ReadBlob(keys, data, -1, 0, more, true);
+    return FileCacheCRC32(data);
+  }
+
+ private:
+  // The file read into a buffer kept for the next load and decoded from
+  // there block by block into data, each block's check word and CRC-32 taken
+  // while it is in cache: the read costs one copy, as a plain file's does
+  // (a mapping of the file measured slower than the copy). Anything unusual
+  // (missing, held by a writer, a block whose check word differs, a torn
+  // last block) answers false and is left to ReadBlob, which reports it.
+  bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
+    TOwnedFd file{OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (const std::size_t last = size % kBlobBlockStride; last == 1 || last == 2) return false;
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    thread_local std::size_t keptSize = 0;
+    std::unique_ptr<std::uint8_t[]> own;
+    std::uint8_t* raw = nullptr;
+    if (size <= kKeptReadBuffer) {
+      if (keptSize < size) {
+        kept.reset();
+        kept.reset(new std::uint8_t[size]);
+        keptSize = size;
+      }
+      raw = kept.get();
+    } else {
+      own.reset(new std::uint8_t[size]);
+      raw = own.get();
+    }
+    // What the page cache holds comes in one read; the rest is read block by
+    // block once the kernel has been asked for all of it, so that from disk
+    // each block decodes while the next ones arrive.
+    std::size_t got = 0;
+    iovec whole{raw, size};
+    if (const ssize_t n = ::preadv2(file.fd, &whole, 1, 0, RWF_NOWAIT); n > 0) got = std::size_t(n);
+    if (got < size && size - got > std::size_t(kBlobBlockStride))
+      ::posix_fadvise(file.fd, off_t(got), off_t(size - got), POSIX_FADV_WILLNEED);
+    data.resize(std::size_t(LogicalSize(std::int64_t(size))));
+    auto* plain = reinterpret_cast<std::uint8_t*>(data.data());
+    crc = 0;
+    for (std::size_t at = 0; at < size; at += kBlobBlockStride) {
+      const std::size_t end = std::min<std::size_t>(at + kBlobBlockStride, size);
+      while (got < end) {
+        const ssize_t n = ::pread(file.fd, raw + got, end - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += std::size_t(n);
+      }
+      const auto n = static_cast<std::uint16_t>(end - at - 2);
+      const auto stored = static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8));
+      if (scrambler_->DecodeCopy(raw + at + 2, plain, n) != stored) return false;
+      crc = libdeflate_crc32(crc, plain, n);
+      plain += n;
+    }
+    return true;
+  }
+  // The same kind as the base's, which keeps its own to itself.
+  std::unique_ptr<TBaseScrambler> scrambler_;
+};
+
 }  // namespace filecache
 
 using namespace filecache;
@@ -553,10 +634,9 @@ bool TFileCacheDataProvider::GetCollectionData(std::string& data) {
   }
   const std::int32_t key[] = {s.ControlIndex};
   try {
-    bool more = false;
-    data_->ReadBlob(key, data, -1, 0, more, true);
+    const std::uint32_t crc = data_->ReadWhole(key, data);
     const std::uint32_t expected = s.Record.CRC(refNo_);
-    if (!data.empty() && FileCacheCRC32(data) != expected) {
+    if (!data.empty() && crc != expected) {
       bool repaired = false;
       try {
         const int otherIndex = 1 - s.ControlIndex;
@@ -567,8 +647,7 @@ bool TFileCacheDataProvider::GetCollectionData(std::string& data) {
           if (other.Version(refNo_) == version_) {
             const std::int32_t otherKey[] = {otherIndex};
             std::string copy;
-            data_->ReadBlob(otherKey, copy, -1, 0, more, true);
-            if (FileCacheCRC32(copy) == expected) {
+            if (data_->ReadWhole(otherKey, copy) == expected) {
               data_->WriteBlob(key, copy, kBlobWhole, 0);
               data = std::move(copy);
               repaired = true;
@@ -579,8 +658,8 @@ bool TFileCacheDataProvider::GetCollectionData(std::string& data) {
         // The repair is a best effort; the damage is reported below.
       }
       if (!repaired)
-        ProcessErrorDescr(eBadCRC, {TVarRec(data_->GetFileName(key)), TVarRec(std::int64_t(FileCacheCRC32(data))),
-                                    TVarRec(std::int64_t(expected))});
+        ProcessErrorDescr(
+            eBadCRC, {TVarRec(data_->GetFileName(key)), TVarRec(std::int64_t(crc)), TVarRec(std::int64_t(expected))});
     }
   } catch (const Exception& e) {
     Log(std::string(e.ClassName()) + ": " + e.Message());

@@ -18,6 +18,9 @@
 namespace vq {
 
 class TReferentCollection;
+namespace filecache {
+class TDataBlobInfo;
+}
 
 // The provider of one collection (reference number 1..255, the first
 // constructor parameter). Loads whole, never record by record.
@@ -77,7 +80,7 @@ class TFileCacheDataProvider : public tFileBlobDataProvider {
   bool force_ = false;
   uint32_t changeStart_ = 0;
   std::string folder_;
-  std::unique_ptr<TFileBlobInfo> data_;
+  std::unique_ptr<filecache::TDataBlobInfo> data_;
 };
 
 // The cache root: CacheDataPath (a trailing separator added) followed by the

@@ -1,7 +1,7 @@
 // Share modes of open files between processes and within one: each opener
-// registers its access and what it denies others with OFD read locks on
-// bytes far beyond any data (the same bytes the QDB files use), so an open
-// that conflicts with another opener's registration is refused.
+// registers its access and what it denies others with an OFD lock on bytes
+// far beyond any data (the same bytes the QDB files use), so an open that
+// conflicts with another opener's registration is refused.
 #pragma once
 
 #include <sys/types.h>

@@ -272,6 +272,166 @@ bool HasAvx2() {
   return has;
 }
 
+bool HasByteShuffle64() {
+  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+// The byte indices of the one-pass decode's 64-byte shuffles.
+struct TFusedIndices {
+  // Byte k of 8-byte group q takes the total (in the low byte) of group
+  // q + 1 + k, or a zero byte past the seven groups of a step, so that the
+  // group's byte sum is the total of the groups above it.
+  alignas(64) std::uint8_t Above[64];
+  // Each 8-byte group's low byte into all of its bytes (within 16-byte lanes).
+  alignas(64) std::uint8_t Spread[64];
+  // The inverse permutation of eight 7-byte groups; byte 63 repeats byte 55
+  // (and the mask's last words repeat its word 27), so a step's last masked
+  // byte is also at 63, where the step above takes it from.
+  alignas(64) std::uint8_t Order[64];
+  // Each byte's predecessor; byte 0 takes byte 63, the step below's last.
+  alignas(64) std::uint8_t Before[64];
+  constexpr TFusedIndices() : Above{}, Spread{}, Order{}, Before{} {
+    for (int i = 0; i < 64; ++i) {
+      const int group = i / 8 + 1 + i % 8;
+      Above[i] = static_cast<std::uint8_t>(group < 7 ? 8 * group : 63);
+      Spread[i] = static_cast<std::uint8_t>(i % 16 < 8 ? 0 : 8);
+      Order[i] = static_cast<std::uint8_t>(i);
+      Before[i] = static_cast<std::uint8_t>(i == 0 ? 63 : i - 1);
+    }
+    for (int g = 0; g < 8; ++g)
+      for (int j = 0; j < 7; ++j) Order[7 * g + kPermutation[j]] = static_cast<std::uint8_t>(7 * g + j);
+    Order[63] = Order[55];
+  }
+};
+constexpr TFusedIndices kFused;
+
+// Words start + (first + k) * step, k = 0..31, into words.
+void Progression64(std::uint16_t* words, std::uint16_t start, std::uint16_t step, std::size_t first) {
+  for (std::size_t k = 0; k < 32; ++k) words[k] = static_cast<std::uint16_t>(start + (first + k) * step);
+}
+
+// GCC 12's 512-bit intrinsics start from a deliberately undefined vector,
+// which its own warning takes for an uninitialised one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#define VQ_FUSED_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+// The first passes of a step (56 bytes at source): the reverse chain from
+// the carry of the step above, which becomes this step's own, then the
+// first word pass, the permutation and the mask. Suffix sums within each
+// 8-byte group by shifts; each group's total is then its low byte, and the
+// totals above a group, gathered into it and summed in one byte-sum, go
+// into every byte of it. The step's first byte is the carry of the step below.
+VQ_FUSED_TARGET __m512i ChainStep(const std::uint8_t* source, __m512i& carried, __m512i sub, __m512i mask,
+                                  __m512i above, __m512i spread, __m512i order) {
+  __m512i x = _mm512_maskz_loadu_epi8((__mmask64(1) << 56) - 1, source);
+  x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 8));
+  x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 16));
+  x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 32));
+  const __m512i higher =
+      _mm512_shuffle_epi8(_mm512_sad_epu8(_mm512_permutexvar_epi8(above, x), _mm512_setzero_si512()), spread);
+  const __m512i chained = _mm512_add_epi8(_mm512_add_epi8(x, higher), carried);
+  carried = _mm512_broadcastb_epi8(_mm512_castsi512_si128(chained));
+  return _mm512_xor_si512(_mm512_permutexvar_epi8(order, _mm512_sub_epi16(chained, sub)), mask);
+}
+
+// The forward chain and the last word pass of a step: its masked bytes out,
+// below holding the byte before them at 63 (blended in, a single-source
+// shuffle costing less than a two-source one); stores the step's 56 plain
+// bytes at target and adds its words to sums.
+VQ_FUSED_TARGET void FinishStep(__m512i out, __m512i below, __m512i plus, __m512i before, std::uint8_t* target,
+                                __m512i& sums) {
+  const __m512i plain = _mm512_maskz_add_epi16(
+      (__mmask32(1) << 28) - 1,
+      _mm512_add_epi8(out, _mm512_permutexvar_epi8(before, _mm512_mask_blend_epi8(__mmask64(1) << 63, out, below))),
+      plus);
+  _mm512_mask_storeu_epi8(target, (__mmask64(1) << 56) - 1, plain);
+  sums = _mm512_add_epi16(sums, plain);
+}
+
+// The whole decode of n >= 56 bytes from source into p (the same range, or
+// one apart from it) in a single backward pass over 56-byte steps, eight
+// 7-byte groups and 28 words in each 64-byte vector, so that every byte is
+// read and written once while it is in registers: the reverse chain (the
+// step's suffix sums plus the sum carried from above), the first word pass,
+// the permutation and the mask; the forward chain needs the last masked
+// byte of the step below, so each step's last two passes run one step
+// later. The tail past the last whole step goes bytewise, its reverse chain
+// first, the rest once the step below it is known. Answers the sum of the
+// plain words from 0, as Checksum adds them.
+// key: the six key words, then the key byte.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused56(
+    const std::uint8_t* source, std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  const std::size_t steps = n / 56, m = steps * 56;
+  std::uint8_t carry = static_cast<std::uint8_t>(key[6]);
+  if (m < n) {
+    if (source != p) std::memcpy(p + m, source + m, n - m);
+    p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + carry);
+    for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+    carry = p[m];
+    WordPass(p + m, n - m, static_cast<std::uint16_t>(key[2] + (m / 2) * key[4]), key[4],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+  }
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i above = _mm512_load_si512(kFused.Above), spread = _mm512_load_si512(kFused.Spread),
+                order = _mm512_load_si512(kFused.Order), before = _mm512_load_si512(kFused.Before);
+  alignas(64) std::uint16_t words[3][32];
+  const std::size_t top = 28 * (steps - 1);
+  Progression64(words[0], key[2], key[4], top);
+  Progression64(words[1], key[5], key[1], top);
+  for (int k = 28; k < 32; ++k) words[1][k] = words[1][27];
+  Progression64(words[2], key[3], key[0], top);
+  __m512i sub = _mm512_load_si512(words[0]), mask = _mm512_load_si512(words[1]), add = _mm512_load_si512(words[2]);
+  const __m512i subStep = _mm512_set1_epi16(static_cast<short>(28 * key[4]));
+  const __m512i maskStep = _mm512_set1_epi16(static_cast<short>(28 * key[1]));
+  const __m512i addStep = _mm512_set1_epi16(static_cast<short>(28 * key[0]));
+  __m512i carried = _mm512_set1_epi8(static_cast<char>(carry));
+  __m512i sums = zero;
+  // The top step first: the tail above it needs its last masked byte.
+  __m512i pending = ChainStep(source + 56 * (steps - 1), carried, sub, mask, above, spread, order);
+  __m512i pendingAdd = add;
+  std::uint16_t tailSum = 0;
+  if (m < n) {
+    std::uint8_t prev = static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_extracti32x4_epi32(pending, 3), 7));
+    std::uint8_t* q = p + m;
+    const std::size_t t = n - m;
+    for (std::size_t g = 0; g + 7 <= t; g += 7) Unpermute7(q + g, std::make_index_sequence<7>());
+    WordPass(q, t, static_cast<std::uint16_t>(key[5] + (m / 2) * key[1]), key[1],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+    for (std::size_t i = 0; i < t; ++i) {
+      const std::uint8_t o = q[i];
+      q[i] = static_cast<std::uint8_t>(o + prev);
+      prev = o;
+    }
+    WordPass(q, t, static_cast<std::uint16_t>(key[3] + (m / 2) * key[0]), key[0],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+    tailSum = ScramblerChecksum(0, q, t);
+  }
+#pragma GCC unroll 2
+  for (std::size_t s = steps - 1; s-- > 0;) {
+    sub = _mm512_sub_epi16(sub, subStep);
+    mask = _mm512_sub_epi16(mask, maskStep);
+    add = _mm512_sub_epi16(add, addStep);
+    const __m512i out = ChainStep(source + 56 * s, carried, sub, mask, above, spread, order);
+    FinishStep(pending, out, pendingAdd, before, p + 56 * (s + 1), sums);
+    pending = out;
+    pendingAdd = add;
+  }
+  FinishStep(pending, _mm512_set1_epi8(static_cast<char>(kChainSeed)), pendingAdd, before, p, sums);
+  _mm512_store_si512(words[0], sums);
+  std::uint16_t sum = tailSum;
+  for (std::uint16_t w : words[0]) sum = static_cast<std::uint16_t>(sum + w);
+  return sum;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#undef VQ_FUSED_TARGET
+
 // Words start + k * step, k = 0..15.
 __attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::uint16_t step) {
   alignas(32) std::uint16_t w[16];
@@ -334,7 +494,7 @@ __attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std
 
 }  // namespace
 
-void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return;
   const std::size_t n = length - offset;
   if (n < 16) {
@@ -410,7 +570,7 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
   }
 }
 #else
-void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return;
   const std::size_t n = length - offset;
   if (n < 8) {
@@ -477,6 +637,30 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
 }
 
 #endif
+
+void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+#if defined(__SSE2__)
+  if (length > offset && length - offset >= 56 && HasByteShuffle64()) {
+    DecodeFused56(buf + offset, buf + offset, length - offset, FusedKey());
+    return;
+  }
+#endif
+  DecodeNarrow(buf, length, offset);
+}
+
+std::uint16_t TScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const {
+#if defined(__SSE2__)
+  if (length >= 56 && HasByteShuffle64())
+    return static_cast<std::uint16_t>(kChecksumStart + DecodeFused56(source, target, length, FusedKey()));
+#endif
+  return TBaseScrambler::DecodeCopy(source, target, length);
+}
+
+std::uint16_t TBaseScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const {
+  if (length > 0 && source != target) std::memmove(target, source, length);
+  Decode(target, length, 0);
+  return Checksum(target, length, 0);
+}
 
 std::uint16_t TScrambler::Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return kChecksumStart;

@@ -4,6 +4,7 @@
 // A scrambler object has no shared state; each file object owns its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,10 @@ class TBaseScrambler {
   virtual void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
   virtual void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
   virtual std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
+  // Decodes length bytes of source into target (the same range, or ranges
+  // apart) and answers the checksum of the plain bytes: Decode and Checksum
+  // of the target in one.
+  virtual std::uint16_t DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const;
   // 1 for the keyed scrambler, 0 for the pass-through one; QDB heads store it.
   virtual std::uint16_t Version() const = 0;
 };
@@ -34,18 +39,30 @@ class TScrambler final : public TBaseScrambler {
   // Only the first 128 characters of the key count.
   void SetKey(std::string_view key) override;
   void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
-  // Ranges of 8 bytes or more go through 64-bit lanes (a shorter rest word by word).
+  // Ranges of 56 bytes or more take the one-pass decode of DecodeCopy where
+  // the processor has 64-byte byte shuffles; others go as DecodeNarrow.
   void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
+  // Where the processor has 64-byte byte shuffles, one pass that reads the
+  // encoded bytes once and sums the plain words as it stores them (Decode
+  // of 56 bytes or more takes the same pass in place).
+  std::uint16_t DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const override;
   std::uint16_t Version() const override { return 1; }
 
   // The expanded key: six little-endian words, then one byte.
   const std::uint8_t* ExpandedKey() const { return key_; }
   // Decode without the 64-bit lanes (the lane path must give the same bytes).
   void DecodeBytewise(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const;
+  // Decode on 16- or 32-byte vectors (64-bit lanes without SSE2), as on
+  // processors without 64-byte byte shuffles.
+  void DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const;
 
  private:
   std::uint16_t Word(int i) const { return static_cast<std::uint16_t>(key_[2 * i] | (key_[2 * i + 1] << 8)); }
+  // The six words and the key byte, as the one-pass decode takes them.
+  std::array<std::uint16_t, 7> FusedKey() const {
+    return {Word(0), Word(1), Word(2), Word(3), Word(4), Word(5), key_[12]};
+  }
   std::uint8_t key_[kKeyBytes] = {};
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -309,6 +310,77 @@ TEST_F(FileCacheTest, DamagedDataIsRepairedFromTheOtherSetOfTheSameVersion) {
   EXPECT_EQ(p.GetVersion(), 0u);
   EXPECT_FALSE(ReadControl(0).IsValid());
   EXPECT_EQ(ReadControl(0).Version(5), 0u);
+}
+
+// A load reads a data file whole and decodes it block by block: sizes on
+// either side of the block edges come back as written.
+TEST_F(FileCacheTest, CollectionsLoadWholeAroundBlockEdges) {
+  const std::vector<std::size_t> sizes = {1, 55, 56, 65517, 65518, 65519, 2 * 65518, 200001};
+  std::vector<std::string> data;
+  for (std::size_t size : sizes) {
+    std::string d(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) d[i] = static_cast<char>((i * 131 + size) >> 3);
+    data.push_back(std::move(d));
+  }
+  {
+    std::vector<std::unique_ptr<TFileCacheDataProvider>> providers;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      providers.push_back(
+          std::make_unique<TFileCacheDataProvider>(std::initializer_list<int32_t>{static_cast<int32_t>(10 + i)}));
+      providers.back()->SetActive(true);
+      providers.back()->SetVersion(3);
+    }
+    SwitchToOtherSet();
+    for (std::size_t i = 0; i < sizes.size(); ++i) WriteCollectionData(*providers[i], "ITEMS", data[i]);
+    CompleteWriterRun();
+  }
+  // Read from the page cache in one go, then again once the files have left
+  // it (where the file system lets them go), block by block as from disk.
+  for (const bool evicted : {false, true}) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      TFileCacheDataProvider p({static_cast<int32_t>(10 + i)});
+      p.SetActive(true);
+      if (evicted) {
+        const std::string file =
+            p.CollectionFolder() + "coldata" + std::to_string(FileCacheState().ControlIndex) + ".dat";
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << file;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+      }
+      std::string loaded;
+      EXPECT_TRUE(p.GetCollectionData(loaded)) << sizes[i] << (evicted ? " evicted" : "");
+      EXPECT_EQ(loaded, data[i]) << sizes[i] << (evicted ? " evicted" : "");
+    }
+  }
+}
+
+TEST_F(FileCacheTest, MissingDataFileRaisesAndSendsTheCollectionToTheServer) {
+  {
+    TFileCacheDataProvider p({5});
+    p.SetActive(true);
+    p.SetVersion(7);
+    WriterRun(p, "seven");
+    p.SetActive(false);
+  }
+  TFileCacheDataProvider p({5});
+  p.SetActive(true);
+  ASSERT_EQ(p.GetVersion(), 7u);
+  const int index = FileCacheState().ControlIndex;
+  const std::string file = Root() + "col5/coldata" + std::to_string(index) + ".dat";
+  ASSERT_TRUE(fs::remove(file));
+  std::string loaded = "stale";
+  try {
+    p.GetCollectionData(loaded);
+    ADD_FAILURE() << "no error for a missing data file";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.GetErrorCode(), 396);
+    EXPECT_NE(e.Message().find("No file " + file), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_EQ(p.GetVersion(), 0u);
+  EXPECT_EQ(ReadControl(index).Version(5), 0u);
 }
 
 TEST_F(FileCacheTest, BlobFoldersAreSingleComponents) {

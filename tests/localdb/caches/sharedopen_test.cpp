@@ -12,6 +12,7 @@
 
 #include "core/system/errors.h"
 #include "kernel/clock.h"
+#include "localdb/base/sharemode_p.h"
 #include "localdb/caches/fileblobs.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/sharedopen.h"
@@ -71,6 +72,55 @@ TEST(SharedOpen, AnOpenConflictingWithAnotherOpenersModeIsRefused) {
   // A refused opener leaves nothing registered behind.
   Fd again(OpenShared(file, O_RDWR, TShareDeny::All));
   EXPECT_GE(again.fd, 0);
+}
+
+// Writers that let each other in hold a byte each of the writer range: one
+// whose first choice another writer holds takes the next free one, and with
+// none free it is refused like any opener that finds no room.
+TEST(SharedOpen, PlainWritersFindAFreeSlotOrAreRefused) {
+  TTempFolder folder{"vq_share"};
+  const std::string file = folder.File("f");
+  std::ofstream(file) << "x";
+  // Other writers on every slot but the last, a byte each: one descriptor's
+  // neighbouring bytes would merge into one lock, so two take turns.
+  Fd evenSlots(::open(file.c_str(), O_RDWR | O_CLOEXEC)), oddSlots(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_GE(evenSlots.fd, 0);
+  ASSERT_GE(oddSlots.fd, 0);
+  for (off_t slot = 0; slot + 1 < kSlotCount; ++slot) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kShareSlots + slot;
+    fl.l_len = 1;
+    ASSERT_EQ(fcntl(slot % 2 ? oddSlots.fd : evenSlots.fd, F_OFD_SETLK, &fl), 0) << slot;
+  }
+  {
+    Fd writer(OpenShared(file, O_RDWR, TShareDeny::None));
+    EXPECT_GE(writer.fd, 0) << "the one free slot is found";
+    errno = 0;
+    Fd another(OpenShared(file, O_RDWR, TShareDeny::None));
+    EXPECT_LT(another.fd, 0) << "no slot left";
+    EXPECT_EQ(errno, EBUSY);
+    Fd reader(OpenShared(file, O_RDONLY, TShareDeny::None));
+    EXPECT_GE(reader.fd, 0) << "a reader that lets writers in";
+    errno = 0;
+    Fd denying(OpenShared(file, O_RDONLY, TShareDeny::Write));
+    EXPECT_LT(denying.fd, 0) << "a reader that keeps writers out";
+    EXPECT_EQ(errno, EBUSY);
+  }
+}
+
+// Write access and keeping everyone out take a lock only a descriptor open
+// for writing can hold.
+TEST(SharedOpen, WriteAccessNeedsAWritableDescriptor) {
+  TTempFolder folder{"vq_share"};
+  const std::string file = folder.File("f");
+  std::ofstream(file) << "x";
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_GE(fd.fd, 0);
+  EXPECT_EQ(RegisterShareMode(fd.fd, false, true, TShareDeny::None), EBADF);
+  EXPECT_EQ(RegisterShareMode(fd.fd, false, false, TShareDeny::All), EBADF);
+  EXPECT_EQ(RegisterShareMode(fd.fd, false, false, TShareDeny::Write), 0);
 }
 
 TEST(SharedOpen, BlobWritesWaitForNoReaderAndReadsForNoWriter) {
