@@ -9,7 +9,7 @@
 // this, the CRC and the reads).
 // FileCacheCRC is the stored format's CRC-32 over the same 6 MB;
 // FileCacheCRCBaseline is zlib's crc32 over it in one call (same value).
-// BlobPartsCached reads a 5 MB blob in 524,288-byte parts from one cached
+// BlobParts reads a 5 MB blob in 524,288-byte parts from one cached
 // copy; BlobPartsBaseline re-reads the whole blob from its store for each
 // part, as a server without the cache does. Parts per second are items/s.
 #include <benchmark/benchmark.h>
@@ -187,7 +187,7 @@ struct BlobStore {
   }
 };
 
-void BM_BlobPartsCached(benchmark::State& state) {
+void BM_BlobParts(benchmark::State& state) {
   using namespace vq;
   BlobStore store;
   TBlobReadWriteCache cache(store.folder + "/vq7blobs", nullptr);
@@ -209,7 +209,7 @@ void BM_BlobPartsCached(benchmark::State& state) {
   }
   state.SetItemsProcessed(parts);
 }
-BENCHMARK(BM_BlobPartsCached)->Name("BlobPartsCached")->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
+BENCHMARK(BM_BlobParts)->Name("BlobParts")->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_BlobPartsBaseline(benchmark::State& state) {
   BlobStore store;
