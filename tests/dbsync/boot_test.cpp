@@ -23,16 +23,15 @@
 #include "refload/refloader.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "session_fixture.h"
 #include "support/localdb_fixture.h"
 #include "webdav_peer.h"
 
 namespace vq::test {
 namespace {
 
-class DBSyncBootTest : public LocalDbTest {
+class DBSyncBootTest : public DBSyncStationTest {
  protected:
-  static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
-
   // A server database of one alias with its backup and a journal after it.
   // The structure and the data version are kept in one row, as the server keeps them.
   void Serve(const std::string& alias, const std::string& baseName, std::int32_t structure,
@@ -65,14 +64,6 @@ class DBSyncBootTest : public LocalDbTest {
     const std::string file = Path("vq7man.ini");
     std::ofstream(file) << lines;
     return file;
-  }
-  void TearDown() override {
-    StopDBSyncSession();
-    CloseLocalDatas();
-    TRefsBaseIntf::Reset();
-    Drv().CloseDBAlias(TRefsBaseIntf::GetAlias());
-    RefLoader().SourceMode = 1;
-    LocalDbTest::TearDown();
   }
 };
 

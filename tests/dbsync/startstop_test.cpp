@@ -33,6 +33,7 @@
 #include "refload/refloader.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "session_fixture.h"
 #include "support/localdb_fixture.h"
 #include "support/tempfolder.h"
 #include "webdav_peer.h"
@@ -739,17 +740,8 @@ TEST_F(DBSyncRepairTest, WithoutAGoodNewestBackupADamagedDatabaseIsPutAside) {
 
 // The login's DB-sync session on a station whose incoming folders already
 // hold the server's backups (downloading off), as the manager runs it.
-class DBSyncSessionTest : public LocalDbTest {
+class DBSyncSessionTest : public DBSyncStationTest {
  protected:
-  static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
-  void TearDown() override {
-    StopDBSyncSession();
-    CloseLocalDatas();
-    TRefsBaseIntf::Reset();
-    Drv().CloseDBAlias(TRefsBaseIntf::GetAlias());
-    RefLoader().SourceMode = 1;
-    LocalDbTest::TearDown();
-  }
   // A backup of version 1 of a database of that structure, in the alias's
   // incoming backups.
   void DeliverBackup(const std::string& alias, const std::string& baseName, std::int32_t structure, IDBSyncConf& conf) {
