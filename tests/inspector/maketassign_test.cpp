@@ -168,11 +168,7 @@ TEST_F(MaketSchemeRows, AGroupRowCountsTheLivePagesOfTheSchemesLinkOfItsDocument
 TEST_F(MaketSchemeRows, TheButtonMakesTheMissingLinkOnceAndOpensTheDesignerOnItsPages) {
   TScriptedContext context;
   std::vector<std::string> opened;
-  context.Dialogs.OnModal(&DefaultOpenSelectorEditorForGroup, [&](TSelectorGroup* group, int32_t operation,
-                                                                  bool readOnly, int32_t parameter) {
-    opened.push_back(std::to_string(group ? group->GetIdent() : -1) + " " + std::to_string(operation) + " " +
-                     std::to_string(parameter) + (readOnly ? " ro" : ""));
-  });
+  RecordDesignerOpenings(context, opened);
   auto row = BillPagesRow(scheme_);
   ASSERT_NE(row, nullptr);
   TEditInfo info;

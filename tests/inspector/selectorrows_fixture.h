@@ -8,14 +8,25 @@
 
 #include "domain/collection_fixture.h"
 #include "domain/halls/selectors.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/items/classprops.h"
 #include "rtl/typinfo.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 
 class SelectorRowsFixture : public KernelFixture {
  protected:
+  // Each opening of the selector designer under context, as
+  // "group operation parameter", with " ro" when read-only.
+  static void RecordDesignerOpenings(TScriptedContext& context, std::vector<std::string>& opened) {
+    context.Dialogs.OnModal(&DefaultOpenSelectorEditorForGroup, [&opened](TSelectorGroup* group, int32_t operation,
+                                                                          bool readOnly, int32_t parameter) {
+      opened.push_back(std::to_string(group ? group->GetIdent() : -1) + " " + std::to_string(operation) + " " +
+                       std::to_string(parameter) + (readOnly ? " ro" : ""));
+    });
+  }
   // After the station's reference manager has started.
   void RegisterSelectors() {
     auto* nodes = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
