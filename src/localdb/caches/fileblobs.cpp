@@ -38,14 +38,6 @@ void Report(tErrorDescr& descr, bool raise, std::initializer_list<TVarRec> args)
   ProcessErrorOverride(descr, raise, 0, std::span<const TVarRec>(args.begin(), args.size()), nullptr);
 }
 
-// A file descriptor closed by its destructor.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 [[noreturn]] void RaiseIO(const std::string& what, const std::string& file) {
   throw EFCreateError(what + " " + file + ": " + std::strerror(errno));
 }
@@ -148,7 +140,7 @@ void TFileBlobInfo::ReadBlob(TProviderKeys keys, std::string& data, std::int64_t
   more = false;
   data.clear();
   // Readers let others read and keep writers out.
-  Fd file{OpenShared(name, O_RDONLY, TShareDeny::Write)};
+  TOwnedFd file{OpenShared(name, O_RDONLY, TShareDeny::Write)};
   if (file.fd < 0 && errno == EBUSY) RaiseIO("Can not read", name);
   if (file.fd < 0) {
     Report(eNoFile, raiseIfMissing, {TVarRec(name)});
@@ -210,7 +202,7 @@ void TFileBlobInfo::ReadBlob(TProviderKeys keys, std::string& data, std::int64_t
 void TFileBlobInfo::WriteFile(const std::string& target, const std::string& data, std::uint8_t flags,
                               std::int64_t offset) {
   // A writer lets others read.
-  Fd file{OpenShared(target, O_RDWR | O_CREAT, TShareDeny::None)};
+  TOwnedFd file{OpenShared(target, O_RDWR | O_CREAT, TShareDeny::None)};
   if (file.fd < 0 && errno == ENOENT) {
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
@@ -372,7 +364,7 @@ std::string TBlobCacheManager::GetCacheFileName(std::int32_t ident) const {
 }
 
 std::uint32_t TBlobCacheManager::GetStamp(std::int32_t ident) {
-  Fd file{::open(GetCacheFileName(ident).c_str(), O_RDONLY | O_CLOEXEC)};
+  TOwnedFd file{::open(GetCacheFileName(ident).c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st;
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || st.st_size < 8) return 0;
   unsigned char trailer[8];
@@ -415,7 +407,7 @@ void TBlobCacheManager::Download(std::int32_t ident, const std::string& itemName
     flags = 0;
   }
   info_->TrailerSize = 8;
-  Fd file{::open(name.c_str(), O_WRONLY | O_CLOEXEC)};
+  TOwnedFd file{::open(name.c_str(), O_WRONLY | O_CLOEXEC)};
   struct stat st;
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0) RaiseIO("Can not stamp", name);
   const std::uint32_t value = stamp ^ static_cast<std::uint32_t>(st.st_size);

@@ -92,14 +92,6 @@ std::string SerialiseCollection(TReferentCollection* c) {
 
 void StartWriterTask();
 
-// A descriptor closed by its destructor.
-struct TOwnedFd {
-  int fd = -1;
-  ~TOwnedFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Data files up to this size leave their read buffer to the thread's next load.
 constexpr std::size_t kKeptReadBuffer = std::size_t(16) << 20;
 
@@ -135,7 +127,7 @@ class TDataBlobInfo : public TFileBlobInfo {
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
     TOwnedFd file{OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
     struct stat st;
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
+    if (TrailerSize != 0 || file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
     const auto size = static_cast<std::size_t>(st.st_size);
     if (const std::size_t last = size % kBlobBlockStride; last == 1 || last == 2) return false;
     thread_local std::unique_ptr<std::uint8_t[]> kept;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,14 @@
 #include "localdb/base/sharemode.h"
 
 namespace vq {
+
+// A file descriptor closed by its destructor.
+struct TOwnedFd {
+  int fd = -1;
+  ~TOwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // open(2) of path with flags, registered with deny; -1 with errno EBUSY on a
 // sharing violation (nothing stays open), else open's own failure.
