@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/identtable.h"
 #include "core/system/errors.h"
 #include "refs/items/prioritycol.h"
 #include "refs/items/refcollection.h"
@@ -122,61 +123,10 @@ struct TLastWrite {
   const TReferentItem* Item = nullptr;
 };
 
-// The last writes of one collection by item ident: open addressing, at most
-// half full. A commit notes one write per action, in ident order mostly:
-// neighbouring idents take neighbouring slots, and no node is chased.
-class TCollectionWrites {
- public:
+// The last writes of one collection by item ident.
+struct TCollectionWrites {
   uint32_t Highest = 0;
-
-  // The entry of ident, null when none was noted.
-  const TLastWrite* Find(int32_t ident) const {
-    if (slots_.empty()) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(ident, mask);; i = (i + 1) & mask) {
-      const TSlot& slot = slots_[i];
-      if (!slot.Used) return nullptr;
-      if (slot.Ident == ident) return &slot.Write;
-    }
-  }
-  // The entry of ident, made blank when none was noted.
-  TLastWrite& Note(int32_t ident) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Home(ident, mask);
-    while (slots_[i].Used && slots_[i].Ident != ident) i = (i + 1) & mask;
-    TSlot& slot = slots_[i];
-    if (!slot.Used) {
-      slot = TSlot{ident, true, {}};
-      ++used_;
-    }
-    return slot.Write;
-  }
-  void Clear() {
-    slots_.clear();
-    used_ = 0;
-  }
-
- private:
-  struct TSlot {
-    int32_t Ident = 0;
-    bool Used = false;
-    TLastWrite Write;
-  };
-  static std::size_t Home(int32_t ident, std::size_t mask) {
-    const uint32_t k = static_cast<uint32_t>(ident);
-    return (k ^ (k >> 15) ^ (k >> 27)) & mask;
-  }
-  void Grow() {
-    std::vector<TSlot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
-    used_ = 0;
-    for (const TSlot& slot : old)
-      if (slot.Used) Note(slot.Ident) = slot.Write;
-  }
-
-  std::vector<TSlot> slots_;
-  std::size_t used_ = 0;
+  TIdentTable<TLastWrite> Items;
 };
 
 // The writes noted for c, whose version is now. A collection whose version
@@ -193,7 +143,7 @@ TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
     lastName = c->GetNameText();
   }
   TCollectionWrites& w = *last;
-  if (now < w.Highest) w.Clear();
+  if (now < w.Highest) w.Items.Clear();
   w.Highest = now;
   return w;
 }
@@ -222,7 +172,7 @@ uint32_t CommitWriter(const std::string& station) {
 void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
   // The version is asked once: it asks the store.
   const uint32_t version = c->GetVersionValue();
-  TLastWrite& last = WritesOf(c, version).Note(written->GetIdent());
+  TLastWrite& last = WritesOf(c, version).Items.Note(written->GetIdent());
   last.Version = version;
   last.Writer = CommitWriter(station);
   last.Item = written;
@@ -237,7 +187,7 @@ void CheckNotChangedSinceRead(TReferentCollection* c, TActionItem* action, TRefe
   if (action->ReadVersion == 0 || HoldsRecordLock(c, station, action->ItemIdent) ||
       SameText(c->GetTableLockOwner(), station))
     return;
-  const TLastWrite* found = WritesOf(c, c->GetVersionValue()).Find(action->ItemIdent);
+  const TLastWrite* found = WritesOf(c, c->GetVersionValue()).Items.Find(action->ItemIdent);
   if (found == nullptr || found->Item != item || found->Version <= uint32_t(action->ReadVersion)) return;
   const TWriter& writer = Writers()[found->Writer];
   if (SameText(writer.Station, station)) return;

@@ -133,71 +133,24 @@ TMemoryFields::const_iterator TMemoryFields::find(std::string_view name) const {
   return const_cast<TMemoryFields*>(this)->find(name);
 }
 
-namespace {
-
-// Neighbouring keys take neighbouring slots, so that records read in key
-// order (a load, a commit of a list) walk the table as the cache fetches it;
-// the high bits folded in keep keys that differ only there apart.
-std::size_t HomeSlot(int32_t key, std::size_t mask) {
-  const uint32_t k = static_cast<uint32_t>(key);
-  return (k ^ (k >> 15) ^ (k >> 27)) & mask;
-}
-
-}  // namespace
-
 TMemoryDataProvider::TRecords::iterator TMemoryDataProvider::FindRecord(int32_t key) {
   if (indexStale_) RebuildIndex();
-  if (index_.empty()) return records_.end();
-  const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = HomeSlot(key, mask);; i = (i + 1) & mask) {
-    const TIndexSlot& slot = index_[i];
-    if (!slot.Used) return records_.end();
-    if (slot.Key == key) return slot.Position;
-  }
+  const TRecords::iterator* position = index_.Find(key);
+  return position != nullptr ? *position : records_.end();
 }
 
 void TMemoryDataProvider::IndexAdd(TRecords::iterator position) {
-  if (indexStale_) return;
-  if ((indexed_ + 1) * 2 > index_.size()) return RebuildIndex();
-  const std::size_t mask = index_.size() - 1;
-  std::size_t i = HomeSlot(position->first, mask);
-  while (index_[i].Used && index_[i].Key != position->first) i = (i + 1) & mask;
-  if (!index_[i].Used) ++indexed_;
-  index_[i] = {position->first, true, position};
+  if (!indexStale_) index_.Note(position->first) = position;
 }
 
 void TMemoryDataProvider::IndexRemove(int32_t key) {
-  if (indexStale_ || index_.empty()) return;
-  const std::size_t mask = index_.size() - 1;
-  std::size_t i = HomeSlot(key, mask);
-  while (index_[i].Used && index_[i].Key != key) i = (i + 1) & mask;
-  if (!index_[i].Used) return;
-  --indexed_;
-  // Later slots of the probe run move back over the hole, so that no
-  // look-up stops at it short of its key.
-  for (std::size_t j = (i + 1) & mask; index_[j].Used; j = (j + 1) & mask) {
-    const std::size_t home = HomeSlot(index_[j].Key, mask);
-    const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (between) continue;
-    index_[i] = index_[j];
-    i = j;
-  }
-  index_[i].Used = false;
+  if (!indexStale_) index_.Remove(key);
 }
 
 void TMemoryDataProvider::RebuildIndex() {
-  std::size_t size = 16;
-  while (size < records_.size() * 2 + 2) size *= 2;
-  index_.assign(size, TIndexSlot{});
-  indexed_ = 0;
+  index_.Reset(records_.size());
   indexStale_ = false;
-  const std::size_t mask = size - 1;
-  for (auto it = records_.begin(); it != records_.end(); ++it) {
-    std::size_t i = HomeSlot(it->first, mask);
-    while (index_[i].Used) i = (i + 1) & mask;
-    index_[i] = {it->first, true, it};
-    ++indexed_;
-  }
+  for (auto it = records_.begin(); it != records_.end(); ++it) index_.Note(it->first) = it;
 }
 
 void TMemoryDataProvider::ReadBlobPart(TProviderKeys keys, std::string& data, bool& found, int64_t length,
@@ -255,19 +208,14 @@ bool TMemoryDataProvider::Locate(TObject*, TProviderKeys keys) {
 // two keys on is asked for now; the row of the next, whose record the last
 // look-up asked for, too. A key whose slot is not its home is passed over.
 void TMemoryDataProvider::ReadAhead(int32_t key) {
-  const std::size_t mask = index_.size() - 1;
-  auto slotOf = [&](uint32_t k) -> const TIndexSlot* {
-    const TIndexSlot& slot = index_[HomeSlot(static_cast<int32_t>(k), mask)];
-    return slot.Used && slot.Key == static_cast<int32_t>(k) ? &slot : nullptr;
-  };
   const uint32_t k = static_cast<uint32_t>(key);
-  if (const TIndexSlot* after = slotOf(k + 2)) {
-    const char* node = reinterpret_cast<const char*>(&*after->Position);
+  if (const TRecords::iterator* after = index_.FindAtHome(static_cast<int32_t>(k + 2))) {
+    const char* node = reinterpret_cast<const char*>(&**after);
     __builtin_prefetch(node);
     __builtin_prefetch(node + 64);
   }
-  if (const TIndexSlot* next = slotOf(k + 1)) {
-    const TMemoryFields& fields = next->Position->second.Fields;
+  if (const TRecords::iterator* next = index_.FindAtHome(static_cast<int32_t>(k + 1))) {
+    const TMemoryFields& fields = (*next)->second.Fields;
     if (!fields.empty()) {
       const char* row = reinterpret_cast<const char*>(&*fields.begin());
       const std::size_t bytes = fields.size() * sizeof(TMemoryFields::value_type);
@@ -333,8 +281,7 @@ bool TMemoryDataProvider::FieldHasValue(std::string_view fieldName) {
 
 void TMemoryDataProvider::ZapData() {
   records_.clear();
-  index_.clear();
-  indexed_ = 0;
+  index_.Clear();
   indexStale_ = false;
   // No iterator may outlive the records it pointed into.
   current_ = records_.end();

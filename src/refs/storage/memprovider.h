@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/identtable.h"
 #include "refs/storage/dataprovider.h"
 
 namespace vq {
@@ -130,16 +131,8 @@ class TMemoryDataProvider : public TDataProvider {
 
   TRecords records_;
   TRecords::iterator current_ = records_.end();
-  // Where each record stands, by key: open addressing, at most half full.
-  // A look-up reads one slot where the ordered map walks a path of nodes,
-  // most of them out of the cache once records run to a hundred thousand.
-  struct TIndexSlot {
-    int32_t Key = 0;
-    bool Used = false;
-    TRecords::iterator Position;
-  };
-  std::vector<TIndexSlot> index_;
-  std::size_t indexed_ = 0;
+  // Where each record stands, by key.
+  TIdentTable<TRecords::iterator> index_;
   bool indexStale_ = false;
   bool pendingAppend_ = false;
   bool editing_ = false;
