@@ -12,6 +12,7 @@
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache_p.h"
+#include "localdb/caches/resizeforoverwrite.h"
 #include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/scrambler.h"
 #include "refs/items/refcollection.h"
@@ -92,9 +93,6 @@ std::string SerialiseCollection(TReferentCollection* c) {
 
 void StartWriterTask();
 
-// Data files up to this size leave their read buffer to the thread's next load.
-constexpr std::size_t kKeptReadBuffer = std::size_t(16) << 20;
-
 }  // namespace
 
 // The data files: the `.blb` block format under "coldata%x.dat".
@@ -118,33 +116,22 @@ class TDataBlobInfo : public TFileBlobInfo {
   }
 
  private:
-  // The file read into a buffer kept for the next load and decoded from
-  // there block by block into data, each block's check word and CRC-32 taken
-  // while it is in cache: the read costs one copy, as a plain file's does
-  // (a mapping of the file measured slower than the copy). Anything unusual
-  // (missing, held by a writer, a block whose check word differs, a torn
-  // last block) answers false and is left to ReadBlob, which reports it.
+  // The file read straight into data and decoded there, block by block,
+  // each block's plain bytes landing 2(k+1) bytes below its encoded ones
+  // (the decode allows that overlap), its check word and CRC-32 taken while
+  // it is in cache: the read is the one copy, as a plain file's is, and data
+  // is never zero-filled (a mapping of the file measured slower than the
+  // copy). Anything unusual (missing, held by a writer, a block whose check
+  // word differs, a torn last block) answers false and is left to ReadBlob,
+  // which reports it.
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
     TOwnedFd file{OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
     struct stat st;
     if (TrailerSize != 0 || file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
     const auto size = static_cast<std::size_t>(st.st_size);
     if (const std::size_t last = size % kBlobBlockStride; last == 1 || last == 2) return false;
-    thread_local std::unique_ptr<std::uint8_t[]> kept;
-    thread_local std::size_t keptSize = 0;
-    std::unique_ptr<std::uint8_t[]> own;
-    std::uint8_t* raw = nullptr;
-    if (size <= kKeptReadBuffer) {
-      if (keptSize < size) {
-        kept.reset();
-        kept.reset(new std::uint8_t[size]);
-        keptSize = size;
-      }
-      raw = kept.get();
-    } else {
-      own.reset(new std::uint8_t[size]);
-      raw = own.get();
-    }
+    ResizeForOverwrite(data, size);
+    auto* raw = reinterpret_cast<std::uint8_t*>(data.data());
     // What the page cache holds comes in one read; the rest is read block by
     // block once the kernel has been asked for all of it, so that from disk
     // each block decodes while the next ones arrive.
@@ -153,11 +140,12 @@ class TDataBlobInfo : public TFileBlobInfo {
     if (const ssize_t n = ::preadv2(file.fd, &whole, 1, 0, RWF_NOWAIT); n > 0) got = std::size_t(n);
     if (got < size && size - got > std::size_t(kBlobBlockStride))
       ::posix_fadvise(file.fd, off_t(got), off_t(size - got), POSIX_FADV_WILLNEED);
-    data.resize(std::size_t(LogicalSize(std::int64_t(size))));
-    auto* plain = reinterpret_cast<std::uint8_t*>(data.data());
+    std::uint8_t* plain = raw;
     crc = 0;
     for (std::size_t at = 0; at < size; at += kBlobBlockStride) {
       const std::size_t end = std::min<std::size_t>(at + kBlobBlockStride, size);
+      // Decoded bytes end below every block not yet decoded: reads land
+      // past them.
       while (got < end) {
         const ssize_t n = ::pread(file.fd, raw + got, end - got, off_t(got));
         if (n < 0 && errno == EINTR) continue;
@@ -165,11 +153,13 @@ class TDataBlobInfo : public TFileBlobInfo {
         got += std::size_t(n);
       }
       const auto n = static_cast<std::uint16_t>(end - at - 2);
+      // Taken first: the block's own plain bytes cover its check word.
       const auto stored = static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8));
       if (scrambler_->DecodeCopy(raw + at + 2, plain, n) != stored) return false;
       crc = libdeflate_crc32(crc, plain, n);
       plain += n;
     }
+    data.resize(std::size_t(plain - raw));
     return true;
   }
   // The same kind as the base's, which keeps its own to itself.
