@@ -127,9 +127,11 @@ TEST(Scrambler, LaneDecodeGivesTheBytewiseResult) {
 // and 7-byte groups, every key byte in play.
 TEST(Scrambler, DecodeCopyGivesTheBytewiseResultAndItsChecksum) {
   std::mt19937 rng(13);
-  for (const std::string key : {"copy", "", "another key entirely"}) {
+  // "-": never keyed, as the file cache's scrambler is (its word passes are
+  // identities).
+  for (const std::string key : {"copy", "", "another key entirely", "-"}) {
     TScrambler s;
-    s.SetKey(key);
+    if (key != "-") s.SetKey(key);
     for (int n :
          {1, 7, 15, 16, 55, 56, 57, 62, 63, 64, 111, 112, 113, 119, 120, 167, 168, 169, 1000, 4096, 65517, 65518}) {
       std::vector<std::uint8_t> encoded(n);

@@ -328,8 +328,9 @@ void Progression64(std::uint16_t* words, std::uint16_t start, std::uint16_t step
 // 8-byte group by shifts; each group's total is then its low byte, and the
 // totals above a group, gathered into it and summed in one byte-sum, go
 // into every byte of it. The step's first byte is the carry of the step below.
-VQ_FUSED_TARGET __m512i ChainStep(const std::uint8_t* source, __m512i& carried, __m512i sub, __m512i mask,
-                                  __m512i above, __m512i spread, __m512i order) {
+// Unkeyed, the word passes add and mask nothing and are left out.
+VQ_FUSED_TARGET __m512i ChainStep(const bool keyed, const std::uint8_t* source, __m512i& carried, __m512i sub,
+                                  __m512i mask, __m512i above, __m512i spread, __m512i order) {
   __m512i x = _mm512_maskz_loadu_epi8((__mmask64(1) << 56) - 1, source);
   x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 8));
   x = _mm512_add_epi8(x, _mm512_srli_epi64(x, 16));
@@ -338,6 +339,7 @@ VQ_FUSED_TARGET __m512i ChainStep(const std::uint8_t* source, __m512i& carried, 
       _mm512_shuffle_epi8(_mm512_sad_epu8(_mm512_permutexvar_epi8(above, x), _mm512_setzero_si512()), spread);
   const __m512i chained = _mm512_add_epi8(_mm512_add_epi8(x, higher), carried);
   carried = _mm512_broadcastb_epi8(_mm512_castsi512_si128(chained));
+  if (!keyed) return _mm512_permutexvar_epi8(order, chained);
   return _mm512_xor_si512(_mm512_permutexvar_epi8(order, _mm512_sub_epi16(chained, sub)), mask);
 }
 
@@ -345,14 +347,14 @@ VQ_FUSED_TARGET __m512i ChainStep(const std::uint8_t* source, __m512i& carried, 
 // below holding the byte before them at 63 (blended in, a single-source
 // shuffle costing less than a two-source one); stores the step's 56 plain
 // bytes at target and adds its words to sums.
-VQ_FUSED_TARGET void FinishStep(__m512i out, __m512i below, __m512i plus, __m512i before, std::uint8_t* target,
-                                __m512i& sums) {
-  const __m512i plain = _mm512_maskz_add_epi16(
-      (__mmask32(1) << 28) - 1,
-      _mm512_add_epi8(out, _mm512_permutexvar_epi8(before, _mm512_mask_blend_epi8(__mmask64(1) << 63, out, below))),
-      plus);
+VQ_FUSED_TARGET void FinishStep(const bool keyed, __m512i out, __m512i below, __m512i plus, __m512i before,
+                                std::uint8_t* target, __m512i& sums) {
+  constexpr __mmask32 kWords = (__mmask32(1) << 28) - 1;
+  const __m512i chained =
+      _mm512_add_epi8(out, _mm512_permutexvar_epi8(before, _mm512_mask_blend_epi8(__mmask64(1) << 63, out, below)));
+  const __m512i plain = keyed ? _mm512_maskz_add_epi16(kWords, chained, plus) : chained;
   _mm512_mask_storeu_epi8(target, (__mmask64(1) << 56) - 1, plain);
-  sums = _mm512_add_epi16(sums, plain);
+  sums = _mm512_mask_add_epi16(sums, kWords, sums, plain);
 }
 
 // The whole decode of n >= 56 bytes from source into p in a single backward
@@ -367,9 +369,10 @@ VQ_FUSED_TARGET void FinishStep(__m512i out, __m512i below, __m512i plus, __m512
 // bytes, never more) comes after the loads of the step below it, so p may
 // be source, apart from it, or below it by at most kFusedStep bytes.
 // Answers the sum of the plain words from 0, as Checksum adds them.
-// key: the six key words, then the key byte.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused56(
-    const std::uint8_t* source, std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+// key: the six key words, then the key byte; keyed: not all six words zero
+// (those of a scrambler never keyed, as the file cache's are).
+VQ_FUSED_TARGET std::uint16_t DecodeSteps(const std::uint8_t* source, std::uint8_t* p, std::size_t n,
+                                          const std::array<std::uint16_t, 7>& key, const bool keyed) {
   const std::size_t steps = n / kFusedStep, m = steps * kFusedStep;
   std::uint8_t carry = static_cast<std::uint8_t>(key[6]);
   // The tail's bytes wait here until the top step's are loaded: in place or
@@ -400,7 +403,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused
   __m512i carried = _mm512_set1_epi8(static_cast<char>(carry));
   __m512i sums = zero;
   // The top step first: the tail above it needs its last masked byte.
-  __m512i pending = ChainStep(source + 56 * (steps - 1), carried, sub, mask, above, spread, order);
+  __m512i pending = ChainStep(keyed, source + 56 * (steps - 1), carried, sub, mask, above, spread, order);
   __m512i pendingAdd = add;
   std::uint16_t tailSum = 0;
   if (t > 0) {
@@ -420,19 +423,29 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused
   }
 #pragma GCC unroll 2
   for (std::size_t s = steps - 1; s-- > 0;) {
-    sub = _mm512_sub_epi16(sub, subStep);
-    mask = _mm512_sub_epi16(mask, maskStep);
-    add = _mm512_sub_epi16(add, addStep);
-    const __m512i out = ChainStep(source + 56 * s, carried, sub, mask, above, spread, order);
-    FinishStep(pending, out, pendingAdd, before, p + 56 * (s + 1), sums);
+    if (keyed) {
+      sub = _mm512_sub_epi16(sub, subStep);
+      mask = _mm512_sub_epi16(mask, maskStep);
+      add = _mm512_sub_epi16(add, addStep);
+    }
+    const __m512i out = ChainStep(keyed, source + 56 * s, carried, sub, mask, above, spread, order);
+    FinishStep(keyed, pending, out, pendingAdd, before, p + 56 * (s + 1), sums);
     pending = out;
     pendingAdd = add;
   }
-  FinishStep(pending, _mm512_set1_epi8(static_cast<char>(kChainSeed)), pendingAdd, before, p, sums);
+  FinishStep(keyed, pending, _mm512_set1_epi8(static_cast<char>(kChainSeed)), pendingAdd, before, p, sums);
   _mm512_store_si512(words[0], sums);
   std::uint16_t sum = tailSum;
   for (std::uint16_t w : words[0]) sum = static_cast<std::uint16_t>(sum + w);
   return sum;
+}
+
+// Two copies of the steps, each with keyed fixed.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint16_t DecodeFused56(
+    const std::uint8_t* source, std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  if (std::any_of(key.begin(), key.begin() + 6, [](std::uint16_t w) { return w != 0; }))
+    return DecodeSteps(source, p, n, key, true);
+  return DecodeSteps(source, p, n, key, false);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
