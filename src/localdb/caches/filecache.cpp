@@ -126,9 +126,11 @@ class TDataBlobInfo : public TFileBlobInfo {
   // which reports it.
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
     TOwnedFd file{OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
-    struct stat st;
-    if (TrailerSize != 0 || file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
-    const auto size = static_cast<std::size_t>(st.st_size);
+    if (TrailerSize != 0 || file.fd < 0) return false;
+    // The size from a seek to the end costs less than fstat's whole record.
+    const off_t fileEnd = ::lseek(file.fd, 0, SEEK_END);
+    if (fileEnd < 0) return false;
+    const auto size = static_cast<std::size_t>(fileEnd);
     if (const std::size_t last = size % kBlobBlockStride; last == 1 || last == 2) return false;
     ResizeForOverwrite(data, size);
     auto* raw = reinterpret_cast<std::uint8_t*>(data.data());
