@@ -152,21 +152,6 @@ TEST(Scrambler, DecodeCopyGivesTheBytewiseResultAndItsChecksum) {
       auto inPlace = encoded;
       EXPECT_EQ(s.DecodeCopy(inPlace.data(), inPlace.data(), static_cast<std::uint16_t>(n)), sum);
       EXPECT_EQ(inPlace, expected) << "in place, key " << key << " length " << n;
-      // Overlapping ranges, as a file read whole decodes block by block
-      // into the bytes before it: the target below the source by a few
-      // bytes, about one step, many steps, and above it. The bytes before
-      // the target stay as they were.
-      for (int shift : {-2, -60, 1, 2, 14, 55, 56, 57, 200}) {
-        constexpr int kAt = 300;
-        std::vector<std::uint8_t> room(kAt + 2 * n + 128, 0xEE);
-        std::copy(encoded.begin(), encoded.end(), room.begin() + kAt);
-        EXPECT_EQ(s.DecodeCopy(room.data() + kAt, room.data() + kAt - shift, static_cast<std::uint16_t>(n)), sum)
-            << "key " << key << " length " << n << " shift " << shift;
-        EXPECT_EQ(std::vector<std::uint8_t>(room.begin() + kAt - shift, room.begin() + kAt - shift + n), expected)
-            << "key " << key << " length " << n << " shift " << shift;
-        EXPECT_EQ(std::count(room.begin(), room.begin() + kAt - std::max(shift, 0), 0xEE), kAt - std::max(shift, 0))
-            << "key " << key << " length " << n << " shift " << shift;
-      }
     }
   }
   // The pass-through kinds copy and sum as their Checksum does.

@@ -93,6 +93,35 @@ std::string SerialiseCollection(TReferentCollection* c) {
 
 void StartWriterTask();
 
+// Files of up to this many blocks keep their check words on the stack.
+constexpr std::size_t kFewBlocks = 256;
+// The most pieces one scattered read takes: a check word and its block's
+// bytes per block.
+constexpr std::size_t kReadParts = 128;
+
+// The pieces of a `.blb` file's bytes [from, to) as a read scatters them:
+// each block's check word to two bytes of words, its bytes straight to
+// their plain place. At most kReadParts pieces; answers the file offset
+// they reach.
+std::size_t ScatterBlocks(std::uint8_t* plain, std::uint8_t* words, std::size_t from, std::size_t to, iovec* parts,
+                          std::size_t& count) {
+  count = 0;
+  while (from < to && count < kReadParts) {
+    const std::size_t block = from / kBlobBlockStride, within = from % kBlobBlockStride;
+    const std::size_t head = block * kBlobBlockStride + 2;
+    if (within < 2) {
+      const std::size_t stop = std::min(to, head);
+      parts[count++] = {words + 2 * block + within, stop - from};
+      from = stop;
+    } else {
+      const std::size_t stop = std::min(to, (block + 1) * kBlobBlockStride);
+      parts[count++] = {plain + block * kBlobBlockSize + (within - 2), stop - from};
+      from = stop;
+    }
+  }
+  return from;
+}
+
 }  // namespace
 
 // The data files: the `.blb` block format under "coldata%x.dat".
@@ -116,14 +145,14 @@ class TDataBlobInfo : public TFileBlobInfo {
   }
 
  private:
-  // The file read straight into data and decoded there, block by block,
-  // each block's plain bytes landing 2(k+1) bytes below its encoded ones
-  // (the decode allows that overlap), its check word and CRC-32 taken while
-  // it is in cache: the read is the one copy, as a plain file's is, and data
-  // is never zero-filled (a mapping of the file measured slower than the
-  // copy). Anything unusual (missing, held by a writer, a block whose check
-  // word differs, a torn last block) answers false and is left to ReadBlob,
-  // which reports it.
+  // The file read straight into data and decoded there, block by block:
+  // the read scatters each block's check word into words and its encoded
+  // bytes to where its plain bytes go, so the read is the one copy, as a
+  // plain file's is, and data is never zero-filled (a mapping of the file
+  // measured slower than the copy); each block's check word and CRC-32 are
+  // taken while it is in cache. Anything unusual (missing, held by a writer,
+  // a block whose check word differs, a torn last block) answers false and
+  // is left to ReadBlob, which reports it.
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
     TOwnedFd file{OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
     if (TrailerSize != 0 || file.fd < 0) return false;
@@ -132,36 +161,49 @@ class TDataBlobInfo : public TFileBlobInfo {
     if (fileEnd < 0) return false;
     const auto size = static_cast<std::size_t>(fileEnd);
     if (const std::size_t last = size % kBlobBlockStride; last == 1 || last == 2) return false;
-    ResizeForOverwrite(data, size);
-    auto* raw = reinterpret_cast<std::uint8_t*>(data.data());
-    // What the page cache holds comes in one read; the rest is read block by
-    // block once the kernel has been asked for all of it, so that from disk
-    // each block decodes while the next ones arrive.
+    const std::size_t blocks = (size + kBlobBlockStride - 1) / kBlobBlockStride;
+    ResizeForOverwrite(data, size - 2 * blocks);
+    auto* plain = reinterpret_cast<std::uint8_t*>(data.data());
+    std::uint8_t fewWords[2 * kFewBlocks];
+    std::unique_ptr<std::uint8_t[]> manyWords;
+    std::uint8_t* words = fewWords;
+    if (blocks > kFewBlocks) {
+      manyWords.reset(new std::uint8_t[2 * blocks]);
+      words = manyWords.get();
+    }
+    // Reads the file's bytes from got up to end, scattered; false when the
+    // file ends early or fails. With RWF_NOWAIT, stops where the page cache
+    // does.
     std::size_t got = 0;
-    iovec whole{raw, size};
-    if (const ssize_t n = ::preadv2(file.fd, &whole, 1, 0, RWF_NOWAIT); n > 0) got = std::size_t(n);
-    if (got < size && size - got > std::size_t(kBlobBlockStride))
-      ::posix_fadvise(file.fd, off_t(got), off_t(size - got), POSIX_FADV_WILLNEED);
-    std::uint8_t* plain = raw;
-    crc = 0;
-    for (std::size_t at = 0; at < size; at += kBlobBlockStride) {
-      const std::size_t end = std::min<std::size_t>(at + kBlobBlockStride, size);
-      // Decoded bytes end below every block not yet decoded: reads land
-      // past them.
+    const auto read = [&](std::size_t end, int flags) {
       while (got < end) {
-        const ssize_t n = ::pread(file.fd, raw + got, end - got, off_t(got));
+        iovec parts[kReadParts];
+        std::size_t count = 0;
+        const std::size_t to = ScatterBlocks(plain, words, got, end, parts, count);
+        const ssize_t n = ::preadv2(file.fd, parts, int(count), off_t(got), flags);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += std::size_t(n);
+        if (got < to && flags != 0) return false;
       }
-      const auto n = static_cast<std::uint16_t>(end - at - 2);
-      // Taken first: the block's own plain bytes cover its check word.
-      const auto stored = static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8));
-      if (scrambler_->DecodeCopy(raw + at + 2, plain, n) != stored) return false;
-      crc = libdeflate_crc32(crc, plain, n);
-      plain += n;
+      return true;
+    };
+    // What the page cache holds comes in one go; the rest is read block by
+    // block once the kernel has been asked for all of it, so that from disk
+    // each block decodes while the next ones arrive.
+    read(size, RWF_NOWAIT);
+    if (got < size && size - got > std::size_t(kBlobBlockStride))
+      ::posix_fadvise(file.fd, off_t(got), off_t(size - got), POSIX_FADV_WILLNEED);
+    crc = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+      const std::size_t end = std::min<std::size_t>((block + 1) * kBlobBlockStride, size);
+      if (!read(end, 0)) return false;
+      const auto n = static_cast<std::uint16_t>(end - block * kBlobBlockStride - 2);
+      const auto stored = static_cast<std::uint16_t>(words[2 * block] | (words[2 * block + 1] << 8));
+      std::uint8_t* bytes = plain + block * kBlobBlockSize;
+      if (scrambler_->DecodeCopy(bytes, bytes, n) != stored) return false;
+      crc = libdeflate_crc32(crc, bytes, n);
     }
-    data.resize(std::size_t(plain - raw));
     return true;
   }
   // The same kind as the base's, which keeps its own to itself.

@@ -26,8 +26,6 @@ constexpr std::uint8_t kChainSeed = 0x6B;
 constexpr int kPermutation[7] = {3, 6, 2, 5, 0, 4, 1};  // out[j] = in[kPermutation[j]]
 constexpr std::uint8_t kMergeMasks[7] = {0x5A, 0xC3, 0x3C, 0x96, 0x69, 0xA5, 0x0F};
 constexpr std::uint16_t kChecksumStart = 0xABCD;
-// The bytes of one step of the one-pass decode: eight 7-byte groups.
-constexpr std::size_t kFusedStep = 56;
 
 std::uint8_t Rotl8(std::uint8_t v, int r) {
   r &= 7;
@@ -357,34 +355,28 @@ VQ_FUSED_TARGET void FinishStep(const bool keyed, __m512i out, __m512i below, __
   sums = _mm512_mask_add_epi16(sums, kWords, sums, plain);
 }
 
-// The whole decode of n >= 56 bytes from source into p in a single backward
-// pass over 56-byte steps, eight 7-byte groups and 28 words in each 64-byte
-// vector, so that every byte is read and written once while it is in
-// registers: the reverse chain (the step's suffix sums plus the sum carried
-// from above), the first word pass, the permutation and the mask; the
-// forward chain needs the last masked byte of the step below, so each
-// step's last two passes run one step later. The tail past the last whole
-// step goes bytewise in a buffer of its own, its reverse chain first, the
-// rest once the step below it is known. Every store (exactly the plain
-// bytes, never more) comes after the loads of the step below it, so p may
-// be source, apart from it, or below it by at most kFusedStep bytes.
-// Answers the sum of the plain words from 0, as Checksum adds them.
+// The whole decode of n >= 56 bytes from source into p (the same range, or
+// one apart from it) in a single backward pass over 56-byte steps, eight
+// 7-byte groups and 28 words in each 64-byte vector, so that every byte is
+// read and written once while it is in registers: the reverse chain (the
+// step's suffix sums plus the sum carried from above), the first word pass,
+// the permutation and the mask; the forward chain needs the last masked
+// byte of the step below, so each step's last two passes run one step
+// later. The tail past the last whole step goes bytewise, its reverse chain
+// first, the rest once the step below it is known. Answers the sum of the
+// plain words from 0, as Checksum adds them.
 // key: the six key words, then the key byte; keyed: not all six words zero
 // (those of a scrambler never keyed, as the file cache's are).
 VQ_FUSED_TARGET std::uint16_t DecodeSteps(const std::uint8_t* source, std::uint8_t* p, std::size_t n,
                                           const std::array<std::uint16_t, 7>& key, const bool keyed) {
-  const std::size_t steps = n / kFusedStep, m = steps * kFusedStep;
+  const std::size_t steps = n / 56, m = steps * 56;
   std::uint8_t carry = static_cast<std::uint8_t>(key[6]);
-  // The tail's bytes wait here until the top step's are loaded: in place or
-  // below the source, its store would cover them.
-  std::uint8_t q[kFusedStep];
-  const std::size_t t = n - m;
-  if (t > 0) {
-    std::memcpy(q, source + m, t);
-    q[t - 1] = static_cast<std::uint8_t>(q[t - 1] + carry);
-    for (std::size_t i = t - 1; i-- > 0;) q[i] = static_cast<std::uint8_t>(q[i] + q[i + 1]);
-    carry = q[0];
-    WordPass(q, t, static_cast<std::uint16_t>(key[2] + (m / 2) * key[4]), key[4],
+  if (m < n) {
+    if (source != p) std::memcpy(p + m, source + m, n - m);
+    p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + carry);
+    for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+    carry = p[m];
+    WordPass(p + m, n - m, static_cast<std::uint16_t>(key[2] + (m / 2) * key[4]), key[4],
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
   }
   const __m512i zero = _mm512_setzero_si512();
@@ -406,8 +398,10 @@ VQ_FUSED_TARGET std::uint16_t DecodeSteps(const std::uint8_t* source, std::uint8
   __m512i pending = ChainStep(keyed, source + 56 * (steps - 1), carried, sub, mask, above, spread, order);
   __m512i pendingAdd = add;
   std::uint16_t tailSum = 0;
-  if (t > 0) {
+  if (m < n) {
     std::uint8_t prev = static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_extracti32x4_epi32(pending, 3), 7));
+    std::uint8_t* q = p + m;
+    const std::size_t t = n - m;
     for (std::size_t g = 0; g + 7 <= t; g += 7) Unpermute7(q + g, std::make_index_sequence<7>());
     WordPass(q, t, static_cast<std::uint16_t>(key[5] + (m / 2) * key[1]), key[1],
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
@@ -419,7 +413,6 @@ VQ_FUSED_TARGET std::uint16_t DecodeSteps(const std::uint8_t* source, std::uint8
     WordPass(q, t, static_cast<std::uint16_t>(key[3] + (m / 2) * key[0]), key[0],
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
     tailSum = ScramblerChecksum(0, q, t);
-    std::memcpy(p + m, q, t);
   }
 #pragma GCC unroll 2
   for (std::size_t s = steps - 1; s-- > 0;) {
@@ -670,18 +663,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
 
 std::uint16_t TScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const {
 #if defined(__SSE2__)
-  if (length >= kFusedStep && HasByteShuffle64()) {
-    // The one pass stores each step after loading the one below it: a
-    // target further below an overlapping source, or above it, is moved
-    // there first and decoded in place.
-    const auto from = reinterpret_cast<std::uintptr_t>(source), to = reinterpret_cast<std::uintptr_t>(target);
-    const bool apart = to + length <= from || from + length <= to;
-    if (!apart && (to > from || from - to > kFusedStep)) {
-      std::memmove(target, source, length);
-      source = target;
-    }
+  if (length >= 56 && HasByteShuffle64())
     return static_cast<std::uint16_t>(kChecksumStart + DecodeFused56(source, target, length, FusedKey()));
-  }
 #endif
   return TBaseScrambler::DecodeCopy(source, target, length);
 }

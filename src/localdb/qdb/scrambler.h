@@ -23,9 +23,9 @@ class TBaseScrambler {
   virtual void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
   virtual void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
   virtual std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
-  // Decodes length bytes of source into target and answers the checksum of
-  // the plain bytes: Decode and Checksum of the target in one. The ranges
-  // may overlap in any way, as memmove's may.
+  // Decodes length bytes of source into target (the same range, or ranges
+  // apart) and answers the checksum of the plain bytes: Decode and Checksum
+  // of the target in one.
   virtual std::uint16_t DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const;
   // 1 for the keyed scrambler, 0 for the pass-through one; QDB heads store it.
   virtual std::uint16_t Version() const = 0;
@@ -45,8 +45,7 @@ class TScrambler final : public TBaseScrambler {
   std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   // Where the processor has 64-byte byte shuffles, one pass that reads the
   // encoded bytes once and sums the plain words as it stores them (Decode
-  // of 56 bytes or more takes the same pass in place); a target up to 56
-  // bytes below the source takes it too, other overlaps a move first.
+  // of 56 bytes or more takes the same pass in place).
   std::uint16_t DecodeCopy(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const override;
   std::uint16_t Version() const override { return 1; }
 

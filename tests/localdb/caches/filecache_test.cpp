@@ -312,14 +312,14 @@ TEST_F(FileCacheTest, DamagedDataIsRepairedFromTheOtherSetOfTheSameVersion) {
   EXPECT_EQ(ReadControl(0).Version(5), 0u);
 }
 
-// A load reads a data file whole and decodes it block by block into the
-// bytes before it: sizes on either side of the block edges come back as
-// written, a last block of three bytes (its check word and one byte)
-// included, and so do files of more than 28 blocks, whose later blocks lie
-// more than one decode step above their plain bytes.
+// A load reads a data file whole, each block's bytes straight to their
+// plain place and its check word aside, and decodes it block by block:
+// sizes on either side of the block edges come back as written, a last
+// block of three bytes (its check word and one byte) included, and so does
+// a file of more blocks than one read scatters.
 TEST_F(FileCacheTest, CollectionsLoadWholeAroundBlockEdges) {
-  const std::vector<std::size_t> sizes = {
-      1, 55, 56, 65517, 65518, 65519, 2 * 65518, 200001, 3 * 65518 + 1, 29 * 65518, 30 * 65518 + 70};
+  const std::vector<std::size_t> sizes = {1,     55,        56,     65517,         65518,
+                                          65519, 2 * 65518, 200001, 3 * 65518 + 1, 64 * 65518 + 1};
   std::vector<std::string> data;
   for (std::size_t size : sizes) {
     std::string d(size, '\0');
