@@ -4,9 +4,10 @@
 // reads the same bytes from plain files, one per collection (aim: within 2x).
 // FileCacheBlocks is the part of FileCacheLoad that no plain read has: the
 // decoding and block check of the same 6 MB in memory, in 65,518-byte blocks,
-// each decoded from the encoded bytes into the collection's room as a load
-// does from its read buffer (the load's floor beside FileCacheLoadBaseline is
-// this, the CRC and the reads).
+// each decoded from the encoded bytes into the collection's room (a load
+// decodes each block in place, where its read put the block's bytes; here
+// the encoded copy stays for the next iteration). The load's floor beside
+// FileCacheLoadBaseline is this, the CRC and the reads.
 // FileCacheCRC is the stored format's CRC-32 over the same 6 MB;
 // FileCacheCRCBaseline is zlib's crc32 over it in one call (same value).
 // BlobParts reads a 5 MB blob in 524,288-byte parts from one cached

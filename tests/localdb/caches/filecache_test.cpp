@@ -13,6 +13,7 @@
 
 #include "core/system/errors.h"
 #include "localdb/caches/filecache_p.h"
+#include "localdb/caches/resizeforoverwrite.h"
 #include "localdb/qdb/scrambler.h"
 #include "support/localdb_fixture.h"
 
@@ -68,6 +69,22 @@ TEST_F(FileCacheTest, CRCIsZlibsInBlocks) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   EXPECT_EQ(FileCacheCRC32(big), crc32(0, reinterpret_cast<const Bytef*>(big.data()), uInt(big.size())));
   EXPECT_EQ(FileCacheCRC32(""), 0u);
+}
+
+// A load's string grows without a fill: exactly to the size asked, also
+// where the library grows its room past it, keeping the bytes it held.
+TEST(ResizeForOverwrite, GivesTheSizeAskedAndKeepsTheHeldBytes) {
+  struct Case {
+    std::string held;
+    std::size_t size;
+  } cases[] = {{"", 0}, {"", 100}, {"abc", 20}, {"abc", 3}, {std::string(40, 'x'), 50}, {std::string(40, 'x'), 1000}};
+  for (const auto& c : cases) {
+    std::string s = c.held;
+    ResizeForOverwrite(s, c.size);
+    EXPECT_EQ(s.size(), c.size) << c.held.size() << " to " << c.size;
+    EXPECT_EQ(s.compare(0, c.held.size(), c.held), 0) << c.held.size() << " to " << c.size;
+    EXPECT_EQ(s.c_str()[c.size], '\0');
+  }
 }
 
 TEST_F(FileCacheTest, CurrentSetChosenFromTheControlFiles) {
