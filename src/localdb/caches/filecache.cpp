@@ -11,6 +11,7 @@
 #include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
+#include "localdb/base/sharemode.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/resizeforoverwrite.h"
 #include "localdb/caches/sharedopen.h"
@@ -93,6 +94,33 @@ std::string SerialiseCollection(TReferentCollection* c) {
 
 void StartWriterTask();
 
+// The login's handle on the root (RootFd): opened with the first provider,
+// closed with the last. A root removed meanwhile costs only the full-path
+// fallbacks; one moved away is still read from, as its control file is.
+void OpenRootFolder() {
+  TFileCacheState& s = FileCacheState();
+  if (s.RootFd < 0 && !s.Root.empty()) s.RootFd = ::open(s.Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void CloseRootFolder() {
+  TFileCacheState& s = FileCacheState();
+  if (s.RootFd >= 0) ::close(s.RootFd);
+  s.RootFd = -1;
+}
+
+// A read-only open of name below the folder's descriptor, registered as
+// OpenShared registers it (-1 with EBUSY while a writer holds the file).
+int OpenSharedReadAt(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (RegisterShareMode(fd, false, false, TShareDeny::Write) != 0) {
+    ::close(fd);
+    errno = EBUSY;
+    return -1;
+  }
+  return fd;
+}
+
 // Files of up to this many blocks keep their check words on the stack.
 constexpr std::size_t kFewBlocks = 256;
 // The most pieces one scattered read takes: a check word and its block's
@@ -127,13 +155,12 @@ std::size_t ScatterBlocks(std::uint8_t* plain, std::uint8_t* words, std::size_t 
 // The data files: the `.blb` block format under "coldata%x.dat".
 class TDataBlobInfo : public TFileBlobInfo {
  public:
-  TDataBlobInfo(const std::string& folder, bool makeFolder)
-      : TFileBlobInfo(folder, CreateScrambler(), makeFolder), scrambler_(CreateScrambler()) {}
-  std::string GetFileName(TProviderKeys keys) const override {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", keys.empty() ? 0u : static_cast<std::uint32_t>(keys[0]));
-    return Folder() + "coldata" + hex + ".dat";
-  }
+  // folder: the full path; inRoot: the same folder from the cache root.
+  TDataBlobInfo(const std::string& folder, std::string inRoot, bool makeFolder)
+      : TFileBlobInfo(folder, CreateScrambler(), makeFolder),
+        scrambler_(CreateScrambler()),
+        inRoot_(std::move(inRoot)) {}
+  std::string GetFileName(TProviderKeys keys) const override { return Folder() + DataFileName(keys); }
   // The whole data of the file and its CRC-32, as ReadBlob and FileCacheCRC32
   // give them (396 raised for a missing file).
   std::uint32_t ReadWhole(TProviderKeys keys, std::string& data) {
@@ -154,7 +181,9 @@ class TDataBlobInfo : public TFileBlobInfo {
   // a block whose check word differs, a torn last block) answers false and
   // is left to ReadBlob, which reports it.
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
-    TOwnedFd file{OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
+    const int root = FileCacheState().RootFd;
+    TOwnedFd file{root >= 0 ? OpenSharedReadAt(root, inRoot_ + DataFileName(keys))
+                            : OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
     if (TrailerSize != 0 || file.fd < 0) return false;
     // The size from a seek to the end costs less than fstat's whole record.
     const off_t fileEnd = ::lseek(file.fd, 0, SEEK_END);
@@ -206,8 +235,14 @@ class TDataBlobInfo : public TFileBlobInfo {
     }
     return true;
   }
+  static std::string DataFileName(TProviderKeys keys) {
+    char name[32];
+    std::snprintf(name, sizeof name, "coldata%x.dat", keys.empty() ? 0u : static_cast<std::uint32_t>(keys[0]));
+    return name;
+  }
   // The same kind as the base's, which keeps its own to itself.
   std::unique_ptr<TBaseScrambler> scrambler_;
+  std::string inRoot_;
 };
 
 }  // namespace filecache
@@ -240,7 +275,9 @@ void SetCollFileCacheRoot(const std::string& cacheDataPath, const std::string& s
   if (!root.empty() && root.back() != '/') root += '/';
   // The server's name is one folder of the root, never a path of its own.
   if (IsPlainPathComponent(serverName)) root += serverName + "/";
-  FileCacheState().Root = root;
+  TFileCacheState& s = FileCacheState();
+  if (root != s.Root) CloseRootFolder();
+  s.Root = root;
 }
 
 std::string CollFileCacheRoot() { return FileCacheState().Root; }
@@ -398,6 +435,7 @@ void ResetFileCache() {
   TFileCacheState& s = FileCacheState();
   if (s.WriterTask >= 0) TerminateEx(s.WriterTask);
   if (s.ControlFd >= 0) ::close(s.ControlFd);
+  CloseRootFolder();
   const std::string root = s.Root;
   s = TFileCacheState();
   s.Root = root;
@@ -562,25 +600,35 @@ void TFileCacheDataProvider::SetActive(bool active) {
   if (!active) {
     version_ = 0;
     active_ = false;
-    if (--s.ActiveProviders == 0) CloseControlFile();
+    if (--s.ActiveProviders == 0) {
+      CloseControlFile();
+      CloseRootFolder();
+    }
     return;
   }
   if (refNo_ < 1 || refNo_ > 255) {
     ProcessErrorDescr(eIllegalRefID, {TVarRec(refNo_)});
     return;
   }
-  if (s.ActiveProviders == 0) OpenFileCache();
+  if (s.ActiveProviders == 0) {
+    OpenFileCache();
+    OpenRootFolder();
+  }
   const std::uint32_t recorded = s.Record.StrucVer();
   if (recorded != 0 && (s.LowestStrucVer == 0 || recorded < s.LowestStrucVer)) s.LowestStrucVer = recorded;
   version_ = s.Record.Version(refNo_);
-  folder_ = s.Root + "col" + std::to_string(refNo_) + "/";
+  std::string inRoot = "col" + std::to_string(refNo_) + "/";
+  folder_ = s.Root + inRoot;
   // A login activates every collection: a folder found in place is not made
   // again. Its link count is two plus its subfolders where the file system
   // keeps it so (one where it does not): most collections have no blob
-  // folders.
+  // folders. Looked up from the root the login opened, the root's own path
+  // is walked once per login, not twice per collection.
   struct stat st;
-  const bool exists = ::stat(folder_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  data_ = std::make_unique<TDataBlobInfo>(folder_, !exists);
+  const bool exists =
+      (s.RootFd >= 0 ? ::fstatat(s.RootFd, inRoot.c_str(), &st, 0) : ::stat(folder_.c_str(), &st)) == 0 &&
+      S_ISDIR(st.st_mode);
+  data_ = std::make_unique<TDataBlobInfo>(folder_, std::move(inRoot), !exists);
   const bool mayHaveFolders = !exists || st.st_nlink != 2;
   std::error_code ec;
   if ((s.Record.IsValid() || version_ != 0) && mayHaveFolders)

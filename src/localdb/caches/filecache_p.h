@@ -41,6 +41,10 @@ struct TControlRecord {
 
 struct TFileCacheState {
   std::string Root;
+  // Root opened once per login (while providers are open), so that each
+  // collection's folder and data file are looked up from it; -1 when it
+  // could not be opened or Root changed since: full paths then.
+  int RootFd = -1;
   int ControlIndex = 0;
   int ControlFd = -1;
   TControlRecord Record;
