@@ -67,6 +67,19 @@ double ExtendedToDouble(const uint8_t in[10]) {
     return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52) | payload);
   }
   if (mant == 0) return std::bit_cast<double>(sign);
+  // Every double written comes back as a normalised value in double range:
+  // 53 of its 64 bits kept, rounded to even, as the general way below does.
+  if ((mant >> 63) != 0 && eexp >= 16383 - 1022 && eexp <= 16383 + 1023) {
+    int e = eexp - 16383;
+    uint64_t kept = mant >> 11;
+    const uint64_t rem = mant & 0x7FF;
+    if (rem > 0x400 || (rem == 0x400 && (kept & 1))) ++kept;
+    if (kept == (uint64_t{1} << 53)) {
+      kept >>= 1;
+      if (++e > 1023) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+    }
+    return std::bit_cast<double>(sign | (static_cast<uint64_t>(e + 1023) << 52) | (kept & ((uint64_t{1} << 52) - 1)));
+  }
   // Unbiased exponent of the value mant / 2^63 after normalising the significand.
   const int k = std::countl_zero(mant);
   mant <<= k;

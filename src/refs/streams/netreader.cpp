@@ -407,7 +407,7 @@ bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       int64_t v;
       if (t == TNetTag::Int8 || t == TNetTag::Int16 || t == TNetTag::Int32) {
         data_.Skip(1, "value tag");
-        v = data_.ReadIntegerPayload(t);
+        v = data_.ReadSmallIntegerPayload(t);
       } else if (step.boolean && (t == TNetTag::False || t == TNetTag::True)) {
         data_.Skip(1, "value tag");
         v = t == TNetTag::True ? 1 : 0;
@@ -450,7 +450,12 @@ bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       data_.Skip(1, "value tag");
       TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
       std::string& s = echoed ? echoed->text : text_;
-      data_.ReadTextPayloadInto(t, s);
+      if (t == TNetTag::String) {
+        const uint8_t n = data_.ReadU8("string");
+        data_.ReadBytesInto(n, "string", s);
+      } else {
+        data_.ReadTextPayloadInto(t, s);
+      }
       if (t != TNetTag::Utf8String) NetTextFromStreamInPlace(obj, step.prop, s);
       reinterpret_cast<TStrSetter>(step.setter)(obj, step.prop, s);
       return true;
