@@ -24,12 +24,18 @@ struct TProbing {
   ~TProbing() { probing = false; }
 };
 
+// Inline: a commit compares the class name and every text of each item it
+// writes, most of them short.
+inline bool SameBytes(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 }  // namespace
 
 bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   if (!echo.exact || obj == nullptr) return false;
   auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr || item->GetIdent() != echo.ident || obj->ClassName() != echo.className) return false;
+  if (item == nullptr || item->GetIdent() != echo.ident || !SameBytes(obj->ClassName(), echo.className)) return false;
   // Set up as ObjectToNetString's writers are, sharing their entries; it
   // only reads values and never writes.
   thread_local std::string unused;
@@ -60,7 +66,7 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
         }
         case TOp::String:
           reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          if (writer.strBuffer_ != read.text) return false;
+          if (!SameBytes(writer.strBuffer_, read.text)) return false;
           break;
         case TOp::General:
           return false;
