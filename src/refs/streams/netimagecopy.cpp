@@ -24,8 +24,7 @@ struct TProbing {
   ~TProbing() { probing = false; }
 };
 
-// Inline: a commit compares the class name and every text of each item it
-// writes, most of them short.
+// Inline: a commit compares every text of each item it writes, most of them short.
 inline bool SameBytes(const std::string& a, const std::string& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
@@ -33,9 +32,10 @@ inline bool SameBytes(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
-  if (!echo.exact || obj == nullptr) return false;
-  auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr || item->GetIdent() != echo.ident || !SameBytes(obj->ClassName(), echo.className)) return false;
+  // An exact echo's class was read as a keyed item's, under its own name.
+  if (!echo.exact || obj == nullptr || echo.cls == nullptr || obj->ClassType() != echo.cls) return false;
+  auto* item = static_cast<TIdentItem*>(obj);
+  if (item->GetIdent() != echo.ident) return false;
   // Set up as ObjectToNetString's writers are, sharing their entries; it
   // only reads values and never writes.
   thread_local std::string unused;

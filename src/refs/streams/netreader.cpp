@@ -241,9 +241,12 @@ std::string_view TNetReader::ReadClassName() {
 
 void TNetReader::ReadInto(TObject& obj) {
   if (!PlainMode) {
-    // Into the echo's own buffer: a commit reads image after image.
     const std::string_view name = ReadClassName();  // the plain form names no class
-    if (Echo) Echo->className.assign(name);
+    if (Echo) {
+      const std::string& own = obj.ClassName();
+      Echo->cls = name.size() == own.size() && std::memcmp(name.data(), own.data(), name.size()) == 0 ? obj.ClassType()
+                                                                                                      : nullptr;
+    }
   } else if (Echo) {
     Echo->exact = false;
   }

@@ -38,13 +38,15 @@ struct TNetReadEcho {
     std::string text;
   };
   bool exact = false;
-  std::string className;
+  // The class of the object read into when the image named that very class.
+  TClass cls = nullptr;
   int32_t ident = 0;
   std::vector<TValue> values;
   size_t count = 0;  // values in use; the rest keep their text buffers
 
   void Restart() {
     exact = true;
+    cls = nullptr;
     count = 0;
   }
   TValue& Add(const TPropInfo* prop) {
