@@ -56,7 +56,11 @@ void DoubleToExtended(double value, uint8_t out[10]) {
 
 double ExtendedToDouble(const uint8_t in[10]) {
   uint64_t mant = 0;
-  for (int i = 0; i < 8; ++i) mant |= uint64_t{in[i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&mant, in, sizeof mant);
+  } else {
+    for (int i = 0; i < 8; ++i) mant |= uint64_t{in[i]} << (8 * i);
+  }
   const uint16_t se = static_cast<uint16_t>(in[8] | (in[9] << 8));
   const uint64_t sign = (se & 0x8000) ? (uint64_t{1} << 63) : 0;
   const int eexp = se & 0x7FFF;

@@ -185,7 +185,7 @@ class TNetByteReader {
     out.assign(reinterpret_cast<const char*>(p_), n);
     p_ += n;
   }
-  void Skip(size_t n, const char* what) {
+  [[gnu::always_inline]] void Skip(size_t n, const char* what) {
     Need(n, what);
     p_ += n;
   }
