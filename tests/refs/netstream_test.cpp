@@ -299,6 +299,8 @@ TEST(NetStreamVersions, ImagesReadByTheKeptListSetEchoAndFailAsTheFirstRead) {
     const char* what;
     std::function<void(TSetters&)> fill;
     bool exact;
+    const char* failing = nullptr;                 // the property error 340 names
+    std::function<void(std::string&)> spoil = {};  // changes the image's bytes
   } cases[] = {
       {"values every setter keeps", [](TSetters& s) { s.Doubled = 10, s.Count = 5, s.Title = "ABC"; }, true},
       {"a setter changing a value read before it", [](TSetters& s) { s.Doubled = 3, s.Count = 5; }, false},
@@ -309,12 +311,19 @@ TEST(NetStreamVersions, ImagesReadByTheKeptListSetEchoAndFailAsTheFirstRead) {
          s.Verdict = TKindsVerdict::True, s.Flip = fALSE;
        },
        true},
-      {"a setter refusing its value", [](TSetters& s) { s.Count = -1; }, false},
+      {"a setter refusing its value", [](TSetters& s) { s.Count = -1; }, false, "Count"},
+      {"a value of another kind half-way", [](TSetters& s) { s.Count = 0x55; }, false, "Count",
+       [](std::string& image) {
+         const size_t at = image.rfind(std::string("\x02\x55", 2));
+         ASSERT_NE(at, std::string::npos);
+         image[at] = '\x06';  // the int8 tag made a string tag
+       }},
   };
   for (const Case& c : cases) {
     TSetters source(3);
     c.fill(source);
-    const std::string image = Write(&source);
+    std::string image = Write(&source);
+    if (c.spoil) c.spoil(image);
     TSetters other(3);
     other.Title = "x";
     std::string messages[2];
@@ -331,7 +340,8 @@ TEST(NetStreamVersions, ImagesReadByTheKeptListSetEchoAndFailAsTheFirstRead) {
         messages[pass] = e.Message();
       }
       EXPECT_EQ(TNetWriter::ImageIsObject(&target, echo), c.exact) << c.what << ", pass " << pass;
-      if (!messages[pass].empty()) continue;
+      EXPECT_EQ(messages[pass].empty(), c.failing == nullptr) << c.what << ", pass " << pass;
+      if (c.failing != nullptr) continue;
       TSetters expected(3);
       c.fill(expected);
       expected.SetCount(expected.Count);
@@ -340,7 +350,8 @@ TEST(NetStreamVersions, ImagesReadByTheKeptListSetEchoAndFailAsTheFirstRead) {
       EXPECT_EQ(Write(&target), Write(&expected)) << c.what << ", pass " << pass;
     }
     EXPECT_EQ(messages[0], messages[1]) << c.what;
-    if (!messages[0].empty()) EXPECT_NE(messages[0].find("\"Count\""), std::string::npos) << messages[0];
+    if (c.failing != nullptr)
+      EXPECT_NE(messages[0].find("\"" + std::string(c.failing) + "\""), std::string::npos) << messages[0];
   }
 }
 
