@@ -913,7 +913,11 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
 
 void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   data_.ExpectTag(TNetTag::Collection, "keyed item");
-  SkipPropertyList();
+  // Its collection's properties: none in every image a writer makes.
+  if (depth_ < kMaxReadDepth && struc_.Remaining() >= 2 && struc_.Current()[0] == 0 && struc_.Current()[1] == Level)
+    struc_.Skip(2, "list end");
+  else
+    SkipPropertyList();
   if (data_.PeekTag() == TNetTag::End) {
     // The writer's filter refused the item: nothing follows.
     data_.ReadTag();
