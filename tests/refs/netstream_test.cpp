@@ -346,12 +346,15 @@ TEST(NetStreamVersions, ImagesReadByTheKeptListSetEchoAndFailAsTheFirstRead) {
       c.fill(expected);
       expected.SetCount(expected.Count);
       expected.SetTitle(expected.Title);
-      if (c.exact) EXPECT_EQ(Write(&target), image) << c.what << ", pass " << pass;
+      if (c.exact) {
+        EXPECT_EQ(Write(&target), image) << c.what << ", pass " << pass;
+      }
       EXPECT_EQ(Write(&target), Write(&expected)) << c.what << ", pass " << pass;
     }
     EXPECT_EQ(messages[0], messages[1]) << c.what;
-    if (c.failing != nullptr)
+    if (c.failing != nullptr) {
       EXPECT_NE(messages[0].find("\"" + std::string(c.failing) + "\""), std::string::npos) << messages[0];
+    }
   }
 }
 

@@ -390,19 +390,8 @@ TNetReader::TReadStep TNetReader::PlanStep(const TPropInfo* prop) {
   return step;
 }
 
-void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
-  const TReadStep* step = steps.data();
-  const TReadStep* const end = step + steps.size();
-  try {
-    for (; step != end; ++step)
-      if (!ReadPlannedValue(obj, *step)) ReadPropValue(obj, step->prop);
-  } catch (...) {
-    PropertyReadFailed(obj, step->prop);
-  }
-}
-
 // The same values, errors and echo as ReadPropValue for the tags it takes.
-bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
+inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
   const TNetTag t = data_.PeekTag();
   switch (step.op) {
     case TReadOp::Integer:
@@ -467,6 +456,17 @@ bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       return false;
   }
   return false;
+}
+
+void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
+  const TReadStep* step = steps.data();
+  const TReadStep* const end = step + steps.size();
+  try {
+    for (; step != end; ++step)
+      if (!ReadPlannedValue(obj, *step)) ReadPropValue(obj, step->prop);
+  } catch (...) {
+    PropertyReadFailed(obj, step->prop);
+  }
 }
 
 void TNetReader::PropertyReadFailed(const TObject* obj, const TPropInfo* prop) {

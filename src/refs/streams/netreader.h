@@ -161,7 +161,7 @@ class TNetReader : public TReader {
   static TReadStep PlanStep(const TPropInfo* prop);
   void ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps);
   // False, with nothing consumed, when the value's tag is not the step's own.
-  bool ReadPlannedValue(TObject* obj, const TReadStep& step);
+  [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step);
   // Inside a catch: raises what ReadPropValue raises for the exception in flight.
   [[noreturn]] static void PropertyReadFailed(const TObject* obj, const TPropInfo* prop);
   void ReadObjectValue(TObject* obj, const TPropInfo* prop);
