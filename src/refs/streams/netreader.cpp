@@ -270,8 +270,17 @@ std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
 
 void TNetReader::ReadObjectBody(TObject& obj, bool created) {
   // A keyed item, the common read, is neither a component nor a collection
-  // (sibling classes): one walk of its class chain tells.
-  if (auto* item = ObjectAs<TIdentItem>(&obj)) {
+  // (sibling classes): one walk of its class chain tells, and a commit's
+  // images of one class are told by the last class found to be one.
+  thread_local TClass lastItemClass = nullptr;
+  const TClass cls = obj.ClassType();
+  TIdentItem* item = nullptr;
+  if (cls == lastItemClass) {
+    item = static_cast<TIdentItem*>(&obj);
+  } else if ((item = ObjectAs<TIdentItem>(&obj)) != nullptr) {
+    lastItemClass = cls;
+  }
+  if (item != nullptr) {
     if (!MethodRoot) MethodRoot = &obj;
     ReadKeyedItem(obj, item, created);
     return;
