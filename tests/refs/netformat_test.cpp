@@ -214,8 +214,11 @@ TEST(NetFormatExtended, WiderValuesRoundToNearestEven) {
   EXPECT_EQ(make(0x8000000000000C00ull, 0x3FFF), std::nextafter(next, 2.0));  // tie, odd rounds up
   EXPECT_EQ(make(0xFFFFFFFFFFFFFFFFull, 0x3FFF), 2.0);                        // carry into the exponent
   EXPECT_TRUE(std::isinf(make(0x8000000000000000ull, 0x3FFF + 1024)));
-  EXPECT_EQ(make(0x8000000000000000ull, 1), 0.0);       // far below the double range
-  EXPECT_EQ(make(0x4000000000000000ull, 0x3FFF), 0.5);  // unnormal significand
+  EXPECT_TRUE(std::isinf(make(0xFFFFFFFFFFFFFFFFull, 0x3FFF + 1023)));  // a carry past the largest exponent
+  EXPECT_EQ(make(0x8000000000000000ull, 0x3FFF - 1022), DBL_MIN);       // the smallest normal
+  EXPECT_EQ(make(0xFFFFFFFFFFFFFFFFull, 0x3FFF - 1023), DBL_MIN);       // a subnormal rounding up to it
+  EXPECT_EQ(make(0x8000000000000000ull, 1), 0.0);                       // far below the double range
+  EXPECT_EQ(make(0x4000000000000000ull, 0x3FFF), 0.5);                  // unnormal significand
   EXPECT_EQ(make(0x8000000000000000ull, 0x3FFF - 1074), DBL_TRUE_MIN);
 }
 

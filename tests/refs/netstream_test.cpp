@@ -251,6 +251,113 @@ TEST(NetStreamVersions, ImagesOfOneLayoutReadInTurnLandWholeAndEchoAlike) {
   }
 }
 
+// Items whose setters do more than store: Count also sets Doubled (read
+// before it), Title is kept in capitals, and a negative Count is refused.
+class TSetters : public TIntegerID {
+  VQ_OBJECT(TSetters, TIntegerID)
+ public:
+  using TIntegerID::TIntegerID;
+  int32_t Doubled = 0;
+  int32_t Count = 0;
+  int64_t Big = 0;
+  std::string Title;
+  double Rate = 0;
+  double When = 0;  // TDateTime
+  bool Active = false;
+  TKindsVerdict Verdict = Unsure;
+  TKindsFlip Flip = tRUE;
+  void SetCount(int32_t value) {
+    if (value < 0) throw EConvertError("a count below zero");
+    Count = value;
+    Doubled = 2 * value;
+  }
+  void SetTitle(const std::string& value) {
+    Title = value;
+    for (char& ch : Title) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+};
+
+VQ_BEGIN_CLASS(TSetters)
+VQ_PROP(Doubled, &TSetters::Doubled, &TSetters::Doubled);
+VQ_PROP(Count, &TSetters::Count, &TSetters::SetCount);
+VQ_PROP(Big, &TSetters::Big, &TSetters::Big);
+VQ_PROP(Title, &TSetters::Title, &TSetters::SetTitle);
+VQ_PROP(Rate, &TSetters::Rate, &TSetters::Rate);
+VQ_PROP_T(When, TypeInfo_TDateTime(), &TSetters::When, &TSetters::When);
+VQ_PROP(Active, &TSetters::Active, &TSetters::Active);
+VQ_PROP(Verdict, &TSetters::Verdict, &TSetters::Verdict);
+VQ_PROP(Flip, &TSetters::Flip, &TSetters::Flip);
+VQ_END_CLASS
+
+// An image of a layout read before is read by the list's typed steps
+// without looking at names; it must set, echo and refuse exactly as the
+// first read of that layout, which looks at every name: a setter that
+// changes another value or its own leaves the image unfit for the event,
+// and a setter's failure is error 340 naming the property either way.
+TEST(NetStreamVersions, ImagesReadByTheKeptListSetEchoAndFailAsTheFirstRead) {
+  struct Case {
+    const char* what;
+    std::function<void(TSetters&)> fill;
+    bool exact;
+    const char* failing = nullptr;                 // the property error 340 names
+    std::function<void(std::string&)> spoil = {};  // changes the image's bytes
+  } cases[] = {
+      {"values every setter keeps", [](TSetters& s) { s.Doubled = 10, s.Count = 5, s.Title = "ABC"; }, true},
+      {"a setter changing a value read before it", [](TSetters& s) { s.Doubled = 3, s.Count = 5; }, false},
+      {"a setter changing its own value", [](TSetters& s) { s.Title = "abc"; }, false},
+      {"64-bit, float, date, boolean and enumerations with False and True elsewhere",
+       [](TSetters& s) {
+         s.Big = int64_t{1} << 40, s.Rate = -2.75, s.When = 45000.5, s.Active = true;
+         s.Verdict = TKindsVerdict::True, s.Flip = fALSE;
+       },
+       true},
+      {"a setter refusing its value", [](TSetters& s) { s.Count = -1; }, false, "Count"},
+      {"a value of another kind half-way", [](TSetters& s) { s.Count = 0x55; }, false, "Count",
+       [](std::string& image) {
+         const size_t at = image.rfind(std::string("\x02\x55", 2));
+         ASSERT_NE(at, std::string::npos);
+         image[at] = '\x06';  // the int8 tag made a string tag
+       }},
+  };
+  for (const Case& c : cases) {
+    TSetters source(3);
+    c.fill(source);
+    std::string image = Write(&source);
+    if (c.spoil) c.spoil(image);
+    TSetters other(3);
+    other.Title = "x";
+    std::string messages[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      // Pass 0 follows an image of other names, pass 1 one of the same names.
+      TSetters before(3);
+      ASSERT_TRUE(NetStringToObject(before, pass == 0 ? Write(&other, "Title") : Write(&other))) << c.what;
+      TSetters target(3);
+      TNetReadEcho echo;
+      try {
+        NetStringToObject(target, image, echo);
+      } catch (const ProcessErrorException& e) {
+        EXPECT_EQ(e.Code, 340) << c.what;
+        messages[pass] = e.Message();
+      }
+      EXPECT_EQ(TNetWriter::ImageIsObject(&target, echo), c.exact) << c.what << ", pass " << pass;
+      EXPECT_EQ(messages[pass].empty(), c.failing == nullptr) << c.what << ", pass " << pass;
+      if (c.failing != nullptr) continue;
+      TSetters expected(3);
+      c.fill(expected);
+      expected.SetCount(expected.Count);
+      expected.SetTitle(expected.Title);
+      if (c.exact) {
+        EXPECT_EQ(Write(&target), image) << c.what << ", pass " << pass;
+      }
+      EXPECT_EQ(Write(&target), Write(&expected)) << c.what << ", pass " << pass;
+    }
+    EXPECT_EQ(messages[0], messages[1]) << c.what;
+    if (c.failing != nullptr) {
+      EXPECT_NE(messages[0].find("\"" + std::string(c.failing) + "\""), std::string::npos) << messages[0];
+    }
+  }
+}
+
 // The echo vouches for a read only when it got through to the image's last
 // byte: one that raises half-way, or stops short of bytes after the image,
 // leaves it inexact, so no event reuses such an image.

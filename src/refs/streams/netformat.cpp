@@ -56,7 +56,11 @@ void DoubleToExtended(double value, uint8_t out[10]) {
 
 double ExtendedToDouble(const uint8_t in[10]) {
   uint64_t mant = 0;
-  for (int i = 0; i < 8; ++i) mant |= uint64_t{in[i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&mant, in, sizeof mant);
+  } else {
+    for (int i = 0; i < 8; ++i) mant |= uint64_t{in[i]} << (8 * i);
+  }
   const uint16_t se = static_cast<uint16_t>(in[8] | (in[9] << 8));
   const uint64_t sign = (se & 0x8000) ? (uint64_t{1} << 63) : 0;
   const int eexp = se & 0x7FFF;
@@ -67,6 +71,19 @@ double ExtendedToDouble(const uint8_t in[10]) {
     return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52) | payload);
   }
   if (mant == 0) return std::bit_cast<double>(sign);
+  // Every double written comes back as a normalised value in double range:
+  // 53 of its 64 bits kept, rounded to even, as the general way below does.
+  if ((mant >> 63) != 0 && eexp >= 16383 - 1022 && eexp <= 16383 + 1023) {
+    int e = eexp - 16383;
+    uint64_t kept = mant >> 11;
+    const uint64_t rem = mant & 0x7FF;
+    if (rem > 0x400 || (rem == 0x400 && (kept & 1))) ++kept;
+    if (kept == (uint64_t{1} << 53)) {
+      kept >>= 1;
+      if (++e > 1023) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+    }
+    return std::bit_cast<double>(sign | (static_cast<uint64_t>(e + 1023) << 52) | (kept & ((uint64_t{1} << 52) - 1)));
+  }
   // Unbiased exponent of the value mant / 2^63 after normalising the significand.
   const int k = std::countl_zero(mant);
   mant <<= k;

@@ -156,7 +156,7 @@ class TNetByteReader {
   // Raises unless n bytes remain; `what` names the item for the message.
   // The check and the one-byte reads stay inline: every tag, entry and
   // property of an image goes through them; the failure is out of line.
-  void Need(size_t n, const char* what) const {
+  [[gnu::always_inline]] void Need(size_t n, const char* what) const {
     if (n > Remaining()) [[unlikely]]
       NeedFailed(n, what);
   }
@@ -185,7 +185,7 @@ class TNetByteReader {
     out.assign(reinterpret_cast<const char*>(p_), n);
     p_ += n;
   }
-  void Skip(size_t n, const char* what) {
+  [[gnu::always_inline]] void Skip(size_t n, const char* what) {
     Need(n, what);
     p_ += n;
   }
@@ -233,6 +233,12 @@ class TNetDataReader : public TNetByteReader {
   int64_t ReadInteger();
   // Payload of an already read tag.
   int64_t ReadIntegerPayload(TNetTag tag);
+  // The same, inline, for a tag known to be Int8, Int16 or Int32.
+  int32_t ReadSmallIntegerPayload(TNetTag tag) {
+    if (tag == TNetTag::Int8) return static_cast<int8_t>(ReadU8("int8"));
+    if (tag == TNetTag::Int16) return static_cast<int16_t>(ReadLE(2, "int16"));
+    return static_cast<int32_t>(ReadLE(4, "int32"));
+  }
   double ReadExtendedPayload();
   // Text payload of tags 6, 12, 18, 20 (8-bit bytes as they are, wide and UTF-8 as UTF-8).
   std::string ReadTextPayload(TNetTag tag);

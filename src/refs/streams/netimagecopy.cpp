@@ -24,18 +24,34 @@ struct TProbing {
   ~TProbing() { probing = false; }
 };
 
+// Inline: a commit compares every text of each item it writes, most of them short.
+inline bool SameBytes(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 }  // namespace
 
+// The thread's writer of ImageIsObject or CopyImage, set up once as
+// ObjectToNetString's writers are, sharing their entries; it only reads
+// values and never writes. Its plan applies for good, or never.
+struct TNetWriter::TProbeWriter {
+  std::string unused;
+  TNetWriter writer{unused, "*"};
+  bool usable = false;
+  TProbeWriter() {
+    writer.sharedEntries_ = true;
+    usable = writer.PlanApplies() && !SelectsNothing(writer.mask_);
+  }
+};
+
 bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
-  if (!echo.exact || obj == nullptr) return false;
-  auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr || item->GetIdent() != echo.ident || obj->ClassName() != echo.className) return false;
-  // Set up as ObjectToNetString's writers are, sharing their entries; it
-  // only reads values and never writes.
-  thread_local std::string unused;
-  thread_local TNetWriter writer(unused, "*");
-  writer.sharedEntries_ = true;
-  if (!writer.PlanApplies() || SelectsNothing(writer.mask_)) return false;
+  // An exact echo's class was read as a keyed item's, under its own name.
+  if (!echo.exact || obj == nullptr || echo.cls == nullptr || obj->ClassType() != echo.cls) return false;
+  auto* item = static_cast<TIdentItem*>(obj);
+  if (item->GetIdent() != echo.ident) return false;
+  thread_local TProbeWriter probe;
+  if (!probe.usable) return false;
+  TNetWriter& writer = probe.writer;
   TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
   if (!entry.plan) entry.plan = writer.BuildPlan(entry);
   const TWritePlan& plan = *entry.plan;
@@ -60,7 +76,7 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
         }
         case TOp::String:
           reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          if (writer.strBuffer_ != read.text) return false;
+          if (!SameBytes(writer.strBuffer_, read.text)) return false;
           break;
         case TOp::General:
           return false;
@@ -87,12 +103,9 @@ bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
   // A keyed item is neither a component nor a collection (sibling classes).
   auto* item = ObjectAs<TIdentItem>(obj);
   if (item == nullptr) return false;
-  // Set up as ObjectToNetString's writers are, sharing their entries; it
-  // only reads values and never writes.
-  thread_local std::string unused;
-  thread_local TNetWriter writer(unused, "*");
-  writer.sharedEntries_ = true;
-  if (!writer.PlanApplies() || SelectsNothing(writer.mask_)) return false;
+  thread_local TProbeWriter probe;
+  if (!probe.usable) return false;
+  TNetWriter& writer = probe.writer;
   const std::string& className = obj->ClassName();
   if (className.empty() || className.size() > 255) return false;
   TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());

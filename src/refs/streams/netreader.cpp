@@ -241,9 +241,12 @@ std::string_view TNetReader::ReadClassName() {
 
 void TNetReader::ReadInto(TObject& obj) {
   if (!PlainMode) {
-    // Into the echo's own buffer: a commit reads image after image.
     const std::string_view name = ReadClassName();  // the plain form names no class
-    if (Echo) Echo->className.assign(name);
+    if (Echo) {
+      const std::string& own = obj.ClassName();
+      Echo->cls = name.size() == own.size() && std::memcmp(name.data(), own.data(), name.size()) == 0 ? obj.ClassType()
+                                                                                                      : nullptr;
+    }
   } else if (Echo) {
     Echo->exact = false;
   }
@@ -267,8 +270,17 @@ std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
 
 void TNetReader::ReadObjectBody(TObject& obj, bool created) {
   // A keyed item, the common read, is neither a component nor a collection
-  // (sibling classes): one walk of its class chain tells.
-  if (auto* item = ObjectAs<TIdentItem>(&obj)) {
+  // (sibling classes): one walk of its class chain tells, and a commit's
+  // images of one class are told by the last class found to be one.
+  thread_local TClass lastItemClass = nullptr;
+  const TClass cls = obj.ClassType();
+  TIdentItem* item = nullptr;
+  if (cls == lastItemClass) {
+    item = static_cast<TIdentItem*>(&obj);
+  } else if ((item = ObjectAs<TIdentItem>(&obj)) != nullptr) {
+    lastItemClass = cls;
+  }
+  if (item != nullptr) {
     if (!MethodRoot) MethodRoot = &obj;
     ReadKeyedItem(obj, item, created);
     return;
@@ -307,7 +319,7 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
       struc_.Remaining() >= cache->list.size() &&
       std::memcmp(struc_.Current(), cache->list.data(), cache->list.size()) == 0) {
     struc_.Skip(cache->list.size(), "property list");
-    for (const TCacheEntry& entry : cache->entries) ReadPropValue(obj, entry.prop);
+    ReadPlannedValues(obj, cache->steps);
     Leave();
     return;
   }
@@ -345,8 +357,138 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
     cache->list.assign(reinterpret_cast<const char*>(listStart), struc_.Position() - listFrom);
     cache->listClass = cls;
     cache->listLevel = Level;
+    cache->steps.clear();
+    for (const TCacheEntry& entry : cache->entries) cache->steps.push_back(PlanStep(entry.prop));
   }
   Leave();
+}
+
+TNetReader::TReadStep TNetReader::PlanStep(const TPropInfo* prop) {
+  TReadStep step;
+  step.prop = prop;
+  step.setter = prop->Setter;
+  // Only the kinds the echo records, with the setter the typed helpers
+  // would call; the rest keep the general way.
+  if (!prop->HasSetter()) return step;
+  switch (prop->Kind) {
+    case tkInteger:
+      step.op = TReadOp::Integer;
+      break;
+    case tkInt64:
+      if (prop->Family == TValueFamily::Ordinal) step.op = TReadOp::Int64;
+      break;
+    case tkEnumeration: {
+      step.op = TReadOp::Enum;
+      const TTypeInfo* type = prop->PropType;
+      const std::vector<std::string>& names = type->Names();
+      step.boolean =
+          names.size() >= 2 && type->MinValue <= 0 && type->MaxValue >= 1 && names[0] == "False" && names[1] == "True";
+      break;
+    }
+    case tkFloat:
+      if (prop->Family == TValueFamily::Float) step.op = TReadOp::Float;
+      step.dateTime = prop->PropType == TypeInfo_TDateTime();
+      break;
+    case tkString:
+    case tkLString:
+      if (prop->Family == TValueFamily::String) step.op = TReadOp::String;
+      break;
+    default:
+      break;
+  }
+  return step;
+}
+
+// The same values, errors and echo as ReadPropValue for the tags it takes.
+inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
+  const TNetTag t = data_.PeekTag();
+  switch (step.op) {
+    case TReadOp::Integer:
+    case TReadOp::Enum: {
+      int64_t v;
+      if (t == TNetTag::Int8 || t == TNetTag::Int16 || t == TNetTag::Int32) {
+        data_.Skip(1, "value tag");
+        v = data_.ReadSmallIntegerPayload(t);
+      } else if (step.boolean && (t == TNetTag::False || t == TNetTag::True)) {
+        data_.Skip(1, "value tag");
+        v = t == TNetTag::True ? 1 : 0;
+      } else {
+        return false;
+      }
+      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
+      reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
+      if (echoed) echoed->ordinal = v;
+      return true;
+    }
+    case TReadOp::Int64: {
+      if (!IsIntegerTag(t)) return false;
+      data_.Skip(1, "value tag");
+      const int64_t v = data_.ReadIntegerPayload(t);
+      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
+      reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
+      if (echoed) echoed->ordinal = v;
+      return true;
+    }
+    case TReadOp::Float: {
+      double v;
+      if (t == TNetTag::Extended) {
+        data_.Skip(1, "value tag");
+        v = data_.ReadExtendedPayload();
+      } else if (IsIntegerTag(t)) {
+        data_.Skip(1, "value tag");
+        const int64_t ms = data_.ReadIntegerPayload(t);
+        v = step.dateTime ? NetMsToDateTime(ms) : static_cast<double>(ms);
+      } else {
+        return false;
+      }
+      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
+      reinterpret_cast<TFloatSetter>(step.setter)(obj, step.prop, v);
+      if (echoed) echoed->number = v;
+      return true;
+    }
+    case TReadOp::String: {
+      if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::Utf8String) return false;
+      data_.Skip(1, "value tag");
+      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
+      std::string& s = echoed ? echoed->text : text_;
+      if (t == TNetTag::String) {
+        const uint8_t n = data_.ReadU8("string");
+        data_.ReadBytesInto(n, "string", s);
+      } else {
+        data_.ReadTextPayloadInto(t, s);
+      }
+      if (t != TNetTag::Utf8String) NetTextFromStreamInPlace(obj, step.prop, s);
+      reinterpret_cast<TStrSetter>(step.setter)(obj, step.prop, s);
+      return true;
+    }
+    case TReadOp::General:
+      return false;
+  }
+  return false;
+}
+
+void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
+  const TReadStep* step = steps.data();
+  const TReadStep* const end = step + steps.size();
+  try {
+    for (; step != end; ++step)
+      if (!ReadPlannedValue(obj, *step)) ReadPropValue(obj, step->prop);
+  } catch (...) {
+    PropertyReadFailed(obj, step->prop);
+  }
+}
+
+void TNetReader::PropertyReadFailed(const TObject* obj, const TPropInfo* prop) {
+  try {
+    throw;
+  } catch (const ENetStreamError&) {
+    throw;
+  } catch (const ProcessErrorException&) {
+    throw;
+  } catch (const Exception& e) {
+    RaiseNetError(TNetErrorCode::PropertyReading,
+                  "Error reading property \"" + prop->Name + "\" of " + obj->ClassName() + ": \"" + e.Message() + "\"");
+  }
 }
 
 void TNetReader::ReadProperty(TObject* obj, std::string_view name, TCacheEntry* cached) {
@@ -522,13 +664,8 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
       default:
         InvalidValue();
     }
-  } catch (const ENetStreamError&) {
-    throw;
-  } catch (const ProcessErrorException&) {
-    throw;
-  } catch (const Exception& e) {
-    RaiseNetError(TNetErrorCode::PropertyReading,
-                  "Error reading property \"" + prop->Name + "\" of " + obj->ClassName() + ": \"" + e.Message() + "\"");
+  } catch (...) {
+    PropertyReadFailed(obj, prop);
   }
 }
 
@@ -785,7 +922,11 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
 
 void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   data_.ExpectTag(TNetTag::Collection, "keyed item");
-  SkipPropertyList();
+  // Its collection's properties: none in every image a writer makes.
+  if (depth_ < kMaxReadDepth && struc_.Remaining() >= 2 && struc_.Current()[0] == 0 && struc_.Current()[1] == Level)
+    struc_.Skip(2, "list end");
+  else
+    SkipPropertyList();
   if (data_.PeekTag() == TNetTag::End) {
     // The writer's filter refused the item: nothing follows.
     data_.ReadTag();

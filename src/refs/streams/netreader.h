@@ -38,13 +38,15 @@ struct TNetReadEcho {
     std::string text;
   };
   bool exact = false;
-  std::string className;
+  // The class of the object read into when the image named that very class.
+  TClass cls = nullptr;
   int32_t ident = 0;
   std::vector<TValue> values;
   size_t count = 0;  // values in use; the rest keep their text buffers
 
   void Restart() {
     exact = true;
+    cls = nullptr;
     count = 0;
   }
   TValue& Add(const TPropInfo* prop) {
@@ -115,15 +117,26 @@ class TNetReader : public TReader {
     TClass cls = nullptr;
     const TPropInfo* prop = nullptr;
   };
+  // How a value of a kept list is read when its tag is the common one for
+  // the property's kind; any other tag takes ReadPropValue.
+  enum class TReadOp : uint8_t { Integer, Int64, Enum, Float, String, General };
+  struct TReadStep {
+    const TPropInfo* prop = nullptr;
+    TPropThunk setter = nullptr;
+    TReadOp op = TReadOp::General;
+    bool boolean = false;   // an enumeration that names False and True first
+    bool dateTime = false;  // a float whose integer values are milliseconds
+  };
   struct TPositionCache {
     std::vector<TCacheEntry> entries;
     // The structure bytes of the last list read through the cache when each
     // of its names was a value of the object's own class that reads no
     // structure itself: a list of the same bytes, class and level reads its
-    // values in that order without looking at a name.
+    // values in that order without looking at a name, through steps.
     std::string list;
     TClass listClass = nullptr;
     uint8_t listLevel = 0;
+    std::vector<TReadStep> steps;
   };
 
   struct TFixup {
@@ -145,6 +158,12 @@ class TNetReader : public TReader {
   void ReadPropertyList(TObject* obj, TPositionCache* cache);
   void ReadProperty(TObject* obj, std::string_view name, TCacheEntry* cached);
   void ReadPropValue(TObject* obj, const TPropInfo* prop);
+  static TReadStep PlanStep(const TPropInfo* prop);
+  void ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps);
+  // False, with nothing consumed, when the value's tag is not the step's own.
+  [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step);
+  // Inside a catch: raises what ReadPropValue raises for the exception in flight.
+  [[noreturn]] static void PropertyReadFailed(const TObject* obj, const TPropInfo* prop);
   void ReadObjectValue(TObject* obj, const TPropInfo* prop);
   void ReadCollection(TCollection* collection);
   void ReadSortCollection(TObject* obj, TSortCollection* collection);

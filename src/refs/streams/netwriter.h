@@ -239,6 +239,7 @@ class TNetWriter : public TWriter {
   // What the writer keeps per class and mask for one pass: the property list
   // and, made at the first item written in the structured form, the plan.
   struct TWritePlan;
+  struct TProbeWriter;
   struct TClassEntry {
     std::vector<const TPropInfo*> props;
     bool persistent = false;

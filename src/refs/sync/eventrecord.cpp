@@ -115,7 +115,11 @@ void TRefEventUserInfo::Init(TReferentCollection* collection) {
   ChildIdent = 0;
   ProcNo = 0;
   ClearData();
-  CollectionName = collection ? collection->GetNameText() : std::string();
+  // Assigned in place: a commit's records are taken again with their buffers.
+  if (collection != nullptr)
+    CollectionName = collection->GetNameText();
+  else
+    CollectionName.clear();
   DataVersion = collection ? int32_t(collection->GetVersionValue()) : 0;
 }
 
