@@ -44,9 +44,12 @@ class TActionItem : public TIdentItem {
   // Copies the travelling fields and New.
   void CopyFrom(const TActionItem& other);
 
-  // --- published
+  // Declared in the order a server commit reads them: the fields of its
+  // check and its apply first, the undo image next, so that a commit of many
+  // actions fetches fewer cache lines per action. The published ones
+  // (registered below the class) travel in the object stream; the others
+  // are not sent.
   std::string ColName;
-  std::string DomainDataClass;
   TOperationType Operation = otNone;
   // The action's key: its order number in the list. Change it only while
   // the action is outside a collection.
@@ -55,32 +58,34 @@ class TActionItem : public TIdentItem {
   bool AutoUnlock = false;
   bool NeedUnlock = false;
   bool NeedBeLocked = false;
-  // A write of a stored item: the collection's version when its edit began,
-  // so the server can refuse it over a change the writer never saw; 0: unknown.
-  int64_t ReadVersion = 0;
+  // Not sent: the item did not exist on the server before this transaction.
+  bool New = false;
+  // Not sent: moved to the end once; the commit put the item in RPC mode.
+  bool Moved = false;
+  bool Marked = false;
+  // Not sent: the item the server's check found for a write, and the
+  // collection's items stamp then; it stands for a look-up while the stamp
+  // holds.
+  TReferentItem* CheckedItem = nullptr;
+  uint64_t CheckedStamp = 0;
   // A write: the item in net form (filled at commit); a move: the target
   // ident in decimal.
   std::string Parameter;
-
-  // --- not sent
-  // The item did not exist on the server before this transaction.
-  bool New = false;
-  std::string Description;
-  // Moved to the end once; the commit put the item in RPC mode.
-  bool Moved = false;
-  bool Marked = false;
-  // The server's undo image of the item (or, for a move, its old place);
-  // empty while RollbackCopy keeps it.
+  // A write of a stored item: the collection's version when its edit began,
+  // so the server can refuse it over a change the writer never saw; 0:
+  // unknown.
+  int64_t ReadVersion = 0;
+  // Not sent: the server's undo image of the item (or, for a move, its old
+  // place); empty while RollbackCopy keeps it.
   std::string RollbackInfo;
-  // The undo image of a written or deleted item as its values, kept where
-  // they alone make its stream (TNetWriter::CopyImage).
+  // Not sent: the undo image of a written or deleted item as its values,
+  // kept where they alone make its stream (TNetWriter::CopyImage).
   TNetImageCopy RollbackCopy;
   // The undo image in net form, made from RollbackCopy at the first call.
   const std::string& RollbackImage();
-  // The item the server's check found for a write, and the collection's
-  // items stamp then: it stands for a look-up while the stamp holds.
-  TReferentItem* CheckedItem = nullptr;
-  uint64_t CheckedStamp = 0;
+  std::string DomainDataClass;
+  // Not sent.
+  std::string Description;
 };
 
 // Actions in order of their Ident, duplicates ignored.
