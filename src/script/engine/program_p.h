@@ -148,17 +148,11 @@ enum class TFlow : uint8_t { fNormal, fBreak, fContinue, fExit, fGoto };
 
 // The nodes of a compiled program count against the memory limit: a huge
 // program fails to compile instead of exhausting the process.
+// Out of line: inlined into a constructor's unwinding, the pair reads to the
+// compiler as a class allocation freed by the global delete.
 struct TMeteredNode {
-  static void* operator new(std::size_t n) {
-    CheckMeter(int64_t(n));
-    void* p = ::operator new(n);
-    TMemoryMeter::Live += int64_t(n);
-    return p;
-  }
-  static void operator delete(void* p, std::size_t n) {
-    TMemoryMeter::Live -= int64_t(n);
-    ::operator delete(p);
-  }
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p, std::size_t n);
 };
 
 struct TExpr;

@@ -17,6 +17,18 @@ namespace vq::script {
 thread_local int64_t TMemoryMeter::Live = 0;
 thread_local int64_t TMemoryMeter::Ceiling = 0;
 
+void* TMeteredNode::operator new(std::size_t n) {
+  CheckMeter(int64_t(n));
+  void* p = ::operator new(n);
+  TMemoryMeter::Live += int64_t(n);
+  return p;
+}
+
+void TMeteredNode::operator delete(void* p, std::size_t n) {
+  TMemoryMeter::Live -= int64_t(n);
+  ::operator delete(p);
+}
+
 // ---------------------------------------------------------------- values
 
 TValue DefaultValue(const TType* type) {
