@@ -3,6 +3,7 @@
 // and count against the bytes that remain before it allocates anything.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -168,10 +169,23 @@ class TNetByteReader {
     Need(1, what);
     return *p_;
   }
-  uint64_t ReadLE(int bytes, const char* what) {
+  [[gnu::always_inline]] uint64_t ReadLE(int bytes, const char* what) {
     Need(static_cast<size_t>(bytes), what);
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
+    // The fixed widths as one load each: the byte loop is not folded into one.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (bytes == 2) {
+        v = LoadAs<uint16_t>();
+      } else if (bytes == 4) {
+        v = LoadAs<uint32_t>();
+      } else if (bytes == 8) {
+        v = LoadAs<uint64_t>();
+      } else {
+        for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
+      }
+    } else {
+      for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
+    }
     p_ += bytes;
     return v;
   }
@@ -199,6 +213,13 @@ class TNetByteReader {
   const char* part_ = "data";
 
  private:
+  template <class T>
+  T LoadAs() const {
+    T v;
+    std::memcpy(&v, p_, sizeof v);
+    return v;
+  }
+
   const uint8_t* begin_ = nullptr;
   const uint8_t* p_ = nullptr;
   const uint8_t* end_ = nullptr;
