@@ -52,7 +52,7 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   thread_local TProbeWriter probe;
   if (!probe.usable) return false;
   TNetWriter& writer = probe.writer;
-  TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
+  TClassEntry& entry = writer.SharedEntryOf(echo.cls);
   if (!entry.plan) entry.plan = writer.BuildPlan(entry);
   const TWritePlan& plan = *entry.plan;
   if (plan.steps.size() != echo.count) return false;
@@ -100,15 +100,22 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
 bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
   copy.Clear();
   if (obj == nullptr || NetTextGoesToStream() || NetSecretsMasked()) return false;
-  // A keyed item is neither a component nor a collection (sibling classes).
-  auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr) return false;
+  // A keyed item is neither a component nor a collection (sibling classes),
+  // and the writer names its class in one short name. Both are the class's
+  // own: a commit's items of one class are told by the last class passed.
+  const TClass cls = obj->ClassType();
+  thread_local TClass lastPassed = nullptr;
+  if (cls != lastPassed) {
+    if (!cls->InheritsFrom(TIdentItem::StaticClass())) return false;
+    const std::string& className = cls->ClassName();
+    if (className.empty() || className.size() > 255) return false;
+    lastPassed = cls;
+  }
+  auto* item = static_cast<TIdentItem*>(obj);
   thread_local TProbeWriter probe;
   if (!probe.usable) return false;
   TNetWriter& writer = probe.writer;
-  const std::string& className = obj->ClassName();
-  if (className.empty() || className.size() > 255) return false;
-  TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
+  TClassEntry& entry = writer.SharedEntryOf(cls);
   if (!entry.plan) entry.plan = writer.BuildPlan(entry);
   const TWritePlan& plan = *entry.plan;
   using TOp = TWritePlan::TOp;
@@ -159,7 +166,7 @@ bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
     copy.Clear();
     return false;
   }
-  copy.Class = obj->ClassType();
+  copy.Class = cls;
   copy.Ident = item->GetIdent();
   return true;
 }
