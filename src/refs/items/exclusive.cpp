@@ -78,7 +78,8 @@ std::string TReferentCollection::ExclusiveBusyText(bool take) {
       TStringList entries;
       for (int i = 0; i < RPCItems->Count(); ++i) {
         auto* item = dynamic_cast<TReferentItem*>(RPCItems->Objects(i));
-        entries.Add(item != nullptr ? item->GetDebugName() + " from " + RPCItems->Get(i) : RPCItems->Get(i));
+        const std::string reason(RPCItems->Get(i));
+        entries.Add(item != nullptr ? item->GetDebugName() + " from " + reason : reason);
       }
       lines.Add(Format("has %d records in RPC mode (%s)", {RPCItems->Count(), entries.CommaText()}));
     }
@@ -100,12 +101,16 @@ void TReferentCollection::NoteEditing(TReferentItem* item, bool editing) {
 
 int32_t TReferentCollection::EditingItemCount() const { return EditingItems ? EditingItems->Count() : 0; }
 
-void TReferentCollection::NoteInRPC(TReferentItem* item, std::string_view reason) { RPCItems->AddObject(reason, item); }
+void TReferentCollection::NoteInRPC(TReferentItem* item, const TRPCReason& reason) {
+  if (reason.IsLiteral())
+    RPCItems->AddLiteral(reason.Text(), item);
+  else
+    RPCItems->AddObject(reason.Text(), item);
+}
 
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
-  const int i = RPCItems->IndexOfObject(item);
-  if (i >= 0) RPCItems->Delete(i);
+  RPCItems->RemoveObject(item);
   WakeExclusiveWaiters();
 }
 

@@ -449,8 +449,8 @@ TRefSynchronizer* TReferentItem::GetSynchronizer() const {
   return sync;
 }
 
-bool TReferentItem::EnterRPCMode(std::string_view reason) {
-  if (!IsTrustedThread()) ProcessErrorDescr(eRPCNotTrusted, {GetDebugName(), reason});
+bool TReferentItem::EnterRPCMode(const TRPCReason& reason) {
+  if (!IsTrustedThread()) ProcessErrorDescr(eRPCNotTrusted, {GetDebugName(), reason.Text()});
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
   // The entry keeps the reason only: the item's name is put in front when the
   // list is shown (ExclusiveBusyText), not for every item a commit touches.
