@@ -385,10 +385,15 @@ void TReferentItem::SetGUIDString(const std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+namespace {
+// Initialised before any code runs: no guard is checked on each read.
+constinit const std::string kNoGUID;
+}  // namespace
+
 // By reference: every image of an item reads it, and a copy would allocate.
+// The ident is asked first: only the rare item without one asks its collection.
 const std::string& TReferentItem::GetGUIDStringIfStored() const {
-  static const std::string none;
-  if (InLoadedCollection() && Ident == 0) return none;
+  if (Ident == 0 && InLoadedCollection()) return kNoGUID;
   return GUIDString;
 }
 
