@@ -207,7 +207,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual void OpenDataProvider(TDataProvider* provider);
   // Opens an inactive provider: blob names (less the stored published
   // properties), the item handler, AfterOpen. 373 with a deferred source.
-  virtual void EnsureProviderOpen();
+  // Asked several times per item a commit writes: the open provider's answer
+  // stays inline.
+  void EnsureProviderOpen() {
+    if (Provider != nullptr && !Provider->GetActive()) OpenInactiveProvider();
+  }
   // 0 closes the provider, 1 opens it.
   virtual void SetProviderMode(int mode);
   bool HasDataProvider() const { return Provider != nullptr; }
@@ -756,6 +760,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::string Name;
 
  private:
+  // EnsureProviderOpen's work once the provider is found inactive.
+  void OpenInactiveProvider();
+
   // Load state, storage and server link.
   bool Loaded = false;
   bool LoadedFromServer = false;
