@@ -101,6 +101,12 @@ void TReferentCollection::NoteEditing(TReferentItem* item, bool editing) {
 
 int32_t TReferentCollection::EditingItemCount() const { return EditingItems ? EditingItems->Count() : 0; }
 
+void TRPCItemList::Delete(int index) {
+  if (index < 0 || index >= count_) return;
+  std::rotate(entries_.begin() + index, entries_.begin() + index + 1, entries_.begin() + count_);
+  --count_;
+}
+
 void TReferentCollection::NoteInRPC(TReferentItem* item, const TRPCReason& reason) {
   if (reason.IsLiteral())
     RPCItems->AddLiteral(reason.Text(), item);
@@ -111,7 +117,7 @@ void TReferentCollection::NoteInRPC(TReferentItem* item, const TRPCReason& reaso
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
   RPCItems->RemoveObject(item);
-  WakeExclusiveWaiters();
+  if (!ExclusiveWaiters.empty()) WakeExclusiveWaiters();
 }
 
 int32_t TReferentCollection::RPCItemCount() const { return RPCItems ? RPCItems->Count() : 0; }

@@ -116,19 +116,19 @@ class TRPCItemList {
     return -1;
   }
   // The latest entry of the object goes: calls nest, so it is mostly the
-  // last one and found at once.
+  // last one, found at once and dropped without moving the others.
   void RemoveObject(const TObject* object) {
     for (int i = count_; i-- > 0;)
       if (entries_[size_t(i)].object == object) {
-        Delete(i);
+        if (i + 1 == count_)
+          --count_;
+        else
+          Delete(i);
         return;
       }
   }
-  void Delete(int index) {
-    if (index < 0 || index >= count_) return;
-    std::rotate(entries_.begin() + index, entries_.begin() + index + 1, entries_.begin() + count_);
-    --count_;
-  }
+  // Out of line: the entries after it move up.
+  void Delete(int index);
   std::string_view Get(int index) const {
     const TEntry& e = entries_.at(size_t(index));
     return e.literal.data() != nullptr ? e.literal : std::string_view(e.owned);
