@@ -107,13 +107,6 @@ void TRPCItemList::Delete(int index) {
   --count_;
 }
 
-void TReferentCollection::NoteInRPC(TReferentItem* item, const TRPCReason& reason) {
-  if (reason.IsLiteral())
-    RPCItems->AddLiteral(reason.Text(), item);
-  else
-    RPCItems->AddObject(reason.Text(), item);
-}
-
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
   RPCItems->RemoveObject(item);

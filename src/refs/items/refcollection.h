@@ -712,7 +712,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t EditingItemCount() const;
   // Lists an item entering a remote call with its reason; dropping it wakes
   // the exclusive-mode waiters.
-  void NoteInRPC(TReferentItem* item, const TRPCReason& reason);
+  void NoteInRPC(TReferentItem* item, const TRPCReason& reason) {
+    if (reason.IsLiteral())
+      RPCItems->AddLiteral(reason.Text(), item);
+    else
+      RPCItems->AddObject(reason.Text(), item);
+  }
   void NoteOutOfRPC(TReferentItem* item);
   int32_t RPCItemCount() const;
   // Items of this station under a record lock.

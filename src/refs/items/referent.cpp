@@ -454,8 +454,23 @@ TRefSynchronizer* TReferentItem::GetSynchronizer() const {
   return sync;
 }
 
+namespace {
+
+// Out of line: a commit enters and leaves twice per item, and the reports'
+// argument building would otherwise weigh on every call.
+[[gnu::noinline, gnu::cold]] void ReportRPCNotTrusted(TReferentItem* item, std::string_view reason) {
+  ProcessErrorDescr(eRPCNotTrusted, {item->GetDebugName(), reason});
+}
+
+[[gnu::noinline, gnu::cold]] void ReportExtraLeaveRPC(TReferentItem* item) {
+  ProcessErrorDescr(eExtraLeaveRPC, {item->GetDebugName()});
+}
+
+}  // namespace
+
 bool TReferentItem::EnterRPCMode(const TRPCReason& reason) {
-  if (!IsTrustedThread()) ProcessErrorDescr(eRPCNotTrusted, {GetDebugName(), reason.Text()});
+  if (!IsTrustedThread()) [[unlikely]]
+    ReportRPCNotTrusted(this, reason.Text());
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
   // The entry keeps the reason only: the item's name is put in front when the
   // list is shown (ExclusiveBusyText), not for every item a commit touches.
@@ -468,7 +483,8 @@ void TReferentItem::LeaveRPCMode() {
   const bool wasIn = HasFlag(rfInRPC);
   SetFlag(rfInRPC, false);
   if (Collection != nullptr) Collection->NoteOutOfRPC(this);
-  if (!wasIn) ProcessErrorDescr(eExtraLeaveRPC, {GetDebugName()});
+  if (!wasIn) [[unlikely]]
+    ReportExtraLeaveRPC(this);
 }
 
 void TReferentItem::AssignValues(TPersistent* source) {
