@@ -46,12 +46,17 @@ std::unique_ptr<TRefServerTransactions>& Instance() {
 }
 
 // "CommitCheck(...)" and "Commit(...)" name the item's ident when it exists.
-void TraceCommitStep(const char* what, TActionItem* a) {
-  if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
+// Out of line: it is asked twice per action and mostly traces nothing.
+[[gnu::noinline]] void TraceCommitStepNow(const char* what, TActionItem* a) {
   int32_t ident = a->ItemIdent;
   if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
     if (auto* item = c->Find(a->ItemIdent)) ident = item->GetIdent();
   ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
+}
+
+void TraceCommitStep(const char* what, TActionItem* a) {
+  if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
+  TraceCommitStepNow(what, a);
 }
 
 // Lists this long no longer stay in the core's cache from one phase of the
@@ -163,6 +168,13 @@ TReferentCollection* ActionCollection(TActionItem* action) {
   return c;
 }
 
+namespace {
+
+// Out of line, so the answer from the previous action stays a short path.
+[[gnu::noinline]] void RememberName(std::string& kept, const std::string& name) { kept = name; }
+
+}  // namespace
+
 // --- TRefServerTransactions
 
 TRefServerTransactions::TRefServerTransactions() {
@@ -203,11 +215,10 @@ TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
   if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && action->ColName == lastName_ &&
       lastCollection_->IsLoaded())
     return lastCollection_;
-  TReferentCollection* c = ActionCollection(action);
-  lastCollection_ = c;
-  lastName_ = action->ColName;
+  lastCollection_ = ActionCollection(action);
+  RememberName(lastName_, action->ColName);
   lastCommit_ = Commits;
-  return c;
+  return lastCollection_;
 }
 
 bool TRefServerTransactions::HoldsActionOf(int32_t ident, const std::string& name) {
