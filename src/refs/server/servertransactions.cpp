@@ -66,9 +66,8 @@ constexpr int32_t kPrefetchedLists = 4096;
 // Asks the cache for what the coming actions of a long list will read: the
 // action after the next (its object) and, when applying, the next one's
 // image. Their memory lies apart, and each first read would stall the step.
-void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
+[[gnu::noinline]] void PrefetchAhead(TActionCollection& actions, int32_t i, bool image) {
   const int32_t count = actions.GetCount();
-  if (count < kPrefetchedLists) return;
   if (i + 2 < count) {
     const char* object = reinterpret_cast<const char*>(actions.At(i + 2));
     for (std::size_t at = 0; at < sizeof(TActionItem); at += 64) __builtin_prefetch(object + at);
@@ -77,6 +76,11 @@ void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
     const std::string& parameter = actions.At(i + 1)->Parameter;
     for (std::size_t at = 0; at < parameter.size(); at += 64) __builtin_prefetch(parameter.data() + at);
   }
+}
+
+// Short lists stay in the cache: they only pay the count's check.
+inline void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
+  if (actions.GetCount() >= kPrefetchedLists) PrefetchAhead(actions, i, image);
 }
 
 // The last member of the processor chain: the collections do the work.
