@@ -104,6 +104,30 @@ TEST_F(ExclusiveTest, AnItemInEditBlocksTakingButNotWaiting) {
   c->LeaveCollectionExclusive();
 }
 
+// The clock stands still: only the items' leaving wakes the taker. It
+// stays asleep while one item is still in a call, whichever leaves first.
+TEST_F(ExclusiveTest, ItemsLeavingRemoteCallsWakeTheTakerOnceNoneIsLeft) {
+  TTestCollection* c = NewCollection("ZONES");
+  TTestItem* first = c->Add(1);
+  TTestItem* second = c->Add(2);
+  ASSERT_TRUE(first->EnterRPCMode("Commit"));
+  ASSERT_TRUE(second->EnterRPCMode("SendItemModifiedEvent"));
+  RunInTask("taker", [c] {
+    c->EnterCollectionExclusive(true, "take", -2, false);
+    c->LeaveCollectionExclusive();
+  });
+  UntilWaiting(1);
+  EXPECT_NE(c->ExclusiveBusyText(true).find("has 2 records in RPC mode"), std::string::npos);
+  first->LeaveRPCMode();  // not the latest entry
+  UntilWaiting(1);
+  EXPECT_EQ(c->RPCItemCount(), 1);
+  EXPECT_EQ(c->ExclusiveWaiterCount(), 1u) << "still waiting for the second item";
+  second->LeaveRPCMode();
+  EXPECT_EQ(Expect(kDone).Param1, 0);
+  EXPECT_EQ(c->ExclusiveWaiterCount(), 0u);
+  EXPECT_EQ(log_->Count("timed out"), 0);
+}
+
 TEST_F(ExclusiveTest, NoSwitchModeRefusesToWait) {
   TTestCollection* c = NewCollection("ZONES");
   c->Add(1)->SetEditState(true);

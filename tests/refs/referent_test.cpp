@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "refs/items/referent.h"
@@ -237,6 +238,40 @@ TEST_F(ReferentItemTest, RPCItemsLeavingInAnyOrderKeepTheOthersReasons) {
   EXPECT_EQ(c->RPCItemCount(), 2);
   b->LeaveRPCMode();
   d->LeaveRPCMode();
+  EXPECT_EQ(c->RPCItemCount(), 0);
+  EXPECT_EQ(log_->Count("362:"), 0);
+}
+
+// A reason built at run time is the list's own copy: the caller's text may
+// change or go while the item is in the call; literal reasons beside it read
+// the same.
+TEST_F(ReferentItemTest, RPCReasonBuiltAtRunTimeOutlivesTheCallersText) {
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem* a = c->Add(1);
+  TTestItem* b = c->Add(2);
+  auto text = std::make_unique<std::string>(" remote call (Lock), built past the short-string buffer");
+  ASSERT_TRUE(a->EnterRPCMode(TRPCReason::Copied(*text)));
+  text->assign(text->size(), 'x');
+  text.reset();
+  ASSERT_TRUE(b->EnterRPCMode("SendItemModifiedEvent"));
+  std::string busy = c->ExclusiveBusyText(true);
+  EXPECT_NE(busy.find("TTestItem #1 from  remote call (Lock), built past the short-string buffer"), std::string::npos)
+      << busy;
+  EXPECT_NE(busy.find("TTestItem #2 from SendItemModifiedEvent"), std::string::npos) << busy;
+  // The copied entry leaves from the front; the literal one keeps its place
+  // and a new copied reason takes the freed entry.
+  a->LeaveRPCMode();
+  std::string again = "again " + std::to_string(7);
+  ASSERT_TRUE(a->EnterRPCMode(TRPCReason::Copied(again)));
+  again.clear();
+  busy = c->ExclusiveBusyText(true);
+  EXPECT_NE(busy.find("has 2 records in RPC mode"), std::string::npos) << busy;
+  const size_t literal = busy.find("TTestItem #2 from SendItemModifiedEvent");
+  const size_t copied = busy.find("TTestItem #1 from again 7");
+  ASSERT_NE(copied, std::string::npos) << busy;
+  EXPECT_LT(literal, copied) << busy;
+  b->LeaveRPCMode();
+  a->LeaveRPCMode();
   EXPECT_EQ(c->RPCItemCount(), 0);
   EXPECT_EQ(log_->Count("362:"), 0);
 }

@@ -78,7 +78,8 @@ std::string TReferentCollection::ExclusiveBusyText(bool take) {
       TStringList entries;
       for (int i = 0; i < RPCItems->Count(); ++i) {
         auto* item = dynamic_cast<TReferentItem*>(RPCItems->Objects(i));
-        entries.Add(item != nullptr ? item->GetDebugName() + " from " + RPCItems->Get(i) : RPCItems->Get(i));
+        const std::string reason(RPCItems->Get(i));
+        entries.Add(item != nullptr ? item->GetDebugName() + " from " + reason : reason);
       }
       lines.Add(Format("has %d records in RPC mode (%s)", {RPCItems->Count(), entries.CommaText()}));
     }
@@ -100,13 +101,16 @@ void TReferentCollection::NoteEditing(TReferentItem* item, bool editing) {
 
 int32_t TReferentCollection::EditingItemCount() const { return EditingItems ? EditingItems->Count() : 0; }
 
-void TReferentCollection::NoteInRPC(TReferentItem* item, std::string_view reason) { RPCItems->AddObject(reason, item); }
+void TRPCItemList::Delete(int index) {
+  if (index < 0 || index >= count_) return;
+  std::rotate(entries_.begin() + index, entries_.begin() + index + 1, entries_.begin() + count_);
+  --count_;
+}
 
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
-  const int i = RPCItems->IndexOfObject(item);
-  if (i >= 0) RPCItems->Delete(i);
-  WakeExclusiveWaiters();
+  RPCItems->RemoveObject(item);
+  if (!ExclusiveWaiters.empty()) WakeExclusiveWaiters();
 }
 
 int32_t TReferentCollection::RPCItemCount() const { return RPCItems ? RPCItems->Count() : 0; }

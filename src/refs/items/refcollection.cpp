@@ -214,8 +214,7 @@ void TReferentCollection::OpenDataProvider(TDataProvider* provider) {
   }
 }
 
-void TReferentCollection::EnsureProviderOpen() {
-  if (Provider == nullptr || Provider->GetActive()) return;
+void TReferentCollection::OpenInactiveProvider() {
   Provider->SetActive(true);
   if (!BlobFields) BlobFields = NewCaseInsensitiveSortedList();
   Provider->EnumBlobNames(*BlobFields);

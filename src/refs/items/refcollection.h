@@ -96,33 +96,60 @@ class IReferentCollection : public virtual IInterface {
 
 // Items now in remote calls, each with the reason it came for, in the
 // order they came. Every item a commit reads and announces comes and goes
-// here twice: an entry that goes keeps its text's buffer for the next one,
-// so the list stops allocating once it has held its most entries.
+// here twice: a literal reason is kept as a view, and an entry that goes
+// keeps its text's buffer for the next copied one, so the list stops
+// allocating once it has held its most entries.
 class TRPCItemList {
  public:
   int Count() const { return count_; }
+  // A copy of the reason, for texts built at run time.
   void AddObject(std::string_view reason, TObject* object) {
-    if (size_t(count_) == entries_.size()) entries_.emplace_back();
-    entries_[size_t(count_)].first.assign(reason);
-    entries_[size_t(count_)].second = object;
-    ++count_;
+    TEntry& e = Next(object);
+    e.owned.assign(reason);
+    e.literal = {};
   }
+  // The reason as it is: the caller keeps it alive (a literal).
+  void AddLiteral(std::string_view reason, TObject* object) { Next(object).literal = reason; }
   int IndexOfObject(const TObject* object) const {
     for (int i = 0; i < count_; ++i)
-      if (entries_[size_t(i)].second == object) return i;
+      if (entries_[size_t(i)].object == object) return i;
     return -1;
   }
-  void Delete(int index) {
-    if (index < 0 || index >= count_) return;
-    std::rotate(entries_.begin() + index, entries_.begin() + index + 1, entries_.begin() + count_);
-    --count_;
+  // The latest entry of the object goes: calls nest, so it is mostly the
+  // last one, found at once and dropped without moving the others.
+  void RemoveObject(const TObject* object) {
+    for (int i = count_; i-- > 0;)
+      if (entries_[size_t(i)].object == object) {
+        if (i + 1 == count_)
+          --count_;
+        else
+          Delete(i);
+        return;
+      }
   }
-  const std::string& Get(int index) const { return entries_.at(size_t(index)).first; }
-  TObject* Objects(int index) const { return entries_.at(size_t(index)).second; }
+  // Out of line: the entries after it move up.
+  void Delete(int index);
+  std::string_view Get(int index) const {
+    const TEntry& e = entries_.at(size_t(index));
+    return e.literal.data() != nullptr ? e.literal : std::string_view(e.owned);
+  }
+  TObject* Objects(int index) const { return entries_.at(size_t(index)).object; }
   void Clear() { count_ = 0; }
 
  private:
-  std::vector<std::pair<std::string, TObject*>> entries_;
+  struct TEntry {
+    // Set for a literal reason; else the reason is owned.
+    std::string_view literal;
+    std::string owned;
+    TObject* object = nullptr;
+  };
+  TEntry& Next(TObject* object) {
+    if (size_t(count_) == entries_.size()) entries_.emplace_back();
+    TEntry& e = entries_[size_t(count_++)];
+    e.object = object;
+    return e;
+  }
+  std::vector<TEntry> entries_;
   int count_ = 0;
 };
 
@@ -180,7 +207,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual void OpenDataProvider(TDataProvider* provider);
   // Opens an inactive provider: blob names (less the stored published
   // properties), the item handler, AfterOpen. 373 with a deferred source.
-  virtual void EnsureProviderOpen();
+  // Asked several times per item a commit writes: the open provider's answer
+  // stays inline.
+  void EnsureProviderOpen() {
+    if (Provider != nullptr && !Provider->GetActive()) OpenInactiveProvider();
+  }
   // 0 closes the provider, 1 opens it.
   virtual void SetProviderMode(int mode);
   bool HasDataProvider() const { return Provider != nullptr; }
@@ -681,7 +712,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t EditingItemCount() const;
   // Lists an item entering a remote call with its reason; dropping it wakes
   // the exclusive-mode waiters.
-  void NoteInRPC(TReferentItem* item, std::string_view reason);
+  void NoteInRPC(TReferentItem* item, const TRPCReason& reason) {
+    if (reason.IsLiteral())
+      RPCItems->AddLiteral(reason.Text(), item);
+    else
+      RPCItems->AddObject(reason.Text(), item);
+  }
   void NoteOutOfRPC(TReferentItem* item);
   int32_t RPCItemCount() const;
   // Items of this station under a record lock.
@@ -729,6 +765,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::string Name;
 
  private:
+  // EnsureProviderOpen's work once the provider is found inactive.
+  void OpenInactiveProvider();
+
   // Load state, storage and server link.
   bool Loaded = false;
   bool LoadedFromServer = false;

@@ -385,10 +385,15 @@ void TReferentItem::SetGUIDString(const std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+namespace {
+// Initialised before any code runs: no guard is checked on each read.
+constinit const std::string kNoGUID;
+}  // namespace
+
 // By reference: every image of an item reads it, and a copy would allocate.
+// The ident is asked first: only the rare item without one asks its collection.
 const std::string& TReferentItem::GetGUIDStringIfStored() const {
-  static const std::string none;
-  if (InLoadedCollection() && Ident == 0) return none;
+  if (Ident == 0 && InLoadedCollection()) return kNoGUID;
   return GUIDString;
 }
 
@@ -449,8 +454,23 @@ TRefSynchronizer* TReferentItem::GetSynchronizer() const {
   return sync;
 }
 
-bool TReferentItem::EnterRPCMode(std::string_view reason) {
-  if (!IsTrustedThread()) ProcessErrorDescr(eRPCNotTrusted, {GetDebugName(), reason});
+namespace {
+
+// Out of line: a commit enters and leaves twice per item, and the reports'
+// argument building would otherwise weigh on every call.
+[[gnu::noinline, gnu::cold]] void ReportRPCNotTrusted(TReferentItem* item, std::string_view reason) {
+  ProcessErrorDescr(eRPCNotTrusted, {item->GetDebugName(), reason});
+}
+
+[[gnu::noinline, gnu::cold]] void ReportExtraLeaveRPC(TReferentItem* item) {
+  ProcessErrorDescr(eExtraLeaveRPC, {item->GetDebugName()});
+}
+
+}  // namespace
+
+bool TReferentItem::EnterRPCMode(const TRPCReason& reason) {
+  if (!IsTrustedThread()) [[unlikely]]
+    ReportRPCNotTrusted(this, reason.Text());
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
   // The entry keeps the reason only: the item's name is put in front when the
   // list is shown (ExclusiveBusyText), not for every item a commit touches.
@@ -463,7 +483,8 @@ void TReferentItem::LeaveRPCMode() {
   const bool wasIn = HasFlag(rfInRPC);
   SetFlag(rfInRPC, false);
   if (Collection != nullptr) Collection->NoteOutOfRPC(this);
-  if (!wasIn) ProcessErrorDescr(eExtraLeaveRPC, {GetDebugName()});
+  if (!wasIn) [[unlikely]]
+    ReportExtraLeaveRPC(this);
 }
 
 void TReferentItem::AssignValues(TPersistent* source) {

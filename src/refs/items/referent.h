@@ -39,6 +39,25 @@ int32_t CopyStrToBuf(const std::string& text, char* buffer, int32_t length);
 // The ident that marks no item, or the whole collection.
 inline constexpr int32_t IllegalIdent = INT32_MIN;
 
+// Why an item is in a remote call. A literal is kept as a view (the commit
+// enters and leaves twice per item, so no copy is made); only a text built
+// at run time, through Copied, is copied into the collection's list.
+class TRPCReason {
+ public:
+  // Only a text with static storage reaches here: the constructor runs at
+  // compile time, and a local array's address is no constant.
+  template <size_t N>
+  consteval TRPCReason(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT: implicit for literals
+  static TRPCReason Copied(std::string_view text) { return TRPCReason(text, true); }
+  std::string_view Text() const { return text_; }
+  bool IsLiteral() const { return !copied_; }
+
+ private:
+  TRPCReason(std::string_view text, bool copied) : text_(text), copied_(copied) {}
+  std::string_view text_;
+  bool copied_ = false;
+};
+
 // The reading interface of an item for other modules.
 class IReferentItem : public virtual IInterface {
  public:
@@ -285,7 +304,7 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // Registers the item in its collection's list of items in remote calls;
   // false when already inside one or without collection. Logs 465 off the
   // trusted thread.
-  bool EnterRPCMode(std::string_view reason);
+  bool EnterRPCMode(const TRPCReason& reason);
   // Leaves RPC mode; without it reports 362 and unregisters anyway.
   void LeaveRPCMode();
   // With rfLoading set for the duration, Assign(source).

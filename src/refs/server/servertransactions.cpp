@@ -46,12 +46,17 @@ std::unique_ptr<TRefServerTransactions>& Instance() {
 }
 
 // "CommitCheck(...)" and "Commit(...)" name the item's ident when it exists.
-void TraceCommitStep(const char* what, TActionItem* a) {
-  if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
+// Out of line: it is asked twice per action and mostly traces nothing.
+[[gnu::noinline]] void TraceCommitStepNow(const char* what, TActionItem* a) {
   int32_t ident = a->ItemIdent;
   if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
     if (auto* item = c->Find(a->ItemIdent)) ident = item->GetIdent();
   ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
+}
+
+void TraceCommitStep(const char* what, TActionItem* a) {
+  if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
+  TraceCommitStepNow(what, a);
 }
 
 // Lists this long no longer stay in the core's cache from one phase of the
@@ -61,9 +66,8 @@ constexpr int32_t kPrefetchedLists = 4096;
 // Asks the cache for what the coming actions of a long list will read: the
 // action after the next (its object) and, when applying, the next one's
 // image. Their memory lies apart, and each first read would stall the step.
-void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
+[[gnu::noinline]] void PrefetchAhead(TActionCollection& actions, int32_t i, bool image) {
   const int32_t count = actions.GetCount();
-  if (count < kPrefetchedLists) return;
   if (i + 2 < count) {
     const char* object = reinterpret_cast<const char*>(actions.At(i + 2));
     for (std::size_t at = 0; at < sizeof(TActionItem); at += 64) __builtin_prefetch(object + at);
@@ -72,6 +76,11 @@ void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
     const std::string& parameter = actions.At(i + 1)->Parameter;
     for (std::size_t at = 0; at < parameter.size(); at += 64) __builtin_prefetch(parameter.data() + at);
   }
+}
+
+// Short lists stay in the cache: they only pay the count's check.
+inline void PrefetchActions(TActionCollection& actions, int32_t i, bool image) {
+  if (actions.GetCount() >= kPrefetchedLists) PrefetchAhead(actions, i, image);
 }
 
 // The last member of the processor chain: the collections do the work.
@@ -163,6 +172,13 @@ TReferentCollection* ActionCollection(TActionItem* action) {
   return c;
 }
 
+namespace {
+
+// Out of line, so the answer from the previous action stays a short path.
+[[gnu::noinline]] void RememberName(std::string& kept, const std::string& name) { kept = name; }
+
+}  // namespace
+
 // --- TRefServerTransactions
 
 TRefServerTransactions::TRefServerTransactions() {
@@ -203,11 +219,10 @@ TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
   if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && action->ColName == lastName_ &&
       lastCollection_->IsLoaded())
     return lastCollection_;
-  TReferentCollection* c = ActionCollection(action);
-  lastCollection_ = c;
-  lastName_ = action->ColName;
+  lastCollection_ = ActionCollection(action);
+  RememberName(lastName_, action->ColName);
   lastCommit_ = Commits;
-  return c;
+  return lastCollection_;
 }
 
 bool TRefServerTransactions::HoldsActionOf(int32_t ident, const std::string& name) {

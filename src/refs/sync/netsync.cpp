@@ -96,7 +96,7 @@ auto TNetSynchronizer::ItemBound(TReferentItem* item, const char* function, F ca
   std::string reason = std::string(" TNetSynchronizer.RPCWArgsVarRecOnServ(") + function;
   if (reason.size() > 70) reason.resize(70);
   reason += ")";
-  const bool marked = item->EnterRPCMode(reason);
+  const bool marked = item->EnterRPCMode(TRPCReason::Copied(reason));
   ScopeExit leave([&] {
     if (marked && Collection->FindItem(ident) == item) item->LeaveRPCMode();
   });
