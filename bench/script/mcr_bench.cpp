@@ -30,7 +30,7 @@ constexpr int32_t kDeviceType = 1;
 constexpr const char* kSwipe = "M071234";
 
 std::string Two(int n) {
-  char text[8];
+  char text[12];  // room for any int
   std::snprintf(text, sizeof text, "%02d", n);
   return text;
 }

@@ -225,16 +225,20 @@ void BuildInspectorSettings(TDemoBuilder& b) {
     info->FOptions.Include(cifEditAliases);
     b.Post(info);
   }
+  // Built apart and appended to: GCC 12's bounds check reads a sum of a
+  // string and a literal as a copy past the string.
+  std::string mainEnglish = kDemoPropertyCaptions;
+  mainEnglish.append(
+      "[Main=Main data]//What every item "
+      "has\nName=Name\nCode=Code\nStatus=Status\nFilter_Restaurant=Restaurant\n["
+      "Extra=More]\nComment=Comment//Free "
+      "text");
   const struct {
     int32_t Language;
     int32_t ClassRef;
-    std::string Text;
+    std::string_view Text;
   } aliases[] = {
-      {1, 0,
-       std::string(kDemoPropertyCaptions) + "[Main=Main data]//What every item "
-                                            "has\nName=Name\nCode=Code\nStatus=Status\nFilter_Restaurant=Restaurant\n["
-                                            "Extra=More]\nComment=Comment//Free "
-                                            "text"},
+      {1, 0, mainEnglish},
       {1, kMenuItemsRefNo * 256 + 1, "[Prices=Prices]//How the dish is sold\nPriceMode=Price mode\nComment=Note"},
       {2, 0, "[Main=Hauptdaten]\nName=Name\nCode=Kennziffer"},
   };
@@ -242,7 +246,7 @@ void BuildInspectorSettings(TDemoBuilder& b) {
     auto* alias = b.New<TAlias>(kAliasesRefNo, 0);
     alias->SetLanguage(TLinkToAliasLanguage(a.Language));
     alias->FClassRef = a.ClassRef;
-    alias->SetAliasText(a.Text);
+    alias->SetAliasText(std::string(a.Text));
     b.Post(alias);
   }
   auto* waiters = b.New<TBandedPropsRights>(kBandedPropsRightsRefNo, 0);
