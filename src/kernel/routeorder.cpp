@@ -75,6 +75,12 @@ class TNetlinkSocket {
 
 std::atomic<std::uint32_t> gSequence{1};
 
+// NLMSG_OK with its three comparisons in one signedness: left stays signed,
+// so the step past the last message leaves it below zero.
+bool MessageFits(const nlmsghdr* header, int left) {
+  return left >= int(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr) && header->nlmsg_len <= unsigned(left);
+}
+
 }  // namespace
 
 std::optional<TRouteRank> BestRouteTo(const std::string& text) {
@@ -108,7 +114,7 @@ std::optional<TRouteRank> BestRouteTo(const std::string& text) {
     const ssize_t n = ::recv(socket.Fd(), answer, sizeof answer, 0);
     if (n <= 0) return std::nullopt;
     int left = static_cast<int>(n);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, left);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(answer); MessageFits(header, left);
          header = NLMSG_NEXT(header, left)) {
       if (header->nlmsg_seq != sequence) continue;
       // An error answer (no route: ENETUNREACH and friends) drops the address.

@@ -92,6 +92,14 @@ class TZipWriter {
 };
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+// A part's text after the XML head. Appended, not summed: GCC 12's bounds
+// check reads a sum of a string and a literal as a copy past the string.
+std::string WithHead(std::string_view body) {
+  std::string text(kXmlHead);
+  text.append(body);
+  return text;
+}
 constexpr const char* kContentTypes =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -247,8 +255,7 @@ void TXlsxSheet::Add(size_t column, const TXlsxCell& cell) {
 }
 
 std::string TXlsxSheet::Workbook() const {
-  std::string sheet =
-      std::string(kXmlHead) + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  std::string sheet = WithHead("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
   bool anyWidth = false;
   for (size_t c = 0; c < widths_.size(); ++c) {
     if (widths_[c] <= 0) continue;
@@ -261,19 +268,18 @@ std::string TXlsxSheet::Workbook() const {
   if (anyWidth) sheet += "</cols>";
   sheet += "<sheetData>" + rows_ + (rowOpen_ ? "</row>" : "") + "</sheetData></worksheet>";
 
-  std::string workbook =
-      std::string(kXmlHead) +
+  std::string workbook = WithHead(
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"";
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"");
   AppendXmlText(workbook, SheetName(name_));
   workbook += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
 
   TZipWriter zip;
-  zip.Add("[Content_Types].xml", std::string(kXmlHead) + kContentTypes);
-  zip.Add("_rels/.rels", std::string(kXmlHead) + kRootRels);
+  zip.Add("[Content_Types].xml", WithHead(kContentTypes));
+  zip.Add("_rels/.rels", WithHead(kRootRels));
   zip.Add("xl/workbook.xml", workbook);
-  zip.Add("xl/_rels/workbook.xml.rels", std::string(kXmlHead) + kWorkbookRels);
-  zip.Add("xl/styles.xml", std::string(kXmlHead) + Styles(fontName_, fontSize_));
+  zip.Add("xl/_rels/workbook.xml.rels", WithHead(kWorkbookRels));
+  zip.Add("xl/styles.xml", WithHead(Styles(fontName_, fontSize_)));
   zip.Add("xl/worksheets/sheet1.xml", sheet);
   return zip.Finish();
 }
