@@ -29,6 +29,8 @@
 #include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -40,6 +42,8 @@ namespace {
 class DemoMaketPages : public uitest::GuiFixture {
  protected:
   void SetUp() override {
+    // The designer it opens keeps its grid in user.ini: in this process's own folder.
+    SetStoreBaseFolder(settings_.Path());
     RegisterCashScreenClasses();
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     RegisterDomainLinkEditors();
@@ -49,6 +53,7 @@ class DemoMaketPages : public uitest::GuiFixture {
     OpenSelectorEditorForGroupHook.Reset();
     peer_.reset();
     chain_.Stop();
+    SetStoreBaseFolder(savedSettings_);
   }
   // The shown rows of the dump whose caption starts with one of the texts.
   static std::string Lines(const std::string& dump, const std::vector<std::string>& captions) {
@@ -63,6 +68,8 @@ class DemoMaketPages : public uitest::GuiFixture {
     }
     return out;
   }
+  const std::string savedSettings_ = StoreBaseFolder();
+  test::TTempFolder settings_{"vq-maketsettings"};
   TDemoLogin chain_;
   std::unique_ptr<TChildProcess> peer_;
 };

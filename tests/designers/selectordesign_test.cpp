@@ -39,7 +39,9 @@
 #include "refs/items/refregistry.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
 #include "ui/languageevent.h"
+#include "ui/propstore.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -68,6 +70,9 @@ constexpr std::int32_t kType = 7;
 class SelectorDesignTest : public KernelFixture {
  protected:
   SelectorDesignTest() {
+    // The window keeps its grid in user.ini: in a folder of this process's
+    // own, so that a test program running beside it cannot rewrite it.
+    SetStoreBaseFolder(settings_.Path());
     RegisterCashScreenClasses();
     StartBaseReferenceManager(false, "STATION1");
     nodes_ = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
@@ -107,6 +112,7 @@ class SelectorDesignTest : public KernelFixture {
   ~SelectorDesignTest() override {
     design_.reset();
     StopBaseReferenceManager();
+    SetStoreBaseFolder(savedSettings_);
   }
 
   TSelector* AddPage(std::int32_t ident, std::int32_t pageNum, std::int32_t parameter = 0,
@@ -171,6 +177,8 @@ class SelectorDesignTest : public KernelFixture {
   TReferentCollection* usage_ = nullptr;
   TSelectorGroup* group_ = nullptr;
   TFakeSelectorStore* store_ = nullptr;
+  const std::string savedSettings_ = StoreBaseFolder();
+  test::TTempFolder settings_{"vq-selsettings"};
   std::unique_ptr<TSelectorDesign> design_;
   std::vector<std::string> questions_, errors_;
   bool answer_ = true;
