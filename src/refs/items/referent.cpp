@@ -386,8 +386,10 @@ void TReferentItem::SetGUIDString(const std::string& text) {
 }
 
 namespace {
-// Initialised before any code runs: no guard is checked on each read.
-constinit const std::string kNoGUID;
+// At namespace scope: no guard is checked on each read, as a function's
+// static would need (not constinit: not every compiler's library makes an
+// empty string a constant).
+const std::string kNoGUID;
 }  // namespace
 
 // By reference: every image of an item reads it, and a copy would allocate.
