@@ -11,7 +11,6 @@
 #include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
-#include "localdb/base/sharemode.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/resizeforoverwrite.h"
 #include "localdb/caches/sharedopen.h"
@@ -108,19 +107,6 @@ void CloseRootFolder() {
   s.RootFd = -1;
 }
 
-// A read-only open of name below the folder's descriptor, registered as
-// OpenShared registers it (-1 with EBUSY while a writer holds the file).
-int OpenSharedReadAt(int folder, const std::string& name) {
-  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (RegisterShareMode(fd, false, false, TShareDeny::Write) != 0) {
-    ::close(fd);
-    errno = EBUSY;
-    return -1;
-  }
-  return fd;
-}
-
 // Files of up to this many blocks keep their check words on the stack.
 constexpr std::size_t kFewBlocks = 256;
 // The most pieces one scattered read takes: a check word and its block's
@@ -182,7 +168,7 @@ class TDataBlobInfo : public TFileBlobInfo {
   // is left to ReadBlob, which reports it.
   bool ReadAtOnce(TProviderKeys keys, std::string& data, std::uint32_t& crc) const {
     const int root = FileCacheState().RootFd;
-    TOwnedFd file{root >= 0 ? OpenSharedReadAt(root, inRoot_ + DataFileName(keys))
+    TOwnedFd file{root >= 0 ? OpenSharedAt(root, inRoot_ + DataFileName(keys), O_RDONLY, TShareDeny::Write)
                             : OpenShared(GetFileName(keys), O_RDONLY, TShareDeny::Write)};
     if (TrailerSize != 0 || file.fd < 0) return false;
     // The size from a seek to the end costs less than fstat's whole record.

@@ -11,7 +11,11 @@
 namespace vq {
 
 int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  return OpenSharedAt(AT_FDCWD, path, flags, deny, mode);
+}
+
+int OpenSharedAt(int folder, const std::string& path, int flags, TShareDeny deny, mode_t mode) {
+  const int fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   const bool write = (flags & O_ACCMODE) != O_RDONLY;
   if (RegisterShareMode(fd, write, write, deny) != 0) {

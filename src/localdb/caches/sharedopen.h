@@ -25,6 +25,8 @@ struct TOwnedFd {
 // open(2) of path with flags, registered with deny; -1 with errno EBUSY on a
 // sharing violation (nothing stays open), else open's own failure.
 int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode = 0644);
+// The same with a relative path looked up from the folder's descriptor.
+int OpenSharedAt(int folder, const std::string& path, int flags, TShareDeny deny, mode_t mode = 0644);
 
 // OpenShared tried again every 100 ms while the sharing violation lasts and
 // less than waitMs have passed on the current clock.
