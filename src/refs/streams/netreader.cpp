@@ -402,6 +402,12 @@ TNetReader::TReadStep TNetReader::PlanStep(const TPropInfo* prop) {
 // The same values, errors and echo as ReadPropValue for the tags it takes.
 inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
   const TNetTag t = data_.PeekTag();
+  const auto setOrdinal = [&](int64_t v) {
+    TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
+    reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
+    if (echoed) echoed->ordinal = v;
+    return true;
+  };
   switch (step.op) {
     case TReadOp::Integer:
     case TReadOp::Enum: {
@@ -415,20 +421,12 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       } else {
         return false;
       }
-      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
-      reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
-      if (echoed) echoed->ordinal = v;
-      return true;
+      return setOrdinal(v);
     }
-    case TReadOp::Int64: {
+    case TReadOp::Int64:
       if (!IsIntegerTag(t)) return false;
       data_.Skip(1, "value tag");
-      const int64_t v = data_.ReadIntegerPayload(t);
-      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
-      reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
-      if (echoed) echoed->ordinal = v;
-      return true;
-    }
+      return setOrdinal(data_.ReadIntegerPayload(t));
     case TReadOp::Float: {
       double v;
       if (t == TNetTag::Extended) {
