@@ -138,7 +138,7 @@ TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
   // asked for is kept by its exact name, sparing a key per action.
   static std::string lastName;
   static TCollectionWrites* last = nullptr;
-  if (last == nullptr || c->GetNameText() != lastName) {
+  if (last == nullptr || !EqualBytes(c->GetNameText(), lastName)) {
     last = &writes[UpperCase(c->GetNameText())];
     lastName = c->GetNameText();
   }
@@ -159,7 +159,7 @@ uint32_t CommitWriter(const std::string& station) {
   static TKnown known;
   const TRefServerTransactions* t = ServerTransactionsIfAny();
   const uint64_t commit = t != nullptr && t->Committing ? t->Commits : 0;
-  if (commit != 0 && known.commit == commit && known.station == station) return known.writer;
+  if (commit != 0 && known.commit == commit && EqualBytes(known.station, station)) return known.writer;
   const std::string user = GetStationDisplayName(station);
   std::deque<TWriter>& writers = Writers();
   auto it = std::find_if(writers.begin(), writers.end(),

@@ -216,7 +216,7 @@ void TRefServerTransactions::JoinCollection(TReferentCollection* collection) {
 // collection of the previous action serves while the name is the same and it
 // stays loaded; anything else asks the registry again.
 TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
-  if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && action->ColName == lastName_ &&
+  if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && EqualBytes(action->ColName, lastName_) &&
       lastCollection_->IsLoaded())
     return lastCollection_;
   lastCollection_ = ActionCollection(action);
@@ -254,7 +254,7 @@ void TRefServerTransactions::BeginDBTransactions() {
   const std::string* last = nullptr;
   for (int32_t i = 0; i < Actions->GetCount(); ++i) {
     TActionItem* a = Actions->At(i);
-    if (last != nullptr && *last == a->ColName) continue;
+    if (last != nullptr && EqualBytes(*last, a->ColName)) continue;
     last = &a->ColName;
     IPtr<IItemSaveLoadIntf> p = GetItemSaveLoadIntf(ActionCollection(a));
     if (p && std::find(Providers.begin(), Providers.end(), p) == Providers.end()) Providers.push_back(p);

@@ -244,8 +244,7 @@ void TNetReader::ReadInto(TObject& obj) {
     const std::string_view name = ReadClassName();  // the plain form names no class
     if (Echo) {
       const std::string& own = obj.ClassName();
-      Echo->cls = name.size() == own.size() && std::memcmp(name.data(), own.data(), name.size()) == 0 ? obj.ClassType()
-                                                                                                      : nullptr;
+      Echo->cls = EqualBytes(name, own) ? obj.ClassType() : nullptr;
     }
   } else if (Echo) {
     Echo->exact = false;

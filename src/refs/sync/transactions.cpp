@@ -77,7 +77,7 @@ VQ_END_CLASS
 TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
   if (collection == nullptr) {
     collection = FindCollectionByName(ColName, true, true);
-  } else if (collection->GetNameText() != ColName) {
+  } else if (!EqualBytes(collection->GetNameText(), ColName)) {
     AssertFailed("TActionItem.GetItem: action of " + ColName + " asked in " + collection->GetNameText(),
                  "STANDART/referent", __LINE__);
   }
