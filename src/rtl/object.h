@@ -366,6 +366,15 @@ struct Getters {
     return static_cast<double>(UnwrapNamed(Read<T, G>(o, p)));
   }
   static void Str(const TObject* o, const TPropInfo* p, std::string& out) { out = UnwrapNamed(Read<T, G>(o, p)); }
+  static const std::string& StrRef(const TObject* o, const TPropInfo* p) { return Read<T, G>(o, p); }
+  // The in-place getter of a text held as a std::string, else none.
+  static TStrRefGetter RefFor() {
+    using R = decltype(Read<T, G>(nullptr, nullptr));
+    if constexpr (std::is_lvalue_reference_v<R> && std::is_same_v<std::remove_cvref_t<R>, std::string>)
+      return &StrRef;
+    else
+      return nullptr;
+  }
   static TObject* Obj(const TObject* o, const TPropInfo* p) { return Read<T, G>(o, p); }
   static TMethod Meth(const TObject* o, const TPropInfo* p) { return Read<T, G>(o, p).Method(); }
   template <class Var>
@@ -520,7 +529,10 @@ class TClassBuilder {
     p.Family = FamilyOfKind(p.Kind);
     p.GetAccess = detail::AccessKindOf<Get>(false);
     p.SetAccess = detail::AccessKindOf<Set>(true);
-    if constexpr (!std::is_same_v<decltype(Get), std::nullptr_t>) p.Getter = detail::Getters<T, Get, V>::For();
+    if constexpr (!std::is_same_v<decltype(Get), std::nullptr_t>) {
+      p.Getter = detail::Getters<T, Get, V>::For();
+      if constexpr (family == TValueFamily::String) p.StrRef = detail::Getters<T, Get, V>::RefFor();
+    }
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
       p.Setter = detail::Setters<T, Set, typename SetValueOf<Set, V>::type>::For();
     detail::CheckPropFits(info_->ClassName().c_str(), p, family);

@@ -371,6 +371,9 @@ using TMethodSetter = void (*)(TObject*, const TPropInfo*, const TMethod&);
 using TVariantGetter = void (*)(const TObject*, const TPropInfo*, Variant&);
 using TVariantSetter = void (*)(TObject*, const TPropInfo*, const Variant&);
 using TStoredProc = bool (*)(const TObject*, const TPropInfo*);
+// A text property's value where the object holds it (a field, or a getter
+// that returns a reference): who only compares or appends it copies nothing.
+using TStrRefGetter = const std::string& (*)(const TObject*, const TPropInfo*);
 
 // How an accessor reaches the value (the class library's field or method specifier).
 enum class TAccessKind : std::uint8_t { None, Field, Method, IndexedMethod, Custom };
@@ -387,6 +390,8 @@ struct TPropInfo {
   TAccessKind SetAccess = TAccessKind::None;
   TPropThunk Getter = nullptr;  // one of the getter types above, by Family
   TPropThunk Setter = nullptr;
+  // Set beside Getter for a text the object holds as such; null otherwise.
+  TStrRefGetter StrRef = nullptr;
   // stored: a constant unless StoredProc is set (then a method, which
   // object writers do not evaluate).
   bool StoredConst = true;

@@ -24,11 +24,6 @@ struct TProbing {
   ~TProbing() { probing = false; }
 };
 
-// Inline: a commit compares every text of each item it writes, most of them short.
-inline bool SameBytes(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 }  // namespace
 
 // The thread's writer of ImageIsObject or CopyImage, set up once as
@@ -75,8 +70,12 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
           break;
         }
         case TOp::String:
+          if (const TStrRefGetter held = step.prop->StrRef) {
+            if (!EqualBytes(held(obj, step.prop), read.text)) return false;
+            break;
+          }
           reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          if (!SameBytes(writer.strBuffer_, read.text)) return false;
+          if (!EqualBytes(writer.strBuffer_, read.text)) return false;
           break;
         case TOp::General:
           return false;
@@ -150,8 +149,12 @@ bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
           break;
         }
         case TOp::String:
-          reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          copy.Text += writer.strBuffer_;
+          if (const TStrRefGetter held = step.prop->StrRef) {
+            copy.Text += held(obj, step.prop);
+          } else {
+            reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
+            copy.Text += writer.strBuffer_;
+          }
           v = int64_t(copy.Text.size());
           break;
         case TOp::General:
