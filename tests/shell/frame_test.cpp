@@ -71,10 +71,14 @@ class FrameTest : public ShellFixture {
   }
   const std::string savedStoreFolder_ = StoreBaseFolder();
   // Lets the watcher reach its next wait, then moves the clock one period on.
+  // The wait is told by its deadline: any other timed wait (a reachability
+  // probe's, under load still running) must not stand in for it, or the clock
+  // moves before the watcher waits and its next period never comes.
   void NextWatcherPeriod() {
     {
       TBatonRelease release;
-      clock_.WaitForTimedWaiters(1);
+      ASSERT_TRUE(clock_.WaitForWaiterUntil(clock_.NowMs() + kWatcherPeriodMs))
+          << "the connection watcher never waited for its next period";
     }
     clock_.Advance(kWatcherPeriodMs);
   }
