@@ -182,25 +182,32 @@ bool SameText(std::string_view a, std::string_view b);
 // Byte-wise equality. Texts of up to 16 bytes (collection, class and station
 // names) compare inline in a few loads instead of a library call: a server
 // commit compares several of them per action.
-inline bool EqualBytes(std::string_view a, std::string_view b) noexcept {
+[[gnu::always_inline]] inline bool EqualBytes(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
   const char* q = b.data();
   if (n > 16) return __builtin_memcmp(p, q, n) == 0;
-  // Two loads that overlap when the length is not twice their width.
-  auto same = [&]<class W>(W) {
-    W p0, q0, p1, q1;
-    __builtin_memcpy(&p0, p, sizeof(W));
-    __builtin_memcpy(&q0, q, sizeof(W));
-    __builtin_memcpy(&p1, p + n - sizeof(W), sizeof(W));
-    __builtin_memcpy(&q1, q + n - sizeof(W), sizeof(W));
+  // Two loads of each side, overlapping when the length is not twice their width.
+  if (n >= 8) {
+    std::uint64_t p0, q0, p1, q1;
+    __builtin_memcpy(&p0, p, 8);
+    __builtin_memcpy(&q0, q, 8);
+    __builtin_memcpy(&p1, p + n - 8, 8);
+    __builtin_memcpy(&q1, q + n - 8, 8);
     return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  };
-  if (n >= 8) return same(std::uint64_t{});
-  if (n >= 4) return same(std::uint32_t{});
-  if (n >= 2) return same(std::uint16_t{});
-  return n == 0 || *p == *q;
+  }
+  if (n >= 4) {
+    std::uint32_t p0, q0, p1, q1;
+    __builtin_memcpy(&p0, p, 4);
+    __builtin_memcpy(&q0, q, 4);
+    __builtin_memcpy(&p1, p + n - 4, 4);
+    __builtin_memcpy(&q1, q + n - 4, 4);
+    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
 }
 // Without leading/trailing characters up to blank (control characters too).
 std::string Trim(std::string_view text);
