@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -271,9 +272,11 @@ void TErrorKernel::ProcessFormatErrorRec(TNewErrorInfo& rec, bool& raise) {
 }
 
 void TErrorKernel::EnterProtocolStack(std::string_view name) {
-  if (tState.depth < tState.frames.size())
-    tState.frames[tState.depth].assign(name);
-  else
+  if (tState.depth < tState.frames.size()) {
+    // A frame entered again (one per written item in a commit) keeps its text.
+    std::string& frame = tState.frames[tState.depth];
+    if (frame.size() != name.size() || std::memcmp(frame.data(), name.data(), name.size()) != 0) frame.assign(name);
+  } else
     tState.frames.emplace_back(name);
   ++tState.depth;
 }

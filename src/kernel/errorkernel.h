@@ -75,9 +75,10 @@ class TErrorKernel {
   // marked raising. Honours rec.IgnoreFromNow after logging.
   void ProcessFormatErrorRec(TNewErrorInfo& rec, bool& raise);
 
-  // Push and pop a frame of the calling task's protocol stack.
-  void EnterProtocolStack(std::string_view name);
-  void LeaveProtocolStack();
+  // Push and pop a frame of the calling task's protocol stack. The stack is
+  // the calling thread's own: no kernel object is needed to reach it.
+  static void EnterProtocolStack(std::string_view name);
+  static void LeaveProtocolStack();
   // The calling task's frames, outermost first.
   std::vector<std::string> ProtocolStack() const;
   // The frames of the thread with that OS thread id, outermost first; nullopt

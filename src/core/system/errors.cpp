@@ -667,9 +667,9 @@ void RestoreErrorInfo(std::unique_ptr<TSavedErrorInfo> saved, bool raise) {
   if (raise && parked) std::rethrow_exception(parked);
 }
 
-TProtocolFrame::TProtocolFrame(std::string_view name) { ErrorKernel().EnterProtocolStack(name); }
+TProtocolFrame::TProtocolFrame(std::string_view name) { TErrorKernel::EnterProtocolStack(name); }
 
-TProtocolFrame::~TProtocolFrame() { ErrorKernel().LeaveProtocolStack(); }
+TProtocolFrame::~TProtocolFrame() { TErrorKernel::LeaveProtocolStack(); }
 
 bool IsExceptionClass(std::exception_ptr e, std::string_view name) {
   if (!e) return false;
