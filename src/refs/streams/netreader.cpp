@@ -318,7 +318,10 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
       struc_.Remaining() >= cache->list.size() &&
       std::memcmp(struc_.Current(), cache->list.data(), cache->list.size()) == 0) {
     struc_.Skip(cache->list.size(), "property list");
-    ReadPlannedValues(obj, cache->steps);
+    if (Echo)
+      ReadPlannedValues<true>(obj, cache->steps);
+    else
+      ReadPlannedValues<false>(obj, cache->steps);
     Leave();
     return;
   }
@@ -398,13 +401,18 @@ TNetReader::TReadStep TNetReader::PlanStep(const TPropInfo* prop) {
   return step;
 }
 
-// The same values, errors and echo as ReadPropValue for the tags it takes.
-inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
+// The same values, errors and echo as ReadPropValue for the tags it takes;
+// with kEcho the value is recorded at out, which moves on.
+template <bool kEcho>
+inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step, TNetReadEcho::TValue*& out) {
   const TNetTag t = data_.PeekTag();
   const auto setOrdinal = [&](int64_t v) {
-    TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
     reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
-    if (echoed) echoed->ordinal = v;
+    if constexpr (kEcho) {
+      out->prop = step.prop;
+      out->ordinal = v;
+      ++out;
+    }
     return true;
   };
   switch (step.op) {
@@ -438,16 +446,18 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       } else {
         return false;
       }
-      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
       reinterpret_cast<TFloatSetter>(step.setter)(obj, step.prop, v);
-      if (echoed) echoed->number = v;
+      if constexpr (kEcho) {
+        out->prop = step.prop;
+        out->number = v;
+        ++out;
+      }
       return true;
     }
     case TReadOp::String: {
       if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::Utf8String) return false;
       data_.Skip(1, "value tag");
-      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
-      std::string& s = echoed ? echoed->text : text_;
+      std::string& s = kEcho ? out->text : text_;
       if (t == TNetTag::String) {
         const uint8_t n = data_.ReadU8("string");
         data_.ReadBytesInto(n, "string", s);
@@ -456,6 +466,10 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       }
       if (t != TNetTag::Utf8String) NetTextFromStreamInPlace(obj, step.prop, s);
       reinterpret_cast<TStrSetter>(step.setter)(obj, step.prop, s);
+      if constexpr (kEcho) {
+        out->prop = step.prop;
+        ++out;
+      }
       return true;
     }
     case TReadOp::General:
@@ -464,15 +478,29 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
   return false;
 }
 
+template <bool kEcho>
 void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
   const TReadStep* step = steps.data();
   const TReadStep* const end = step + steps.size();
+  // Room for a value per step, made once: each step records at most one.
+  TNetReadEcho::TValue* out = nullptr;
+  if constexpr (kEcho) {
+    const size_t room = Echo->count + steps.size();
+    if (Echo->values.size() < room) Echo->values.resize(room);
+    out = Echo->values.data() + Echo->count;
+  }
   try {
-    for (; step != end; ++step)
-      if (!ReadPlannedValue(obj, *step)) ReadPropValue(obj, step->prop);
+    for (; step != end; ++step) {
+      if (ReadPlannedValue<kEcho>(obj, *step, out)) continue;
+      // The general read records through the echo itself.
+      if constexpr (kEcho) Echo->count = static_cast<size_t>(out - Echo->values.data());
+      ReadPropValue(obj, step->prop);
+      if constexpr (kEcho) out = Echo->values.data() + Echo->count;
+    }
   } catch (...) {
     PropertyReadFailed(obj, step->prop);
   }
+  if constexpr (kEcho) Echo->count = static_cast<size_t>(out - Echo->values.data());
 }
 
 void TNetReader::PropertyReadFailed(const TObject* obj, const TPropInfo* prop) {

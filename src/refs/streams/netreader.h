@@ -159,9 +159,12 @@ class TNetReader : public TReader {
   void ReadProperty(TObject* obj, std::string_view name, TCacheEntry* cached);
   void ReadPropValue(TObject* obj, const TPropInfo* prop);
   static TReadStep PlanStep(const TPropInfo* prop);
+  // With kEcho, Echo is set and records each value.
+  template <bool kEcho>
   void ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps);
   // False, with nothing consumed, when the value's tag is not the step's own.
-  [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step);
+  template <bool kEcho>
+  [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step, TNetReadEcho::TValue*& out);
   // Inside a catch: raises what ReadPropValue raises for the exception in flight.
   [[noreturn]] static void PropertyReadFailed(const TObject* obj, const TPropInfo* prop);
   void ReadObjectValue(TObject* obj, const TPropInfo* prop);
