@@ -329,7 +329,10 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
   const size_t listFrom = struc_.Position();
   // The entries change below: the kept list no longer matches them, also
   // when this read fails half-way.
-  if (cache != nullptr) cache->listClass = nullptr;
+  if (cache != nullptr) {
+    cache->listClass = nullptr;
+    cache->image.clear();
+  }
   bool direct = cache != nullptr && cls != nullptr;
   size_t index = 0;
   for (;;) {
@@ -904,8 +907,18 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
   }
 }
 
+void TNetReader::ReadKeptList(TObject* obj, const TPositionCache& cache) {
+  Enter();
+  struc_.Skip(cache.list.size(), "property list");
+  if (Echo)
+    ReadPlannedValues<true>(obj, cache.steps);
+  else
+    ReadPlannedValues<false>(obj, cache.steps);
+  Leave();
+}
+
 void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
-                                  size_t itemList) {
+                                  size_t itemList, bool known) {
   TObject* itemObj = item;
   if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
     if (Echo) Echo->exact = false;
@@ -921,7 +934,10 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
   if (compare) before = ObjectToNetString(itemObj);
   const size_t dataStart = data_.Position();
   try {
-    ReadPropertyList(itemObj, cache);
+    if (known)
+      ReadKeptList(itemObj, *cache);
+    else
+      ReadPropertyList(itemObj, cache);
   } catch (const ENetStreamError&) {
     throw;  // the rest of a malformed stream cannot be trusted
   } catch (const Exception&) {
@@ -945,13 +961,36 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
   }
 }
 
+TNetReader::TPositionCache* TNetReader::KeyedItemCache(TClass cls, bool make) {
+  // A commit reads image after image of one class: the last class's cache
+  // is kept at hand (the map's nodes never move).
+  thread_local std::unordered_map<TClass, TPositionCache> caches;
+  thread_local TClass lastClass = nullptr;
+  thread_local TPositionCache* lastCache = nullptr;
+  if (lastCache == nullptr || cls != lastClass) {
+    if (make) {
+      lastCache = &caches[cls];
+    } else {
+      const auto found = caches.find(cls);
+      if (found == caches.end()) return nullptr;
+      lastCache = &found->second;
+    }
+    lastClass = cls;
+  }
+  return lastCache;
+}
+
 void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   data_.ExpectTag(TNetTag::Collection, "keyed item");
   // Its collection's properties: none in every image a writer makes.
-  if (depth_ < kMaxReadDepth && struc_.Remaining() >= 2 && struc_.Current()[0] == 0 && struc_.Current()[1] == Level)
+  const size_t nameEnd = struc_.Position();
+  bool noCollectionProperties = false;
+  if (depth_ < kMaxReadDepth && struc_.Remaining() >= 2 && struc_.Current()[0] == 0 && struc_.Current()[1] == Level) {
     struc_.Skip(2, "list end");
-  else
+    noCollectionProperties = true;
+  } else {
     SkipPropertyList();
+  }
   if (data_.PeekTag() == TNetTag::End) {
     // The writer's filter refused the item: nothing follows.
     data_.ReadTag();
@@ -969,22 +1008,63 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   const size_t itemList = struc_.Position();
   // Images of one class name their properties alike: each name is looked up
   // once per place in the list, not once per image.
-  // A commit reads image after image of one class: the last class's cache
-  // is kept at hand (the map's nodes never move).
-  thread_local std::unordered_map<TClass, TPositionCache> caches;
-  thread_local TClass lastClass = nullptr;
-  thread_local TPositionCache* lastCache = nullptr;
   TPositionCache* cache = nullptr;
-  if (!PlainMode && item != nullptr) {
-    const TClass cls = static_cast<TObject*>(item)->ClassType();
-    if (lastCache == nullptr || cls != lastClass) {
-      lastCache = &caches[cls];
-      lastClass = cls;
-    }
-    cache = lastCache;
-  }
+  const TClass cls = static_cast<TObject*>(item)->ClassType();
+  if (!PlainMode) cache = KeyedItemCache(cls, true);
   ReadItemNotified(item->GetOwnerCollection(), item, created, cache, itemList);
   data_.ExpectTag(TNetTag::End, "keyed item end");
+  // The structure part ends with the kept list, behind the class name alone
+  // at the top of the reader: the next image of this very structure part
+  // is read without looking at it again.
+  const uint8_t* struc = struc_.Current() - struc_.Position();
+  if (cache != nullptr && !created && noCollectionProperties && depth_ == 0 && Level == 1 &&
+      nameEnd == size_t{1} + struc[0] && cache->listClass == cls && cache->listLevel == Level &&
+      struc_.Size() - itemList == cache->list.size() &&
+      std::memcmp(struc + itemList, cache->list.data(), cache->list.size()) == 0) {
+    cache->image.assign(reinterpret_cast<const char*>(struc), struc_.Size());
+    cache->imageNamesClass = EqualBytes(std::string_view(cache->image).substr(1, nameEnd - 1), obj.ClassName());
+  }
+}
+
+bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNetReadEcho* echo, size_t& consumed) {
+  const TClass cls = obj.ClassType();
+  TPositionCache* kept = KeyedItemCache(cls, false);
+  if (kept == nullptr) return false;
+  TPositionCache& cache = *kept;
+  const std::string& image = cache.image;
+  const size_t strucEnd = 4 + image.size();
+  // The data part's head: the collection tag, the ident and the list tag.
+  if (image.empty() || size < strucEnd + 4) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const uint32_t strucSize =
+      uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  if (strucSize != image.size() || std::memcmp(bytes + 4, image.data(), image.size()) != 0) return false;
+  const uint8_t* head = bytes + strucEnd;
+  if (head[0] != static_cast<uint8_t>(TNetTag::Collection)) return false;
+  // Only the small-integer idents, which need no range check; anything
+  // else takes the general read.
+  const auto tag = static_cast<TNetTag>(head[1]);
+  const size_t identSize = tag == TNetTag::Int8 ? 1 : tag == TNetTag::Int16 ? 2 : tag == TNetTag::Int32 ? 4 : 0;
+  if (identSize == 0 || size < strucEnd + 3 + identSize || head[2 + identSize] != static_cast<uint8_t>(TNetTag::List))
+    return false;
+  TNetReader reader(bytes + 4, image.size(), head, size - strucEnd);
+  reader.data_.Skip(2, "keyed item");
+  const int32_t ident = reader.data_.ReadSmallIntegerPayload(tag);
+  reader.data_.Skip(1, "keyed item");
+  const size_t itemList = image.size() - cache.list.size();
+  reader.struc_.Skip(itemList, "keyed item");
+  reader.Echo = echo;
+  reader.MethodRoot = &obj;
+  if (echo != nullptr) {
+    echo->cls = cache.imageNamesClass ? cls : nullptr;
+    echo->ident = ident;
+  }
+  // An object of the class that the image was read into before is a keyed item.
+  auto* item = static_cast<TIdentItem*>(&obj);
+  reader.ReadItemNotified(item->GetOwnerCollection(), item, false, &cache, itemList, true);
+  reader.data_.ExpectTag(TNetTag::End, "keyed item end");
+  consumed = strucEnd + reader.DataPosition();
+  return true;
 }
 
 // ---- component trees ----
@@ -1264,6 +1344,7 @@ bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTranspo
 bool NetStringToObject(TObject& obj, const std::string& bytes) {
   // Read in place: no stream copy of the input.
   size_t consumed = 0;
+  if (TNetReader::ReadKnownImage(obj, bytes.data(), bytes.size(), nullptr, consumed)) return true;
   return ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
     r.ReadInto(obj);
     return true;
@@ -1284,11 +1365,12 @@ bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& ech
     }
   } guard{echo};
   size_t consumed = 0;
-  const bool read = ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
-    r.Echo = &echo;
-    r.ReadInto(obj);
-    return true;
-  });
+  const bool read = TNetReader::ReadKnownImage(obj, bytes.data(), bytes.size(), &echo, consumed) ||
+                    ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
+                      r.Echo = &echo;
+                      r.ReadInto(obj);
+                      return true;
+                    });
   guard.read = read && consumed == bytes.size();
   return read;
 }
