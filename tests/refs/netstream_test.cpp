@@ -10,6 +10,7 @@
 #include "refs/streams/neterrors.h"
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
+#include "rtl/scopeguard.h"
 #include "support/netbytes.h"
 
 namespace vq::test {
@@ -486,6 +487,58 @@ TEST(NetStreamVersions, ImagesOfAKnownStructureReadAsAReadThatLooksAtIt) {
       EXPECT_EQ(o.note, c.note) << c.what << ", known " << known;
       EXPECT_EQ(o.exact, c.exact) << c.what << ", known " << known;
     }
+  }
+}
+
+// An item whose Note setter reads another image (of the same class) into
+// Inner while its own image is read.
+class TNesting : public TIntegerID {
+  VQ_OBJECT(TNesting, TIntegerID)
+ public:
+  using TIntegerID::TIntegerID;
+  int32_t Code = 0;
+  std::string Note;
+  int32_t After = 0;
+  static inline TNesting* Inner = nullptr;
+  static inline std::string InnerImage;
+  void SetNote(const std::string& value) {
+    Note = value;
+    if (Inner != nullptr && this != Inner) NetStringToObject(*Inner, InnerImage);
+  }
+};
+
+VQ_BEGIN_CLASS(TNesting)
+VQ_PROP(Code, &TNesting::Code, &TNesting::Code);
+VQ_PROP(Note, &TNesting::Note, &TNesting::SetNote);
+VQ_PROP(After, &TNesting::After, &TNesting::After);
+VQ_END_CLASS
+
+// An image read inside the read of another of the same structure must not
+// disturb it: both land whole, each time.
+TEST(NetStreamVersions, AnImageReadWhileAnotherIsReadLeavesItWhole) {
+  TNesting inner(2);
+  TNesting::Inner = &inner;
+  ScopeExit reset([] {
+    TNesting::Inner = nullptr;
+    TNesting::InnerImage.clear();
+  });
+  TNesting innerSource(2);
+  innerSource.Code = 1000;
+  innerSource.Note = "inner";
+  innerSource.After = 7;
+  TNesting::InnerImage = Write(&innerSource);
+  for (int pass = 0; pass < 3; ++pass) {
+    TNesting source(1);
+    source.Code = 10 + pass;
+    source.Note = "outer";
+    source.After = 20 + pass;
+    TNesting outer(1);
+    inner.Code = 0;
+    inner.Note.clear();
+    inner.After = 0;
+    ASSERT_TRUE(NetStringToObject(outer, Write(&source))) << pass;
+    EXPECT_EQ(Write(&outer), Write(&source)) << pass;
+    EXPECT_EQ(Write(&inner), TNesting::InnerImage) << pass;
   }
 }
 

@@ -1047,7 +1047,25 @@ bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNe
   const size_t identSize = tag == TNetTag::Int8 ? 1 : tag == TNetTag::Int16 ? 2 : tag == TNetTag::Int32 ? 4 : 0;
   if (identSize == 0 || size < strucEnd + 3 + identSize || head[2 + identSize] != static_cast<uint8_t>(TNetTag::List))
     return false;
-  TNetReader reader(bytes + 4, image.size(), head, size - strucEnd);
+  // One reader per thread serves these reads, set afresh for each: making
+  // and freeing one costs about as much as the steps saved. A read that
+  // begins inside another (a notification reading an image) goes the
+  // general way.
+  struct TSpare {
+    TNetReader reader{nullptr, 0, nullptr, 0};
+    bool busy = false;
+  };
+  thread_local TSpare spare;
+  if (spare.busy) return false;
+  struct TRelease {
+    bool& busy;
+    ~TRelease() { busy = false; }
+  } release{spare.busy};
+  spare.busy = true;
+  TNetReader& reader = spare.reader;
+  reader.struc_ = TNetStructReader(bytes + 4, image.size());
+  reader.data_ = TNetDataReader(head, size - strucEnd);
+  reader.depth_ = 0;  // a read that raised left it where it was
   reader.data_.Skip(2, "keyed item");
   const int32_t ident = reader.data_.ReadSmallIntegerPayload(tag);
   reader.data_.Skip(1, "keyed item");
