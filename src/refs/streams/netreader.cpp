@@ -961,23 +961,25 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
   }
 }
 
-TNetReader::TPositionCache* TNetReader::KeyedItemCache(TClass cls, bool make) {
-  // A commit reads image after image of one class: the last class's cache
-  // is kept at hand (the map's nodes never move).
+// A commit reads image after image of one class: the last class's kept
+// lists are kept at hand (the map's nodes never move).
+thread_local TClass TNetReader::lastKeyedClass_ = nullptr;
+thread_local TNetReader::TPositionCache* TNetReader::lastKeyedCache_ = nullptr;
+
+inline TNetReader::TPositionCache* TNetReader::KeyedItemCache(TClass cls, bool make) {
+  if (cls == lastKeyedClass_ && lastKeyedCache_ != nullptr) return lastKeyedCache_;
   thread_local std::unordered_map<TClass, TPositionCache> caches;
-  thread_local TClass lastClass = nullptr;
-  thread_local TPositionCache* lastCache = nullptr;
-  if (lastCache == nullptr || cls != lastClass) {
-    if (make) {
-      lastCache = &caches[cls];
-    } else {
-      const auto found = caches.find(cls);
-      if (found == caches.end()) return nullptr;
-      lastCache = &found->second;
-    }
-    lastClass = cls;
+  TPositionCache* cache = nullptr;
+  if (make) {
+    cache = &caches[cls];
+  } else {
+    const auto found = caches.find(cls);
+    if (found == caches.end()) return nullptr;
+    cache = &found->second;
   }
-  return lastCache;
+  lastKeyedClass_ = cls;
+  lastKeyedCache_ = cache;
+  return cache;
 }
 
 void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
@@ -1080,7 +1082,10 @@ bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNe
   // An object of the class that the image was read into before is a keyed item.
   auto* item = static_cast<TIdentItem*>(&obj);
   reader.ReadItemNotified(item->GetOwnerCollection(), item, false, &cache, itemList, true);
-  reader.data_.ExpectTag(TNetTag::End, "keyed item end");
+  if (reader.data_.Remaining() != 0 && *reader.data_.Current() == static_cast<uint8_t>(TNetTag::End))
+    reader.data_.Skip(1, "keyed item end");
+  else
+    reader.data_.ExpectTag(TNetTag::End, "keyed item end");
   consumed = strucEnd + reader.DataPosition();
   return true;
 }

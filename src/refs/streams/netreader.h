@@ -190,6 +190,8 @@ class TNetReader : public TReader {
   // The thread's kept lists of keyed items of cls; made when make is set,
   // else null when there are none.
   static TPositionCache* KeyedItemCache(TClass cls, bool make);
+  static thread_local TClass lastKeyedClass_;
+  static thread_local TPositionCache* lastKeyedCache_;
   void SkipPropertyList();
   void SkipCollection();
   void Enter();
