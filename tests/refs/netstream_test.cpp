@@ -10,6 +10,7 @@
 #include "refs/streams/neterrors.h"
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
+#include "rtl/scopeguard.h"
 #include "support/netbytes.h"
 
 namespace vq::test {
@@ -409,6 +410,136 @@ TEST(NetStreamVersions, AnImageFailingHalfWayLeavesTheNextImageOfTheEarlierLayou
   EXPECT_EQ(again.Code, 43);
   EXPECT_EQ(again.Note, "again");
   EXPECT_EQ(again.Extra, 9);
+}
+
+// An image whose structure part is that of the last image of its class
+// read before takes a shorter way; at the edges of that way (idents of
+// every width, a refused item, bytes after the image, a cut data part, an
+// image naming another class of the same properties) it must land, raise
+// and echo exactly as a read that looks at the structure.
+TEST(NetStreamVersions, ImagesOfAKnownStructureReadAsAReadThatLooksAtIt) {
+  TBar source(300);
+  source.Code = 42;
+  source.Note = "new";
+  const std::string image = Write(&source);
+  const size_t dataAt = 4 + (static_cast<uint8_t>(image[0]) | static_cast<uint8_t>(image[1]) << 8);
+  // The data part opens with the collection tag and the ident, int16 300.
+  ASSERT_EQ(image.substr(dataAt, 4), StreamBytes({0x0E, 3, 0x2C, 0x01}));
+  const auto withIdent = [&](std::initializer_list<int> ident) {
+    return image.substr(0, dataAt + 1) + StreamBytes(ident) + image.substr(dataAt + 4);
+  };
+  std::string renamed = image;
+  ASSERT_EQ(renamed.substr(4, 5), "\x04TBar");
+  renamed[8] = 'Q';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t ident;
+    bool threw = false;
+    int32_t code = 42;
+    const char* note = "new";
+    bool exact = true;
+  } cases[] = {
+      {"as written", image, 300},
+      {"int8 ident", withIdent({2, 7}), 7},
+      {"int32 ident", withIdent({4, 0x70, 0x11, 0x01, 0}), 70000},
+      {"int64 ident", withIdent({0x13, 0x2C, 0x01, 0, 0, 0, 0, 0, 0}), 300},
+      {"ident past 32 bits", withIdent({0x13, 0, 0, 0, 0, 1, 0, 0, 0}), 300, true, -1, "old", false},
+      {"another ident than the object's", image, 7, false, 42, "new", false},
+      {"refused item", image.substr(0, dataAt) + StreamBytes({0x0E, 0}), 300, false, -1, "old", false},
+      {"a byte after the image", image + "x", 300, false, 42, "new", false},
+      {"data cut after the ident", image.substr(0, dataAt + 4), 300, true, -1, "old", false},
+      {"naming another class", renamed, 300, false, 42, "new", false},
+  };
+  struct Outcome {
+    bool threw = false;
+    int32_t code = 0;
+    std::string note;
+    bool exact = false;
+  };
+  const auto read = [](const Case& c, const std::string& first) {
+    // The image read just before into an object of the class decides the way.
+    TBar before(300);
+    EXPECT_TRUE(NetStringToObject(before, first)) << c.what;
+    TBar target(c.ident);
+    target.Code = -1;
+    target.Note = "old";
+    Outcome o;
+    TNetReadEcho echo;
+    try {
+      NetStringToObject(target, c.bytes, echo);
+    } catch (const ENetStreamError&) {
+      o.threw = true;
+    }
+    o.code = target.Code;
+    o.note = target.Note;
+    o.exact = TNetWriter::ImageIsObject(&target, echo);
+    return o;
+  };
+  for (const Case& c : cases) {
+    // After an image of other names, and after one of this very structure.
+    const std::string& structure = c.bytes.substr(4, 5) == renamed.substr(4, 5) ? renamed : image;
+    for (const std::string& first : {Write(&source, "Note"), structure}) {
+      const Outcome o = read(c, first);
+      const bool known = first == structure;
+      EXPECT_EQ(o.threw, c.threw) << c.what << ", known " << known;
+      EXPECT_EQ(o.code, c.code) << c.what << ", known " << known;
+      EXPECT_EQ(o.note, c.note) << c.what << ", known " << known;
+      EXPECT_EQ(o.exact, c.exact) << c.what << ", known " << known;
+    }
+  }
+}
+
+// An item whose Note setter reads another image (of the same class) into
+// Inner while its own image is read.
+class TNesting : public TIntegerID {
+  VQ_OBJECT(TNesting, TIntegerID)
+ public:
+  using TIntegerID::TIntegerID;
+  int32_t Code = 0;
+  std::string Note;
+  int32_t After = 0;
+  static inline TNesting* Inner = nullptr;
+  static inline std::string InnerImage;
+  void SetNote(const std::string& value) {
+    Note = value;
+    if (Inner != nullptr && this != Inner) NetStringToObject(*Inner, InnerImage);
+  }
+};
+
+VQ_BEGIN_CLASS(TNesting)
+VQ_PROP(Code, &TNesting::Code, &TNesting::Code);
+VQ_PROP(Note, &TNesting::Note, &TNesting::SetNote);
+VQ_PROP(After, &TNesting::After, &TNesting::After);
+VQ_END_CLASS
+
+// An image read inside the read of another of the same structure must not
+// disturb it: both land whole, each time.
+TEST(NetStreamVersions, AnImageReadWhileAnotherIsReadLeavesItWhole) {
+  TNesting inner(2);
+  TNesting::Inner = &inner;
+  ScopeExit reset([] {
+    TNesting::Inner = nullptr;
+    TNesting::InnerImage.clear();
+  });
+  TNesting innerSource(2);
+  innerSource.Code = 1000;
+  innerSource.Note = "inner";
+  innerSource.After = 7;
+  TNesting::InnerImage = Write(&innerSource);
+  for (int pass = 0; pass < 3; ++pass) {
+    TNesting source(1);
+    source.Code = 10 + pass;
+    source.Note = "outer";
+    source.After = 20 + pass;
+    TNesting outer(1);
+    inner.Code = 0;
+    inner.Note.clear();
+    inner.After = 0;
+    ASSERT_TRUE(NetStringToObject(outer, Write(&source))) << pass;
+    EXPECT_EQ(Write(&outer), Write(&source)) << pass;
+    EXPECT_EQ(Write(&inner), TNesting::InnerImage) << pass;
+  }
 }
 
 TEST(NetStreamSortedCollection, StreamOneThreeFourIntoOneTwoFour) {

@@ -196,7 +196,8 @@ class TNetByteReader {
   // The same into out, whose buffer is kept where it is large enough.
   void ReadBytesInto(size_t n, const char* what, std::string& out) {
     Need(n, what);
-    out.assign(reinterpret_cast<const char*>(p_), n);
+    out.clear();
+    out.append(reinterpret_cast<const char*>(p_), n);
     p_ += n;
   }
   [[gnu::always_inline]] void Skip(size_t n, const char* what) {

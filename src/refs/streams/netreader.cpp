@@ -318,7 +318,10 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
       struc_.Remaining() >= cache->list.size() &&
       std::memcmp(struc_.Current(), cache->list.data(), cache->list.size()) == 0) {
     struc_.Skip(cache->list.size(), "property list");
-    ReadPlannedValues(obj, cache->steps);
+    if (Echo)
+      ReadPlannedValues<true>(obj, cache->steps);
+    else
+      ReadPlannedValues<false>(obj, cache->steps);
     Leave();
     return;
   }
@@ -326,7 +329,10 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
   const size_t listFrom = struc_.Position();
   // The entries change below: the kept list no longer matches them, also
   // when this read fails half-way.
-  if (cache != nullptr) cache->listClass = nullptr;
+  if (cache != nullptr) {
+    cache->listClass = nullptr;
+    cache->image.clear();
+  }
   bool direct = cache != nullptr && cls != nullptr;
   size_t index = 0;
   for (;;) {
@@ -398,13 +404,18 @@ TNetReader::TReadStep TNetReader::PlanStep(const TPropInfo* prop) {
   return step;
 }
 
-// The same values, errors and echo as ReadPropValue for the tags it takes.
-inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
+// The same values, errors and echo as ReadPropValue for the tags it takes;
+// with kEcho the value is recorded at out, which moves on.
+template <bool kEcho>
+inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step, TNetReadEcho::TValue*& out) {
   const TNetTag t = data_.PeekTag();
   const auto setOrdinal = [&](int64_t v) {
-    TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
     reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
-    if (echoed) echoed->ordinal = v;
+    if constexpr (kEcho) {
+      out->prop = step.prop;
+      out->ordinal = v;
+      ++out;
+    }
     return true;
   };
   switch (step.op) {
@@ -438,16 +449,18 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       } else {
         return false;
       }
-      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
       reinterpret_cast<TFloatSetter>(step.setter)(obj, step.prop, v);
-      if (echoed) echoed->number = v;
+      if constexpr (kEcho) {
+        out->prop = step.prop;
+        out->number = v;
+        ++out;
+      }
       return true;
     }
     case TReadOp::String: {
       if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::Utf8String) return false;
       data_.Skip(1, "value tag");
-      TNetReadEcho::TValue* echoed = Echo ? &Echo->Add(step.prop) : nullptr;
-      std::string& s = echoed ? echoed->text : text_;
+      std::string& s = kEcho ? out->text : text_;
       if (t == TNetTag::String) {
         const uint8_t n = data_.ReadU8("string");
         data_.ReadBytesInto(n, "string", s);
@@ -456,6 +469,10 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
       }
       if (t != TNetTag::Utf8String) NetTextFromStreamInPlace(obj, step.prop, s);
       reinterpret_cast<TStrSetter>(step.setter)(obj, step.prop, s);
+      if constexpr (kEcho) {
+        out->prop = step.prop;
+        ++out;
+      }
       return true;
     }
     case TReadOp::General:
@@ -464,15 +481,29 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step) {
   return false;
 }
 
+template <bool kEcho>
 void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
   const TReadStep* step = steps.data();
   const TReadStep* const end = step + steps.size();
+  // Room for a value per step, made once: each step records at most one.
+  TNetReadEcho::TValue* out = nullptr;
+  if constexpr (kEcho) {
+    const size_t room = Echo->count + steps.size();
+    if (Echo->values.size() < room) Echo->values.resize(room);
+    out = Echo->values.data() + Echo->count;
+  }
   try {
-    for (; step != end; ++step)
-      if (!ReadPlannedValue(obj, *step)) ReadPropValue(obj, step->prop);
+    for (; step != end; ++step) {
+      if (ReadPlannedValue<kEcho>(obj, *step, out)) continue;
+      // The general read records through the echo itself.
+      if constexpr (kEcho) Echo->count = static_cast<size_t>(out - Echo->values.data());
+      ReadPropValue(obj, step->prop);
+      if constexpr (kEcho) out = Echo->values.data() + Echo->count;
+    }
   } catch (...) {
     PropertyReadFailed(obj, step->prop);
   }
+  if constexpr (kEcho) Echo->count = static_cast<size_t>(out - Echo->values.data());
 }
 
 void TNetReader::PropertyReadFailed(const TObject* obj, const TPropInfo* prop) {
@@ -876,8 +907,18 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
   }
 }
 
+void TNetReader::ReadKeptList(TObject* obj, const TPositionCache& cache) {
+  Enter();
+  struc_.Skip(cache.list.size(), "property list");
+  if (Echo)
+    ReadPlannedValues<true>(obj, cache.steps);
+  else
+    ReadPlannedValues<false>(obj, cache.steps);
+  Leave();
+}
+
 void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
-                                  size_t itemList) {
+                                  size_t itemList, bool known) {
   TObject* itemObj = item;
   if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
     if (Echo) Echo->exact = false;
@@ -893,7 +934,10 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
   if (compare) before = ObjectToNetString(itemObj);
   const size_t dataStart = data_.Position();
   try {
-    ReadPropertyList(itemObj, cache);
+    if (known)
+      ReadKeptList(itemObj, *cache);
+    else
+      ReadPropertyList(itemObj, cache);
   } catch (const ENetStreamError&) {
     throw;  // the rest of a malformed stream cannot be trusted
   } catch (const Exception&) {
@@ -917,13 +961,38 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
   }
 }
 
+// A commit reads image after image of one class: the last class's kept
+// lists are kept at hand (the map's nodes never move).
+thread_local TClass TNetReader::lastKeyedClass_ = nullptr;
+thread_local TNetReader::TPositionCache* TNetReader::lastKeyedCache_ = nullptr;
+
+inline TNetReader::TPositionCache* TNetReader::KeyedItemCache(TClass cls, bool make) {
+  if (cls == lastKeyedClass_ && lastKeyedCache_ != nullptr) return lastKeyedCache_;
+  thread_local std::unordered_map<TClass, TPositionCache> caches;
+  TPositionCache* cache = nullptr;
+  if (make) {
+    cache = &caches[cls];
+  } else {
+    const auto found = caches.find(cls);
+    if (found == caches.end()) return nullptr;
+    cache = &found->second;
+  }
+  lastKeyedClass_ = cls;
+  lastKeyedCache_ = cache;
+  return cache;
+}
+
 void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   data_.ExpectTag(TNetTag::Collection, "keyed item");
   // Its collection's properties: none in every image a writer makes.
-  if (depth_ < kMaxReadDepth && struc_.Remaining() >= 2 && struc_.Current()[0] == 0 && struc_.Current()[1] == Level)
+  const size_t nameEnd = struc_.Position();
+  bool noCollectionProperties = false;
+  if (depth_ < kMaxReadDepth && struc_.Remaining() >= 2 && struc_.Current()[0] == 0 && struc_.Current()[1] == Level) {
     struc_.Skip(2, "list end");
-  else
+    noCollectionProperties = true;
+  } else {
     SkipPropertyList();
+  }
   if (data_.PeekTag() == TNetTag::End) {
     // The writer's filter refused the item: nothing follows.
     data_.ReadTag();
@@ -941,22 +1010,84 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   const size_t itemList = struc_.Position();
   // Images of one class name their properties alike: each name is looked up
   // once per place in the list, not once per image.
-  // A commit reads image after image of one class: the last class's cache
-  // is kept at hand (the map's nodes never move).
-  thread_local std::unordered_map<TClass, TPositionCache> caches;
-  thread_local TClass lastClass = nullptr;
-  thread_local TPositionCache* lastCache = nullptr;
   TPositionCache* cache = nullptr;
-  if (!PlainMode && item != nullptr) {
-    const TClass cls = static_cast<TObject*>(item)->ClassType();
-    if (lastCache == nullptr || cls != lastClass) {
-      lastCache = &caches[cls];
-      lastClass = cls;
-    }
-    cache = lastCache;
-  }
+  const TClass cls = static_cast<TObject*>(item)->ClassType();
+  if (!PlainMode) cache = KeyedItemCache(cls, true);
   ReadItemNotified(item->GetOwnerCollection(), item, created, cache, itemList);
   data_.ExpectTag(TNetTag::End, "keyed item end");
+  // The structure part ends with the kept list, behind the class name alone
+  // at the top of the reader: the next image of this very structure part
+  // is read without looking at it again.
+  const uint8_t* struc = struc_.Current() - struc_.Position();
+  if (cache != nullptr && !created && noCollectionProperties && depth_ == 0 && Level == 1 &&
+      nameEnd == size_t{1} + struc[0] && cache->listClass == cls && cache->listLevel == Level &&
+      struc_.Size() - itemList == cache->list.size() &&
+      std::memcmp(struc + itemList, cache->list.data(), cache->list.size()) == 0) {
+    cache->image.assign(reinterpret_cast<const char*>(struc), struc_.Size());
+    cache->imageNamesClass = EqualBytes(std::string_view(cache->image).substr(1, nameEnd - 1), obj.ClassName());
+  }
+}
+
+bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNetReadEcho* echo, size_t& consumed) {
+  const TClass cls = obj.ClassType();
+  TPositionCache* kept = KeyedItemCache(cls, false);
+  if (kept == nullptr) return false;
+  TPositionCache& cache = *kept;
+  const std::string& image = cache.image;
+  const size_t strucEnd = 4 + image.size();
+  // The data part's head: the collection tag, the ident and the list tag.
+  if (image.empty() || size < strucEnd + 4) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const uint32_t strucSize =
+      uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  if (strucSize != image.size() || std::memcmp(bytes + 4, image.data(), image.size()) != 0) return false;
+  const uint8_t* head = bytes + strucEnd;
+  if (head[0] != static_cast<uint8_t>(TNetTag::Collection)) return false;
+  // Only the small-integer idents, which need no range check; anything
+  // else takes the general read.
+  const auto tag = static_cast<TNetTag>(head[1]);
+  const size_t identSize = tag == TNetTag::Int8 ? 1 : tag == TNetTag::Int16 ? 2 : tag == TNetTag::Int32 ? 4 : 0;
+  if (identSize == 0 || size < strucEnd + 3 + identSize || head[2 + identSize] != static_cast<uint8_t>(TNetTag::List))
+    return false;
+  // One reader per thread serves these reads, set afresh for each: making
+  // and freeing one costs about as much as the steps saved. A read that
+  // begins inside another (a notification reading an image) goes the
+  // general way.
+  struct TSpare {
+    TNetReader reader{nullptr, 0, nullptr, 0};
+    bool busy = false;
+  };
+  thread_local TSpare spare;
+  if (spare.busy) return false;
+  struct TRelease {
+    bool& busy;
+    ~TRelease() { busy = false; }
+  } release{spare.busy};
+  spare.busy = true;
+  TNetReader& reader = spare.reader;
+  reader.struc_ = TNetStructReader(bytes + 4, image.size());
+  reader.data_ = TNetDataReader(head, size - strucEnd);
+  reader.depth_ = 0;  // a read that raised left it where it was
+  reader.data_.Skip(2, "keyed item");
+  const int32_t ident = reader.data_.ReadSmallIntegerPayload(tag);
+  reader.data_.Skip(1, "keyed item");
+  const size_t itemList = image.size() - cache.list.size();
+  reader.struc_.Skip(itemList, "keyed item");
+  reader.Echo = echo;
+  reader.MethodRoot = &obj;
+  if (echo != nullptr) {
+    echo->cls = cache.imageNamesClass ? cls : nullptr;
+    echo->ident = ident;
+  }
+  // An object of the class that the image was read into before is a keyed item.
+  auto* item = static_cast<TIdentItem*>(&obj);
+  reader.ReadItemNotified(item->GetOwnerCollection(), item, false, &cache, itemList, true);
+  if (reader.data_.Remaining() != 0 && *reader.data_.Current() == static_cast<uint8_t>(TNetTag::End))
+    reader.data_.Skip(1, "keyed item end");
+  else
+    reader.data_.ExpectTag(TNetTag::End, "keyed item end");
+  consumed = strucEnd + reader.DataPosition();
+  return true;
 }
 
 // ---- component trees ----
@@ -1236,6 +1367,7 @@ bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTranspo
 bool NetStringToObject(TObject& obj, const std::string& bytes) {
   // Read in place: no stream copy of the input.
   size_t consumed = 0;
+  if (TNetReader::ReadKnownImage(obj, bytes.data(), bytes.size(), nullptr, consumed)) return true;
   return ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
     r.ReadInto(obj);
     return true;
@@ -1256,11 +1388,12 @@ bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& ech
     }
   } guard{echo};
   size_t consumed = 0;
-  const bool read = ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
-    r.Echo = &echo;
-    r.ReadInto(obj);
-    return true;
-  });
+  const bool read = TNetReader::ReadKnownImage(obj, bytes.data(), bytes.size(), &echo, consumed) ||
+                    ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
+                      r.Echo = &echo;
+                      r.ReadInto(obj);
+                      return true;
+                    });
   guard.read = read && consumed == bytes.size();
   return read;
 }

@@ -84,6 +84,11 @@ class TNetReader : public TReader {
   void ReadSortCollectionValue(TSortCollection& collection);
   // Data bytes consumed so far.
   size_t DataPosition() const { return data_.Position(); }
+  // ReadInto over single-stream bytes of a keyed item whose structure part
+  // is that of the last image of its class read through its kept list, in
+  // fewer steps and with the same effects; false, with nothing read or
+  // changed, for any other bytes. consumed tells how many bytes it took.
+  static bool ReadKnownImage(TObject& obj, const void* data, size_t size, TNetReadEcho* echo, size_t& consumed);
 
   // The values of defined properties (TReader).
   TValueType NextValue() const override { return static_cast<TValueType>(data_.PeekTag()); }
@@ -137,6 +142,12 @@ class TNetReader : public TReader {
     TClass listClass = nullptr;
     uint8_t listLevel = 0;
     std::vector<TReadStep> steps;
+    // The whole structure part of the last image of the class read at the
+    // top of a reader whose item list is `list`, behind the class name and
+    // an empty list of collection properties: an image of that structure
+    // part is read by ReadKnownImage. Empty whenever `list` is not kept.
+    std::string image;
+    bool imageNamesClass = false;  // the name the image gives is the class's own
   };
 
   struct TFixup {
@@ -159,17 +170,28 @@ class TNetReader : public TReader {
   void ReadProperty(TObject* obj, std::string_view name, TCacheEntry* cached);
   void ReadPropValue(TObject* obj, const TPropInfo* prop);
   static TReadStep PlanStep(const TPropInfo* prop);
+  // With kEcho, Echo is set and records each value.
+  template <bool kEcho>
   void ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps);
   // False, with nothing consumed, when the value's tag is not the step's own.
-  [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step);
+  template <bool kEcho>
+  [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step, TNetReadEcho::TValue*& out);
   // Inside a catch: raises what ReadPropValue raises for the exception in flight.
   [[noreturn]] static void PropertyReadFailed(const TObject* obj, const TPropInfo* prop);
   void ReadObjectValue(TObject* obj, const TPropInfo* prop);
   void ReadCollection(TCollection* collection);
   void ReadSortCollection(TObject* obj, TSortCollection* collection);
   void ReadKeyedItem(TObject& obj, TIdentItem* item, bool created);
+  // With known, the list at the structure position is cache's kept list.
   void ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
-                        size_t itemList);
+                        size_t itemList, bool known = false);
+  // The values of cache's kept list, which the structure position stands at.
+  void ReadKeptList(TObject* obj, const TPositionCache& cache);
+  // The thread's kept lists of keyed items of cls; made when make is set,
+  // else null when there are none.
+  static TPositionCache* KeyedItemCache(TClass cls, bool make);
+  static thread_local TClass lastKeyedClass_;
+  static thread_local TPositionCache* lastKeyedCache_;
   void SkipPropertyList();
   void SkipCollection();
   void Enter();

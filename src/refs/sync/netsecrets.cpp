@@ -29,14 +29,16 @@ struct THookSnapshot {
   TKeepSecretsFn keep;
 };
 
+[[gnu::noinline]] void TakeHooks(THookSnapshot& snapshot) {
+  std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+  snapshot.secrets = gItemSecrets;
+  snapshot.keep = gKeepSecrets;
+  snapshot.generation = gHooksGeneration.load(std::memory_order_relaxed);
+}
+
 const THookSnapshot& Hooks() {
   thread_local THookSnapshot snapshot;
-  if (snapshot.generation != gHooksGeneration.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
-    snapshot.secrets = gItemSecrets;
-    snapshot.keep = gKeepSecrets;
-    snapshot.generation = gHooksGeneration.load(std::memory_order_relaxed);
-  }
+  if (snapshot.generation != gHooksGeneration.load(std::memory_order_acquire)) TakeHooks(snapshot);
   return snapshot;
 }
 
@@ -97,11 +99,16 @@ bool IsMaskedNetSecret(const TStream* stream, const TStream* other, std::string_
 }
 
 bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetReadEcho* echo) {
-  const TKeepSecretsFn keep = Hooks().keep;
-  std::function<void(TReferentItem*)> restore = keep ? keep(&item) : nullptr;
-  const bool read = echo != nullptr ? NetStringToObject(item, data, *echo) : NetStringToObject(item, data);
-  if (read && restore) restore(&item);
-  return read;
+  const auto read = [&] {
+    return echo != nullptr ? NetStringToObject(item, data, *echo) : NetStringToObject(item, data);
+  };
+  const THookSnapshot& hooks = Hooks();
+  if (!hooks.keep) return read();
+  const TKeepSecretsFn keep = hooks.keep;
+  std::function<void(TReferentItem*)> restore = keep(&item);
+  const bool done = read();
+  if (done && restore) restore(&item);
+  return done;
 }
 
 }  // namespace vq
