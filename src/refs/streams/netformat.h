@@ -196,8 +196,7 @@ class TNetByteReader {
   // The same into out, whose buffer is kept where it is large enough.
   void ReadBytesInto(size_t n, const char* what, std::string& out) {
     Need(n, what);
-    out.clear();
-    out.append(reinterpret_cast<const char*>(p_), n);
+    out.assign(reinterpret_cast<const char*>(p_), n);
     p_ += n;
   }
   [[gnu::always_inline]] void Skip(size_t n, const char* what) {
