@@ -182,14 +182,14 @@ bool SameText(std::string_view a, std::string_view b);
 // Byte-wise equality. Texts of up to 16 bytes (collection, class and station
 // names) compare inline in a few loads instead of a library call: a server
 // commit compares several of them per action.
-inline bool EqualBytes(std::string_view a, std::string_view b) noexcept {
+[[gnu::always_inline]] inline bool EqualBytes(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
   const char* q = b.data();
   if (n > 16) return __builtin_memcmp(p, q, n) == 0;
   // Two loads that overlap when the length is not twice their width.
-  auto same = [&]<class W>(W) {
+  auto same = [&]<class W>(W) __attribute__((always_inline)) {
     W p0, q0, p1, q1;
     __builtin_memcpy(&p0, p, sizeof(W));
     __builtin_memcpy(&q0, q, sizeof(W));
