@@ -11,6 +11,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/netsecrets.h"
+#include "refs/sync/synchronizer.h"
 #include "refs_fixture.h"
 #include "rtl/streams.h"
 
@@ -166,6 +167,84 @@ TEST_F(EventRecordTest, ItemDataCarriesEveryProperty) {
   ASSERT_TRUE(NetStringToObject(copy, event->GetDataString()));
   EXPECT_EQ(copy.Title, "Five");
   EXPECT_EQ(copy.Code, 12);
+}
+
+// Keeps what each record sent to the stations held, and its addressees.
+class TSentRecords : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  struct TSent {
+    std::string collection, source;
+    uint8_t type;
+    int32_t ident, child, version, dataSize;
+    uint16_t procNo;
+    std::string data, target;
+  };
+  void SendEvent(TRefEventUserInfo* e, const std::string& target, bool) override {
+    Sent.push_back({e->CollectionName, e->Source, e->EventType, e->Ident, e->ChildIdent, e->DataVersion, e->DataSize,
+                    e->ProcNo, e->Data, target});
+  }
+  std::vector<TSent> Sent;
+};
+
+// A collection sends its item events through one record that it takes again:
+// events of other collections, stations, kinds and items in turn each carry
+// their own names and fields, nothing left from the one before.
+TEST_F(EventRecordTest, ItemEventsInTurnCarryTheirOwnNamesAndFields) {
+  TTestCollection* a = NewCollection("ZONES");
+  TTestCollection* b = NewCollection("ZONEZ");  // the same length, other bytes
+  TTestCollection* longer = NewCollection("ZONES_AND_TABLES");
+  a->SetVersion(10);
+  b->SetVersion(20);
+  longer->SetVersion(30);
+  std::vector<TSentRecords::TSent>* sent = nullptr;
+  for (TTestCollection* c : {a, b, longer}) {
+    auto owned = std::make_unique<TSentRecords>(c);
+    if (c == a) sent = &owned->Sent;
+    c->SetSynchronizer(std::move(owned));
+    c->Add(5, "Five")->Code = 12;
+  }
+  auto* sentB = &static_cast<TSentRecords*>(b->GetSynchronizerObject())->Sent;
+  auto* sentLonger = &static_cast<TSentRecords*>(longer->GetSynchronizerObject())->Sent;
+  struct Case {
+    const char* what;
+    TTestCollection* collection;
+    uint8_t type;
+    std::string source;
+    int32_t child;
+    std::string clients;
+    std::string wantSource;
+    std::string wantTarget;
+  };
+  const std::string wide(300, 'w');
+  const Case cases[] = {
+      {"with values", a, seItemModifiedWithProps, "S1", 0, "", "S1", ""},
+      {"another collection, same station", b, seItemModified, "S1", 0, "", "S1", ""},
+      {"back, another station of that length", a, seItemModified, "S2", 0, "C1", "S2", "C1"},
+      {"a longer collection name", longer, seItemModifiedWithProps, "S2", 0, "", "S2", ""},
+      {"a child event", a, seItemChildAdded, "STATION3", 7, "", "STATION3", ""},
+      {"a source past 255 bytes", a, seItemModified, wide, 0, "", std::string(255, 'w'), ""},
+      {"no source", b, seItemModifiedWithProps, "", 0, "", "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto* to = k.collection == a ? sent : k.collection == b ? sentB : sentLonger;
+    to->clear();
+    k.collection->SendItemModifiedEvent(5, k.type, k.collection->Find(5), k.child, k.clients, k.source);
+    ASSERT_EQ(to->size(), 1u);
+    const TSentRecords::TSent& r = to->front();
+    EXPECT_EQ(r.collection, k.collection->GetNameText());
+    EXPECT_EQ(r.source, k.wantSource);
+    EXPECT_EQ(r.type, k.type);
+    EXPECT_EQ(r.ident, 5);
+    EXPECT_EQ(r.child, k.child);
+    EXPECT_EQ(r.procNo, 0);
+    EXPECT_EQ(r.version, int32_t(k.collection->GetVersionValue()));
+    const bool withData = k.type == seItemModifiedWithProps;
+    EXPECT_EQ(r.data, withData ? ObjectToNetString(k.collection->Find(5)) : std::string());
+    EXPECT_EQ(r.dataSize, int32_t(r.data.size()));
+    EXPECT_EQ(r.target, k.wantTarget);
+  }
 }
 
 // A write's event may carry the station's image instead of a new one, but

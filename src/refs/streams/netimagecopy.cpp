@@ -24,19 +24,69 @@ struct TProbing {
   ~TProbing() { probing = false; }
 };
 
+// An empty text appends nothing, without a library call.
+inline void AppendText(std::string& to, const std::string& text) {
+  if (!text.empty()) to.append(text);
+}
+
 }  // namespace
 
-// The thread's writer of ImageIsObject or CopyImage, set up once as
+// The thread's writer of ImageIsObject and CopyImage, set up once as
 // ObjectToNetString's writers are, sharing their entries; it only reads
 // values and never writes. Its plan applies for good, or never.
 struct TNetWriter::TProbeWriter {
   std::string unused;
   TNetWriter writer{unused, "*"};
   bool usable = false;
+  // The class probed last and what holds for it: a commit probes item after
+  // item of one class. An entry and its plan stay once made.
+  TClass cls = nullptr;
+  const TWritePlan* plan = nullptr;
+  bool persistent = false;
+
   TProbeWriter() {
     writer.sharedEntries_ = true;
     usable = writer.PlanApplies() && !SelectsNothing(writer.mask_);
   }
+
+  // The plan of a keyed item's class whose writer names it in one short
+  // name (a keyed item is neither a component nor a collection, sibling
+  // classes); null for any other class, or when no plan applies.
+  const TWritePlan* PlanOf(TClass c) {
+    if (c != cls) [[unlikely]]
+      Learn(c);
+    return plan;
+  }
+
+  [[gnu::noinline]] void Learn(TClass c) {
+    const TWritePlan* found = nullptr;
+    bool definer = false;
+    const std::string& name = c->ClassName();
+    if (usable && c->InheritsFrom(TIdentItem::StaticClass()) && !name.empty() && name.size() <= 255) {
+      TClassEntry& entry = writer.SharedEntryOf(c);
+      if (!entry.plan) entry.plan = writer.BuildPlan(entry);
+      found = entry.plan.get();
+      definer = entry.persistent;
+    }
+    plan = found;
+    persistent = definer;
+    cls = c;
+  }
+
+  // Whether obj defines a property the plan does not write, which the
+  // writer would write beside it.
+  bool DefinesMore(TObject* obj) {
+    if (!persistent) return false;
+    writer.probedData_ = false;
+    writer.probing_ = true;
+    TProbing done{writer.probing_};
+    static_cast<TPersistent*>(obj)->DefineProperties(writer);
+    return writer.probedData_;
+  }
+
+  // The writer's filter chain: the probe writer's is the transfer check
+  // alone, which it calls without the chain's dispatch.
+  bool Passes(TIdentItem* item) { return item->CheckCanTransfer(nullptr, &writer); }
 };
 
 bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
@@ -45,52 +95,40 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   auto* item = static_cast<TIdentItem*>(obj);
   if (item->GetIdent() != echo.ident) return false;
   thread_local TProbeWriter probe;
-  if (!probe.usable) return false;
-  TNetWriter& writer = probe.writer;
-  TClassEntry& entry = writer.SharedEntryOf(echo.cls);
-  if (!entry.plan) entry.plan = writer.BuildPlan(entry);
-  const TWritePlan& plan = *entry.plan;
-  if (plan.steps.size() != echo.count) return false;
+  const TWritePlan* plan = probe.PlanOf(echo.cls);
+  if (plan == nullptr || plan->steps.size() != echo.count) return false;
   using TOp = TWritePlan::TOp;
   try {
-    for (size_t i = 0; i < echo.count; ++i) {
-      const TWritePlan::TStep& step = plan.steps[i];
-      const TNetReadEcho::TValue& read = echo.values[i];
-      if (step.prop != read.prop) return false;
-      switch (step.op) {
+    const TNetReadEcho::TValue* read = echo.values.data();
+    for (const TWritePlan::TStep *step = plan->steps.data(), *end = step + echo.count; step != end; ++step, ++read) {
+      if (step->prop != read->prop) return false;
+      switch (step->op) {
         case TOp::Integer:
         case TOp::Int64:
         case TOp::Enum:
-          if (reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop) != read.ordinal) return false;
+          if (reinterpret_cast<TOrdGetter>(step->getter)(obj, step->prop) != read->ordinal) return false;
           break;
         case TOp::Float:
         case TOp::DateTime: {
-          const double now = reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop);
-          if (std::memcmp(&now, &read.number, sizeof now) != 0) return false;
+          const double now = reinterpret_cast<TFloatGetter>(step->getter)(obj, step->prop);
+          if (std::memcmp(&now, &read->number, sizeof now) != 0) return false;
           break;
         }
         case TOp::String:
-          if (const TStrRefGetter held = step.prop->StrRef) {
-            if (!EqualBytes(held(obj, step.prop), read.text)) return false;
+          if (const TStrRefGetter held = step->prop->StrRef) {
+            if (!EqualBytes(held(obj, step->prop), read->text)) return false;
             break;
           }
-          reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          if (!EqualBytes(writer.strBuffer_, read.text)) return false;
+          reinterpret_cast<TStrGetter>(step->getter)(obj, step->prop, probe.writer.strBuffer_);
+          if (!EqualBytes(probe.writer.strBuffer_, read->text)) return false;
           break;
         case TOp::General:
           return false;
+        default:
+          __builtin_unreachable();  // a plan's steps hold its operations only
       }
     }
-    if (entry.persistent) {
-      writer.probedData_ = false;
-      writer.probing_ = true;
-      TProbing done{writer.probing_};
-      static_cast<TPersistent*>(obj)->DefineProperties(writer);
-      if (writer.probedData_) return false;
-    }
-    bool accept = true;
-    writer.filter_->Filter(writer, nullptr, accept, item);
-    return accept;
+    return !probe.DefinesMore(obj) && probe.Passes(item);
   } catch (const Exception&) {
     return false;  // the writer raises it where the image is written
   }
@@ -99,75 +137,54 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
 bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
   copy.Clear();
   if (obj == nullptr || NetTextGoesToStream() || NetSecretsMasked()) return false;
-  // A keyed item is neither a component nor a collection (sibling classes),
-  // and the writer names its class in one short name. Both are the class's
-  // own: a commit's items of one class are told by the last class passed.
   const TClass cls = obj->ClassType();
-  thread_local TClass lastPassed = nullptr;
-  if (cls != lastPassed) {
-    if (!cls->InheritsFrom(TIdentItem::StaticClass())) return false;
-    const std::string& className = cls->ClassName();
-    if (className.empty() || className.size() > 255) return false;
-    lastPassed = cls;
-  }
-  auto* item = static_cast<TIdentItem*>(obj);
   thread_local TProbeWriter probe;
-  if (!probe.usable) return false;
-  TNetWriter& writer = probe.writer;
-  TClassEntry& entry = writer.SharedEntryOf(cls);
-  if (!entry.plan) entry.plan = writer.BuildPlan(entry);
-  const TWritePlan& plan = *entry.plan;
+  const TWritePlan* plan = probe.PlanOf(cls);
+  if (plan == nullptr) return false;
+  auto* item = static_cast<TIdentItem*>(obj);
   using TOp = TWritePlan::TOp;
   try {
-    bool accept = true;
-    writer.filter_->Filter(writer, nullptr, accept, item);
-    if (!accept) return false;
-    if (entry.persistent) {
-      writer.probedData_ = false;
-      writer.probing_ = true;
-      TProbing done{writer.probing_};
-      static_cast<TPersistent*>(obj)->DefineProperties(writer);
-      if (writer.probedData_) return false;
-    }
-    if (copy.Values.size() != plan.steps.size()) copy.Values.resize(plan.steps.size());
-    for (size_t i = 0; i < plan.steps.size(); ++i) {
-      const TWritePlan::TStep& step = plan.steps[i];
-      int64_t& v = copy.Values[i];
-      switch (step.op) {
+    if (!probe.Passes(item) || probe.DefinesMore(obj)) return false;
+    const size_t count = plan->steps.size();
+    if (copy.Values.size() != count) copy.Values.resize(count);
+    int64_t* value = copy.Values.data();
+    std::string& text = copy.Text;
+    for (const TWritePlan::TStep *step = plan->steps.data(), *end = step + count; step != end; ++step, ++value) {
+      switch (step->op) {
         case TOp::Integer:
         case TOp::Int64:
-          v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
+          *value = reinterpret_cast<TOrdGetter>(step->getter)(obj, step->prop);
           break;
-        case TOp::Enum:
-          v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
-          if (v < step.minValue || v > step.maxValue) return false;  // the writer logs it as it writes
+        case TOp::Enum: {
+          const int64_t v = reinterpret_cast<TOrdGetter>(step->getter)(obj, step->prop);
+          *value = v;
+          if (v < step->minValue || v > step->maxValue) return false;  // the writer logs it as it writes
           break;
+        }
         case TOp::Float:
         case TOp::DateTime: {
-          const double number = reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop);
-          std::memcpy(&v, &number, sizeof number);
+          const double number = reinterpret_cast<TFloatGetter>(step->getter)(obj, step->prop);
+          std::memcpy(value, &number, sizeof number);
           break;
         }
         case TOp::String:
-          if (const TStrRefGetter held = step.prop->StrRef) {
-            copy.Text += held(obj, step.prop);
+          if (const TStrRefGetter held = step->prop->StrRef) {
+            AppendText(text, held(obj, step->prop));
           } else {
-            reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-            copy.Text += writer.strBuffer_;
+            reinterpret_cast<TStrGetter>(step->getter)(obj, step->prop, probe.writer.strBuffer_);
+            AppendText(text, probe.writer.strBuffer_);
           }
-          v = int64_t(copy.Text.size());
+          *value = int64_t(text.size());
           break;
         case TOp::General:
           return false;
+        default:
+          __builtin_unreachable();  // a plan's steps hold its operations only
       }
     }
   } catch (const Exception&) {
     copy.Clear();
     return false;  // the writer raises it where the image is written
-  }
-  if (copy.Values.size() != plan.steps.size()) {
-    copy.Clear();
-    return false;
   }
   copy.Class = cls;
   copy.Ident = item->GetIdent();

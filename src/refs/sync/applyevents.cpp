@@ -420,22 +420,21 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
     }
   } leave{item, entered};
   // A commit sends one of these per written item: the thread's previous
-  // record is taken again with its buffers (Init sets every field; a record
-  // sent inside this one makes its own).
+  // record, always of the base class, is taken again with its buffers
+  // (ReinitEvent sets every field; a record sent inside this one makes its own).
   thread_local std::unique_ptr<TRefEventUserInfo> spare;
   struct TRecord {
     std::unique_ptr<TRefEventUserInfo> held = spare ? std::move(spare) : std::make_unique<TRefEventUserInfo>();
     ~TRecord() { spare = std::move(held); }
   } record;
   TRefEventUserInfo& event = *record.held;
-  event.InitEvent(this, eventType, source, ident, value);
-  std::string target = clients;
+  event.ReinitEvent(this, eventType, source, ident, value);
   // While a batch update is open nobody is told: the batch announces the
   // collection instead.
-  if (IsBatchUpdating())
-    target = "**NOBODY**";
-  else if (target.empty())
-    target = Synchronizer->GetEventClients(eventType, ident);
+  static const std::string nobody = "**NOBODY**";
+  const bool batch = IsBatchUpdating();
+  const std::string found = batch || !clients.empty() ? std::string() : Synchronizer->GetEventClients(eventType, ident);
+  const std::string& target = batch ? nobody : clients.empty() ? found : clients;
   if (eventType == seItemModifiedWithProps && item != nullptr) event.SetItemData(item);
   Synchronizer->SendEvent(&event, target, true);
   if (IsBatchUpdating()) AnnouncedVersion = int32_t(GetVersionValue());

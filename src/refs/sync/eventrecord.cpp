@@ -9,6 +9,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/netsecrets.h"
 #include "rtl/streams.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -132,6 +133,24 @@ void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type,
   ChildIdent = childIdent;
 }
 
+void TRefEventUserInfo::ReinitEvent(TReferentCollection* collection, uint8_t type, std::string_view source,
+                                    int32_t ident, int32_t childIdent) {
+  // A commit sends one record per written item, mostly of one collection
+  // and station: their names are mostly in place already.
+  const std::string_view name =
+      collection != nullptr ? std::string_view(collection->GetNameText()) : std::string_view();
+  if (!EqualBytes(CollectionName, name)) CollectionName.assign(name);
+  source = source.substr(0, 255);
+  if (!EqualBytes(Source, source)) Source.assign(source);
+  EventType = type;
+  Ident = ident;
+  ChildIdent = childIdent;
+  ProcNo = 0;
+  Data.clear();
+  DataSize = 0;
+  DataVersion = collection ? int32_t(collection->GetVersionValue()) : 0;
+}
+
 void TRefEventUserInfo::InitBlobEvent(TReferentCollection* collection, std::string_view source, int32_t ident,
                                       std::string_view blobName) {
   Init(collection);
@@ -201,7 +220,7 @@ void TRefEventUserInfo::ClearData() {
 void TRefEventUserInfo::SetItemData(TReferentItem* item) {
   std::vector<std::string> secrets;
   CollectItemSecrets(item, secrets);
-  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  if (!secrets.empty()) std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
   if (secrets.empty() && WritesPlainItemData()) {
     // Every commit sends one of these per written item: the station's own
     // image while the item holds just that, else one written in place.

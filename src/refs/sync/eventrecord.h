@@ -70,6 +70,10 @@ class TRefEventUserInfo : public TObject {
   // Init, then the source (cut to 255 bytes), kind, ident and child ident.
   virtual void InitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
                          int32_t childIdent);
+  // InitEvent's fields for a record of exactly this class taken again with
+  // its buffers: the same values, each text assigned only where it differs.
+  void ReinitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
+                   int32_t childIdent);
   // A seItemBlobModified record whose data is the blob name.
   virtual void InitBlobEvent(TReferentCollection* collection, std::string_view source, int32_t ident,
                              std::string_view blobName);
