@@ -38,9 +38,8 @@ TNetTextCodec& Codec() {
   static TNetTextCodec codec;
   return codec;
 }
-// Whether a conversion to or from the stream is installed: read for every string value.
+// Whether a conversion to the stream is installed: read for every string value.
 std::atomic<bool> gHasToStream{false};
-std::atomic<bool> gHasFromStream{false};
 
 std::string UpperAscii(std::string_view s) {
   std::string r(s);
@@ -105,10 +104,14 @@ void LogBadEnum(const TObject* obj, const TPropInfo* prop, int64_t v) {
                                                  ", property " + obj->ClassName() + "." + prop->Name + " writing");
 }
 
+namespace netdetail {
+std::atomic<bool> gHasFromStream{false};
+}  // namespace netdetail
+
 void SetNetTextCodec(TNetTextCodec codec) {
   std::lock_guard<std::mutex> lock(gCodecMutex);
   gHasToStream.store(static_cast<bool>(codec.ToStream), std::memory_order_relaxed);
-  gHasFromStream.store(static_cast<bool>(codec.FromStream), std::memory_order_relaxed);
+  netdetail::gHasFromStream.store(static_cast<bool>(codec.FromStream), std::memory_order_relaxed);
   Codec() = std::move(codec);
 }
 
@@ -124,7 +127,7 @@ std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, co
   return bytes;
 }
 
-void NetTextFromStreamInPlace(const TObject* instance, const TPropInfo* prop, std::string& text) {
+void netdetail::NetTextFromStreamConverted(const TObject* instance, const TPropInfo* prop, std::string& text) {
   if (gHasFromStream.load(std::memory_order_relaxed) && Codec().FromStream) {
     text = Codec().FromStream(instance, prop, text);
     return;

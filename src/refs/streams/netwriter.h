@@ -4,6 +4,7 @@
 // cache. In plain mode it writes names inline (the base of the XML form).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,8 +39,18 @@ struct TNetTextCodec {
 void SetNetTextCodec(TNetTextCodec codec);
 std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
 std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, const std::string& bytes);
+namespace netdetail {
+// Whether a conversion from the stream is installed (SetNetTextCodec).
+extern std::atomic<bool> gHasFromStream;
+void NetTextFromStreamConverted(const TObject* instance, const TPropInfo* prop, std::string& text);
+}  // namespace netdetail
 // The same in place: a text read from a stream becomes the program's own.
-void NetTextFromStreamInPlace(const TObject* instance, const TPropInfo* prop, std::string& text);
+// Inline: a commit reads texts that mostly need no codec and start with no
+// byte order mark, and those are left as they are.
+inline void NetTextFromStreamInPlace(const TObject* instance, const TPropInfo* prop, std::string& text) {
+  if (netdetail::gHasFromStream.load(std::memory_order_relaxed) || (!text.empty() && text[0] == '\xEF'))
+    netdetail::NetTextFromStreamConverted(instance, prop, text);
+}
 
 class TNetWriter;
 
