@@ -179,6 +179,20 @@ std::string LowerCase(std::string_view text);
 int CompareStr(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
+namespace detail {
+// Two loads of each side, overlapping when n is not twice their width:
+// equal bytes for sizeof(W) <= n <= 2 * sizeof(W).
+template <class W>
+[[gnu::always_inline]] inline bool SameEnds(const char* p, const char* q, std::size_t n) noexcept {
+  W p0, q0, p1, q1;
+  __builtin_memcpy(&p0, p, sizeof(W));
+  __builtin_memcpy(&q0, q, sizeof(W));
+  __builtin_memcpy(&p1, p + n - sizeof(W), sizeof(W));
+  __builtin_memcpy(&q1, q + n - sizeof(W), sizeof(W));
+  return ((p0 ^ q0) | (p1 ^ q1)) == 0;
+}
+}  // namespace detail
+
 // Byte-wise equality. Texts of up to 16 bytes (collection, class and station
 // names) compare inline in a few loads instead of a library call: a server
 // commit compares several of them per action.
@@ -188,23 +202,8 @@ bool SameText(std::string_view a, std::string_view b);
   const char* p = a.data();
   const char* q = b.data();
   if (n > 16) return __builtin_memcmp(p, q, n) == 0;
-  // Two loads of each side, overlapping when the length is not twice their width.
-  if (n >= 8) {
-    std::uint64_t p0, q0, p1, q1;
-    __builtin_memcpy(&p0, p, 8);
-    __builtin_memcpy(&q0, q, 8);
-    __builtin_memcpy(&p1, p + n - 8, 8);
-    __builtin_memcpy(&q1, q + n - 8, 8);
-    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  }
-  if (n >= 4) {
-    std::uint32_t p0, q0, p1, q1;
-    __builtin_memcpy(&p0, p, 4);
-    __builtin_memcpy(&q0, q, 4);
-    __builtin_memcpy(&p1, p + n - 4, 4);
-    __builtin_memcpy(&q1, q + n - 4, 4);
-    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  }
+  if (n >= 8) return detail::SameEnds<std::uint64_t>(p, q, n);
+  if (n >= 4) return detail::SameEnds<std::uint32_t>(p, q, n);
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] != q[i]) return false;
   return true;
