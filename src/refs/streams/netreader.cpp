@@ -409,13 +409,14 @@ TNetReader::TReadStep TNetReader::PlanStep(const TPropInfo* prop) {
 template <bool kEcho>
 inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step, TNetReadEcho::TValue*& out) {
   const TNetTag t = data_.PeekTag();
+  // The echo's next value, now taken for this step's property.
+  const auto echoed = [&]() -> TNetReadEcho::TValue& {
+    out->prop = step.prop;
+    return *out++;
+  };
   const auto setOrdinal = [&](int64_t v) {
     reinterpret_cast<TOrdSetter>(step.setter)(obj, step.prop, v);
-    if constexpr (kEcho) {
-      out->prop = step.prop;
-      out->ordinal = v;
-      ++out;
-    }
+    if constexpr (kEcho) echoed().ordinal = v;
     return true;
   };
   switch (step.op) {
@@ -450,11 +451,7 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step, TN
         return false;
       }
       reinterpret_cast<TFloatSetter>(step.setter)(obj, step.prop, v);
-      if constexpr (kEcho) {
-        out->prop = step.prop;
-        out->number = v;
-        ++out;
-      }
+      if constexpr (kEcho) echoed().number = v;
       return true;
     }
     case TReadOp::String: {
@@ -469,10 +466,7 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step, TN
       }
       if (t != TNetTag::Utf8String) NetTextFromStreamInPlace(obj, step.prop, s);
       reinterpret_cast<TStrSetter>(step.setter)(obj, step.prop, s);
-      if constexpr (kEcho) {
-        out->prop = step.prop;
-        ++out;
-      }
+      if constexpr (kEcho) echoed();  // its text was read in place
       return true;
     }
     case TReadOp::General:

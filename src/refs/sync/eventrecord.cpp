@@ -109,19 +109,23 @@ void TRefEventUserInfo::WriteToStream(TStream& stream) const {
   }
 }
 
-void TRefEventUserInfo::Init(TReferentCollection* collection) {
-  Source.clear();
+void TRefEventUserInfo::ResetFields(TReferentCollection* collection) {
   EventType = seCollectionLoaded;
   Ident = 0;
   ChildIdent = 0;
   ProcNo = 0;
   ClearData();
-  // Assigned in place: a commit's records are taken again with their buffers.
-  if (collection != nullptr)
-    CollectionName = collection->GetNameText();
-  else
-    CollectionName.clear();
+  // Assigned in place, and only where it differs: a commit's records are
+  // taken again with their buffers, mostly for one collection.
+  const std::string_view name =
+      collection != nullptr ? std::string_view(collection->GetNameText()) : std::string_view();
+  if (!EqualBytes(CollectionName, name)) CollectionName.assign(name);
   DataVersion = collection ? int32_t(collection->GetVersionValue()) : 0;
+}
+
+void TRefEventUserInfo::Init(TReferentCollection* collection) {
+  ResetFields(collection);
+  Source.clear();
 }
 
 void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
@@ -135,20 +139,13 @@ void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type,
 
 void TRefEventUserInfo::ReinitEvent(TReferentCollection* collection, uint8_t type, std::string_view source,
                                     int32_t ident, int32_t childIdent) {
-  // A commit sends one record per written item, mostly of one collection
-  // and station: their names are mostly in place already.
-  const std::string_view name =
-      collection != nullptr ? std::string_view(collection->GetNameText()) : std::string_view();
-  if (!EqualBytes(CollectionName, name)) CollectionName.assign(name);
+  ResetFields(collection);
+  // A commit's records mostly come from one station: its name stays in place.
   source = source.substr(0, 255);
   if (!EqualBytes(Source, source)) Source.assign(source);
   EventType = type;
   Ident = ident;
   ChildIdent = childIdent;
-  ProcNo = 0;
-  Data.clear();
-  DataSize = 0;
-  DataVersion = collection ? int32_t(collection->GetVersionValue()) : 0;
 }
 
 void TRefEventUserInfo::InitBlobEvent(TReferentCollection* collection, std::string_view source, int32_t ident,

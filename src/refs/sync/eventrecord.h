@@ -71,7 +71,7 @@ class TRefEventUserInfo : public TObject {
   virtual void InitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
                          int32_t childIdent);
   // InitEvent's fields for a record of exactly this class taken again with
-  // its buffers: the same values, each text assigned only where it differs.
+  // its buffers: the same values, the texts assigned only where they differ.
   void ReinitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
                    int32_t childIdent);
   // A seItemBlobModified record whose data is the blob name.
@@ -113,6 +113,11 @@ class TRefEventUserInfo : public TObject {
   std::string Data;  // DataSize bytes
   // In memory only: the event stream carries the name in its framing.
   std::string CollectionName;
+
+ private:
+  // Init's fields but the source: the collection's name and data version,
+  // all else zero.
+  void ResetFields(TReferentCollection* collection);
 };
 
 }  // namespace vq
