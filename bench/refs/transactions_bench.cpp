@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/server/servertransactions.h"
 #include "refs/storage/memprovider.h"
+#include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
 #include "refs/sync/transactions.h"
 
@@ -78,8 +80,14 @@ struct Server {
       item->Title = "item " + std::to_string(i);
       std::vector<int32_t> keys{i};
       provider->WriteItem(item, keys, TDataProvider::wmWrite);
-      for (int v = 0; v < 2; ++v) {
-        auto* a = static_cast<TActionItem*>(actions[v].CreateItem(actions[v].NextIdent()));
+    }
+    // A station's lists, read as the server's commit handler reads one from
+    // its message, after the collection was loaded.
+    for (int v = 0; v < 2; ++v) {
+      TActionCollection sent;
+      values[v].reserve(size_t(count));
+      for (int i = 1; i <= count; ++i) {
+        auto* a = static_cast<TActionItem*>(sent.CreateItem(sent.NextIdent()));
         a->ColName = name;
         a->Operation = otRefWriteRecord;
         a->ItemIdent = i;
@@ -91,6 +99,8 @@ struct Server {
         a->Parameter = ObjectToNetString(&image);
         values[v].push_back({image.Code, image.Title, image.Price, image.Active});
       }
+      if (!NetStringToObject(actions[v], ObjectToNetString(&sent)) || actions[v].GetCount() != count)
+        throw std::runtime_error("bench: the action list did not read back whole");
     }
   }
 };
