@@ -218,6 +218,31 @@ TEST(TSortCollection, AnyLookUpAfterAnyOtherFindsTheFirstItemOfItsIdent) {
   }
 }
 
+// A collection past the read-ahead size, walked in ident order (as a commit
+// of a long list walks it) up to its last item, with a run of duplicates
+// and a gap near the end.
+TEST(TSortCollection, AWalkThroughALargeCollectionFindsEveryItemToTheLast) {
+  Items c;
+  constexpr int32_t kCount = 5000;
+  std::vector<TIdentItem*> made;
+  for (int32_t id = 1; id <= kCount; ++id)
+    if (id != kCount - 3) made.push_back(c.CreateItem(id));
+  TIdentItem* duplicate = c.CreateItem(kCount - 1);  // goes in front of its twin
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    size_t next = 0;
+    for (int32_t id = 1; id <= kCount; ++id) {
+      TIdentItem* found = c.FindItem(id);
+      if (id == kCount - 3) {
+        EXPECT_EQ(found, nullptr);
+        continue;
+      }
+      TIdentItem* expected = id == kCount - 1 ? duplicate : made[next];
+      ++next;
+      ASSERT_EQ(found, expected) << "pass " << pass << ", ident " << id;
+    }
+  }
+}
+
 TEST(TSortCollection, CreationOrderDoesNotMatter) {
   Items ascending, shuffled;
   for (int32_t id : {1, 2, 3, 4, 5, 6}) ascending.CreateItem(id);

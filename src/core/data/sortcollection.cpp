@@ -30,6 +30,9 @@ class CollectionLock {
 
 [[noreturn]] void SortCollAssert(const char* what, int line) { AssertFailed(what, "STANDART/SortColl", line); }
 
+// Smaller collections stay in the core's cache: reading ahead gains nothing.
+constexpr int32_t kReadAheadItems = 4096;
+
 }  // namespace
 
 VQ_BEGIN_CLASS(TIdentItem)
@@ -266,6 +269,14 @@ TIdentItem* TSortCollection::FindItem(int32_t ident) {
   for (int32_t index = lastFound_; index <= lastFound_ + 1 && index < Count; ++index) {
     if (keys[index] != ident) continue;
     if (index > 0 && keys[index - 1] == ident) break;
+    // A step forward in a collection too large for the core's cache: the
+    // walk will want the item two places on, whose memory is asked for now.
+    if (index > lastFound_ && Count >= kReadAheadItems && index + 2 < Count) {
+      const char* ahead = static_cast<const char*>(Items[size_t(index + 2)]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
     lastFound_ = index;
     return static_cast<TIdentItem*>(Items[size_t(index)]);
   }
