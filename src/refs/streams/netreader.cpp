@@ -302,6 +302,14 @@ void TNetReader::ReadObjectBody(TObject& obj, bool created) {
 
 // ---- property lists ----
 
+inline void TNetReader::ReadKeptValues(TObject* obj, const TPositionCache& cache) {
+  struc_.Skip(cache.list.size(), "property list");
+  if (Echo)
+    ReadPlannedValues<true>(obj, cache.steps);
+  else
+    ReadPlannedValues<false>(obj, cache.steps);
+}
+
 void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
   Enter();
   if (PlainMode) {
@@ -317,11 +325,7 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
   if (cache != nullptr && cls != nullptr && cache->listClass == cls && cache->listLevel == Level &&
       struc_.Remaining() >= cache->list.size() &&
       std::memcmp(struc_.Current(), cache->list.data(), cache->list.size()) == 0) {
-    struc_.Skip(cache->list.size(), "property list");
-    if (Echo)
-      ReadPlannedValues<true>(obj, cache->steps);
-    else
-      ReadPlannedValues<false>(obj, cache->steps);
+    ReadKeptValues(obj, *cache);
     Leave();
     return;
   }
@@ -903,11 +907,7 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
 
 void TNetReader::ReadKeptList(TObject* obj, const TPositionCache& cache) {
   Enter();
-  struc_.Skip(cache.list.size(), "property list");
-  if (Echo)
-    ReadPlannedValues<true>(obj, cache.steps);
-  else
-    ReadPlannedValues<false>(obj, cache.steps);
+  ReadKeptValues(obj, cache);
   Leave();
 }
 

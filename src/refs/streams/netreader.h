@@ -185,7 +185,9 @@ class TNetReader : public TReader {
   // With known, the list at the structure position is cache's kept list.
   void ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
                         size_t itemList, bool known = false);
-  // The values of cache's kept list, which the structure position stands at.
+  // The values of cache's kept list, which the structure position stands at;
+  // ReadKeptList enters the list's level first.
+  [[gnu::always_inline]] inline void ReadKeptValues(TObject* obj, const TPositionCache& cache);
   void ReadKeptList(TObject* obj, const TPositionCache& cache);
   // The thread's kept lists of keyed items of cls; made when make is set,
   // else null when there are none.

@@ -104,6 +104,7 @@ bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetRe
   };
   const THookSnapshot& hooks = Hooks();
   if (!hooks.keep) return read();
+  // A copy: the hook may install hooks, which replaces the thread's snapshot.
   const TKeepSecretsFn keep = hooks.keep;
   std::function<void(TReferentItem*)> restore = keep(&item);
   const bool done = read();
