@@ -90,15 +90,6 @@ TDrawItemList::~TDrawItemList() {
   FColl.reset();
 }
 
-TCont* TDrawItemList::Holder(int32_t index) const { return static_cast<TCont*>(FColl->Items(index)); }
-
-int32_t TDrawItemList::Count() const { return FClearLock > 0 ? 0 : FColl->Count(); }
-
-TDrawItem* TDrawItemList::Items(int32_t index) const {
-  if (FClearLock > 0) return nullptr;
-  return Holder(index)->GetObj();
-}
-
 void TDrawItemList::SetItem(int32_t index, TDrawItem* item) { Holder(index)->PutObj(item); }
 
 int32_t TDrawItemList::IndexOf(const TDrawItem* item) const {

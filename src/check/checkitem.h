@@ -110,8 +110,8 @@ class TDrawItemList : public TIdentItem {
   virtual void OnChange(TChangeKind kind, TDrawItem* item) {}
 
   // 0 and null items while a Clear runs.
-  int32_t Count() const;
-  TDrawItem* Items(int32_t index) const;
+  int32_t Count() const { return FClearLock > 0 ? 0 : FColl->Count(); }
+  TDrawItem* Items(int32_t index) const { return FClearLock > 0 ? nullptr : Holder(index)->GetObj(); }
   // Replaces the held pointer; the old item is neither freed nor notified.
   void SetItem(int32_t index, TDrawItem* item);
   int32_t IndexOf(const TDrawItem* item) const;
@@ -130,7 +130,7 @@ class TDrawItemList : public TIdentItem {
   void DetachAll();
 
  private:
-  TCont* Holder(int32_t index) const;
+  TCont* Holder(int32_t index) const { return static_cast<TCont*>(FColl->Items(index)); }
   std::unique_ptr<TCollection> FColl;
   int32_t FClearLock = 0;
 };

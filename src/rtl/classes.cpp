@@ -280,10 +280,7 @@ TCollection::~TCollection() {
   while (!items_.empty()) items_.back()->Free();
 }
 
-TCollectionItem* TCollection::Items(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return items_[static_cast<std::size_t>(index)];
-}
+void TCollection::IndexError(int index) { ListIndexError(index); }
 
 void TCollection::SetItem(int index, TCollectionItem* value) { Items(index)->Assign(value); }
 

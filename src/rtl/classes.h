@@ -254,7 +254,10 @@ class TCollection : public TPersistent {
   TClass ItemClass() const { return itemClass_; }
   int Count() const { return static_cast<int>(items_.size()); }
   // The item at index; raises EListError "List index out of bounds (%d)" otherwise.
-  TCollectionItem* Items(int index) const;
+  TCollectionItem* Items(int index) const {
+    if (index < 0 || index >= Count()) IndexError(index);
+    return items_[static_cast<std::size_t>(index)];
+  }
   // Assigns value to the item at index.
   void SetItem(int index, TCollectionItem* value);
   // A new item of ItemClass at the end.
@@ -290,6 +293,7 @@ class TCollection : public TPersistent {
 
  private:
   friend class TCollectionItem;
+  [[noreturn]] static void IndexError(int index);
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
 

@@ -34,7 +34,9 @@ class TClockedRows : public Tvq7PDDataSet {
 class FillYield : public ReceiptFixture {};
 
 TEST_F(FillYield, ALongFillLetsOtherTasksRunWhenASwitchIsDue) {
-  for (int n = 0; n < 4; ++n) Dish(10 + n, 100, 1000);
+  // The clock is read every few rows, so more dishes than that.
+  constexpr int kDishes = 16;
+  for (int n = 0; n < kDishes; ++n) Dish(10 + n, 100, 1000);
   constexpr int32_t kReady = 77, kDone = 78;
   for (int64_t step : {int64_t{0}, int64_t{TaskSwitchInterval}}) {
     SCOPED_TRACE(step);
@@ -60,7 +62,7 @@ TEST_F(FillYield, ALongFillLetsOtherTasksRunWhenASwitchIsDue) {
     source.Fill(&order);
     stop = true;
     Expect(kDone);
-    ASSERT_EQ(rows->seen.size(), 4u);
+    ASSERT_EQ(rows->seen.size(), size_t{kDishes});
     // Without time passing the fill keeps the baton to its end.
     if (step == 0)
       EXPECT_EQ(rows->seen.back(), rows->seen.front());

@@ -104,15 +104,10 @@ bool Tvq7PDDataSet::LocateValues(const std::vector<int>& fields, const std::vect
   return false;
 }
 
-int Tvq7PDDataSet::CheckFieldIndex(int index, std::string_view name) const {
+int Tvq7PDDataSet::FindFieldIndex(int index, std::string_view name) const {
   if (index >= 0 && index < GetFieldCount()) {
     const TPDFieldDef* def = FieldDefs()->GetFieldDef(index);
-    // Fill code names its fields with the same literals row after row: a
-    // name once found at a definition is known by its address from then on.
     const size_t at = static_cast<size_t>(index);
-    if (at < checked_.size() && checked_[at].Name == name.data() && checked_[at].Size == name.size() &&
-        checked_[at].Serial == def->Serial())
-      return index;
     // The exact comparison settles nearly every call before the case-blind one.
     const std::string& field = def->FieldName();
     if (field.size() == name.size() && (field == name || SameText(field, name))) {
@@ -226,7 +221,9 @@ bool Tvq7PDDataSource::PassesFilter(TPDDataSet*, TObject* item) const { return !
 void Tvq7PDDataSource::AddToDataSet(TObject* item, TPDDataSet* dataSet) {
   auto* ds = dynamic_cast<Tvq7PDDataSet*>(dataSet);
   if (!ds || !PassesFilter(ds, item)) return;
-  TaskYieldIfDue();
+  // The clock is read every eighth row: a row takes microseconds, a turn
+  // milliseconds.
+  if ((++rowsOffered_ & 7) == 0) TaskYieldIfDue();
   if (!ds->FillRecord(item)) return;
   if (ds->RecNo() >= ds->RawRecCount() - 1) ds->SetRawRecCount(ds->RawRecCount() + kMoreRows);
   if (ds->RecNo() >= ds->FilledCount) ds->FilledCount = ds->RecNo() + 1;

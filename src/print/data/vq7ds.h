@@ -68,7 +68,17 @@ class Tvq7PDDataSet : public TPDDataSet {
   // "Illegal field name %s or index %d in %s". A name found is remembered
   // by its address with the field's definition: pass names that stay put
   // (literals), not texts built for the call.
-  int CheckFieldIndex(int index, std::string_view name) const;
+  int CheckFieldIndex(int index, std::string_view name) const {
+    // Fill code names its fields with the same literals row after row: a
+    // name once found at a definition is known by its address from then on.
+    if (index >= 0 && static_cast<size_t>(index) < checked_.size() && index < GetFieldCount()) {
+      const TCheckedName& known = checked_[static_cast<size_t>(index)];
+      if (known.Name == name.data() && known.Size == name.size() &&
+          known.Serial == FieldDefs()->GetFieldDef(index)->Serial())
+        return index;
+    }
+    return FindFieldIndex(index, name);
+  }
   // Adds to the field of the current row (integer sums stay integers).
   void AddToValue(int field, const VarType& value);
   // 10000; only while the source makes sample data.
@@ -79,6 +89,7 @@ class Tvq7PDDataSet : public TPDDataSet {
   int64_t SumColumn(std::string_view dataSetName, std::string_view fieldName) const;
 
  private:
+  int FindFieldIndex(int index, std::string_view name) const;
   bool setUp_ = false;
   struct TCheckedName {
     uint64_t Serial = 0;
@@ -194,6 +205,7 @@ class Tvq7PDDataSource : public TPDDataSource {
   bool sampleMode_ = false;
   TPDFillFilter filter_;
   int32_t fillDepth_ = 0;
+  uint32_t rowsOffered_ = 0;
   std::vector<int32_t> taxColumns_;
 };
 
