@@ -10,6 +10,7 @@
 #include "domain/meta/generatedprops.h"
 #include "print/data/checkds.h"
 #include "print/data/dispds.h"
+#include "print/data/printcheckds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/xmlrowds.h"
 #include "rtl/scopeguard.h"
@@ -301,6 +302,57 @@ TEST_F(ReceiptParts, TheReceiptRowTakesOutWhatWasPaidAsDiscount) {
   ASSERT_EQ(s.Rows("PayBindings"), 2);
   EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "CurrUNI", 1)), 902);
   EXPECT_EQ(s.Rows("Payments"), 2);
+}
+
+// The receipt's fill writes the binding rows in its walk over the currency
+// lines; they are the rows the check gives the dataset on its own, and a
+// fill filter judges the check for them, not each binding.
+TEST_F(ReceiptParts, BindingRowsAreThoseOfTheCheck) {
+  TDish* steak = Dish(10, 201, 3000);
+  TDish* soup = Dish(11, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* cash = Line(receipt, 901);
+  TCheckCurrLine* voucher = Line(receipt, 902, fruPrintDiscount);
+  Bind(steak, cash, 910, 2000, 2000, 100, 11, 200);
+  Bind(soup, cash, 930, 1000, 700, 0, 11, 70);
+  Bind(steak, voucher, 920, 1000, 1000, 0, 11, 100);
+
+  TPayBindingDataSet alone;
+  alone.Setup();
+  alone.SetRawRecCount(1);
+  alone.SetRecNo(0);
+  ASSERT_TRUE(alone.FillRecord(receipt));
+  ASSERT_EQ(alone.RecNo(), 2);
+
+  const auto noBindings = [](TObject* item) { return ObjectAs<tPayBinding>(item) == nullptr; };
+  const auto notTheReceipt = [receipt](TObject* item) { return item != receipt; };
+  struct Case {
+    const char* name;
+    TPDFillFilter filter;
+    int rows;
+  } cases[] = {{"no filter", {}, 3}, {"bindings filtered out", noBindings, 3}, {"receipt filtered out", notTheReceipt, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source s(2);
+    s.source.Fill(receipt, c.filter);
+    ASSERT_EQ(s.Rows("PayBindings"), c.rows);
+    const TPDDataSet* rows = s.source.DataSetByName("PayBindings");
+    for (int row = 0; row < c.rows; ++row)
+      for (int field = 0; field < rows->GetFieldCount(); ++field) {
+        const VarType& got = rows->RawValue(rows->ViewRow(row), field);
+        const VarType& want = alone.RawValue(row, field);
+        EXPECT_TRUE(got.Type == want.Type && got.Value == want.Value && got.Text == want.Text)
+            << "row " << row << " field " << rows->FieldDefs()->GetFieldDef(field)->FieldName() << ": " << VarToText(got)
+            << " against " << VarToText(want);
+      }
+  }
+  // Line by line, each line's bindings in the order they joined it.
+  Source s(2);
+  s.source.Fill(receipt);
+  EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "BindingUNI", 0)), 910);
+  EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "BindingUNI", 1)), 930);
+  EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "BindingUNI", 2)), 920);
+  EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "CurrUNI", 2)), 902);
 }
 
 TEST_F(ReceiptParts, ADeletedFirstReceiptGivesTheCancelledNumbers) {

@@ -193,25 +193,29 @@ bool TPayBindingDataSet::FillRecord(TObject* item) {
         SetRecNo(RecNo() + 1);
         if (RecNo() >= RawRecCount()) SetRawRecCount(RawRecCount() + 100);
       }
-      SetValue(CheckFieldIndex(0, "BindingUNI"), VarFromInt(b->GetUNI()));
-      SetValue(CheckFieldIndex(2, "CurrUNI"), VarFromInt(line->GetUNI()));
-      SetValue(CheckFieldIndex(3, "Currency"), VarFromInt(line->Sifr));
-      if (const TDish* dish = b->GetDish()) {
-        SetValue(CheckFieldIndex(1, "DishUNI"), VarFromInt(dish->GetUNI()));
-        SetValue(CheckFieldIndex(4, "Dish"), VarFromInt(dish->Sifr));
-      }
-      SetValue(CheckFieldIndex(6, "PriceSum"), Money(b->GetPriceSum().Value()));
-      SetValue(CheckFieldIndex(7, "PaySum"), Money(b->GetPaySum().Value()));
-      SetValue(CheckFieldIndex(8, "Quantity"), QuantityToFrac(b->Quantity.Value()));
-      SetValue(CheckFieldIndex(9, "DiscountSum"), Money(b->GetDistrDiscounts().Value()));
-      SetValue(CheckFieldIndex(10, "TaxSum"), Money(b->GetTaxes()->GetTaxTotal().Value()));
-      SetValue(CheckFieldIndex(11, "TaxesAddedSum"), Money(b->GetTaxesAdded().Value()));
-      SetValue(CheckFieldIndex(12, "BonusSum"), Money(b->BonusSum.Value()));
-      SetValue(CheckFieldIndex(13, "ConsumSum"), Money(b->ConsumationSum.Value()));
-      wrote = true;
+      wrote = FillBinding(*line, *b);
     }
   }
   return wrote;
+}
+
+bool TPayBindingDataSet::FillBinding(const TCheckCurrLine& line, const tPayBinding& binding) {
+  SetValue(CheckFieldIndex(0, "BindingUNI"), VarFromInt(binding.GetUNI()));
+  SetValue(CheckFieldIndex(2, "CurrUNI"), VarFromInt(line.GetUNI()));
+  SetValue(CheckFieldIndex(3, "Currency"), VarFromInt(line.Sifr));
+  if (const TDish* dish = binding.GetDish()) {
+    SetValue(CheckFieldIndex(1, "DishUNI"), VarFromInt(dish->GetUNI()));
+    SetValue(CheckFieldIndex(4, "Dish"), VarFromInt(dish->Sifr));
+  }
+  SetValue(CheckFieldIndex(6, "PriceSum"), Money(binding.GetPriceSum().Value()));
+  SetValue(CheckFieldIndex(7, "PaySum"), Money(binding.GetPaySum().Value()));
+  SetValue(CheckFieldIndex(8, "Quantity"), QuantityToFrac(binding.Quantity.Value()));
+  SetValue(CheckFieldIndex(9, "DiscountSum"), Money(binding.GetDistrDiscounts().Value()));
+  SetValue(CheckFieldIndex(10, "TaxSum"), Money(binding.GetTaxes()->GetTaxTotal().Value()));
+  SetValue(CheckFieldIndex(11, "TaxesAddedSum"), Money(binding.GetTaxesAdded().Value()));
+  SetValue(CheckFieldIndex(12, "BonusSum"), Money(binding.BonusSum.Value()));
+  SetValue(CheckFieldIndex(13, "ConsumSum"), Money(binding.ConsumationSum.Value()));
+  return true;
 }
 
 VQ_BEGIN_CLASS(TPrintCheckDataSet)

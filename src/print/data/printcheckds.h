@@ -7,6 +7,9 @@
 
 namespace vq {
 
+class TCheckCurrLine;
+class tPayBinding;
+
 class TPrintCheckDataSet : public Tvq7PDDataSet {
   VQ_OBJECT(TPrintCheckDataSet, Tvq7PDDataSet)
 
@@ -31,6 +34,8 @@ class TPayBindingDataSet : public Tvq7PDDataSet {
   // Writes a row per binding of the printed check, moving its own cursor;
   // it stays on the last row written.
   bool FillRecord(TObject* item) override;
+  // The row of one binding of a currency line, at the cursor.
+  bool FillBinding(const TCheckCurrLine& line, const tPayBinding& binding);
 };
 
 }  // namespace vq

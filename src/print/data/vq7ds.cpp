@@ -218,28 +218,35 @@ void Tvq7PDDataSource::EndFill(bool cancel) {
 // The System row (offered as no object) is no check item for a filter to judge.
 bool Tvq7PDDataSource::PassesFilter(TPDDataSet*, TObject* item) const { return !filter_ || !item || filter_(item); }
 
-void Tvq7PDDataSource::AddToDataSet(TObject* item, TPDDataSet* dataSet) {
-  auto* ds = dynamic_cast<Tvq7PDDataSet*>(dataSet);
-  if (!ds || !PassesFilter(ds, item)) return;
+template <class TFill>
+void Tvq7PDDataSource::AddRow(Tvq7PDDataSet* ds, TFill&& fill) {
   // The clock is read every eighth row: a row takes microseconds, a turn
   // milliseconds.
   if ((++rowsOffered_ & 7) == 0) TaskYieldIfDue();
-  if (!ds->FillRecord(item)) return;
+  if (!fill()) return;
   if (ds->RecNo() >= ds->RawRecCount() - 1) ds->SetRawRecCount(ds->RawRecCount() + kMoreRows);
   if (ds->RecNo() >= ds->FilledCount) ds->FilledCount = ds->RecNo() + 1;
   ds->SetRecNo(ds->FilledCount);
 }
 
+void Tvq7PDDataSource::AddToDataSet(TObject* item, TPDDataSet* dataSet) {
+  auto* ds = dynamic_cast<Tvq7PDDataSet*>(dataSet);
+  if (ds && PassesFilter(ds, item)) AddRow(ds, [&] { return ds->FillRecord(item); });
+}
+
 void Tvq7PDDataSource::AddObject(TObject* item, std::string_view dataSetName) {
-  auto receives = [&](TPDDataSet* ds) { return !OneRowOnly || ds->OneRowDataset; };
-  if (!dataSetName.empty()) {
-    TPDDataSet* ds = NamedDataSet(dataSetName);
-    if (ds && receives(ds)) AddToDataSet(item, ds);
-    return;
+  if (dataSetName.empty()) {
+    AddObjectExcept(item, nullptr);
+  } else if (TPDDataSet* ds = NamedDataSet(dataSetName); ds && (!OneRowOnly || ds->OneRowDataset)) {
+    AddToDataSet(item, ds);
   }
+}
+
+void Tvq7PDDataSource::AddObjectExcept(TObject* item, const TPDDataSet* except) {
   for (int i = 0; i < GetDataSetCount(); ++i) {
     auto* ds = dynamic_cast<Tvq7PDDataSet*>(GetDataSet(i));
-    if (ds && receives(ds) && (!item || ds->AcceptsItem(item))) AddToDataSet(item, ds);
+    if (ds && ds != except && (!OneRowOnly || ds->OneRowDataset) && (!item || ds->AcceptsItem(item)))
+      AddToDataSet(item, ds);
   }
 }
 
@@ -325,7 +332,6 @@ void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
   AddObject(order);
   AddCustomProps(order);
   if (order && order->GetVisit()) Fill(order->GetVisit());
-  AddObject(check);
 
   std::vector<TObject*> further;
   std::unordered_set<TObject*> met;
@@ -341,6 +347,13 @@ void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
   TPDDataSet* const dishRows = named("Dishes");
   TPDDataSet* const partRows[] = {named("Discounts"), named("DiscTaxes"), named("DishDiscountParts")};
   TPDDataSet* const taxRows = named("Taxes");
+  // The bindings' own rows are written in the walk below while each binding
+  // is at hand, in the order the check would give them: a second walk over
+  // a large receipt finds none of its parts in the cache any more.
+  auto* payRows = dynamic_cast<TPayBindingDataSet*>(named("PayBindings"));
+  if (payRows && !payRows->AcceptsItem(check)) payRows = nullptr;
+  AddObjectExcept(check, payRows);
+  if (payRows && !PassesFilter(payRows, check)) payRows = nullptr;
   auto addAll = [&](const TCheckItemList& list, TPDDataSet* ds) {
     for (int32_t k = 0, n = ds ? list.Count() : 0; k < n; ++k)
       if (TObject* item = list.Items(k); !filter_ || filter_(item)) AddToDataSet(item, ds);
@@ -350,6 +363,7 @@ void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
     if (!line) continue;
     collect(line->GetSession());
     for (tPayBinding* binding : line->GetBindings()) {
+      if (payRows) AddRow(payRows, [&] { return payRows->FillBinding(*line, *binding); });
       TDish* dish = binding->GetDish();
       const tChargeLine* charge = dish ? dish->GetChargeLine() : nullptr;
       if (dishRows && !(fiscal && charge && charge->GetUnfiscalOperation())) AddToDataSet(binding, dishRows);

@@ -197,6 +197,12 @@ class Tvq7PDDataSource : public TPDDataSource {
   // DataSetByName, remembered per name while the datasets stay the same;
   // fills name their target datasets once per object.
   TPDDataSet* NamedDataSet(std::string_view name);
+  // AddToDataSet past the filter: the row fill writes (false: none) and
+  // the cursor moves past.
+  template <class TFill>
+  void AddRow(Tvq7PDDataSet* ds, TFill&& fill);
+  // AddObject to every dataset taking the item but one.
+  void AddObjectExcept(TObject* item, const TPDDataSet* except);
   std::map<std::string, std::pair<TPDDataSet*, int>, std::less<>> named_;
   int namedCount_ = -1;
   // A dish voided out on check: its voids, or the dish itself, by document.
