@@ -330,7 +330,8 @@ TEST_F(ReceiptParts, BindingRowsAreThoseOfTheCheck) {
     const char* name;
     TPDFillFilter filter;
     int rows;
-  } cases[] = {{"no filter", {}, 3}, {"bindings filtered out", noBindings, 3}, {"receipt filtered out", notTheReceipt, 0}};
+  } cases[] = {
+      {"no filter", {}, 3}, {"bindings filtered out", noBindings, 3}, {"receipt filtered out", notTheReceipt, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Source s(2);
@@ -342,8 +343,8 @@ TEST_F(ReceiptParts, BindingRowsAreThoseOfTheCheck) {
         const VarType& got = rows->RawValue(rows->ViewRow(row), field);
         const VarType& want = alone.RawValue(row, field);
         EXPECT_TRUE(got.Type == want.Type && got.Value == want.Value && got.Text == want.Text)
-            << "row " << row << " field " << rows->FieldDefs()->GetFieldDef(field)->FieldName() << ": " << VarToText(got)
-            << " against " << VarToText(want);
+            << "row " << row << " field " << rows->FieldDefs()->GetFieldDef(field)->FieldName() << ": "
+            << VarToText(got) << " against " << VarToText(want);
       }
   }
   // Line by line, each line's bindings in the order they joined it.
