@@ -467,7 +467,7 @@ std::int64_t TVisualComponent::SysKeyDown(int key, std::uint32_t keyData) {
     s.AltCode += static_cast<char>(key >= 96 ? key - 48 : key);
     return 1;
   }
-  if (alt && digit) return 0;
+  // A tenth digit is not collected: it is offered as a key like any other.
   if ((key >= 8 && key <= 13) || (key >= 27 && key <= 135)) return KeyDown(key, keyData);
   return 0;
 }
