@@ -77,6 +77,21 @@ TColor BlendColors(TColor from, TColor to, int step, int steps) {
   return out;
 }
 
+std::int64_t DispatchToActiveControl(TVisualComponent* component, TScreenMessage& message) {
+  if (!component) return 0;
+  TVisualComponent* root = component;
+  while (root->Parent()) root = root->Parent();
+  TScreenHost* host = root->Host();
+  TVisualComponent* active = host ? host->ActiveControl() : nullptr;
+  return (active ? active : root)->Perform(message);
+}
+
+std::int64_t SendToActiveControl(TVisualComponent* component, std::uint32_t msg, std::int64_t wParam,
+                                 std::int64_t lParam) {
+  TScreenMessage m{.Msg = msg, .WParam = wParam, .LParam = lParam};
+  return DispatchToActiveControl(component, m);
+}
+
 void NoteUserActivity() {
   const std::uint32_t tick = GetTickCount();
   State().LastActivity = tick == 0 ? 0xFFFFFFFFu : tick;
