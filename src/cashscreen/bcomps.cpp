@@ -77,6 +77,21 @@ TColor BlendColors(TColor from, TColor to, int step, int steps) {
   return out;
 }
 
+std::int64_t DispatchToActiveControl(TVisualComponent* component, TScreenMessage& message) {
+  if (!component) return 0;
+  TVisualComponent* root = component;
+  while (root->Parent()) root = root->Parent();
+  TScreenHost* host = root->Host();
+  TVisualComponent* active = host ? host->ActiveControl() : nullptr;
+  return (active ? active : root)->Perform(message);
+}
+
+std::int64_t SendToActiveControl(TVisualComponent* component, std::uint32_t msg, std::int64_t wParam,
+                                 std::int64_t lParam) {
+  TScreenMessage m{.Msg = msg, .WParam = wParam, .LParam = lParam};
+  return DispatchToActiveControl(component, m);
+}
+
 void NoteUserActivity() {
   const std::uint32_t tick = GetTickCount();
   State().LastActivity = tick == 0 ? 0xFFFFFFFFu : tick;
@@ -467,7 +482,7 @@ std::int64_t TVisualComponent::SysKeyDown(int key, std::uint32_t keyData) {
     s.AltCode += static_cast<char>(key >= 96 ? key - 48 : key);
     return 1;
   }
-  if (alt && digit) return 0;
+  // A tenth digit is not collected: it is offered as a key like any other.
   if ((key >= 8 && key <= 13) || (key >= 27 && key <= 135)) return KeyDown(key, keyData);
   return 0;
 }

@@ -98,6 +98,13 @@ TColor BlendColors(TColor from, TColor to, int step, int steps);
 // untouched) when there is none or it is not an icon.
 bool LoadIconFromResource(std::string_view name, QImage& icon);
 
+// Delivers message synchronously to the active control of the screen that
+// shows component, or to the screen's root (the form) when no control is
+// active, and answers its result; 0 when component is null.
+std::int64_t DispatchToActiveControl(TVisualComponent* component, TScreenMessage& message);
+std::int64_t SendToActiveControl(TVisualComponent* component, std::uint32_t msg, std::int64_t wParam,
+                                 std::int64_t lParam);
+
 // Process-wide module state.
 void NoteUserActivity();
 std::uint32_t LastActivityTick();

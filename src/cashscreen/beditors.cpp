@@ -489,6 +489,16 @@ void TGEditor::PaintContent() {
 }
 
 void TGEditor::WndProc(TScreenMessage& m) {
+  if (m.Msg == BCM_APPENDNUMBER) {
+    // Appended in place: the caret moves on by the digits instead of going home.
+    const std::string before = Caption(), digits = std::to_string(m.LParam);
+    UpdateText(BaseText() + digits);
+    if (Caption() != before) edited_ = modified_ = true;
+    caretPos_ += static_cast<std::int32_t>(digits.size());
+    UpdateCaret();
+    m.Result = 1;
+    return;
+  }
   if (m.Msg == CN_KEYDOWN) {
     NoteUserActivity();
     const auto keyData = static_cast<std::uint32_t>(m.LParam);

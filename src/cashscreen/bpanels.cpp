@@ -42,6 +42,8 @@ void SetupSchemeDefaults() {
   d.ButtonPanelBorderColor = SchemeColorValue(101);
   d.ButtonPanelGradColor = SchemeColorValue(105);
   d.ButtonPanelSelectedColor = SchemeColorValue(104);
+  d.SheetBorderColor = SchemeColorValue(100);
+  d.TabHighlightColor = SchemeColorValue(106);
 }
 
 TBCompsInPlaceDesigner* InPlaceDesigner() { return DesignerSlot(); }

@@ -33,15 +33,19 @@ struct TPanelDefaults {
   // Button-panel defaults: text, border, gradient and selection colours.
   std::int32_t ButtonPanelFontColor = 0;
   std::int32_t ButtonPanelBorderColor = 0xC0C0C0;
-  std::int32_t ButtonPanelGradColor = 0xFFFFFF;
+  std::int32_t ButtonPanelGradColor = 0x808080;
   std::int32_t ButtonPanelSelectedColor = 0x0000FF;
+  // Tab pieces: a new sheet's border and a highlighted sheet's tab text.
+  std::int32_t SheetBorderColor = 0x808080;
+  std::int32_t TabHighlightColor = 0x808080;
 };
 TPanelDefaults& PanelDefaults();
 // Scheme colour n (from 100) as a colour value: 0xFF000000 + n.
 constexpr std::int32_t SchemeColorValue(int n) {
   return static_cast<std::int32_t>(0xFF000000u + static_cast<unsigned>(n));
 }
-// Sets the defaults to scheme entries: hint 106, border 100, panel 102, button panels 103, 101, 105, 104.
+// Sets the defaults to scheme entries: hint 106, border 100, panel 102, button
+// panels 103, 101, 105, 104, sheet border 100 and tab highlight 106.
 void SetupSchemeDefaults();
 
 // Takes the keys of the components a screen designer edits.

@@ -688,6 +688,10 @@ void TCustomButtonPanel::LinkButtons() {
   if (!level_) {
     defaultList_.Clear();
     level_ = GetChilds(CurrentParent(), true);
+    // The single objects passed on the way down are parents that no list and
+    // no path step keeps: a temporary one is freed once the descent is past
+    // it. The path's own object is never freed here; the path still holds it.
+    TObject* passed = nullptr;
     for (int descents = 0; goDownOnOne_ && descents < kMaxDescents && level_ && level_->Count() == 1; ++descents) {
       TObject* single = ListObject(level_, 0);
       if (!HasChilds(single)) break;
@@ -700,6 +704,8 @@ void TCustomButtonPanel::LinkButtons() {
         if (OnNewPath) OnNewPath(&step);
         if (OnNewPathScript) OnNewPathScript(&step);
       }
+      if (auto* item = ObjectAs<TShowItem>(passed); item && item->Temporary()) delete item;
+      passed = single;
       TList* children = GetChilds(single, true);
       if (!children || children->Count() == 0) {
         level_ = &defaultList_;

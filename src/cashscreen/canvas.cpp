@@ -70,7 +70,7 @@ void TRecordingCanvas::FrameRect(const TScreenRect& r, TColor rgb) {
 }
 void TRecordingCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect& clip, const std::string& text,
                                const TGFont& font, TColor rgb) {
-  Calls.push_back({TCanvasCall::TextOut, clip, rgb, x, y, text, font.FontType()});
+  Calls.push_back({TCanvasCall::TextOut, clip, rgb, x, y, text, font.FontType(), font.RealisedBold()});
 }
 TScreenSize TRecordingCanvas::TextExtent(const TGFont& font, const std::string& text) {
   return FixedGlyphExtent(font, text);

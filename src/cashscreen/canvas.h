@@ -74,7 +74,8 @@ struct TCanvasCall {
   TColor Color = 0;
   std::int32_t X = 0, Y = 0;
   std::string Caption;
-  int Font = -1;  // the font type of text
+  int Font = -1;      // the font type of text
+  bool Bold = false;  // whether the text was drawn bold
 };
 
 // Records every call; a glyph is (pixel height + 1) / 2 wide and the line as

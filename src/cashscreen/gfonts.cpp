@@ -111,6 +111,12 @@ void TGFont::SetBold(bool value) {
   Changed();
 }
 
+void TGFont::SetBoldStyle(bool value) {
+  if (value == boldStyle_) return;
+  boldStyle_ = value;
+  Changed();
+}
+
 void TGFont::SetCharSet(std::uint8_t value) {
   if (value == 0) value = 1;
   if (value == charSet_) return;

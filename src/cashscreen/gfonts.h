@@ -95,13 +95,17 @@ class TGFont : public TPersistent {
   std::uint8_t EffectiveCharSet() const;
   // The nominal height of the type (0 for the automatic types).
   int PixelHeight() const { return FontTypeInfo(fontType_).NominalHeight; }
-  // Whether the realised font is bold (only the types that allow it).
-  bool RealisedBold() const { return bold_; }
+  // Draws the font bold whatever its type allows (a map caption is bold at
+  // every type); Bold keeps the type's rule. Not streamed, not copied.
+  void SetBoldStyle(bool value);
+  // Whether the realised font is bold: Bold, or the bold style above.
+  bool RealisedBold() const { return bold_ || boldStyle_; }
 
  private:
   void Changed();
   TFontType fontType_ = ftProp8;
   bool bold_ = false;
+  bool boldStyle_ = false;
   std::uint8_t charSet_ = 1;
   std::int32_t color_ = 0;
   IFontOwner* owner_ = nullptr;

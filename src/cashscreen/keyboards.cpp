@@ -333,8 +333,7 @@ void TVKeyboard::DeliverMessage(TGCustomButton* button, TScreenMessage& m) {
   m.Result = 0;
   if (OnSendMessage) OnSendMessage(button, m);
   if (m.Result != 0) return;
-  TScreenHost* host = Host();
-  if (TVisualComponent* active = host ? host->ActiveControl() : nullptr) active->Perform(m);
+  DispatchToActiveControl(this, m);
 }
 
 void TVKeyboard::KeyPressed(TGCustomButton* button) {

@@ -253,9 +253,10 @@ void TMapItem::RecalcLayout() {
   if (panel && panel->OnGetItemText) panel->OnGetItemText(panel, ident_, displayText_);
   textRect_ = {x_, y_, x_, y_};
   if (!displayText_.empty() && panel) {
+    // Captions are bold at every type, the fixed ones included: measured as drawn.
     TGFont font;
     font.SetFontType(fontType_);
-    font.SetBold(true);
+    font.SetBoldStyle(true);
     const TScreenSize size = panel->Canvas().TextExtent(font, displayText_);
     const int cx = size.Width, cy = size.Height;
     textRect_ = Grown(textRect_, cx / 2 + cx % 2, cy / 2 + cy % 2);
@@ -322,7 +323,7 @@ void TMapItem::Draw(std::int32_t dx, std::int32_t dy, bool frame, bool zone, boo
     const TScreenRect t = textRect_.Offset(dx, dy);
     TGFont font;
     font.SetFontType(fontType_);
-    font.SetBold(true);
+    font.SetBoldStyle(true);
     // A table without a text colour of its own gives clNone: captions are then black.
     font.SetColor(screen::TColor(fontColor_ == kNoColour ? 0 : fontColor_));
     panel->DrawTextAligned(font, t.Left, t.Top, t.Width(), t.Height(), 0, 0, displayText_);

@@ -1,5 +1,7 @@
 #include "cashscreen/screenio.h"
 
+#include <utility>
+
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
@@ -16,6 +18,7 @@
 #include "core/data/componentstream.h"
 #include "core/system/errors.h"
 #include "core/text/localize.h"
+#include "core/text/readablename.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
@@ -79,7 +82,63 @@ void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& ev
   }
 }
 
+namespace {
+
+// What a manager reads in the designers' palettes and inspectors instead of
+// the class names.
+void RegisterScreenClassCaptions() {
+  static constexpr std::pair<const char*, const char*> kCaptions[] = {
+      {"TGPanel", "Panel"},
+      {"TGBMPPanel", "Picture panel"},
+      {"TGLabel", "Label"},
+      {"TGButton", "Button"},
+      {"TGMNButton", "Plain button"},
+      {"TBPButton", "Panel button"},
+      {"THallButton", "Hall button"},
+      {"TGOperationButton", "Operation button"},
+      {"TGEditor", "Text editor"},
+      {"TNumEditor", "Number editor"},
+      {"tCodeEditor", "Code editor"},
+      {"TGMaskEditor", "Mask editor"},
+      {"TGDateTimeEditor", "Date and time editor"},
+      {"TGStaticText", "Static text"},
+      {"TTimeLabel", "Time label"},
+      {"TGStatusBar", "Status bar"},
+      {"TGProgressBar", "Progress bar"},
+      {"TButtonPanel", "Button panel"},
+      {"tMenuPanel", "Menu panel"},
+      {"TSelectorPanel", "Selector panel"},
+      {"TGPageControl", "Page control"},
+      {"TGTabControl", "Tab control"},
+      {"TGTabSheet", "Tab sheet"},
+      {"TTabMenuPanel", "Tab row"},
+      {"TVKeyboard", "Keyboard"},
+      {"TNumberKeyboard", "Number keyboard"},
+      {"TTimer", "Timer"},
+      {"TQRCodePanel", "QR code panel"},
+      {"TPrinterPanel", "Printer panel"},
+      {"TReportPanel", "Report panel"},
+      {"TWebBrowserWindow", "Web browser window"},
+      {"TSavingPanel", "Design panel"},
+      {"TMapPanel", "Map panel"},
+      {"THallPlanMapPanel", "Hall plan map"},
+      {"TMapPanelScroller", "Map scroller"},
+      // The parts components are made of, shown as rows of their inspectors.
+      {"TGFont", "Font"},
+      {"TButtonLabel", "Badge"},
+      {"TBMP", "Picture"},
+      {"TMenuItems", "Menu items"},
+      {"TGMenuItem", "Menu item"},
+      {"TMapItems", "Map items"},
+      {"TMapItem", "Map item"},
+  };
+  for (const auto& [cls, caption] : kCaptions) RegisterClassCaption(cls, caption);
+}
+
+}  // namespace
+
 void RegisterCashScreenClasses() {
+  RegisterScreenClassCaptions();
   for (TClass cls :
        {TGBMPPanel::StaticClass(), TGButton::StaticClass(), TGMNButton::StaticClass(), TGPanel::StaticClass(),
         TGLabel::StaticClass(), TGStaticText::StaticClass(), TNumEditor::StaticClass(), TGEditor::StaticClass(),

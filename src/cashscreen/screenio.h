@@ -15,8 +15,8 @@ class TStringList;
 class TVisualComponent;
 class tEventList;
 
-// Registers every cash-screen class by name, keeps the status bar's texts out
-// of translation and the debug scope writer's code out of the log; repeated
+// Registers every cash-screen class by name and its caption, keeps the status
+// bar's texts out of translation and the debug scope writer's code out of the log; repeated
 // calls do nothing more.
 void RegisterCashScreenClasses();
 // The registered screen classes that are no controls (the timer): a stored

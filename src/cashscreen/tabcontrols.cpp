@@ -19,11 +19,6 @@ std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
 
 }  // namespace
 
-TTabDefaults& TabDefaults() {
-  static TTabDefaults defaults;
-  return defaults;
-}
-
 // --- TGTabSheet
 
 TGTabSheet::TGTabSheet(TComponent* owner) : TGPanel(owner) {
@@ -159,7 +154,7 @@ void TTabMenuPanel::ConnectObject(TObject* object, TGCustomButton* button) {
   TGCustomTabControl* control = Control();
   const int at = Items()->IndexOf(ObjectAs<TGMenuItem>(object));
   if (control && at >= 0 && at < control->PageCount() && control->Pages(at)->Highlighted())
-    button->SetFontColor(screen::TColor(TabDefaults().HighlightColor));
+    button->SetFontColor(screen::TColor(PanelDefaults().TabHighlightColor));
 }
 
 void TTabMenuPanel::TabPress(TGCustomButton* button) {
@@ -230,7 +225,7 @@ TGTabSheet* TGCustomTabControl::CreateSheet(TGMenuItem* item) {
   auto* sheet = new TGTabSheet(owner);
   sheet->SetParent(this);
   sheet->SetBorderWidth(1);
-  sheet->SetBorderColor(screen::TColor(TabDefaults().SheetBorderColor));
+  sheet->SetBorderColor(screen::TColor(PanelDefaults().SheetBorderColor));
   if (item) sheet->InitFromItem(item->Text(), item->ImageIndex());
   for (int n = 1;; ++n) {
     const std::string name = "TabSheet" + std::to_string(n);

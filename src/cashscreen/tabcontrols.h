@@ -25,13 +25,6 @@ VQ_EVENT(TTabChangingEvent, void(TObject* Sender, bool& AllowChange));
 inline constexpr std::int32_t kOpNextPage = 143;
 inline constexpr std::int32_t kOpPreviousPage = 144;
 
-// Colours the tab pieces take when made; the start-up replaces them by scheme colours.
-struct TTabDefaults {
-  std::int32_t SheetBorderColor = 0x808080;  // clGray, then scheme 100
-  std::int32_t HighlightColor = 0x808080;    // clGray, then scheme 106
-};
-TTabDefaults& TabDefaults();
-
 class TGTabSheet : public TGPanel {
   VQ_OBJECT(TGTabSheet, TGPanel)
 

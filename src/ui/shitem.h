@@ -68,6 +68,14 @@ class TShowItem : public TIntegerID, public IShowItem {
   virtual void SetTextColor(int32_t) {}
   virtual void SetFlags(uint8_t) {}
   virtual bool IsShowItem() const { return true; }
+
+  // A temporary item is made for one look at a hierarchy (a grouping the
+  // events invent): a button panel frees it when it descends past it.
+  bool Temporary() const { return temporary_; }
+  void SetTemporary(bool value) { temporary_ = value; }
+
+ private:
+  bool temporary_ = false;
 };
 
 // The object's show-item interface: asked through the object's interfaces;

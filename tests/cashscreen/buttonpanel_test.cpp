@@ -283,6 +283,55 @@ TEST(ButtonPanelLevels, SingleObjectLevelsAreSkippedAtMostFourTimes) {
   EXPECT_EQ(panel.PathCount(), 1) << "the path does not change";
 }
 
+// The single objects skipped on the way down: a temporary one is freed once
+// the descent is past it; the parent of the level shown and items that are
+// not temporary stay.
+TEST(ButtonPanelLevels, TheDescentFreesTheTemporaryParentsItPasses) {
+  struct TItem : TCShowItem {
+    std::vector<std::string>* Freed = nullptr;
+    ~TItem() override { Freed->push_back(Text); }
+  };
+  struct THierarchy : TObject {
+    std::vector<std::string> Freed;
+    std::map<TObject*, std::unique_ptr<TList>> Children;
+    std::vector<TItem*> Made;
+    TItem* Add(const std::string& text, TObject* parent, bool temporary) {
+      auto* item = new TItem;
+      item->Text = text;
+      item->Freed = &Freed;
+      item->SetTemporary(temporary);
+      Made.push_back(item);
+      auto& list = Children[parent];
+      if (!list) list = std::make_unique<TList>();
+      list->Add(item);
+      return item;
+    }
+    TList* GetChilds(TObject* parent) { return Children.count(parent) ? Children[parent].get() : nullptr; }
+    bool HaveChilds(TObject* object) { return Children.count(object) > 0; }
+  } tree;
+  // root -> g1 (temporary) -> g2 (temporary) -> g3 -> g4 (temporary) -> x, y
+  TItem* g1 = tree.Add("g1", nullptr, true);
+  TItem* g2 = tree.Add("g2", g1, true);
+  TItem* g3 = tree.Add("g3", g2, false);
+  TItem* g4 = tree.Add("g4", g3, true);
+  tree.Add("x", g4, false);
+  tree.Add("y", g4, true);
+  {
+    TButtonPanel panel;
+    panel.SetBounds(0, 0, 200, 100);
+    panel.OnGetChilds = MethodOf<&THierarchy::GetChilds>(&tree);
+    panel.OnHaveChilds = MethodOf<&THierarchy::HaveChilds>(&tree);
+    panel.SetGoDownOnOne(true);
+    panel.BuildGrid();
+    panel.RedrawLevel();
+    EXPECT_EQ(panel.Buttons(0)->Text(), "x");
+    EXPECT_EQ(panel.Buttons(1)->Text(), "y");
+  }
+  EXPECT_EQ(tree.Freed, (Strings{"g1", "g2"})) << "g3 is not temporary; g4 is the parent shown";
+  for (TItem* item : tree.Made)
+    if (item != g1 && item != g2) delete item;
+}
+
 TEST(ButtonPanelLifetime, APressHandlerMayShrinkTheGridHoldingItsButton) {
   test::TFakeScreenHost host;
   TPanelFixture f(2, 2, 4);

@@ -256,6 +256,17 @@ TEST(NumEditor, AppendNumberAndBackspaceCharacter) {
   EXPECT_TRUE(s.num->Edited());
   s.Type(s.num, "D");
   EXPECT_EQ(s.num->Text(), "120") << "'D' acts as Backspace";
+
+  // The text editor appends in place: the caret moves on by the digits.
+  s.text->SetText("No ");
+  s.host.SetActiveControl(s.text);
+  ASSERT_EQ(s.text->CaretPos(), 4);
+  EXPECT_EQ(s.text->Perform(BCM_APPENDNUMBER, 0, 42), 1);
+  EXPECT_EQ(s.text->Text(), "No 42");
+  EXPECT_EQ(s.text->CaretPos(), 6);
+  EXPECT_TRUE(s.text->Modified());
+  s.text->Perform(BCM_CHAR, 0, '!');
+  EXPECT_EQ(s.text->Text(), "No 42!") << "typing goes on after the digits";
 }
 
 TEST(Editors, TestModeLogsTheTextButMasksPasswords) {

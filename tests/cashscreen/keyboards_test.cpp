@@ -119,6 +119,31 @@ TEST(Keyboards, KeysReachTheFocusedControlUnlessTheHandlerAnswers) {
   keys.SetHost(nullptr);
 }
 
+// With no control focused a key's message goes to the screen itself.
+TEST(Keyboards, WithoutAFocusedControlKeysReachTheScreen) {
+  class TScreen : public TGPanel {
+   public:
+    std::vector<std::uint32_t> Got;
+
+   protected:
+    void WndProc(TScreenMessage& m) override {
+      if (m.Msg == BCM_CHAR || m.Msg == CN_KEYDOWN) Got.push_back(m.Msg);
+      TGPanel::WndProc(m);
+    }
+  };
+  TTimerHost host;
+  TScreen screen;
+  screen.SetHost(&host);
+  auto* keys = new TNumberKeyboard(&screen);
+  keys->SetParent(&screen);
+  keys->BuildKeys(false);
+  ASSERT_EQ(host.Active, nullptr);
+  keys->Keys(0)->PressButton();   // 7
+  keys->Keys(11)->PressButton();  // Del
+  EXPECT_EQ(screen.Got, (std::vector<std::uint32_t>{BCM_CHAR, CN_KEYDOWN}));
+  screen.SetHost(nullptr);
+}
+
 TEST(Keyboards, AOneShotLayoutServesOneCharacterOrFiveSeconds) {
   TKeyboardStateGuard guard;
   KeyboardState().SecondLanguage = 21;

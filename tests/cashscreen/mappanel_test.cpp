@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 
 #include "cashscreen/mappanel.h"
 #include "cashscreen/qtcanvas.h"
@@ -87,6 +88,42 @@ TEST(MapItemTest, LayoutCentresTheImageAndPutsTheCaptionBesideTheZone) {
     EXPECT_EQ(item->Bounds().Left, std::min({t.Left, 190, 170}) - 3) << int(c.Align);
     EXPECT_EQ(item->Bounds().Bottom, std::max({t.Bottom, 158, 180}) + 3) << int(c.Align);
   }
+}
+
+// A caption is bold at every font type, the items' fixed default included:
+// the layout measures it bold and the panel draws it bold.
+TEST(MapItemTest, CaptionsAreMeasuredAndDrawnBoldAtEveryType) {
+  // Bold glyphs twice as wide, so the caption's width tells which font measured it.
+  struct TBoldWideHost : TFakeScreenHost {
+    struct TCanvas : TRecordingCanvas {
+      TScreenSize TextExtent(const TGFont& font, const std::string& text) override {
+        TScreenSize size = FixedGlyphExtent(font, text);
+        if (font.RealisedBold()) size.Width *= 2;
+        return size;
+      }
+    } Wide;
+    TScreenCanvas& MeasureCanvas() override { return Wide; }
+  } host;
+  THallPlanMapPanel panel;
+  panel.SetHost(&host);
+  TMapItem* item = Place(panel, 1, 200, 150);
+  item->SetText("T12");
+  for (TFontType type : {ftFixed13, ftFixed20, ftProp13, ftProp8}) {
+    item->SetFontType(type);
+    TGFont plain;
+    plain.SetFontType(type);
+    const std::int32_t bold = 2 * FixedGlyphExtent(plain, "T12").Width;
+    EXPECT_EQ(item->TextRect().Width(), bold + bold % 2) << "measured bold at type " << int(type);
+    TRecordingCanvas canvas;
+    panel.PaintVisible(canvas, {TScreenRect{0, 0, panel.Width(), panel.Height()}});
+    const auto caption = std::find_if(canvas.Calls.begin(), canvas.Calls.end(),
+                                      [](const TCanvasCall& c) { return c.What == TCanvasCall::TextOut; });
+    ASSERT_NE(caption, canvas.Calls.end()) << int(type);
+    EXPECT_EQ(caption->Caption, "T12");
+    EXPECT_TRUE(caption->Bold) << "drawn bold at type " << int(type);
+  }
+  EXPECT_FALSE(TGFont().Bold()) << "a font's own Bold keeps the type's rule";
+  panel.SetHost(nullptr);
 }
 
 TEST(MapItemTest, CaptionIsPulledInsideWhileTheZoneMayOverhang) {

@@ -69,6 +69,8 @@ TEST(AltCode, DigitsHeldWithAltArriveAsOneNumberOnRelease) {
       EXPECT_EQ(s.active->KeyUp(key, 1 | kKeyDataAlt), 0) << c.Name << ": a digit's key-up answers 0";
     }
     EXPECT_EQ(Count(s.active->Seen, BCM_ALTCODE), 0) << c.Name << ": nothing before Alt is released";
+    EXPECT_EQ(Count(s.active->Seen, CN_KEYDOWN), c.Digits.size() > 9 ? 1 : 0)
+        << c.Name << ": only a digit beyond the ninth is offered as a key";
     s.active->KeyUp(18, 1);
     const int sent = Count(s.active->Seen, BCM_ALTCODE);
     if (c.Expected == 0) {

@@ -5,6 +5,7 @@
 
 #include "cashscreen/screenio.h"
 #include "cashscreen/tabcontrols.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -31,6 +32,19 @@ struct TPagesFixture {
     EXPECT_EQ(m.Result, 1);
   }
 };
+
+// The start-up puts the tab pieces on scheme colours as it does the panels:
+// a new sheet's border on entry 100, a highlighted sheet's tab text on 106.
+TEST(TabControls, SheetBordersAndHighlightedTabsFollowTheSchemeAfterStartUp) {
+  const TPanelDefaults saved = PanelDefaults();
+  ScopeExit restore([saved] { PanelDefaults() = saved; });
+  SetupSchemeDefaults();
+  TPagesFixture f({"One", "Two"});
+  EXPECT_EQ(f.Pages->Pages(0)->BorderColor().Value(), SchemeColorValue(100));
+  EXPECT_EQ(f.Pages->Pages(1)->BorderColor().Value(), SchemeColorValue(100));
+  f.Pages->Pages(1)->SetHighlighted(true);
+  EXPECT_EQ(f.Pages->TabRow()->Buttons(1)->FontColor().Value(), SchemeColorValue(106));
+}
 
 TEST(TabControls, TheTabRowTakesThreeRowsWhenMultiLine) {
   TGTabControl tabs;
@@ -139,8 +153,8 @@ TEST(TabControls, TheSelectedTabJoinsItsPageAndHighlightedSheetsColourTheirTabs)
   TTabMenuPanel* row = f.Pages->TabRow();
   ASSERT_NE(row, nullptr);
   f.Pages->Pages(2)->SetHighlighted(true);
-  EXPECT_EQ(row->Buttons(2)->FontColor().Value(), TabDefaults().HighlightColor);
-  EXPECT_NE(row->Buttons(0)->FontColor().Value(), TabDefaults().HighlightColor);
+  EXPECT_EQ(row->Buttons(2)->FontColor().Value(), PanelDefaults().TabHighlightColor);
+  EXPECT_NE(row->Buttons(0)->FontColor().Value(), PanelDefaults().TabHighlightColor);
 
   TGCustomButton* tab = row->FocusedButton();
   ASSERT_EQ(tab, row->Buttons(1));

@@ -94,6 +94,8 @@ TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
   editor.show();
   QAction* arm = PaletteAction(editor, "TGButton");
   ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(arm->text(), "Button") << "a cell reads the class's caption";
+  EXPECT_EQ(PaletteAction(editor, "TGPanel")->text(), "Panel");
   arm->trigger();
   EXPECT_EQ(editor.Model().Surface().PendingClass(), "TGButton");
   std::string proposed;

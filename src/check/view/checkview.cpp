@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "check/checkitem.h"
 #include "check/view/chvtypes.h"
 #include "check/view/panelitemviews.h"
 #include "check/view/vwitem.h"
+#include "core/text/readablename.h"
 #include "inspector/links/fieldformatobject.h"
 #include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
@@ -791,6 +793,20 @@ VQ_END_CLASS
 
 void RegisterCheckViewClasses() {
   static const bool done = [] {
+    // What the receipt-format designer's inspector shows instead of class names.
+    for (const auto& [cls, caption] : {std::pair{"TCheckView", "Check view"},
+                                       {"TDfmFormat", "Receipt format"},
+                                       {"TColorScheme", "Color scheme"},
+                                       {"TLineFormat", "Line"},
+                                       {"TCycleFormat", "Cycle"},
+                                       {"TFieldFormat", "Item"},
+                                       {"TImageFormat", "Image"},
+                                       {"TImageListFormat", "Image list"},
+                                       {"TImageListItem", "Image list entry"},
+                                       {"TOperationButtonFormat", "Operation button"},
+                                       {"TRefItemSketchFormat", "Sketch of collection item"},
+                                       {"TProgressBarFormat", "Progress bar"}})
+      RegisterClassCaption(cls, caption);
     RegisterFormatPanelClasses();
     RegisterCheckViewItems();
     RegisterPanelViewItems();

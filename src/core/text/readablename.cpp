@@ -1,7 +1,11 @@
 #include "core/text/readablename.h"
 
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <vector>
+
+#include "core/text/localize.h"
 
 namespace vq {
 namespace {
@@ -88,6 +92,38 @@ bool LooksLikeIdentifier(std::string_view text) {
     if (text[i] == '_' && i + 1 < text.size()) return true;
   }
   return false;
+}
+
+namespace {
+
+struct TClassCaptions {
+  std::mutex Lock;
+  std::map<std::string, std::string, std::less<>> Captions;
+};
+
+TClassCaptions& ClassCaptions() {
+  static TClassCaptions captions;
+  return captions;
+}
+
+}  // namespace
+
+void RegisterClassCaption(std::string_view className, std::string_view caption) {
+  TClassCaptions& c = ClassCaptions();
+  std::lock_guard lock(c.Lock);
+  c.Captions.insert_or_assign(std::string(className), std::string(caption));
+}
+
+std::string RegisteredClassCaption(std::string_view className) {
+  std::string caption;
+  {
+    TClassCaptions& c = ClassCaptions();
+    std::lock_guard lock(c.Lock);
+    const auto it = c.Captions.find(className);
+    if (it == c.Captions.end()) return {};
+    caption = it->second;
+  }
+  return Translate(caption);
 }
 
 }  // namespace vq

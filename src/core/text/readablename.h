@@ -26,4 +26,14 @@ std::string ReadableName(std::string_view identifier);
 // "rsActive", "TMaket", "Filter_Restaurant").
 bool LooksLikeIdentifier(std::string_view text);
 
+// Captions of the program's own classes that no class info describes (the
+// cash-screen components and the parts they are made of, the check-view
+// formats): the library that owns a class registers its English caption at
+// start-up; windows show it where they would show the class name. Safe for
+// concurrent use.
+void RegisterClassCaption(std::string_view className, std::string_view caption);
+// The translated caption registered for exactly that class (not an
+// ancestor's); empty when none is.
+std::string RegisteredClassCaption(std::string_view className);
+
 }  // namespace vq

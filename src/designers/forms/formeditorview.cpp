@@ -27,6 +27,7 @@
 #include "cashscreen/gfonts.h"
 #include "cashscreen/qtcanvas.h"
 #include "core/text/localize.h"
+#include "core/text/readablename.h"
 #include "designers/forms/eventhandlersview.h"
 #include "designers/forms/formerrorline.h"
 #include "designers/forms/formevents.h"
@@ -316,7 +317,9 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   connect(pgUp_, &QAction::triggered, this,
           [this] { ShowPalettePage(PalettePageBefore(int(prototypes_.size()), paletteColumns_, paletteFirst_)); });
   for (const std::string& cls : FormPaletteClasses()) {
-    QAction* a = cell(Q(cls), cls.c_str());
+    // The cell reads the class's caption; its object name stays the class name.
+    const std::string caption = RegisteredClassCaption(cls);
+    QAction* a = cell(Q(caption.empty() ? ReadableName(cls) : caption), cls.c_str());
     a->setCheckable(true);
     if (const QImage glyph = PaletteGlyph(cls); !glyph.isNull()) a->setIcon(QIcon(QPixmap::fromImage(glyph)));
     connect(a, &QAction::triggered, this, [this, cls](bool on) { ArmPalette(on ? cls : std::string()); });

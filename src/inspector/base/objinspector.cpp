@@ -816,8 +816,10 @@ std::string TvqInspectorModel::HeaderText() const {
     for (TObject* o : objects_.Items())
       if (std::find(classes.begin(), classes.end(), o->ClassType()) == classes.end()) classes.push_back(o->ClassType());
   if (n > 0 && classes.size() == 1) {
-    if (auto* component = ObjectAs<TComponent>(InspectedObject()))
-      return component->Name() + ":  " + classes[0]->ClassName();
+    if (auto* component = ObjectAs<TComponent>(InspectedObject())) {
+      const std::string caption = RegisteredClassCaption(classes[0]->ClassName());
+      return component->Name() + ":  " + (caption.empty() ? classes[0]->ClassName() : caption);
+    }
     // The class by its caption, plural for several objects.
     const std::string caption = n == 1 ? GetClassCaption(classes[0]) : GetClassCaptionPlural(classes[0]);
     return Format(Translate("%d %s selected"), {n, caption});

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/text/localize.h"
+#include "core/text/readablename.h"
 #include "core/values/stdtypes.h"
 #include "core/values/vqclass.h"
 #include "domain/meta/enumcaptions.h"
@@ -671,7 +672,10 @@ bool TvqClassProperty::GetAttribute(int attribute) {
 
 void TvqClassProperty::GetValueText(std::string& text) {
   const TTypeInfo* t = GetPropType();
-  text = Format("(%s)", {t ? t->Name : std::string()});
+  const std::string name = t ? t->Name : std::string();
+  // A class with a caption of its own shows it instead of its name.
+  const std::string caption = RegisteredClassCaption(name);
+  text = Format("(%s)", {caption.empty() ? name : caption});
 }
 
 void TvqClassProperty::GetProperties(TObject* owner, const TvqGetPropEditProc& proc) {
