@@ -103,7 +103,7 @@ struct TBenchStations {
     bench::LogInBench(kernel.get());
     // B runs the reference manager with its task, which receives the events.
     InstallNetSynchronizer();
-    if (!StartReferenceServer(true, "B", false)) std::abort();
+    if (!StartReferenceServer(false, std::string(), false)) std::abort();
     AllReferencesLoaded = true;
     goods = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
     goods->SetName("GOODS");
