@@ -366,10 +366,13 @@ uint64_t TRefServApp::KeepCommit(bool undone) {
   std::string rows = TakeItemHistory();
   const uint64_t point = files_->Keep(rows);
   QueueItemHistory(std::move(rows));
-  if (ItemHistoryBacklog() >= kHistoryBatch && !historyFlushPlanned_) {
-    historyFlushPlanned_ = true;
-    RunInTrustedTaskNoWait("Store item history", TTaskParams{}, [this](TTaskParams&) {
-      historyFlushPlanned_ = false;
+  // A task of its own stores them, so that no commit waits for it. It needs
+  // nothing of the server object: one planned after the stop only logs.
+  static bool planned = false;
+  if (ItemHistoryBacklog() >= kHistoryBatch && !planned) {
+    planned = true;
+    RunInTrustedTaskNoWait("Store item history", TTaskParams{}, [](TTaskParams&) {
+      planned = false;
       try {
         FlushItemHistory();
       } catch (const std::exception& e) {
@@ -382,7 +385,16 @@ uint64_t TRefServApp::KeepCommit(bool undone) {
 }
 
 void TRefServApp::SaveFiles(bool changedOnly) {
-  if (files_) files_->Checkpoint(changedOnly);
+  if (!files_) return;
+  // A checkpoint that fails loses nothing (the log keeps the commits): it
+  // is logged and tried again, and the server goes on.
+  try {
+    files_->Checkpoint(changedOnly);
+  } catch (const Exception& e) {
+    ErrorKernel().OutStringToLog(0, "The file-kept collections could not be written: " + e.Message());
+  } catch (const std::exception& e) {
+    ErrorKernel().OutStringToLog(0, std::string("The file-kept collections could not be written: ") + e.what());
+  }
 }
 
 void TRefServApp::Stop() {

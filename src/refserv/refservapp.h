@@ -78,7 +78,8 @@ class TRefServApp {
   // A checkpoint of the file-kept collections: writes each (a temporary file
   // renamed over the old one) and drops the commit log the files now hold;
   // with changedOnly only those that changed since their files were written.
-  // Commits do not wait for it: theirs are durable in the log already.
+  // Commits do not wait for it: theirs are durable in the log already, which
+  // keeps them when the checkpoint fails (logged, not raised).
   void SaveFiles(bool changedOnly = false);
   // Saves the file-kept collections, stops the server and the station and
   // closes the database.
@@ -104,7 +105,6 @@ class TRefServApp {
   std::unique_ptr<TServerEventJournal> journal_;
   std::unique_ptr<TFileKeptCollections> files_;
   bool started_ = false;
-  bool historyFlushPlanned_ = false;
   int folderLock_ = -1;
   // History rows of this many commits go into the store together.
   static constexpr std::size_t kHistoryBatch = 256;
