@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -97,6 +101,99 @@ struct TScreen {
   TSpyReader reader;
 };
 
+
+// The hostile inputs of the receiver's bounds, as a station could send them.
+// One datagram's payload of 11-byte shade frames over a whole 1024 x 768
+// screen: 5,953 frames in 65,487 bytes.
+std::string ShadeDatagramPayload() {
+  std::string s;
+  const std::string frame = SpyFrame(scShade, Point(0, 0) + Point(2048, 2048));
+  while (s.size() + frame.size() <= 65487) s += frame;
+  return s;
+}
+
+// A 64-byte BMP declaring 4096 x 4096 at 8 bits with run-length coding: two
+// palette entries and an end-of-bitmap mark.
+std::string HugeRleBmp() {
+  std::string b = "BM";
+  auto le32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += char(v >> (8 * i) & 0xFF);
+  };
+  auto le16 = [&b](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+  le32(64), le32(0), le32(62);
+  le32(40), le32(4096), le32(4096), le16(1), le16(8), le32(1), le32(2), le32(2835), le32(2835), le32(2), le32(2);
+  b += std::string{0, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), 0};
+  b += std::string{0, 1};
+  return b;
+}
+
+// 100 bitmap frames of that picture: 7,300 bytes.
+std::string BitmapsPayload() {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s += SpyFrame(scBitmap, Point(0, 0) + Point(0, 0) + HugeRleBmp());
+  return s;
+}
+
+// The time one hostile block holds the thread that decodes it, the GUI
+// thread of the remote view.
+void PushHostile(benchmark::State& state, const std::string& payload) {
+  TScreen screen;
+  for (auto _ : state) {
+    try {
+      screen.reader.Write(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+    } catch (const Exception&) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
+}
+
+void BM_SpyHostileShadeDatagram(benchmark::State& state) { PushHostile(state, ShadeDatagramPayload()); }
+void BM_SpyHostileBitmaps(benchmark::State& state) { PushHostile(state, BitmapsPayload()); }
+
+// A station floods the receiver with shade datagrams for two seconds while
+// the GUI thread runs its loop: the longest the loop went without turning
+// and how many datagrams it took.
+void BM_SpyHostileFlood(benchmark::State& state) {
+  EnsureApplication();
+  const std::string datagram = std::string("GSpy") + char(kSpyKindData) + "\x01\x00" + ShadeDatagramPayload();
+  for (auto _ : state) {
+    TScreen screen;
+    TSpyUDPStreamReader receiver(screen.reader);
+    receiver.SetActive(true);
+    const uint16_t port = receiver.BoundPort();
+    std::atomic<int64_t> sent{0};
+    // The station stops on its own: a frozen loop could not tell it to.
+    QThread* station = QThread::create([&] {
+      QUdpSocket socket;
+      socket.bind(QHostAddress::LocalHost, 0);
+      QElapsedTimer flood;
+      flood.start();
+      while (flood.elapsed() < 2000) {
+        socket.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost, port);
+        ++sent;
+        QThread::msleep(1);
+      }
+    });
+    station->start();
+    int64_t taken = 0;
+    screen.reader.OnRawData = [&taken](const uint8_t*, size_t) { ++taken; };
+    QElapsedTimer run, turn;
+    run.start();
+    turn.start();
+    int64_t longest = 0;
+    while (run.elapsed() < 2000 || !station->isFinished()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      longest = std::max<int64_t>(longest, turn.restart());
+    }
+    station->wait();
+    delete station;
+    state.counters["longest_stall_ms"] = double(longest);
+    state.counters["datagrams_taken"] = double(taken);
+    state.counters["datagrams_sent"] = double(sent);
+    state.counters["loop_ms"] = double(run.elapsed());
+  }
+}
+
 void BM_SpyDraw(benchmark::State& state) {
   TScreen screen;
   for (auto _ : state) PushAll(screen.reader, ScreenStream());
@@ -150,6 +247,9 @@ BENCHMARK(BM_SpyFraming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyFramingBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyDrawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyHostileShadeDatagram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpyHostileBitmaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpyHostileFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SpyDatagrams)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
