@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -93,21 +93,21 @@ const std::string& ScreenStream() {
 }
 
 struct TScreen {
-  TScreen() : reader("") {
+  TScreen() : reader("", clock) {
     EnsureApplication();
     reader.SetCanvas(&view, 1024, 768);
   }
+  ManualClock clock;
   QImage view;
   TSpyReader reader;
 };
-
 
 // The hostile inputs of the receiver's bounds, as a station could send them.
 // One datagram's payload of 11-byte shade frames over a whole 1024 x 768
 // screen: 5,953 frames in 65,487 bytes.
 std::string ShadeDatagramPayload() {
   std::string s;
-  const std::string frame = SpyFrame(scShade, Point(0, 0) + Point(2048, 2048));
+  const std::string frame = SpyFrame(scShade, Point(0, 0) + Point(2048, 2048) + std::string(3, '\0'));
   while (s.size() + frame.size() <= 65487) s += frame;
   return s;
 }
@@ -135,10 +135,11 @@ std::string BitmapsPayload() {
 }
 
 // The time one hostile block holds the thread that decodes it, the GUI
-// thread of the remote view.
+// thread of the remote view; each block the first of its second.
 void PushHostile(benchmark::State& state, const std::string& payload) {
   TScreen screen;
   for (auto _ : state) {
+    screen.clock.Advance(1000);
     try {
       screen.reader.Write(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
     } catch (const Exception&) {
@@ -151,14 +152,19 @@ void BM_SpyHostileShadeDatagram(benchmark::State& state) { PushHostile(state, Sh
 void BM_SpyHostileBitmaps(benchmark::State& state) { PushHostile(state, BitmapsPayload()); }
 
 // A station floods the receiver with shade datagrams for two seconds while
-// the GUI thread runs its loop: the longest the loop went without turning
-// and how many datagrams it took.
+// the GUI thread runs its loop: the longest gap between the ticks of a 1 ms
+// timer, how many datagrams it took and the pixels it drew.
 void BM_SpyHostileFlood(benchmark::State& state) {
   EnsureApplication();
-  const std::string datagram = std::string("GSpy") + char(kSpyKindData) + "\x01\x00" + ShadeDatagramPayload();
+  const std::string datagram =
+      std::string("GSpy") + char(kSpyKindData) + std::string("\x01\x00", 2) + ShadeDatagramPayload();
   for (auto _ : state) {
-    TScreen screen;
-    TSpyUDPStreamReader receiver(screen.reader);
+    // The seconds of the work bound are the real ones here.
+    TSpyReader reader("");
+    QImage view;
+    reader.SetCanvas(&view, 1024, 768);
+    TSpyUDPStreamReader receiver(reader);
+    receiver.SetStationAddresses({QHostAddress(QHostAddress::LocalHost)});
     receiver.SetActive(true);
     const uint16_t port = receiver.BoundPort();
     std::atomic<int64_t> sent{0};
@@ -175,27 +181,37 @@ void BM_SpyHostileFlood(benchmark::State& state) {
       }
     });
     station->start();
-    int64_t taken = 0;
-    screen.reader.OnRawData = [&taken](const uint8_t*, size_t) { ++taken; };
-    QElapsedTimer run, turn;
+    int64_t taken = 0, pixels = 0;
+    reader.OnRawData = [&](const uint8_t*, size_t) {
+      ++taken;
+      pixels += reader.BlockWork().Pixels;
+    };
+    QElapsedTimer run, tick;
     run.start();
-    turn.start();
+    tick.start();
     int64_t longest = 0;
-    while (run.elapsed() < 2000 || !station->isFinished()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      longest = std::max<int64_t>(longest, turn.restart());
-    }
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max<int64_t>(longest, tick.restart()); });
+    ticks.start();
+    while (run.elapsed() < 2000 || !station->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    longest = std::max<int64_t>(longest, tick.elapsed());
     station->wait();
     delete station;
     state.counters["longest_stall_ms"] = double(longest);
     state.counters["datagrams_taken"] = double(taken);
+    state.counters["pixels_drawn"] = double(pixels);
     state.counters["datagrams_sent"] = double(sent);
     state.counters["loop_ms"] = double(run.elapsed());
   }
 }
 
+// The drawing's own speed: no work bound skips any of it.
+constexpr TSpyWorkBound kUnbounded{INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4};
+
 void BM_SpyDraw(benchmark::State& state) {
   TScreen screen;
+  screen.reader.SetWorkBound(kUnbounded);
   for (auto _ : state) PushAll(screen.reader, ScreenStream());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScreenStream().size()));
 }
@@ -228,10 +244,11 @@ void BM_SpyDatagrams(benchmark::State& state) {
   EnsureApplication();
   TSpyReader reader("");
   TSpyUDPStreamReader receiver(reader);
+  receiver.SetStationAddresses({QHostAddress(QHostAddress::LocalHost)});
   receiver.SetActive(true);
   QUdpSocket station;
   station.bind(QHostAddress::LocalHost, 0);
-  std::string datagram = std::string("GSpy") + char(kSpyKindData) + "\x01\x00";
+  std::string datagram = std::string("GSpy") + char(kSpyKindData) + std::string("\x01\x00", 2);
   while (datagram.size() + 14 <= kPush) datagram += SpyFrame(126, std::string(12, 'x'));
   char ack[16];
   for (auto _ : state) {
