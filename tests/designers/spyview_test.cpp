@@ -28,10 +28,14 @@
 #include "domain/model/itemsof.h"
 #include "domain/stations/cashconfig.h"
 #include "domain/stations/stations.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "kernel/net_support.h"
 #include "kernel/netkernel.h"
+#include "refedit/window/refeditform.h"
 #include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditview.h"
 #include "refs/server/serverfuncs.h"
+#include "rtl/scopeguard.h"
 #include "spybytes.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
@@ -453,6 +457,40 @@ TEST_F(SpyView, ABusyPortLeavesSpyingOffWithTheReason) {
   EXPECT_FALSE(form.Model().Spying());
   EXPECT_TRUE(form.StartAction()->isEnabled());
   EXPECT_EQ(context_.Dialogs.MessageTexts(), (std::vector<std::string>{"Failed to bind socket"}));
+}
+
+// The station choice shows each station's class icon in its state and the
+// snapshot command its toolbar picture, from the program's image lists, or
+// the style's pictures when the lists have none.
+TEST_F(SpyView, StationsShowTheirIconsAndTheSnapshotItsPicture) {
+  const auto colourOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF; };
+  {
+    TfmSpyForm plain(setup_);
+    ASSERT_EQ(plain.StationCombo()->count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(plain.StationCombo()->itemIcon(i).isNull()) << i;
+    EXPECT_FALSE(plain.ShotAction()->icon().isNull());
+  }
+  const auto solid = [](QRgb colour) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+  };
+  std::vector<std::string> asked;
+  ObjectTypeImageHook.Set([&](const std::string& name) {
+    asked.push_back(name);
+    return solid(0xFFC00000u);
+  });
+  ToolImageIndexHook.Set([](const std::string& name) { return name == "SAVE_IMAGE" ? 7 : -1; });
+  ToolImageHook.Set([&](int index) { return index == 7 ? solid(0xFF0000C0u) : QImage(); });
+  ScopeExit reset([] {
+    ObjectTypeImageHook.Reset();
+    ToolImageIndexHook.Reset();
+    ToolImageHook.Reset();
+  });
+  TfmSpyForm form(setup_);
+  EXPECT_EQ(asked, std::vector<std::string>(3, "TCashStation"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(colourOf(form.StationCombo()->itemIcon(i)), 0xC00000u) << i;
+  EXPECT_EQ(colourOf(form.ShotAction()->icon()), 0x0000C0u);
 }
 
 TEST_F(SpyView, AStationWithoutAnAddressIsNotAskedToStream) {
