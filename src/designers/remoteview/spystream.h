@@ -1,6 +1,6 @@
 // The manager's side of a cash station's screen stream: cuts the pushed bytes
 // into command frames, keeps the palette, font slots and remembered texts they
-// build up, and draws each command on an off-screen opaque ARGB32 picture that Paint
+// build up, and draws each command on an opaque off-screen picture that Paint
 // copies to the view's picture. The drawing a block and a second of blocks may
 // cost is bounded; received file pieces land below a folder the owner gives,
 // bounded in count and size. GUI thread only; the drawing lock is held by every
