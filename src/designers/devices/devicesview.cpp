@@ -1,5 +1,6 @@
 #include "designers/devices/devicesview.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -86,6 +87,17 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
     help->setText(QString::fromStdString(form.GetItemHelp()));
   };
   form.OnDriversViewChanged = show;
+  // While the Drivers tab shows, "&Devices" serves the tree's grid: enabled
+  // when the grid takes the focus, disabled when it leaves it. Menus that
+  // pop up take no focus from it.
+  QObject::connect(qApp, &QApplication::focusChanged, drivers,
+                   [&form, drivers, devicesMenu](QWidget* before, QWidget* now) {
+                     if (!form.DriversTabActive()) return;
+                     if (now == drivers->Grid())
+                       devicesMenu->menuAction()->setEnabled(true);
+                     else if (before == drivers->Grid())
+                       devicesMenu->menuAction()->setEnabled(false);
+                   });
   form.DriverListVisible = [] {
     TCashDriversForm* window = ExistingDriverListWindow();
     return window != nullptr && window->isVisible();
