@@ -148,9 +148,9 @@ TEST_F(SpyReceiver, WaitingDatagramsAreReadASliceATurn) {
     decoder_.OnRawData = [&taken](const uint8_t*, size_t) { ++taken; };
     for (int i = 0; i < c.sent; ++i) station.Send(TTestStation::Data(i, c.payload), port_);
     // Loopback queues a datagram before its send returns: all wait at once.
-    QElapsedTimer guard;
-    guard.start();
-    while (taken == 0 && guard.elapsed() < 5000) QCoreApplication::processEvents();
+    // One slice is read here directly: a single pass of the event loop may
+    // run the socket's slice and the next-slice timer's both.
+    receiver_.ReadPending();
     EXPECT_EQ(taken, c.slice);
     EXPECT_EQ(AcksUntil(station, size_t(c.sent)).size(), size_t(c.sent));
     EXPECT_EQ(taken, c.sent);

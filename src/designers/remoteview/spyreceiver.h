@@ -56,10 +56,12 @@ class TSpyUDPStreamReader : public QObject {
   // Datagrams dropped for their sender since opening.
   int64_t Strangers() const { return strangers_; }
 
- private:
   // Reads one slice: up to kSpyDatagramsPerSlice datagrams and no more than a
-  // block's bound of drawing; what is left waits for the next turn.
+  // block's bound of drawing; what is left waits for the next turn. Called by
+  // the socket's readiness and by the next-slice timer.
   void ReadPending();
+
+ private:
   bool IsStation(const QHostAddress& sender, uint16_t port) const;
 
   TSpyReader& decoder_;
