@@ -51,15 +51,30 @@ bool Intersects(const TPDRect& a, const TPDRect& b) {
 }
 
 // Children created by a stored layout: layout classes only, made inside
-// their container.
+// their container. A page document stands only directly in the report and a
+// report only at the root; such an object elsewhere is skipped and the read
+// reports it once it has ended.
 class tLayoutReader : public tStdFormReader {
  public:
   using tStdFormReader::tStdFormReader;
   TComponent* CreateChild(const std::string& className, TComponent* parent) override {
     TClass cls = GetClass(className);
     if (!cls || !cls->InheritsFrom(TPDObject::StaticClass()) || !cls->CanCreateOwned()) return nullptr;
+    const bool page = cls->InheritsFrom(TPDDocument::StaticClass());
+    if (cls->InheritsFrom(TPDReport::StaticClass()) || (page != (dynamic_cast<TPDReport*>(parent) != nullptr))) {
+      if (misplaced_.empty())
+        misplaced_ = "A layout object of class " + className + " can not be placed in '" +
+                     (parent ? parent->Name() : std::string()) + "'" +
+                     (page ? ": a page document belongs to the report itself" : "");
+      return nullptr;
+    }
     return static_cast<TComponent*>(cls->CreateOwned(parent));
   }
+  // The first misplaced object, empty when every object stood where it belongs.
+  const std::string& Misplaced() const { return misplaced_; }
+
+ private:
+  std::string misplaced_;
 };
 
 }  // namespace
@@ -795,6 +810,9 @@ std::string_view TPDBand::BandTypeTitle(TPDBandType type) {
 
 TPDDocument::TPDDocument(TComponent* creator) : TPDContainer(creator) {
   height_ = 40;
+  // A page has one list, its report's: made inside another container it
+  // leaves that container's list.
+  if (parent_) parent_->RemoveChild(this);
   if (report_) report_->AddChild(this);
   if (!Loading()) EngineName(this, "Sheet1");
 }
@@ -966,6 +984,7 @@ void TPDReport::LoadFromStream(TStream& stream) {
       throw EReadError("Not a stored layout");
     tLayoutReader reader(binary, 0, nullptr, nullptr);
     reader.ReadRootComponent(this);
+    if (!reader.Misplaced().empty()) throw EReadError(reader.Misplaced());
   } catch (const std::exception& e) {
     LayoutLoadErrorHook(e.what());
   }
