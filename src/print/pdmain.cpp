@@ -439,8 +439,8 @@ void TPDMemo::OutputRows() {
   TPDBand* band = Band();
   TOutBuffer* buffer = report_->Printer()->CurrentBuffer();
   if (!band || !buffer) return;
-  if (band->FirstMemoOffset == TPDBand::kOffsetUnset) band->FirstMemoOffset = top_ - band->OutputRows;
-  const int32_t r0 = top_ - band->FirstMemoOffset;
+  if (!band->FirstMemoOffset) band->FirstMemoOffset = top_ - band->OutputRows;
+  const int32_t r0 = top_ - *band->FirstMemoOffset;
   buffer->FillRect(left_, r0, width_, height_, ' ');
 
   std::string text = ReplacePrinterTags(JoinMemoLines(lines_));

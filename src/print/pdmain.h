@@ -263,9 +263,8 @@ class TPDBand : public TPDContainer {
   int32_t XmlDepth = 0;
 
   // Where the memos of the part being printed start: unset until the first
-  // memo prints (rows above it are not output).
-  static constexpr int32_t kOffsetUnset = -5000;
-  int32_t FirstMemoOffset = kOffsetUnset;
+  // memo prints (rows above it are not output). Any number is a real offset.
+  std::optional<int32_t> FirstMemoOffset;
   void SetLineAttributes(int32_t row, int32_t outputRow) const;
 
   // The band's dataset, resolved once: a virtual one, a private copy, the
