@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -259,6 +260,35 @@ TEST(PreviewModel, TheWindowShowsThePageAndCloses) {
   });
   PreviewReport(f.report);
   EXPECT_TRUE(grabbed);
+}
+
+// A save or export into a folder that does not exist is shown as an error
+// and the preview stays open for another try.
+TEST(PreviewModel, TheWindowShowsAFailedSaveAndStaysOpen) {
+  test::TTempFolder dir("preview");
+  PreviewFixture f(3);
+  f.context.Dialogs.ShowWindow(&ShowPreviewWindow);
+  std::vector<std::string> open;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    for (const char* button : {"Save", "Export to XML"}) {
+      QAction* action = nullptr;
+      for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == button) action = a;
+      ASSERT_NE(action, nullptr) << button;
+      f.context.Dialogs.AnswerFile(dir.File("missing/out.txt"));
+      EXPECT_NO_THROW(action->trigger()) << button;
+      if (window->isVisible()) open.push_back(button);
+    }
+    window->close();
+  });
+  PreviewReport(f.report);
+  EXPECT_EQ(open, (std::vector<std::string>{"Save", "Export to XML"}));
+  const auto messages = f.context.Dialogs.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  for (const auto& m : messages) EXPECT_EQ(m.Kind, TMessageKind::Error) << m.Text;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }
 
 }  // namespace
