@@ -139,6 +139,11 @@ class TPDListModel {
   void MouseMove(int32_t x, int32_t y);
   void LeftUp(int32_t x, int32_t y);
   void RightDown(int32_t x, int32_t y);
+  // An arrow key on the selected band or memo (not the shown container,
+  // not read-only): one cell of move, or with size one cell more or less
+  // width (dx) or height (dy). Refused like a drag to that place; a step
+  // that changed the object is reported through OnDragSize.
+  void ArrowKey(int32_t dx, int32_t dy, bool size);
   void Escape();
   void Delete();
   // On a left or right edge: fits the memo there to its longest content line,
@@ -146,6 +151,9 @@ class TPDListModel {
   void DoubleClick(int32_t x, int32_t y);
 
  private:
+  // Starts moving (zone 5, the object under the pointer) or sizing by the
+  // zone taken at the press; nothing in read-only mode.
+  void Grab(int32_t x, int32_t y);
   TCell RoundedCell(int32_t x, int32_t y) const;
   TPDObject* ObjectAt(int32_t x, int32_t y) const;
   static TPDRect CellRect(TCell a, TCell b) { return {a.X, a.Y, b.X, b.Y}; }
