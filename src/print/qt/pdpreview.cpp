@@ -160,9 +160,11 @@ void TPreviewModel::Print(QPrinter& printer) {
     printer.abort();
   });
   auto drawn = printer_->DrawBuffer(*pages.Items(pageIndex_), scale);
-  const QImage& image = static_cast<TPageImage&>(*drawn).Image();
+  const auto& picture = static_cast<TPageImage&>(*drawn);
   if (!painter.begin(&printer)) throw Exception("The print job could not start");
-  painter.drawImage(QPoint(0, 0), image);
+  painter.drawImage(QPoint(0, 0), picture.Image());
+  // A printer that writes a file keeps the text selectable.
+  DrawTextLayer(painter, picture.Lines(), printer_->FontName);
   painter.end();
 }
 
