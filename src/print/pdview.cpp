@@ -1,5 +1,6 @@
 #include "print/pdview.h"
 
+#include "core/text/localize.h"
 #include "rtl/stringlist.h"
 
 #include <algorithm>
@@ -276,7 +277,7 @@ void TPDListModel::MouseMove(int32_t x, int32_t y) {
     case mmArmed: {
       cursor_ = UserCursor != 0 ? TPDCursor::User : PDZoneCursor(ZoneAt(x, y));
       const TPDObject* under = ObjectAt(x, y);
-      hint_ = under ? under->Name() + " : " + under->ClassName() : std::string();
+      hint_ = under ? PDObjectHint(*under) : std::string();
       if (OnMouseMove) OnMouseMove(cell.X, cell.Y);
       break;
     }
@@ -338,6 +339,15 @@ void TPDListModel::DoubleClick(int32_t x, int32_t y) {
   if (longest <= 0) return;
   if (leftEdge) memo->SetLeft(memo->GetLeft() - (longest - memo->GetWidth()));
   memo->SetWidth(longest);
+}
+
+std::string PDObjectHint(const TPDObject& object) {
+  const char* kind = dynamic_cast<const TPDMemo*>(&object)       ? "Memo"
+                     : dynamic_cast<const TPDBand*>(&object)     ? "Band"
+                     : dynamic_cast<const TPDDocument*>(&object) ? "Page"
+                     : dynamic_cast<const TPDReport*>(&object)   ? "Report"
+                                                                 : nullptr;
+  return object.Name() + " : " + (kind ? Translate(kind) : object.ClassName());
 }
 
 std::string PDShownLine(const std::string& line, int32_t width, TAlignment alignment) {

@@ -69,6 +69,10 @@ class TPDCanvas {
                          int32_t charset, int32_t rowHeight) = 0;
 };
 
+// What the pointer's hint says of a layout object: its name, " : " and the
+// translated kind a user knows it by ("Memo", "Band", "Page").
+std::string PDObjectHint(const TPDObject& object);
+
 // A content line as a memo shows it: cut to width, or aligned in it.
 std::string PDShownLine(const std::string& line, int32_t width, TAlignment alignment);
 
@@ -95,7 +99,7 @@ class TPDListModel {
   std::function<void()> OnPageChanged;
   // Non-zero: the owner's cursor, shown in idle mode instead of the zones'.
   int32_t UserCursor = 0;
-  // The pointer's shape and hint ("name : class") after the last move.
+  // The pointer's shape and hint (PDObjectHint) after the last move.
   TPDCursor Cursor() const { return cursor_; }
   const std::string& Hint() const { return hint_; }
 

@@ -375,11 +375,14 @@ TEST(PDView, IdlePointerShowsZoneCursorsAndHints) {
   EXPECT_EQ(v.model.Cursor(), TPDCursor::VSplit);
   EXPECT_EQ(PDZoneCursor(11), TPDCursor::VSplit);
   EXPECT_EQ(PDZoneCursor(12), TPDCursor::Default);
-  // The hint names the object under the pointer and its class.
+  // The hint names the object under the pointer and the kind a user knows
+  // it by, not its class.
   v.model.MouseMove(midX, midY);
-  EXPECT_EQ(v.model.Hint(), "Memo1 : TPDMemo");
+  EXPECT_EQ(v.model.Hint(), "Memo1 : Memo");
+  v.model.MouseMove(200, 20);
+  EXPECT_EQ(v.model.Hint(), "Band1 : Band");
   v.model.MouseMove(2, 0);
-  EXPECT_EQ(v.model.Hint(), "Sheet1 : TPDDocument");
+  EXPECT_EQ(v.model.Hint(), "Sheet1 : Page");
   v.model.UserCursor = -21;
   v.model.MouseMove(midX, midY);
   EXPECT_EQ(v.model.Cursor(), TPDCursor::User);
