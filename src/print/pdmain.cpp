@@ -7,6 +7,7 @@
 #include "core/system/errors.h"
 #include "core/text/charsets.h"
 #include "core/text/localize.h"
+#include "core/text/nationalcp.h"
 #include "core/text/utf8.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
@@ -1016,6 +1017,10 @@ void TPDReport::LoadFromString(const std::string& text) {
 void TPDReport::LoadFromFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead);
   LoadFromStream(file);
+}
+
+std::string ConvertPrinterText(const std::string& text, int32_t charset) {
+  return charset == kCharsetVietnamese ? VietCp1258ToSingle(text) : text;
 }
 
 // --- class records

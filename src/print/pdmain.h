@@ -676,6 +676,10 @@ inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::
 // national converter of charset 163. By default the text passes unchanged.
 inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
     [](const std::string& text, int32_t) { return text; }};
+// The engine's printer conversion every program installs there: text of the
+// Vietnamese charset (163) in its printers' single-byte form, other charsets
+// unchanged.
+std::string ConvertPrinterText(const std::string& text, int32_t charset);
 
 // What a run reads of the system: the locale ids of parameters 4 (main) and
 // 5 (alternative), the charsets of 82 and 83, the code prefix of 108. The
