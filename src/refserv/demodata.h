@@ -172,6 +172,8 @@ inline constexpr std::int32_t kDemoPluginType = 3;  // beside the settings demo'
 inline constexpr std::int32_t kDemoPluginConf = 4;
 // The layout text of the demo's fiscal receipt.
 extern const char* const kDemoReceiptLayout;
+// The layout text of the demo's bill: the table, the dishes and what is due per currency.
+extern const char* const kDemoBillLayout;
 // The graphic layout of the fiscal receipt's data: the restaurant's name, a
 // QR symbol of each order's name, its creator through the link companion,
 // each dish's name and sum, and an SQL count over the receipt's orders and

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "check/bindingparts.h"
@@ -244,7 +245,16 @@ TOrderSession* BuildSampleSession() {
   session->RemindAt = TDateTime(session->PrintAt.Value() + 15 * kMinute);
   session->ReadyAt = TDateTime(session->RemindAt.Value() + 30 * kMinute);
   session->iStation = RandomStation();
-  session->iPriceScale = RandomReferenceItem(kPriceTypesRefNo);
+  // The dishes are priced from a price list that holds dish prices: a cost
+  // type, or one whose prices are computed elsewhere, would price them at 0.
+  std::set<int32_t> priced;
+  if (TReferentCollection* prices = GetCollectionByRefNo(kPricesRefNo, true, false))
+    for (int32_t i = 0; i < prices->GetCount(); ++i)
+      if (auto* price = ObjectAs<TCommonPriceValue>(prices->Item(i)); price && price->FSpecies == psDish)
+        priced.insert(price->FPriceType.Value());
+  session->iPriceScale = RandomReferenceItem(kPriceTypesRefNo, [&priced](TReferentItem* type) {
+    return priced.empty() || priced.count(type->GetIdent()) > 0;
+  });
   session->iCostScale = RandomReferenceItem(kPriceTypesRefNo);
   session->iTradeGroup = RandomReferenceItem(kTradeGroupsRefNo);
   session->iKurs = RandomReferenceItem(kKursesRefNo);
