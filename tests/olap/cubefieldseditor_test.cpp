@@ -13,17 +13,24 @@
 #include <set>
 
 #include "domain/model/itemedit.h"
+#include "domain/model/newitem.h"
 #include "domain/olap/olapitems.h"
+#include "inspector/base/propreg.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubeengine.h"
+#include "olap/cube/cubemodel.h"
 #include "olap/editors/cubefieldseditor.h"
 #include "olap/editors/cubesform.h"
 #include "olap/editors/reportfieldedits.h"
 #include "olap/editors/reportfields.h"
 #include "olap/editors/reportformula.h"
 #include "olap/editors/sqlscriptform.h"
+#include "olap/report/vqolapreport.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
@@ -371,6 +378,59 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   window->FillClassesList(classes);
   EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OlapCubeField::StaticClass()), classes.end());
   EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OLAPCubeStatus::StaticClass()), classes.end());
+}
+
+// A cube made in the editor keeps the structure its fields give where the
+// fields editor saves them, so a report over it has those dimensions and
+// facts, each reading its column of the cube's view.
+TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsReports) {
+  RegisterCubeFieldEditors();
+  TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+  auto* cube = PostNewItem<Tvq7OlapCube>(cubes, [](Tvq7OlapCube* c) {
+    c->SetName(dynstr040("Dishes by waiter"));
+    c->SetScheme(TLinkToOlapCubeScheme(kDemoSalesScheme));
+  });
+  ASSERT_TRUE(cube->GetBlobString("struct").empty());
+  // The user ticks a dish, a waiter and the sums in the fields editor and confirms.
+  context_.Dialogs.OnModal(&ShowCubeFields, [](Tvq7OlapCube* c) {
+    TCubeFieldsEditor editor(c);
+    editor.FillStructure();
+    TvqMasterDetail& s = editor.Struct();
+    s.SelectMaster(editor.RootNode());
+    for (const char* name : {"DISH", "WAITER", "SUMMA"}) {
+      TMDNode* row = Row(s, name);
+      if (row == nullptr) return false;
+      s.ToggleDetail(row);
+    }
+    if (!editor.CloseQuery(true)) return false;
+    editor.Accept();
+    return true;
+  });
+  const TPropInfo* prop = cube->ClassType()->FindProperty("Fields");
+  std::unique_ptr<TvqPropertyEditor> row(GetPropertyEditorClass(prop, cube)->Create(nullptr, 1, nullptr));
+  row->SetPropEntry(0, cube, prop);
+  EditAndPost(cube, [&] { row->Edit(false); });
+  ASSERT_EQ(cube->GetFields()->GetCount(), 3) << ::testing::PrintToString(context_.Dialogs.MessageTexts());
+
+  InitCubeEngineBinding();
+  InstallCubeEngine();
+  ScopeExit unload([] {
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  });
+  TvqOLAPReport report(kDemoReportServer);
+  report.SetCube(cube);
+  tdCubeStruct& structure = *report.GetCubeStruct();
+  std::vector<std::string> dims, facts;
+  for (int i = 0; i < structure.Dims()->Count(); ++i) {
+    auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Field(i));
+    dims.push_back(dim->FFieldName + ":" + dim->FSrcName + ":" + std::to_string(int(dim->FFieldType)));
+  }
+  for (int i = 0; i < structure.Facts()->Count(); ++i)
+    facts.push_back(structure.Facts()->Field(i)->FFieldName + ":" + structure.Facts()->Field(i)->FSrcName);
+  EXPECT_EQ(dims, (std::vector<std::string>{"DISH:DISH:" + std::to_string(int(oftString)),
+                                            "WAITER:WAITER:" + std::to_string(int(oftString))}));
+  EXPECT_EQ(facts, (std::vector<std::string>{"SUMMA:SUMMA"}));
 }
 
 // A cube made under the memory-fed scheme starts with the fact "Quantity".

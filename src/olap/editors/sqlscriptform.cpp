@@ -18,6 +18,7 @@
 #include "domain/staff/access.h"
 #include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
+#include "olap/cube/cubefieldsstruct.h"
 #include "olap/cube/cubesql.h"
 #include "olap/cube/fieldinfos.h"
 #include "olap/sql/sqlmacro.h"
@@ -250,6 +251,7 @@ void TSQLScriptModel::SaveCubeSQLQuery() {
           }
       }
     });
+    StoreCubeFieldsStructure(*cube_);
   }
   cube_->SaveSQLQuery(ToKept(Text));
 }
