@@ -87,8 +87,9 @@ TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
   EXPECT_EQ(editor.RootNode()->StateIndex, msMasterChecked) << "the cube uses the table";
   ASSERT_NE(editor.CalculatedNode(), nullptr);
   EXPECT_EQ(editor.CalculatedNode()->StateIndex, msMasterChecked) << "two calculated facts";
-  EXPECT_EQ(Names(editor.Zone(daFact)), (std::vector<std::string>{"SUMMA", "QNT", "QMIN", "QMAX", "PRICE", "SUMMA2"}));
-  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT"}));
+  EXPECT_EQ(Names(editor.Zone(daFact)), (std::vector<std::string>{"Sales", "Quantity", "Least quantity",
+                                                                  "Most quantity", "Average price", "Double sales"}));
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"Restaurant"}));
 
   s.SelectMaster(editor.RootNode());
   TMDNode* waiter = Row(s, "WAITER");
@@ -116,7 +117,7 @@ TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
   EXPECT_EQ(editor.Struct().SelectedMaster(), editor.RootNode());
   ASSERT_TRUE(editor.CanDrop(added, daHorDim, nullptr));
   editor.Drop(added, daHorDim, nullptr);
-  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT", "Sales-WAITER"}));
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"Restaurant", "Sales-WAITER"}));
   EXPECT_EQ(TCubeFieldsEditor::ButtonColor(added), kDimensionColor);
   EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "the cube changes only on OK";
 
@@ -147,7 +148,7 @@ TEST_F(CubeEditorsDemo, OKRefusesDimensionsWithoutAFact) {
   context_.Dialogs.AnswerYesNo(true);
   s.ToggleDetail(Row(s, "SUMMA"));
   s.ToggleDetail(Row(s, "QNT"));
-  EXPECT_EQ(context_.Dialogs.Questions().back(), "Are you sure you want to remove Field 'QNT'?");
+  EXPECT_EQ(context_.Dialogs.Questions().back(), "Are you sure you want to remove Field 'Quantity'?");
   EXPECT_TRUE(editor.Zone(daFact).empty());
   EXPECT_FALSE(editor.CloseQuery(true));
   EXPECT_EQ(context_.Dialogs.MessageTexts().back(), "Define at least one Fact field before saving Cube structure.");
@@ -175,13 +176,13 @@ TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeav
   EXPECT_TRUE(editor.DeleteFieldEnabled());
 
   // Unchecking a calculated fact asks after the change; No brings it back.
-  TMDNode* row = Row(s, "SALESRANK");
+  TMDNode* row = Row(s, "Sales rank");
   ASSERT_NE(row, nullptr);
   s.ToggleDetail(row);
   EXPECT_TRUE(editor.HasPosted());
   context_.Dialogs.AnswerYesNo(false);
   editor.ProcessPosted();
-  EXPECT_EQ(Row(s, "SALESRANK")->StateIndex, msDetailChecked);
+  EXPECT_EQ(Row(s, "Sales rank")->StateIndex, msDetailChecked);
   EXPECT_NE(editor.Fields().FindByName("SALESRANK", true), nullptr);
 
   // The inspector rows of a calculated aggregate and of a sourced dimension.
@@ -214,9 +215,9 @@ TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeav
   // A button dropped on another takes its index; on its own bar it goes last.
   Tvq7OlapCubeField* restaurant = editor.Fields().FindByName("RESTAURANT", true);
   editor.Drop(waiter, daVertDim, restaurant);
-  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"WAITER", "RESTAURANT"}));
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Waiter", "Restaurant"}));
   editor.Drop(waiter, daVertDim, nullptr);
-  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Restaurant", "Waiter"}));
   EXPECT_FALSE(editor.CanDrop(waiter, daVertDim, waiter));
   // Each variant of a date column is a field of its own.
   ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("QNT", true)));
@@ -251,7 +252,7 @@ TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
   editor.LoadFrom(file);
   EXPECT_EQ(editor.Fields().GetCount(), 4);
   EXPECT_EQ(days->GetFields()->GetCount(), 4) << "the cube takes the loaded fields at once";
-  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Restaurant", "Waiter"}));
 
   Tvq7OlapCube loose(0);
   TCubeFieldsEditor other(&loose);
