@@ -5,8 +5,8 @@
 // percents, suppressed zeros, swapped axes, printing and designing the
 // report's printed layout through its builders (the stored layout, or one
 // made anew from the pivot), the report's buttons, export to HTML and to a
-// spreadsheet, and a
-// double-click on a figure handing its members to the report's drill-down.
+// spreadsheet, and a double-click on a figure handing its members to the
+// report's drill-down.
 // GUI thread only.
 #pragma once
 
