@@ -554,7 +554,8 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
   std::map<std::string, double> wanted;  // header -> figure
   for (int c = 1; c < table->columnCount(); ++c) {
     const std::string header = table->horizontalHeaderItem(c)->text().toStdString();
-    if (header.find("SUMMA") == std::string::npos || header.find("SUMMA2") != std::string::npos) continue;
+    // The sums' columns, by the cube's caption of SUMMA.
+    if (header.size() < 5 || header.compare(header.size() - 5, 5, "Sales") != 0) continue;
     double want = total;
     for (const auto& [restaurant, sum] : expected)
       if (header.find(restaurant) != std::string::npos) want = sum;
