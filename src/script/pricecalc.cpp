@@ -340,7 +340,10 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
 }
 
 void TPriceProcessor::Recalc(TReferentItem* object, int32_t refNo) {
-  if (nesting_++ == 0) values_.clear();
+  if (nesting_++ == 0) {
+    values_.clear();
+    PriceCalcErrors().clear();
+  }
   ScopeExit leave([this] { --nesting_; });
   // Evaluated in this order, a formula reads the values computed before it.
   const std::vector<TPriceType*> order = TypeList();

@@ -216,6 +216,17 @@ TEST_F(PriceCalcTest, StoredPricesCaptionsAndFormulasByPriority) {
   EXPECT_EQ(GetPricesCollection(), prices_);
 }
 
+// The errors of a recalculation are kept for it only and at most ten: a long
+// run of failing writes does not pile them up.
+TEST_F(PriceCalcTest, ARecalculationKeepsAtMostTenErrorsOfItsOwn) {
+  ScopeExit clear([] { PriceCalcErrors().clear(); });
+  for (int i = 0; i < 12; ++i) AddPriceCalcError("failed " + std::to_string(i));
+  ASSERT_EQ(PriceCalcErrors().size(), kMaxPriceCalcErrors);
+  EXPECT_EQ(PriceCalcErrors().back(), "failed 9");
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_TRUE(PriceCalcErrors().empty()) << "a new recalculation starts afresh";
+}
+
 // A price written inside a remote call keeps the server's value; a local
 // write is rounded by its type.
 TEST_F(PriceCalcTest, APriceFromTheServerIsNotRoundedAgain) {

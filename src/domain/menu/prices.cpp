@@ -123,6 +123,10 @@ std::vector<std::string>& PriceCalcErrors() {
   return errors;
 }
 
+void AddPriceCalcError(const std::string& text) {
+  if (PriceCalcErrors().size() < kMaxPriceCalcErrors) PriceCalcErrors().push_back(text);
+}
+
 // --- formula variables
 
 char FormulaVarLetter(int kind) { return kind >= 0 && kind < 7 ? kVarLetters[kind] : 'N'; }
@@ -817,7 +821,7 @@ TCommonPriceValue* CreatePriceValue(TReferentItem* object, TPriceType* type, TPr
     return price;
   } catch (const Exception& e) {
     ProcessErrorDescr(ePriceCalcException, {type->GetCaption(false), e.Message()});
-    PriceCalcErrors().push_back(e.Message());
+    AddPriceCalcError(e.Message());
     if (price) price->Cancel();
     return nullptr;
   }

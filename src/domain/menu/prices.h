@@ -61,8 +61,12 @@ VQ_SET(TPriceModifiers, TPriceModifier);
 bool PriceCalculationsOn();
 void SetPriceCalculationsOn(bool on);
 bool HasNoPriceCalcsSwitch(std::span<const std::string> args);
-// The messages of failed price writes of this run, for the price processor.
+// The messages of failed price writes of the current recalculation, for the
+// price processor: at most kMaxPriceCalcErrors (AddPriceCalcError drops the
+// rest); the outermost recalculation starts them afresh.
+inline constexpr size_t kMaxPriceCalcErrors = 10;
 std::vector<std::string>& PriceCalcErrors();
+void AddPriceCalcError(const std::string& text);
 
 // --- formula variables
 // The script letter of a variable kind (0..6: N P U B C X L); "N" outside.
