@@ -12,6 +12,7 @@
 #include "kernel/programcontext.h"
 #include "rtl/inifiles.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "script/engine/engine.h"
 
@@ -331,8 +332,19 @@ int32_t TVQHTTP::Request(const std::string& method, const std::string& url, std:
     return -2;
   }
   if (!session_) session_ = std::make_unique<THttpSession>();
-  std::string body;
-  const int32_t status = session_->HttpXml(RequestXml(method), body, lastError_, wait);
+  std::string body, error;
+  int32_t status = 0;
+  if (requesting_) {
+    // Another task's script may run while a request waits (the run's poll
+    // lets it in): its request gets a session of its own.
+    THttpSession own;
+    status = own.HttpXml(RequestXml(method), body, error, wait);
+  } else {
+    requesting_ = true;
+    ScopeExit done([this] { requesting_ = false; });
+    status = session_->HttpXml(RequestXml(method), body, error, wait);
+  }
+  lastError_ = std::move(error);
   resultText = BodyToSystem(body);
   return status;
 }

@@ -102,6 +102,7 @@ class TVQHTTP : public TPersistent {
   std::string postText_;
   std::string lastError_;
   std::unique_ptr<THttpSession> session_;
+  bool requesting_ = false;  // session_ is in a request
 };
 
 class THTTPNameSpace : public TCommonScriptsNamespace {

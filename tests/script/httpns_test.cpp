@@ -263,6 +263,28 @@ TEST_F(ScriptHttp, ScriptsReadAndWriteEveryPropertyOfTheClient) {
       << xml;
 }
 
+// While a request waits, the run's poll may let another task's script in;
+// a request that script makes on the same client must not reuse the session
+// that is in the middle of its transfer.
+TEST_F(ScriptHttp, ARequestMadeWhileAnotherWaitsHasASessionOfItsOwn) {
+  TVQHTTP http;
+  int polls = 0;
+  int32_t innerStatus = -5;
+  std::string inner;
+  THttpWait wait;
+  wait.KeepGoing = [&] {
+    // the first poll comes before the transfer, the next ones during it
+    if (++polls == 2) innerStatus = http.Get(peer_->Url("/empty.txt"), inner);
+    return true;
+  };
+  std::string outer;
+  EXPECT_EQ(http.Get(peer_->Url("/binary.bin"), outer, wait), 200) << http.GetLastError();
+  EXPECT_EQ(outer, std::string("a\0b\xff\r\n", 6));
+  ASSERT_GE(polls, 2);
+  EXPECT_EQ(innerStatus, 200);
+  EXPECT_EQ(inner, "");
+}
+
 // A loopback server that takes connections and never answers; it lets them
 // go after a minute so that a request nothing ends cannot hang the test.
 class TSilentPeer {
