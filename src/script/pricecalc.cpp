@@ -63,12 +63,6 @@ TFormulasByType FormulasByType() {
   return byType;
 }
 
-std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
-  TFormulasByType byType = FormulasByType();
-  auto it = byType.find({type, species});
-  return it != byType.end() ? std::move(it->second) : std::vector<TPriceFormula*>{};
-}
-
 // Whether group lies above item in the item's classifier. A dish sits in
 // categories through its group links; a classification holds the dishes
 // of its categories.
@@ -156,8 +150,7 @@ int64_t VariableValue(const std::string& name, TReferentItem* object) {
     if (gComputed != nullptr)
       if (auto it = gComputed->find(PriceKey(ident, object->GetIdent(), species)); it != gComputed->end())
         return it->second;
-    TCommonPriceValue* v = FindPriceValue(object->GetIdent(), ident, species);
-    return v != nullptr ? v->GetValue().Value() : kNoPrice;
+    return GetStoredPrice(object->GetIdent(), ident, species, kNoPrice);
   };
   switch (name[0]) {
     case 'P':
@@ -347,7 +340,10 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
 }
 
 void TPriceProcessor::Recalc(TReferentItem* object, int32_t refNo) {
-  if (nesting_++ == 0) values_.clear();
+  if (nesting_++ == 0) {
+    values_.clear();
+    PriceCalcErrors().clear();
+  }
   ScopeExit leave([this] { --nesting_; });
   // Evaluated in this order, a formula reads the values computed before it.
   const std::vector<TPriceType*> order = TypeList();
@@ -441,7 +437,7 @@ void TPriceProcessor::Write(TProcValue& v) {
     return;
   }
   if (v.Value == kNoPrice && !local) return;
-  auto* prices = CollectionByRefNo(kPricesRefNo);
+  TPrices* prices = GetPricesCollection();
   if (prices == nullptr) return;
   TClass cls = v.Type->FPriceTypeType == pttCosts ? TPriceCosts::StaticClass() : TPriceUsual::StaticClass();
   auto* price = static_cast<TCommonPriceValue*>(prices->CreateNewItem(0, cls));
@@ -476,7 +472,9 @@ TPriceProcessor& Processor() {
 
 TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
   if (type == nullptr || object == nullptr) return nullptr;
-  return FormulaForObject(FormulasOfType(type->GetIdent(), TPriceSpecies(species)), object, TPriceSpecies(species));
+  std::vector<TPriceFormula*> formulas;
+  FindFormulas(type, TPriceSpecies(species), 0, formulas);
+  return FormulaForObject(formulas, object, TPriceSpecies(species));
 }
 
 int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {

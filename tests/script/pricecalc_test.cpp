@@ -166,6 +166,81 @@ TEST_F(PriceCalcTest, TheFormulaOfTheObjectComesBeforeTheDefault) {
   EXPECT_EQ(FindFormulaForObject(Type(2), Dish(100), psDish), fallback) << "a modifier formula";
 }
 
+// The lookups of the price model: a stored price or the default, the
+// captions a formula's editor shows, a type's formulas of a species by
+// descending priority up to a stop formula, and the price collection.
+TEST_F(PriceCalcTest, StoredPricesCaptionsAndFormulasByPriority) {
+  Price(3, 100, psDish, kNoPrice);
+  const struct {
+    int32_t type, dish;
+    TPriceSpecies species;
+    int64_t value;
+  } stored[] = {{1, 100, psDish, 1000}, {1, 101, psDish, 77}, {1, 100, psBonus, 77}, {3, 100, psDish, 77}};
+  for (const auto& c : stored)
+    EXPECT_EQ(GetStoredPrice(c.dish, c.type, c.species, 77), c.value) << c.type << "/" << c.dish << "/" << c.species;
+
+  Type(2)->FCode = 12;
+  TPriceConstant* constant = constants_->Find<TPriceConstant>(5);
+  constant->FCode = 7;
+  const struct {
+    TReferentItem* item;
+    int kind;
+    const char* caption;
+  } captions[] = {{Type(2), 1, "Price12"}, {Type(2), 2, "Consum12"}, {Type(2), 3, "Bonus12"}, {Type(2), 6, "LoLimit12"},
+                  {constant, 4, "Const7"}, {nullptr, 5, "COST"},     {Type(2), 4, ""},        {constant, 1, ""},
+                  {Type(2), 0, ""},        {nullptr, 1, ""}};
+  for (const auto& c : captions) EXPECT_EQ(FormulaVarCaption(c.item, c.kind), c.caption) << c.kind;
+
+  const struct {
+    int32_t ident, type;
+    TFormulaScope scope;
+    int32_t priority;
+  } formulas[] = {{1, 2, fsClassifier, 5}, {2, 2, fsClassifier, 9},        {3, 2, fsClassifier, 1},
+                  {4, 2, fsClassifier, 5}, {5, 2, fsConsumClassifier, 50}, {6, 3, fsClassifier, 70}};
+  for (const auto& f : formulas) Formula(f.ident, f.type, f.scope, "PRICE := 1;", false)->FPriority = f.priority;
+  auto idents = [](const std::vector<TPriceFormula*>& list) {
+    std::vector<int32_t> out;
+    for (TPriceFormula* f : list) out.push_back(f->GetIdent());
+    return out;
+  };
+  std::vector<TPriceFormula*> list;
+  EXPECT_EQ(FindFormulas(Type(2), psDish, 0, list), nullptr);
+  EXPECT_EQ(idents(list), (std::vector<int32_t>{2, 1, 4, 3})) << "descending, equal priorities in collection order";
+  list.clear();
+  EXPECT_EQ(FindFormulas(Type(2), psDish, 4, list), formulas_->Find<TPriceFormula>(4));
+  EXPECT_EQ(idents(list), (std::vector<int32_t>{2, 1})) << "the stop formula is answered, not listed";
+  list.clear();
+  EXPECT_EQ(FindFormulas(Type(2), psDish, 5, list), nullptr) << "a formula of another species never stops it";
+  EXPECT_EQ(list.size(), 4u);
+
+  EXPECT_EQ(GetPricesCollection(), prices_);
+}
+
+// The errors of a recalculation are kept for it only and at most ten: a long
+// run of failing writes does not pile them up.
+TEST_F(PriceCalcTest, ARecalculationKeepsAtMostTenErrorsOfItsOwn) {
+  ScopeExit clear([] { PriceCalcErrors().clear(); });
+  for (int i = 0; i < 12; ++i) AddPriceCalcError("failed " + std::to_string(i));
+  ASSERT_EQ(PriceCalcErrors().size(), kMaxPriceCalcErrors);
+  EXPECT_EQ(PriceCalcErrors().back(), "failed 9");
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_TRUE(PriceCalcErrors().empty()) << "a new recalculation starts afresh";
+}
+
+// A price written inside a remote call keeps the server's value; a local
+// write is rounded by its type.
+TEST_F(PriceCalcTest, APriceFromTheServerIsNotRoundedAgain) {
+  Type(1)->FRoundRule = rr10Cents;
+  auto* price = ObjectAs<TCommonPriceValue>(FindPriceValue(100, 1, psDish));
+  ASSERT_NE(price, nullptr);
+  price->SetValue(TMoney(1234));
+  EXPECT_EQ(price->FValue.Value(), 1230);
+  ASSERT_TRUE(price->EnterRPCMode("LoadingCanModify"));
+  price->SetValue(TMoney(4567));
+  price->LeaveRPCMode();
+  EXPECT_EQ(price->FValue.Value(), 4567);
+}
+
 // A recalculation writes what the formulas give, deletes a price that
 // became none, keeps prices that did not change, and refuses a cycle of
 // formulas before writing anything.

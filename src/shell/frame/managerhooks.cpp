@@ -100,6 +100,7 @@
 #include "rtl/sysutils.h"
 #include "script/commonns.h"
 #include "script/guins.h"
+#include "script/httpns.h"
 #include "script/mcrexecutor.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/qt/guiscreen.h"
@@ -434,6 +435,7 @@ void LoadManagerIniSettings(const TCustomIniFile& ini) {
   SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
   LoadOlapWindowSettings(ini);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
+  script::LoadScriptHttpSettings(ini);
 }
 
 void FetchServerSettingsFiles() {
