@@ -408,21 +408,28 @@ std::map<std::string, std::set<std::pair<std::string, int32_t>>> gLostWithConnec
 void ReleaseStationLocks(const std::string& station) {
   TAllReferences* all = AllReferences();
   if (!all) return;
-  std::set<std::pair<std::string, int32_t>>& lost = gLostWithConnection[UpperCase(station)];
-  lost.clear();
+  const std::string owner = UpperCase(station);
+  std::set<std::pair<std::string, int32_t>> lost;
   for (int i = 0; i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
-    if (TLockList* locks = c->GetOwnerLocks(UpperCase(station), false))
+    if (TLockList* locks = c->GetOwnerLocks(owner, false))
       for (int32_t e = 0; e < locks->GetCount(); ++e)
         if (auto* entry = static_cast<TLockItem*>(locks->At(e)); entry->Kind == TLockItem::lkRecord)
           lost.emplace(UpperCase(c->GetNameText()), entry->GetIdent());
     ReleaseCollectionLocks(c, station);
   }
+  // A station that held nothing keeps no entry: names of stations that come and go do not pile up.
+  if (lost.empty())
+    gLostWithConnection.erase(owner);
+  else
+    gLostWithConnection[owner] = std::move(lost);
 }
 
 bool LockLostWithConnection(const std::string& station, const std::string& collection, int32_t ident) {
   auto it = gLostWithConnection.find(UpperCase(station));
-  return it != gLostWithConnection.end() && it->second.erase({UpperCase(collection), ident}) > 0;
+  if (it == gLostWithConnection.end() || it->second.erase({UpperCase(collection), ident}) == 0) return false;
+  if (it->second.empty()) gLostWithConnection.erase(it);
+  return true;
 }
 
 std::string GetUpLinkIPAddr(int32_t level) {
