@@ -77,5 +77,16 @@ TEST_F(ScreenTool, BadInputGivesAMessageAStatusAndNoFile) {
   }
 }
 
+// A full disk fails the run with the file's name, for the text and the picture.
+TEST_F(ScreenTool, AFullDiskFailsTheRun) {
+  const std::string form = (fs::path(CASHSCREEN_FORMS_DIR) / "base.txt").string();
+  for (const char* option : {"--resave", "--png"}) {
+    std::string out;
+    EXPECT_EQ(RunTool(std::string(option) + " /dev/full " + form, out), 1) << option;
+    EXPECT_NE(out.find("vq7-screen: Cannot create file \"/dev/full\". No space left on device"), std::string::npos)
+        << option << ": " << out;
+  }
+}
+
 }  // namespace
 }  // namespace vq

@@ -237,6 +237,8 @@ TEST_F(ReceiptFormat, OkAnswersWhetherTheFormatChangedAndALoadedFileAlwaysCounts
   EXPECT_NE(again->Panel()->FindComponent("Format2"), nullptr);
   EXPECT_EQ(again->Surface().Selection(), std::vector<TVisualComponent*>{again->Line(1)});
   EXPECT_THROW(again->LoadFromFile(folder.File("missing.dfm")), EFOpenError);
+  // A full disk raises instead of passing for a save.
+  EXPECT_THROW(model->SaveToFile("/dev/full"), EFCreateError);
 }
 
 TEST_F(ReceiptFormat, AnUnreadableFormatShowsError604AndOpensEmpty) {
