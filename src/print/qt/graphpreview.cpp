@@ -17,16 +17,13 @@
 #include "print/graph/graphreport.h"
 #include "print/qt/graphpaint.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
 namespace {
 
-void WriteText(const std::string& fileName, const std::string& text) {
-  std::ofstream out(fileName, std::ios::binary);
-  out << text;
-  if (!out) throw Exception("cannot write " + fileName);
-}
+void WriteText(const std::string& fileName, const std::string& text) { WriteFileDurably(fileName, text); }
 
 // What the preview keeps of a report: its pages and their texts.
 struct TGraphReportCopy {
