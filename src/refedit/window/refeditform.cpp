@@ -238,6 +238,22 @@ void TfmRefEdit::FormShow() {
   // A form that hid (or showed) the root after the inherited InitForm.
   if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
   if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
+  // A chooser opens on the rows of its class where a tab lists them.
+  if (const int tab = ChooserTab(); tab >= 0) SelectTab(tab);
+}
+
+int TfmRefEdit::ChooserTab() {
+  if (modalSelect_ == 0 || chooserClass_ == nullptr) return -1;
+  const TvqTab* current = CurrentTab();
+  const auto fits = [this](const TvqTab& tab) {
+    TClass cls = TvqTab::GetItemClass(&tab);
+    return !tab.Properties && tab.Visible && tab.Enabled && cls != nullptr &&
+           (cls->InheritsFrom(chooserClass_) || chooserClass_->InheritsFrom(cls));
+  };
+  if (current != nullptr && fits(*current)) return -1;
+  for (size_t i = 0; i < tabSet_.List().size(); ++i)
+    if (fits(tabSet_.List()[i])) return static_cast<int>(i);
+  return -1;
 }
 
 void TfmRefEdit::RestoreGroupSelection() {
@@ -499,8 +515,19 @@ void TfmRefEdit::UpdateTabs() {
   if (tabSet_.Index() != previous) policy_->TabSwitched(previous);
 }
 
+std::vector<TReferentItem*> TfmRefEdit::ChooserSelection() const {
+  const bool single = modalSelect_ == 1;
+  if (ChooserOkEnabled(single, chooserClass_, rows_.Selected(), ChooseFilter) || !tree_) return rows_.Selected();
+  // The root stands for no group.
+  std::vector<TReferentItem*> groups;
+  for (TReferentItem* group : tree_->SelectedGroups())
+    if (group != nullptr && group->GetIdent() != 0) groups.push_back(group);
+  if (!groups.empty() && ChooserOkEnabled(single, chooserClass_, groups, ChooseFilter)) return groups;
+  return rows_.Selected();
+}
+
 bool TfmRefEdit::OkEnabled() const {
-  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, rows_.Selected(), ChooseFilter);
+  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, ChooserSelection(), ChooseFilter);
 }
 
 TvqTab* TfmRefEdit::CurrentTab() { return tabSet_.Current(); }
@@ -1308,8 +1335,12 @@ bool IRefEditPolicy::TabOffersCreate(const TvqTab& tab) {
   if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
   const int32_t parentRefNo = GetParentRefNo(collection);
   if (parentRefNo == 0 || parentRefNo == collection->GetRefID()) return true;
-  auto* cls = dynamic_cast<TReferentCollection*>(RuledWindow().Classifier());
-  return cls != nullptr && cls != RuledWindow().InternalClassifier() && parentRefNo == cls->GetRefID();
+  // The parents are the groups of the level above the tab's: a role's
+  // employees are made under the selected role, whatever the tree's top.
+  TObject* classifier = RuledWindow().Classifier();
+  if (classifier == nullptr || classifier == RuledWindow().InternalClassifier()) return false;
+  TClassifier* holder = CollectionHolder(classifier, collection);
+  return holder != nullptr && holder->GetRefID() == parentRefNo;
 }
 
 TReferentItem* IRefEditPolicy::GetTabRootItem(const TvqTab& tab) {

@@ -259,6 +259,10 @@ class TfmRefEdit {
   TClass ChooserClass() const { return chooserClass_; }
   // What a chooser admits besides the class (none: everything).
   std::function<bool(TReferentItem*)> ChooseFilter;
+  // What OK of a chooser takes: the selected rows when they are of the
+  // chooser class and admitted, else the selected groups when they are
+  // (a chooser of the tree's groups, a role in the employees' window).
+  std::vector<TReferentItem*> ChooserSelection() const;
   // aOK of a chooser.
   bool OkEnabled() const;
   void SetRecycleBin(bool on) { recycleBin_ = on; }
@@ -677,6 +681,9 @@ class TfmRefEdit {
  private:
   void BuildTabs();
   void AddPropertiesTab();
+  // In a chooser, a shown tab that lists items of the chooser class when the
+  // current one does not; -1 otherwise.
+  int ChooserTab();
   // A tab without a collection closes the find panel.
   void FitFindToTab();
   // On showing: the groups the last window of this form class showed,
