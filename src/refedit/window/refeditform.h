@@ -499,6 +499,8 @@ class TfmRefEdit {
   bool AcceptOwnerCandidate(TReferentItem* item) { return policy_->AcceptOwnerCandidate(item); }
   // The owner that the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
+  // The item a running "New (as copy)" copies; null for a paste or a drop.
+  TReferentItem* TemplateItem() const { return transfer_.TemplateItem(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   // This, CopyItem and LinkNewItem are steps of the window's transaction that

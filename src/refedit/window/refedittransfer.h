@@ -47,6 +47,9 @@ class TRefEditTransfer {
   TReferentItem* AddCommandItems(TClass cls, TReferentItem* copyOf, TReferentItem* parent, bool& refused);
   // The owner the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return newItemOwner_; }
+  // The item "New (as copy)" copies while its command runs; null otherwise
+  // (a paste or a drop copies without one).
+  TReferentItem* TemplateItem() const { return templateItem_; }
   // The window's own item creation (TfmRefEdit::CreateNewItem): a copy of
   // source when given, linked under owner, counted in the change count; a
   // failure takes the half-made item back.
