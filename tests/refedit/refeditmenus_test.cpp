@@ -205,34 +205,41 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
 }
 
 // Move Up and Move Down swap a modifier with its neighbour in the order on
-// the server's collection; the ends of the group stay where they are.
+// the server's collection; the ends of the group stay where they are, and
+// the group's default modifier (its first) keeps its place: it does not move
+// down, and the second does not move above it.
 TEST_F(RefEditMenus, MoveCommandsSwapWithTheNeighbourWithinTheGroup) {
   OpenModifiers();
   TReferentCollection* modifiers = TvqTab::GetCollection(window_->CurrentTab());
+  ASSERT_TRUE(KeepsDefaultItemFirst(modifiers));
   TReferentItem* rare = window_->ListItems()[0].second;
   TReferentItem* mediumRare = window_->ListItems()[1].second;
+  TReferentItem* medium = window_->ListItems()[2].second;
   TReferentItem* blue = window_->ListItems()[5].second;
+  ASSERT_TRUE(IsGroupDefaultItem(rare));
   const struct {
     TReferentItem* item;
     bool up, down;
-  } states[] = {{rare, false, true}, {mediumRare, true, true}, {blue, true, false}};
+  } states[] = {{rare, false, false}, {mediumRare, false, true}, {medium, true, true}, {blue, true, false}};
   for (const auto& s : states) {
     ASSERT_TRUE(Select(s.item));
     EXPECT_EQ(Enabled("aMoveUp"), s.up) << s.item->GetItemName();
     EXPECT_EQ(Enabled("aMoveDown"), s.down) << s.item->GetItemName();
   }
-  ASSERT_TRUE(Select(rare));
+  ASSERT_TRUE(Select(mediumRare));
   ASSERT_TRUE(Run("aMoveDown"));
-  EXPECT_EQ(PriorityNeighbour(modifiers, mediumRare, true, nullptr), rare);
-  EXPECT_EQ(RowNames()[0], "Medium rare");
-  EXPECT_EQ(RowNames()[1], "Rare");
+  EXPECT_EQ(PriorityNeighbour(modifiers, medium, true, nullptr), mediumRare);
+  EXPECT_EQ(RowNames()[1], "Medium");
+  EXPECT_EQ(RowNames()[2], "Medium rare");
   ASSERT_EQ(window_->SelectedItems().size(), 1u);
-  EXPECT_EQ(window_->SelectedItems()[0], rare) << "the moved item stays selected";
+  EXPECT_EQ(window_->SelectedItems()[0], mediumRare) << "the moved item stays selected";
   ASSERT_TRUE(Run("aMoveUp"));
-  EXPECT_EQ(PriorityNeighbour(modifiers, rare, true, nullptr), mediumRare);
+  EXPECT_EQ(PriorityNeighbour(modifiers, mediumRare, true, nullptr), medium);
+  EXPECT_EQ(RowNames()[1], "Medium rare");
   EXPECT_EQ(RowNames()[0], "Rare");
+  EXPECT_TRUE(IsGroupDefaultItem(rare));
   // Two selected rows have no one place to go.
-  ASSERT_TRUE(window_->SelectRows({0, 1}, true));
+  ASSERT_TRUE(window_->SelectRows({1, 2}, true));
   EXPECT_FALSE(Enabled("aMoveDown"));
   // The keys run the same commands.
   EXPECT_EQ(Action("aMoveUp")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Up));

@@ -317,6 +317,9 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
       facts.HasNeighbour = target.Neighbour != nullptr;
       facts.Position = PriorityPosition(target.Item);
       facts.CollectionCount = collection->GetCount();
+      facts.DefaultFirst = KeepsDefaultItemFirst(collection);
+      facts.PreviousIsDefault = up && IsGroupDefaultItem(target.Neighbour);
+      facts.ObjectIsDefault = IsGroupDefaultItem(target.Item);
     }
   }
   const TMoveState state = MoveState(facts, up);
