@@ -1,7 +1,8 @@
 // The menu editor as the program registers it ("TfmCategEdit"), over the
 // demo chain and through its own view: a dish copied and pasted under
-// another category keeps its names, "New (as copy)" starts without them, and
-// the inspector's rows change nothing until a value is typed.
+// another category keeps its names, "New (as copy)" starts without them,
+// the inspector's rows change nothing until a value is typed, and a dish
+// is found from anywhere: its category selected, its row scrolled into view.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "demoeditors.h"
@@ -19,9 +21,11 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/domainrows/designeditors.h"
+#include "refedit/commands/actioncommands.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/transfer/clipboard.h"
 #include "refedit/tree/classtree.h"
+#include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/streams/netreader.h"
@@ -186,6 +190,38 @@ TEST_F(MenuForm, InspectorRowsChangeNothingUntilAValueIsTyped) {
   EXPECT_EQ(dish->GetItemName(), "Renamed dish");
   ASSERT_TRUE(w.UndoChanges());
   EXPECT_FALSE(w.SaveUndoEnabled());
+}
+
+// "Find in Main Hierarchy" of a dish opens the menu editor on another
+// category: the dish's own is selected, the dish's row too, and the short
+// list scrolls to it (the last row of the category, below the fold).
+TEST_F(MenuForm, AFoundDishSelectsItsCategoryAndScrollsToItsRow) {
+  TfmRefEditView& view = OpenMenu();
+  TfmRefEdit& w = view.Controller();
+  const std::vector<TReferentItem*> categories = DishCategories(w);
+  ASSERT_GE(categories.size(), 2u);
+  ASSERT_TRUE(w.SelectGroups({categories[1]}));
+  ASSERT_GE(w.ListItems().size(), 6u) << "enough rows to scroll";
+  TReferentItem* dish = w.ListItems().back().second;
+  ASSERT_TRUE(w.SelectGroups({categories[0]}));
+  ASSERT_LT(w.RowOf(dish), 0) << "the dish is not listed under the first category";
+  view.resize(900, 160);
+  view.Reload();
+  QApplication::processEvents();
+  ASSERT_EQ(view.List()->verticalScrollBar()->value(), 0);
+
+  RegisterEditorForm(dish->ClassType(), FindRefFormClass("TfmCategEdit"), 2);
+  OpenRefEditFormHook.Set([&](TRefEditFormClass) { return &w; });
+  ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
+  ASSERT_TRUE(FindInMainHierarchy(dish));
+  QApplication::processEvents();
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[1]});
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{dish});
+  TRefEditRowList& list = *view.List();
+  const QRect shown = list.visualRect(list.model()->index(w.RowOf(dish), 0));
+  EXPECT_TRUE(list.viewport()->rect().contains(shown)) << "the row is in sight";
+  EXPECT_GT(list.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(list.item(w.RowOf(dish))->isSelected());
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QTreeWidgetItemIterator>
 
 #include "demoeditors.h"
 #include "domain/menu/modifiers.h"
+#include "inspector/grid/objgrid.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/classtree.h"
@@ -123,6 +127,58 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheRowsAndCheckTheirStyle) {
   RefEditMenusOf(view)->UpdateStates();
   EXPECT_FALSE(RefEditMenusOf(view)->ArrangeMenu()->menuAction()->isVisible());
   EXPECT_FALSE(Action("aSelectAll")->isVisible());
+}
+
+// The sequence header above the modifiers (a priority collection) tells
+// the order shown: the sequence, the list sorted by name, or the table's
+// own sort by a column header, which the window takes as a custom order
+// (moving is off, it beeps at losing the sequence); a click on the header
+// returns to the sequence in either view and drops the table's sort.
+TEST_F(RefEditMenus, TheSequenceHeaderTellsTheOrderAndAClickReturnsToTheSequence) {
+  TfmRefEditView& view = OpenModifiers();
+  QPushButton* header = view.SequenceHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
+  ASSERT_TRUE(Run("aByName"));
+  EXPECT_EQ(header->text().toStdString(), "Sort order by Name (click to proceed to sequence editing mode)");
+  header->click();
+  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(RowNames()[0], "Rare");
+  EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
+
+  ASSERT_TRUE(Run("aTable"));
+  TvqObjectGrid& grid = view.Grid();
+  const std::vector<TvqPropertyColumn*> columns = grid.DataColumns();
+  const auto name = std::find(columns.begin(), columns.end(), grid.FindPropertyColumn("Name"));
+  ASSERT_NE(name, columns.end());
+  auto* table = qobject_cast<QTableView*>(view.TableView());
+  ASSERT_NE(table, nullptr);
+  emit table->horizontalHeader()->sectionClicked(static_cast<int>(name - columns.begin()));
+  QApplication::processEvents();
+  EXPECT_TRUE(window_->GridOwnOrder());
+  EXPECT_EQ(window_->ListArrangeStyle(), asCustom);
+  EXPECT_EQ(header->text().toStdString(), "Custom sort order (click to proceed to sequence editing mode)");
+  ASSERT_TRUE(Select(window_->ListItems()[2].second));
+  EXPECT_FALSE(Enabled("aMoveUp")) << "moving needs the sequence";
+  header->click();
+  QApplication::processEvents();
+  bool sorted = true, grouped = true, filtered = true;
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_FALSE(sorted || grouped || filtered);
+  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
+  EXPECT_TRUE(Enabled("aMoveUp"));
+  // The table's own order of more than one row of a sequence: the window beeps.
+  EXPECT_TRUE(window_->SetGridOwnOrder(true));
+  EXPECT_FALSE(window_->SetGridOwnOrder(false));
+
+  // A tab without a sequence has no header.
+  const int properties = static_cast<int>(window_->Tabs().size()) - 1;
+  ASSERT_TRUE(window_->Tabs()[size_t(properties)].Properties);
+  ASSERT_TRUE(window_->SelectTab(properties));
+  view.Reload();
+  EXPECT_FALSE(header->isVisible());
 }
 
 // The list style and the arrange choice go with the window's stored

@@ -338,6 +338,38 @@ TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurants
   EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr), waiters);
 }
 
+// A chooser given the current role opens on it: its restaurant selected in
+// the tree, the roles listed, the role's row selected, OK enabled; an
+// employee located in the employees' window takes its role's node and row.
+TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInItsGroup) {
+  RegisterRefForms();
+  const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
+  auto* waiters = Demo<TRole>(kRolesRefNo, 12);
+  auto* bistro = Demo<TVQ7Restaurant>(kRestaurantsRefNo, 1);
+  ScopeExit reset([] { RunChooserHook.Reset(); });
+  int runs = 0;
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    ++runs;
+    EXPECT_EQ(chooser.SelectedGroups(), std::vector<TReferentItem*>{bistro});
+    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{waiters});
+    EXPECT_TRUE(chooser.OkEnabled());
+    return chooser.OkEnabled();
+  });
+  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr, waiters), waiters);
+  EXPECT_EQ(runs, 1);
+
+  TfmRefEdit& w = Open("TfmEmployees");
+  ASSERT_TRUE(w.SelectGroups({bistro}));
+  TEmployee* employee = nullptr;
+  for (TEmployee* e : RefItemsOf<TEmployee>(kEmployeesRefNo))
+    if (employee == nullptr && e->GetRole() == waiters) employee = e;
+  ASSERT_NE(employee, nullptr) << "a demo waiter of Waiters 1";
+  ASSERT_TRUE(w.LocateItem(employee));
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{waiters});
+  EXPECT_EQ(TvqTab::GetCollection(w.CurrentTab())->GetRefID(), kEmployeesRefNo);
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{employee});
+}
+
 // The price types' window: seven tabs with their scope sets, formulas
 // listed by scope, no Consummation and Bonus for a type that is no price.
 TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {

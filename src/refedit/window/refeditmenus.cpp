@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -359,7 +358,7 @@ void TRefEditMenus::Arrange(TvqArrangeStyle style) {
 void TRefEditMenus::SetListStyle(TListViewStyle style) {
   listStyle_ = style;
   window_.SetListStyle(static_cast<int>(style));
-  QListWidget* list = view_.List();
+  TRefEditRowList* list = view_.List();
   const bool icons = style == TListViewStyle::Icons;
   list->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
   list->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
