@@ -43,6 +43,7 @@ class MenuForm : public DemoEditors {
     RegisterRefForms();
   }
   void TearDown() override {
+    ClearEditorForms();
     OpenItemBarCodesHook.Reset();
     GetCopyPasteProcessor().ClearIfOwn();
     DemoEditors::TearDown();

@@ -226,6 +226,7 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
   ScopeExit reset([] {
     RunChooserHook.Reset();
     RunLoginEditHook.Reset();
+    ClearEditorForms();
   });
   std::vector<std::string> choosers;
   RunChooserHook.Set([&](TfmRefEdit& chooser) {
@@ -291,6 +292,7 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
 // its roles, and a role row enables OK as well. An employee row does not.
 TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurantsList) {
   RegisterRefForms();
+  ScopeExit clear([] { ClearEditorForms(); });
   const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
   ASSERT_EQ(form, FindRefFormClass("TfmEmployees"));
   auto* waiters = Demo<TRole>(kRolesRefNo, 12);
@@ -346,7 +348,10 @@ TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInIt
   const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
   auto* waiters = Demo<TRole>(kRolesRefNo, 12);
   auto* bistro = Demo<TVQ7Restaurant>(kRestaurantsRefNo, 1);
-  ScopeExit reset([] { RunChooserHook.Reset(); });
+  ScopeExit reset([] {
+    RunChooserHook.Reset();
+    ClearEditorForms();
+  });
   int runs = 0;
   RunChooserHook.Set([&](TfmRefEdit& chooser) {
     ++runs;

@@ -33,7 +33,8 @@ class TRefEditTransfer {
 
   // --- new items
   // One item of cls (null: the tab's class) in the current tab's
-  // collection, a copy of templateItem when given, linked under owner, shown
+  // collection, a copy of templateItem when given (without its names, as
+  // "New (as copy)" makes one), linked under owner, shown
   // selected alone and pending; null when refused.
   TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner);
   // One group of cls in collection under parent, with a tree node, selected
