@@ -53,13 +53,15 @@ constexpr int kItems = 20000;
 // The rows clicked in turn: all in sight at the top of the list.
 constexpr int kClicked = 10;
 
+// Left to the end of the process, as the rows are: destroyed at exit, it
+// would outlive the input devices its test clicks made.
 QApplication& Application() {
   static int argc = 1;
   static char name[] = "bench_refedit";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* const app = new QApplication(argc, argv);
+  return *app;
 }
 
 class TfmRowBench : public TfmRefEdit {
