@@ -251,6 +251,16 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     view.UpdateCommands();
     EXPECT_EQ(add->text().toStdString(), "New Employee");
     ASSERT_TRUE(add->isVisible() && add->isEnabled());
+    auto* links = ObjectAs<TEmployeeRoleItems>(static_cast<TObject*>(CollectionByRefNo(kEmployeeRolesRefNo)));
+    ASSERT_NE(links, nullptr);
+    const int32_t linkCount = links->GetCount();
+    // An undone employee takes its role link along.
+    add->trigger();
+    ASSERT_EQ(w.SelectedItems().size(), 1u);
+    EXPECT_EQ(links->GetCount(), linkCount + 1);
+    ASSERT_TRUE(w.UndoChanges());
+    EXPECT_EQ(links->GetCount(), linkCount);
+    view.UpdateCommands();
     add->trigger();
     EXPECT_TRUE(choosers.empty()) << "asked for an owner: " << choosers.front();
     ASSERT_EQ(w.SelectedItems().size(), 1u);
