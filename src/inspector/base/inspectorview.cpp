@@ -265,7 +265,9 @@ TvqInspectorDelegate::TvqInspectorDelegate(TvqInspectorItemModel& items, QObject
 QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
   TvqInspectorRow* row = TvqInspectorItemModel::RowOf(index);
-  if (!row || !row->Editor || !items_.Model().DoEditing(row)) return nullptr;
+  // The editor opens as soon as a row is current, before anything is typed:
+  // the owner is asked (and records a change) only when a value is committed.
+  if (!row || !row->Editor || !items_.Model().RowEditable(row)) return nullptr;
   TvqEditPropertiesClass settings = GetEditPropertiesClass(row->Editor, true);
   auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
   if (QWidget* own =
