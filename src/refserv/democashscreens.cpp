@@ -198,6 +198,7 @@ void BuildScreenForms() {
                {kDemoOrderForm, kDemoUserForms, ftForm, "Order form"},
                {kDemoCheckForm, 0, ftCheckFormat, "Check format"},
                {kDemoNoteForm, 0, ftScreenSaverNote, "Screen saver note"},
+               {kDemoReceiptScreenForm, kDemoUserForms, ftUserForm, "Receipt screen"},
                {kDemoReceiptForm, 0, ftCheckFormat, "Receipt"}};
   for (const auto& f : forms) {
     auto* form = NewCashItem<TVQ7Form>(kFormsRefNo, f.Ident);
