@@ -123,8 +123,11 @@ IPtr<IInterface> DefaultRoleSQLLinkCheck(TRole*) { NotAvailable("The SQL connect
 
 // --- the hall plan, the selector, the OLAP report
 
+// The plan's text has no setter, so the row is always read-only: the button
+// must act on read-only rows or the designer could never open.
 bool THallPlanEditor::GetAttribute(int attribute) {
-  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable;
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable ||
+         attribute == paActsWhenReadOnly;
 }
 
 void THallPlanEditor::Edit(bool) {

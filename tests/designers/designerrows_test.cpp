@@ -1,0 +1,278 @@
+// Every designer opens from its row as the manager reaches it: the demo
+// chain logged in through the manager's hooks, the main frame's reference
+// menu opens the editor window, the item's row is double-clicked in the
+// window's inspector and the designer's window appears.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "designers/bitmaps/pictureeditor.h"
+#include "designers/forms/formdesign.h"
+#include "designers/forms/formeditorview.h"
+#include "designers/forms/forminspector.h"
+#include "designers/hallplan/hallplanwindow.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/keyboards.h"
+#include "domain/halls/screenforms.h"
+#include "domain/halls/selectors.h"
+#include "domain/model/itemsof.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "kernel/programcontext.h"
+#include "refedit/forms/refforms.h"
+#include "refedit/tree/chooser.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refserv/demodata.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/program.h"
+#include "shell/menus/refmenuview.h"
+#include "support/demologin.h"
+#include "ui/qtdialogs.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class DesignerRows : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    ClearEditorForms();
+    registration_ = RegisterRefForms();
+    InstallLinkChooser();
+    frame_ = std::make_unique<TfmMain>();
+    menu_ = new TRefMenu(*frame_, {"vq7man"}, "");
+    OpenEditorFormsIn(*menu_);
+    frame_->resize(1000, 700);
+    frame_->show();
+    frame_->UpdateMenuState();
+  }
+
+  void TearDown() override {
+    frame_.reset();
+    ClearEditorForms();
+    chain_.Stop();
+  }
+
+  // The editor window of formClass with item alone in its inspector: a tree
+  // group selected with the window's "Properties" tab current, else the
+  // row of item among the items of group.
+  TRefFormWindow* Inspect(const std::string& formClass, TReferentItem* group, TReferentItem* item) {
+    TRefFormWindow* window = menu_->OpenForm(formClass);
+    if (window == nullptr) return nullptr;
+    TfmRefEdit& form = window->Form();
+    EXPECT_TRUE(form.SelectGroups({group})) << formClass;
+    int tab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i) {
+      const TvqTab& t = form.Tabs()[i];
+      if (group == item ? t.Properties : t.Collection == item->GetCollection()) tab = int(i);
+    }
+    EXPECT_GE(tab, 0) << formClass;
+    EXPECT_TRUE(form.SelectTab(tab));
+    if (group != item) EXPECT_TRUE(form.SelectRows({form.RowOf(item)}, true)) << formClass;
+    window->View().Reload();
+    QApplication::processEvents();
+    return window;
+  }
+
+  // Double-clicks the row of the property name in the window's inspector.
+  static bool DoubleClickRow(tvqObjectInspector& view, const std::string& name) {
+    TvqInspectorRow* row = view.Model().FindRow(name);
+    if (row == nullptr) {
+      ADD_FAILURE() << "no row " << name;
+      return false;
+    }
+    const QModelIndex index = view.IndexOf(row, 1);
+    view.scrollTo(index);
+    view.setCurrentIndex(index);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(index).center());
+    return true;
+  }
+
+  // Runs act and answers whether a window of className opened meanwhile; a
+  // modal one is handed to inside, then closed, so that act returns.
+  static bool Opens(const char* className, const std::function<void()>& act,
+                    const std::function<void(QWidget&)>& inside = {}) {
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->inherits(className) || seen) continue;
+        seen = true;
+        if (inside) inside(*w);
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+          dialog->reject();
+        else
+          w->close();
+      }
+    });
+    poll.start(10);
+    act();
+    QApplication::processEvents();
+    return seen;
+  }
+
+  QWidget* MdiWindow(const char* className) {
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+      if (sub->widget() && sub->widget()->inherits(className)) return sub->widget();
+    return nullptr;
+  }
+
+  // The manager's windows, shown.
+  TQtDialogs dialogs_;
+  TSystemRandom random_;
+  TMemorySettings settings_;
+  TProgramContext context_{&dialogs_, &random_, &settings_};
+  TDemoLogin chain_;
+  TRefFormRegistrationResult registration_;
+  std::unique_ptr<TfmMain> frame_;
+  TRefMenu* menu_ = nullptr;
+};
+
+THallPlan* PlanNamed(const std::string& name) {
+  TReferentCollection* plans = GetCollectionByRefNo(kHallPlansRefNo, true, true);
+  for (int i = 0; i < plans->GetCount(); ++i)
+    if (auto* plan = ObjectAs<THallPlan>(plans->Item(i)); plan && plan->FName.Value() == name) return plan;
+  return nullptr;
+}
+
+// Renamed in the editor, redrawn in the designer opened from its row and
+// saved in both: the server holds the new name, the map and its items.
+TEST_F(DesignerRows, ARenamedAndRedrawnHallPlanReachesTheServer) {
+  THallPlan* plan = PlanNamed("Terrace 1");
+  ASSERT_NE(plan, nullptr);
+  GetCollectionByRefNo(kTablesRefNo, true, true);
+  TRefFormWindow* window = Inspect("TfmHallPlansTables", plan, plan);
+  ASSERT_NE(window, nullptr);
+  TvqInspectorModel& rows = window->Form().Inspector();
+  ASSERT_TRUE(rows.CommitValue(rows.FindRow("Name"), "Garden"));
+  ASSERT_TRUE(DoubleClickRow(*window->View().InspectorView(), "HallPlan"));
+  QApplication::processEvents();
+  auto* designer = static_cast<TfmHallPlan*>(MdiWindow("vq::TfmHallPlan"));
+  ASSERT_NE(designer, nullptr);
+  THallPlanDesign& design = designer->Design();
+  const int before = design.Panel()->GetItemCount();
+  std::vector<Tvq7Table*> offered = design.PaletteTables();
+  ASSERT_FALSE(offered.empty());
+  designer->ArmTable(offered.front());
+  ASSERT_TRUE(designer->PlaceArmedAt(120, 90));
+  ASSERT_TRUE(designer->aSave->isEnabled());
+  designer->aSave->trigger();
+  EXPECT_FALSE(design.Modified());
+  ASSERT_TRUE(window->Form().sendModified(false));
+
+  // What the server keeps, read afresh.
+  auto store = NewReferenceHallPlanStore();
+  EXPECT_NE(store->ReadBlob(plan, THallPlan::kDFMBlob).find("THallPlanMapPanel"), std::string::npos);
+  ASSERT_TRUE(plan->RereadInternal(false));
+  EXPECT_EQ(plan->FName.Value(), "Garden");
+  EXPECT_EQ(plan->GetItems()->GetCount(), before + 1);
+  EXPECT_NE(plan->GetItems()->Find(offered.front()->GetIdent()), nullptr);
+}
+
+// Each designer from its row: the window of the designer opens (a modal one
+// is closed again at once).
+TEST_F(DesignerRows, EveryDesignerOpensFromItsRow) {
+  THallPlan* plan = PlanNamed("Terrace 1");
+  auto* layout = RefItemOf<TKbdLayout>(kKbdLayoutsRefNo, kDemoKeyboardLayout);
+  TSelector* selector = nullptr;
+  for (TSelector* s : RefItemsOf<TSelector>(kSelectorsRefNo))
+    if (selector == nullptr) selector = s;
+  ASSERT_TRUE(plan && layout && selector);
+  const auto form = [](int32_t ident) { return RefItemOf<TReferentItem>(kFormsRefNo, ident); };
+  const auto instance = [](int32_t ident) { return RefItemOf<TReferentItem>(kFormDetailsRefNo, ident); };
+  const struct {
+    const char* FormClass;
+    TReferentItem* Group;
+    TReferentItem* Item;
+    const char* Row;
+    const char* Window;
+    bool Modal;
+  } cases[] = {
+      {"TfmHallPlansTables", plan, plan, "HallPlan", "vq::TfmHallPlan", false},
+      {"TfmCashForms", form(kDemoReceiptForm), instance(kDemoReceiptInstance), "Form", "vq::TfmCheckFormat", true},
+      {"TfmCashForms", form(kDemoCheckForm), instance(4), "Form", "vq::TfmCheckFormat", true},
+      {"TfmCashForms", form(kDemoOrderForm), instance(500001), "Form", "vq::TfmFormEditor", true},
+      {"TfmSelectors", selector, selector, "Form", "vq::TfmSelEditor", false},
+      {"TfmKeyboards", layout->GetKbdTypeItem(), layout, "Keys", "vq::TfmLayout", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Window);
+    ASSERT_TRUE(c.Group && c.Item);
+    TRefFormWindow* window = Inspect(c.FormClass, c.Group, c.Item);
+    ASSERT_NE(window, nullptr);
+    tvqObjectInspector& rows = *window->View().InspectorView();
+    if (c.Modal) {
+      EXPECT_TRUE(Opens(
+          c.Window, [&] { DoubleClickRow(rows, c.Row); },
+          [](QWidget& w) {
+            // The layout has no setter: the designer writes it through the instance, so it opens for editing.
+            if (auto* editor = qobject_cast<TfmFormEditor*>(&w)) EXPECT_FALSE(editor->ReadOnly());
+          }));
+    } else {
+      ASSERT_TRUE(DoubleClickRow(rows, c.Row));
+      QApplication::processEvents();
+      EXPECT_NE(MdiWindow(c.Window), nullptr);
+    }
+    frame_->MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+  }
+
+  // The receipt screen's check view, in the form designer opened from the
+  // instance's row: its "Format" row opens the receipt-format designer.
+  TRefFormWindow* window = Inspect("TfmCashForms", form(kDemoReceiptScreenForm), instance(kDemoReceiptScreenInstance));
+  ASSERT_NE(window, nullptr);
+  bool formatOpened = false;
+  EXPECT_TRUE(Opens(
+      "vq::TfmFormEditor", [&] { DoubleClickRow(*window->View().InspectorView(), "Form"); },
+      [&](QWidget& w) {
+        auto& editor = static_cast<TfmFormEditor&>(w);
+        auto* view = dynamic_cast<TVisualComponent*>(editor.Model().DesignForm()->FindComponent("CheckView"));
+        ASSERT_NE(view, nullptr);
+        editor.Model().Surface().Select(view);
+        QApplication::processEvents();
+        auto* inspector = qobject_cast<tvqObjectInspector*>(editor.Inspector().View());
+        ASSERT_NE(inspector, nullptr);
+        formatOpened = Opens("vq::TfmCheckFormat", [&] { DoubleClickRow(*inspector, "Format"); });
+      }));
+  EXPECT_TRUE(formatOpened);
+  frame_->MdiArea()->closeAllSubWindows();
+
+  // A picture of the demo's library: its "Image" row opens the picture
+  // editor, whose "Edit..." opens the bitmap editor.
+  window = Inspect("TfmImages", RefItemOf<TReferentItem>(kImageListsRefNo, kDemoDishPictureList),
+                   RefItemOf<TReferentItem>(kImageNodesRefNo, kDemoCakePicture));
+  ASSERT_NE(window, nullptr);
+  bool bitmapEditorOpened = false;
+  EXPECT_TRUE(Opens(
+      "vq::TfmBitmapEd", [&] { DoubleClickRow(*window->View().InspectorView(), "Image"); },
+      [&](QWidget& w) {
+        auto& pictureEditor = static_cast<TfmBitmapEd&>(w);
+        // The demo's picture: a bitmap the editor edits as it is.
+        const TIndexedRaster raster = RasterOfPictureBytes(pictureEditor.Picture());
+        EXPECT_EQ(raster.Width(), 32);
+        EXPECT_EQ(raster.BitsPerPixel(), 8);
+        bitmapEditorOpened = Opens("vq::TMForm", [&] { pictureEditor.Button("btnEdit")->click(); });
+      }));
+  EXPECT_TRUE(bitmapEditorOpened);
+}
+
+}  // namespace
+}  // namespace vq::test
