@@ -21,11 +21,15 @@
 #include "designers/forms/formeditorview.h"
 #include "designers/forms/forminspector.h"
 #include "designers/hallplan/hallplanwindow.h"
+#include "designers/printlayout/pddesign.h"
+#include "designers/selectors/selectordesign.h"
+#include "designers/selectors/selectorwindow.h"
 #include "domain/halls/halls.h"
 #include "domain/halls/keyboards.h"
 #include "domain/halls/screenforms.h"
 #include "domain/halls/selectors.h"
 #include "domain/model/itemsof.h"
+#include "domain/periphery/receipts.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "kernel/programcontext.h"
@@ -195,7 +199,12 @@ TEST_F(DesignerRows, EveryDesignerOpensFromItsRow) {
   TSelector* selector = nullptr;
   for (TSelector* s : RefItemsOf<TSelector>(kSelectorsRefNo))
     if (selector == nullptr) selector = s;
-  ASSERT_TRUE(plan && layout && selector);
+  TMaket* receipt = nullptr;
+  for (TMaket* m : RefItemsOf<TMaket>(kMaketsRefNo))
+    if (receipt == nullptr && m->GetDocumentItem() && m->GetDocumentItem()->GetIdent() == kDemoFiscalDocument &&
+        !m->GetMaketFlag(mfGraphMaket))
+      receipt = m;
+  ASSERT_TRUE(plan && layout && selector && receipt);
   const auto form = [](int32_t ident) { return RefItemOf<TReferentItem>(kFormsRefNo, ident); };
   const auto instance = [](int32_t ident) { return RefItemOf<TReferentItem>(kFormDetailsRefNo, ident); };
   const struct {
@@ -212,6 +221,7 @@ TEST_F(DesignerRows, EveryDesignerOpensFromItsRow) {
       {"TfmCashForms", form(kDemoOrderForm), instance(500001), "Form", "vq::TfmFormEditor", true},
       {"TfmSelectors", selector, selector, "Form", "vq::TfmSelEditor", false},
       {"TfmKeyboards", layout->GetKbdTypeItem(), layout, "Keys", "vq::TfmLayout", false},
+      {"TfmDocuments", receipt->GetDocumentItem(), receipt, "Maket", "vq::TfmMaket", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Window);
@@ -223,8 +233,9 @@ TEST_F(DesignerRows, EveryDesignerOpensFromItsRow) {
       EXPECT_TRUE(Opens(
           c.Window, [&] { DoubleClickRow(rows, c.Row); },
           [](QWidget& w) {
-            // The layout has no setter: the designer writes it through the instance, so it opens for editing.
+            // The layouts have no setter: the designers write them through the item, so they open for editing.
             if (auto* editor = qobject_cast<TfmFormEditor*>(&w)) EXPECT_FALSE(editor->ReadOnly());
+            if (auto* maket = qobject_cast<TfmMaket*>(&w)) EXPECT_FALSE(maket->Design().ReadOnly());
           }));
     } else {
       ASSERT_TRUE(DoubleClickRow(rows, c.Row));
@@ -272,6 +283,50 @@ TEST_F(DesignerRows, EveryDesignerOpensFromItsRow) {
         bitmapEditorOpened = Opens("vq::TMForm", [&] { pictureEditor.Button("btnEdit")->click(); });
       }));
   EXPECT_TRUE(bitmapEditorOpened);
+}
+
+// Place All in the selector designer opened from a page's row: the page's
+// buttons give way to one button per palette item, and the page saved
+// reaches the server.
+TEST_F(DesignerRows, PlaceAllFillsASelectorPageOpenedFromItsRow) {
+  TSelector* page = nullptr;
+  for (TSelector* s : RefItemsOf<TSelector>(kSelectorsRefNo))
+    if (page == nullptr && s->FSelectorGroup.Value() == kDemoMainMenuGroup) page = s;
+  ASSERT_NE(page, nullptr);
+  TRefFormWindow* window = Inspect("TfmSelectors", page, page);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(DoubleClickRow(*window->View().InspectorView(), "Form"));
+  QApplication::processEvents();
+  auto* editor = static_cast<TfmSelEditor*>(MdiWindow("vq::TfmSelEditor"));
+  ASSERT_NE(editor, nullptr);
+  TSelectorDesign& design = editor->Design();
+  ASSERT_FALSE(design.ReadOnly());
+  ASSERT_TRUE(editor->Action("aPlaceAll")->isEnabled());
+  const std::size_t items = design.PaletteItemCount();
+  ASSERT_GT(items, 0u);
+  // A page holding buttons asks before clearing them: Yes.
+  const bool holdsButtons = design.Panel()->ControlCount() > 0;
+  std::vector<std::string> asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible() && box->isModal()) {
+        asked.push_back(box->metaObject()->className());
+        box->accept();
+      }
+  });
+  answer.start(10);
+  editor->Action("aPlaceAll")->trigger();
+  EXPECT_EQ(asked.size(), holdsButtons ? 1u : 0u);
+  EXPECT_EQ(std::size_t(design.Panel()->ControlCount()), items);
+  EXPECT_TRUE(design.Modified());
+  ASSERT_TRUE(design.SaveCurrentPage());
+  std::string stored;
+  page->GetServBLOB(nullptr, "Form", stored);
+  EXPECT_NE(stored.find("THallButton"), std::string::npos) << stored;
+  // A read-only designer greys what it would not do.
+  editor->SetReadOnly(true);
+  for (const char* name : {"aPlaceAll", "aClearAll", "aDefButtons"}) EXPECT_FALSE(editor->Action(name)->isEnabled());
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ bool TMaketDesigner::GetAttribute(int attribute) {
   return TvqDialogStringProperty::GetAttribute(attribute);
 }
 
+void TMaketDesigner::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(*this, info)); }
+
 void TMaketDesigner::Edit(bool readOnly) {
   auto* layout = PropCount > 0 ? ObjectAs<TMaket>(GetComponent(0)) : nullptr;
   if (layout == nullptr) return;

@@ -81,6 +81,8 @@ bool DefaultEditGraphMaketLayout(TMaket* layout);
 class TMaketDesigner : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TMaketDesigner, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  // The designers store the layout: read-only as DesignerRowReadOnly says.
+  void ButtonClick(TEditInfo& info) override;
   void Edit(bool readOnly) override;
 };
 

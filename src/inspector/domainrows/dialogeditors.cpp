@@ -140,6 +140,8 @@ bool TSelectorFormEdit::GetAttribute(int attribute) {
          attribute == paActsWhenReadOnly;
 }
 
+void TSelectorFormEdit::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(*this, info)); }
+
 void TSelectorFormEdit::Edit(bool readOnly) {
   if (auto* selector = First<TSelector>(*this))
     ProgramDialogs().RunModal(&DefaultOpenSelectorEditor, selector->GetGroup(), selector, readOnly);

@@ -120,6 +120,8 @@ class THallPlanEditor : public TvqDialogStringProperty {
 class TSelectorFormEdit : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  // The pages are stored by the designer: read-only as DesignerRowReadOnly says.
+  void ButtonClick(TEditInfo& info) override;
   void Edit(bool readOnly) override;
 };
 
