@@ -20,6 +20,7 @@
 #include "designers/forms/formdesign.h"
 #include "designers/forms/formeditorview.h"
 #include "designers/forms/forminspector.h"
+#include "designers/hallplan/hallplaninspector.h"
 #include "designers/hallplan/hallplanwindow.h"
 #include "designers/printlayout/pddesign.h"
 #include "designers/selectors/selectordesign.h"
@@ -32,6 +33,7 @@
 #include "domain/periphery/receipts.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
+#include "inspector/domainrows/fixedlists.h"
 #include "kernel/programcontext.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/tree/chooser.h"
@@ -42,6 +44,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
+#include "rtl/format.h"
 #include "shell/frame/mainframe.h"
 #include "shell/frame/program.h"
 #include "shell/menus/refmenuview.h"
@@ -327,6 +330,46 @@ TEST_F(DesignerRows, PlaceAllFillsASelectorPageOpenedFromItsRow) {
   // A read-only designer greys what it would not do.
   editor->SetReadOnly(true);
   for (const char* name : {"aPlaceAll", "aClearAll", "aDefButtons"}) EXPECT_FALSE(editor->Action(name)->isEnabled());
+}
+
+// The shown text of the row of the property name; "?" when none shows.
+std::string RowText(tvqObjectInspector& view, const std::string& name) {
+  TvqInspectorRow* row = view.Model().FindRow(name);
+  return row == nullptr ? "?" : view.model()->data(view.IndexOf(row, 1)).toString().toStdString();
+}
+
+// No class names and no raw colour numbers: the plan's placed tables are
+// counted, the no-colour value reads as the colour editor names it, in the
+// reference editor and in the designer, and the name typed sets it again.
+TEST_F(DesignerRows, RowsShowCountsAndTheEmptyColourByName) {
+  THallPlan* plan = PlanNamed("Main hall 1");
+  ASSERT_NE(plan, nullptr);
+  TRefFormWindow* window = Inspect("TfmHallPlansTables", plan, plan);
+  ASSERT_NE(window, nullptr);
+  tvqObjectInspector& rows = *window->View().InspectorView();
+  EXPECT_EQ(RowText(rows, "Items"), Format("[%d items]", {plan->GetItems()->GetCount()}));
+  ASSERT_EQ(std::int32_t(plan->GetBColor()), kEmptyColour);
+  EXPECT_EQ(RowText(rows, "VisualType_BColor"), "Empty Color");
+  TvqInspectorRow* text = rows.Model().FindRow("VisualType_TextColor");
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(rows.Model().CommitValue(text, "255"));
+  EXPECT_EQ(RowText(rows, "VisualType_TextColor"), "255");
+  ASSERT_TRUE(rows.Model().CommitValue(text, "Empty Color"));
+  EXPECT_EQ(std::int32_t(plan->GetTextColor()), kEmptyColour);
+  EXPECT_EQ(RowText(rows, "VisualType_TextColor"), "Empty Color");
+  std::vector<std::string> offered;
+  text->Editor->GetValues([&](const std::string& value, TObject*) { offered.push_back(value); });
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), "Empty Color");
+
+  // The designer's map panel: a cash-screen colour.
+  ASSERT_TRUE(DoubleClickRow(rows, "HallPlan"));
+  QApplication::processEvents();
+  auto* designer = static_cast<TfmHallPlan*>(MdiWindow("vq::TfmHallPlan"));
+  ASSERT_NE(designer, nullptr);
+  auto* panelRows = qobject_cast<tvqObjectInspector*>(designer->Inspector().Widget());
+  ASSERT_NE(panelRows, nullptr);
+  EXPECT_EQ(RowText(*panelRows, "BackGroundColor"), "Empty Color");
 }
 
 }  // namespace

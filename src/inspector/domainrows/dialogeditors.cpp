@@ -135,6 +135,11 @@ void THallPlanEditor::Edit(bool) {
   RaisePropertyUnchanged();
 }
 
+void THallPlanItemsProperty::GetValueText(std::string& text) {
+  auto* plan = First<THallPlan>(*this);
+  text = Format(Translate("[%d items]"), {plan != nullptr ? plan->GetItems()->GetCount() : 0});
+}
+
 bool TSelectorFormEdit::GetAttribute(int attribute) {
   return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable ||
          attribute == paActsWhenReadOnly;
@@ -309,6 +314,7 @@ void RegisterDialogEditors() {
     if (const TPropInfo* prop = cls->FindProperty(name)) RegisterPropertyEditor(prop->PropType, cls, name, editor);
   };
   reg(THallPlan::StaticClass(), "HallPlan", THallPlanEditor::StaticEditorClass());
+  reg(THallPlan::StaticClass(), "Items", THallPlanItemsProperty::StaticEditorClass());
   reg(TSelector::StaticClass(), "Form", TSelectorFormEdit::StaticEditorClass());
   reg(Tvq7OlapReport::StaticClass(), "RepLayout", TOLAPReportDesigner::StaticEditorClass());
   reg(Tvq7OlapCube::StaticClass(), "SQLQuery", TCubeSQLQueryEditor::StaticEditorClass());

@@ -116,6 +116,13 @@ class THallPlanEditor : public TvqDialogStringProperty {
   void Edit(bool readOnly) override;
 };
 
+// THallPlan.Items: the tables placed on the plan, counted ("[%d items]"),
+// not the collection's class name; the designer places them.
+class THallPlanItemsProperty : public TvqClassProperty {
+  VQ_PROPERTY_EDITOR(THallPlanItemsProperty, TvqClassProperty);
+  void GetValueText(std::string& text) override;
+};
+
 // TSelector.Form: the selector designer on the selector's group.
 class TSelectorFormEdit : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqDialogStringProperty);
