@@ -93,7 +93,9 @@ class DesignerRows : public uitest::GuiFixture {
     }
     EXPECT_GE(tab, 0) << formClass;
     EXPECT_TRUE(form.SelectTab(tab));
-    if (group != item) EXPECT_TRUE(form.SelectRows({form.RowOf(item)}, true)) << formClass;
+    if (group != item) {
+      EXPECT_TRUE(form.SelectRows({form.RowOf(item)}, true)) << formClass;
+    }
     window->View().Reload();
     QApplication::processEvents();
     return window;
@@ -237,8 +239,12 @@ TEST_F(DesignerRows, EveryDesignerOpensFromItsRow) {
           c.Window, [&] { DoubleClickRow(rows, c.Row); },
           [](QWidget& w) {
             // The layouts have no setter: the designers write them through the item, so they open for editing.
-            if (auto* editor = qobject_cast<TfmFormEditor*>(&w)) EXPECT_FALSE(editor->ReadOnly());
-            if (auto* maket = qobject_cast<TfmMaket*>(&w)) EXPECT_FALSE(maket->Design().ReadOnly());
+            if (auto* editor = qobject_cast<TfmFormEditor*>(&w)) {
+              EXPECT_FALSE(editor->ReadOnly());
+            }
+            if (auto* maket = qobject_cast<TfmMaket*>(&w)) {
+              EXPECT_FALSE(maket->Design().ReadOnly());
+            }
           }));
     } else {
       ASSERT_TRUE(DoubleClickRow(rows, c.Row));
