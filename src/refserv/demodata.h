@@ -88,6 +88,9 @@ inline constexpr std::int32_t kDemoItemPagesGroup = 43;
 inline constexpr std::int32_t kDemoFirstOperation = 501;
 // Selector pages of this operation belong to a printing scheme's layout link.
 inline constexpr std::int32_t kDemoDocumentPagesOperation = 929;
+// Selector pages of this operation belong to a currency type (item pages of
+// the group above, made in the selector designer from the type's row).
+inline constexpr std::int32_t kDemoCurrencyTypePagesOperation = 406;
 inline constexpr std::int32_t kDemoEmptyKeyGroup = 2;
 inline constexpr std::int32_t kDemoUserForms = 43;
 inline constexpr std::int32_t kDemoOrderForm = 44;

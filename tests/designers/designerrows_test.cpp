@@ -4,10 +4,13 @@
 // window's inspector and the designer's window appears.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +33,7 @@
 #include "domain/halls/screenforms.h"
 #include "domain/halls/selectors.h"
 #include "domain/model/itemsof.h"
+#include "domain/money/currencies.h"
 #include "domain/periphery/receipts.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
@@ -80,12 +84,14 @@ class DesignerRows : public uitest::GuiFixture {
 
   // The editor window of formClass with item alone in its inspector: a tree
   // group selected with the window's "Properties" tab current, else the
-  // row of item among the items of group.
+  // row of item among the items of group (null: a window without tree).
   TRefFormWindow* Inspect(const std::string& formClass, TReferentItem* group, TReferentItem* item) {
     TRefFormWindow* window = menu_->OpenForm(formClass);
     if (window == nullptr) return nullptr;
     TfmRefEdit& form = window->Form();
-    EXPECT_TRUE(form.SelectGroups({group})) << formClass;
+    if (group != nullptr) {
+      EXPECT_TRUE(form.SelectGroups({group})) << formClass;
+    }
     int tab = -1;
     for (size_t i = 0; i < form.Tabs().size(); ++i) {
       const TvqTab& t = form.Tabs()[i];
@@ -376,6 +382,84 @@ TEST_F(DesignerRows, RowsShowCountsAndTheEmptyColourByName) {
   auto* panelRows = qobject_cast<tvqObjectInspector*>(designer->Inspector().Widget());
   ASSERT_NE(panelRows, nullptr);
   EXPECT_EQ(RowText(*panelRows, "BackGroundColor"), "Empty Color");
+}
+
+// A currency type is a selector-linked item: it has the visual rows and a
+// pages row per item-pages group, whose button opens the selector designer.
+TEST_F(DesignerRows, ACurrencyTypeHasItsItemPagesRow) {
+  std::vector<TCurrencyType*> types = RefItemsOf<TCurrencyType>(kCurrencyTypesRefNo);
+  TCurrencyType* type = nullptr;
+  for (TCurrencyType* t : types)
+    if (type == nullptr && t->GetIdent() != 0) type = t;
+  ASSERT_NE(type, nullptr);
+  EXPECT_TRUE(type->InheritsFrom(TSelectorLinkedItem::StaticClass()));
+  TRefFormWindow* window = Inspect("TfmCurrencyTypes", nullptr, type);
+  ASSERT_NE(window, nullptr);
+  tvqObjectInspector& rows = *window->View().InspectorView();
+  const std::string pages = "SELECTORGROUPS^" + std::to_string(kDemoItemPagesGroup);
+  EXPECT_EQ(RowText(rows, pages), "0 pages");
+  EXPECT_EQ(RowText(rows, "VisualType_BColor"), "Empty Color");
+  // The type has no pages yet: the designer offers the first one, Yes.
+  std::string asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->isModal() && !qobject_cast<QMessageBox*>(w)) {
+        std::string text;
+        for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString();
+        ADD_FAILURE() << "no message expected: " << text;
+        static_cast<QDialog*>(w)->reject();
+      }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+        for (QAbstractButton* button : box->buttons())
+          if (button->text().remove('&') == "Yes") {
+            asked = box->text().toStdString();
+            button->click();
+            break;
+          }
+  });
+  answer.start(10);
+  ASSERT_TRUE(DoubleClickRow(rows, pages));
+  QApplication::processEvents();
+  EXPECT_EQ(asked, "Chosen Selector has no pages. Do you want to create the first one?");
+  auto* designer = static_cast<TfmSelEditor*>(MdiWindow("vq::TfmSelEditor"));
+  ASSERT_NE(designer, nullptr);
+  EXPECT_EQ(designer->Design().Parameter(), type->GetIdent());
+  ASSERT_EQ(designer->Design().Pages().size(), 1u);
+  EXPECT_EQ(window->Form().ModifiedMode(), mmNone) << "the currency type is not edited";
+  // The page is on the server at once, with the type as its parameter.
+  TSelector* page = designer->Design().Pages().front().Selector;
+  ASSERT_TRUE(page->RereadInternal(false));
+  EXPECT_EQ(page->FParameter, type->GetIdent());
+  EXPECT_EQ(page->FGoToOperation, kDemoCurrencyTypePagesOperation);
+  rows.Model().RefreshRows(false);
+  EXPECT_EQ(RowText(rows, pages), "1 pages");
+}
+
+// Saved in the designer opened from the row, the plan reaches the server at
+// once: the row does not hold the plan in the editor's pending edit.
+TEST_F(DesignerRows, AHallPlanSavedInItsDesignerReachesTheServerAtOnce) {
+  THallPlan* plan = PlanNamed("Terrace 2");
+  ASSERT_NE(plan, nullptr);
+  GetCollectionByRefNo(kTablesRefNo, true, true);
+  TRefFormWindow* window = Inspect("TfmHallPlansTables", plan, plan);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(DoubleClickRow(*window->View().InspectorView(), "HallPlan"));
+  QApplication::processEvents();
+  auto* designer = static_cast<TfmHallPlan*>(MdiWindow("vq::TfmHallPlan"));
+  ASSERT_NE(designer, nullptr);
+  EXPECT_EQ(window->Form().ModifiedMode(), mmNone) << "opening the designer changes nothing in the editor";
+  std::vector<Tvq7Table*> offered = designer->Design().PaletteTables();
+  ASSERT_FALSE(offered.empty());
+  designer->ArmTable(offered.front());
+  ASSERT_TRUE(designer->PlaceArmedAt(60, 60));
+  designer->aSave->trigger();
+  EXPECT_FALSE(designer->Design().Modified());
+  auto store = NewReferenceHallPlanStore();
+  EXPECT_NE(store->ReadBlob(plan, THallPlan::kDFMBlob).find("THallPlanMapPanel"), std::string::npos);
+  ASSERT_TRUE(plan->RereadInternal(false));
+  EXPECT_NE(plan->GetItems()->Find(offered.front()->GetIdent()), nullptr);
 }
 
 }  // namespace

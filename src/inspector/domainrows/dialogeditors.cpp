@@ -145,6 +145,10 @@ bool TSelectorFormEdit::GetAttribute(int attribute) {
          attribute == paActsWhenReadOnly;
 }
 
+bool TSelectorFormEdit::HasAttribute(int attribute) {
+  return attribute == paNotRecorded || TvqDialogStringProperty::HasAttribute(attribute);
+}
+
 void TSelectorFormEdit::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(*this, info)); }
 
 void TSelectorFormEdit::Edit(bool readOnly) {
@@ -154,6 +158,10 @@ void TSelectorFormEdit::Edit(bool readOnly) {
 }
 
 bool TMenuGroupSelectorsEdit::GetAttribute(int attribute) { return attribute == paDialog || attribute == paReadOnly; }
+
+bool TMenuGroupSelectorsEdit::HasAttribute(int attribute) {
+  return attribute == paNotRecorded || TvqOrdinalProperty::HasAttribute(attribute);
+}
 
 void TMenuGroupSelectorsEdit::GetValueText(std::string& text) {
   text = Format(Translate("%d pages"), {static_cast<int32_t>(GetValueAsInt64())});
