@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <cstdlib>
 
@@ -129,6 +130,44 @@ TEST_F(TMFormTest, TheTextToolsWindowFeedsTheFloatingText) {
   EXPECT_EQ(TfmText(nullptr).width(), 260) << "and a new window takes it";
   EXPECT_FALSE(form.Model().SelectionExists()) << "choosing another tool commits the text";
   EXPECT_NE(form.Model().Picture(), TBitmapEditModel().Picture());
+}
+
+// The option bars are grouped buttons with their hints; the fill, spray and
+// width bars show with the tools that use them; each button sets the model.
+TEST_F(TMFormTest, TheOptionBarsButtonsSetThePenModeFillSprayAndWidth) {
+  TMForm form;
+  form.show();
+  EXPECT_TRUE(form.Action("OverCopy")->isChecked());
+  EXPECT_EQ(form.Action("OverNot")->toolTip().toStdString(), "Not mode - draw with inverse of chosen color");
+  EXPECT_EQ(form.Action("Width6")->toolTip().toStdString(), "Width - 6 pixels");
+  const auto bar = [&](const char* name) { return form.findChild<QToolBar*>(name); };
+  const struct {
+    const char* tool;
+    bool fill, spray, width;
+  } tools[] = {{"ToolPencil", false, false, false},
+               {"ToolSpray", false, true, false},
+               {"ToolLine", false, false, true},
+               {"ToolRectangle", true, false, true}};
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.tool);
+    form.Action(t.tool)->trigger();
+    EXPECT_FALSE(bar("OverTools")->isHidden());
+    EXPECT_EQ(!bar("FillTools")->isHidden(), t.fill);
+    EXPECT_EQ(!bar("SprayTools")->isHidden(), t.spray);
+    EXPECT_EQ(!bar("WidthTools")->isHidden(), t.width);
+  }
+  // A solid red square three pixels wide outlined in Xor: the buttons reach the drawing.
+  form.Action("FillSolid")->trigger();
+  form.Action("Width3")->trigger();
+  EXPECT_TRUE(form.Action("FillSolid")->isChecked());
+  EXPECT_FALSE(form.Action("FillClear")->isChecked());
+  form.Model().SetPen(0x000000);
+  form.Model().SetBrush(0xFF0000);
+  form.Model().Press({4, 4}, true);
+  form.Model().Move({20, 20}, false);
+  form.Model().Release(true);
+  EXPECT_EQ(form.Model().Picture().Colour(12, 12), 0xFF0000u) << "filled";
+  EXPECT_EQ(form.Model().Picture().Colour(5, 12), 0x000000u) << "the pen three pixels wide";
 }
 
 TEST_F(TMFormTest, RectangleAndCircleStandForTheToolOfTheirSubToolBar) {

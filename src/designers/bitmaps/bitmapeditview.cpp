@@ -622,33 +622,58 @@ void TMForm::BuildPanels() {
     model_.SetText(text_->Lines(), text_->Font(), text_->Align());
     Changed();
   };
-  QToolBar* options = new QToolBar("Options", this);
-  options->setOrientation(Qt::Vertical);
-  addToolBar(Qt::LeftToolBarArea, options);
-  auto* mode = new QComboBox(options);
-  mode->addItems({"Copy", "Not", "Xor"});
-  KeepHint(mode, "Copy mode - draw with chosen color");
-  connect(mode, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetPenMode(TPenMode(i)); });
-  auto* fill = new QComboBox(options);
-  for (const char* item :
-       {"No fill", "Horizontal lines fill", "Vertical lines fill", "Crossing vertical and horizontal lines fill",
-        "Solid fill", "Rising diagonal lines fill", "Falling diagonal lines fill", "Crossing diagonal lines fill"})
-    fill->addItem(QString::fromStdString(Translate(item)));
-  connect(fill, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetFill(TFillStyle(i)); });
-  auto* width = new QSpinBox(options);
-  width->setRange(1, 6);
-  KeepHint(width, "Width - 1 pixel ");
-  connect(width, &QSpinBox::valueChanged, this, [this](int w) { model_.SetWidth(w); });
-  auto* spray = new QComboBox(options);
-  spray->addItems({QString::fromStdString(Translate("Soft Spray saturation")),
-                   QString::fromStdString(Translate("Moderate Spray saturation")),
-                   QString::fromStdString(Translate("Intensive Spray saturation"))});
-  connect(spray, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetSpraySize(6 + 4 * i); });
-  for (QWidget* w : std::initializer_list<QWidget*>{mode, fill, width, spray}) options->addWidget(w);
-  // The pen mode always shows; the fill, width and spray bars with the tools that use them.
-  fillBar_ = options->actions().at(1);
-  widthBar_ = options->actions().at(2);
-  sprayBar_ = options->actions().at(3);
+  // The option bars: grouped buttons, the first of each down at start; the
+  // pen mode always shows, the fill, spray and width bars with the tools that use them.
+  struct TOption {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    std::function<void()> Choose;
+  };
+  const auto bar = [this](const char* name, std::vector<TOption> options) {
+    auto* tools = new QToolBar(name, this);
+    tools->setObjectName(name);
+    tools->setOrientation(Qt::Vertical);
+    addToolBar(Qt::LeftToolBarArea, tools);
+    auto* group = new QActionGroup(tools);
+    for (size_t i = 0; i < options.size(); ++i) {
+      QAction* a = tools->addAction(options[i].Caption);
+      a->setObjectName(options[i].Name);
+      Keep(a, "", options[i].Hint);
+      a->setCheckable(true);
+      a->setChecked(i == 0);
+      group->addAction(a);
+      actions_[options[i].Name] = a;
+      connect(a, &QAction::triggered, this, options[i].Choose);
+    }
+    return tools;
+  };
+  const auto mode = [this](TPenMode m) { return [this, m] { model_.SetPenMode(m); }; };
+  bar("OverTools",
+      {{"OverCopy", "Copy", "Copy mode - draw with chosen color", mode(TPenMode::Copy)},
+       {"OverNot", "Not", "Not mode - draw with inverse of chosen color", mode(TPenMode::Not)},
+       {"OverXor", "Xor", "Xor mode - draw with combination of chosen and background color", mode(TPenMode::Xor)}});
+  const auto fill = [this](TFillStyle f) { return [this, f] { model_.SetFill(f); }; };
+  fillBar_ = bar("FillTools",
+                 {{"FillClear", "Clear", "No fill", fill(TFillStyle::Clear)},
+                  {"FillHorz", "Horz", "Horizontal lines fill", fill(TFillStyle::Horizontal)},
+                  {"FillVert", "Vert", "Vertical lines fill", fill(TFillStyle::Vertical)},
+                  {"FillCrossHV", "Cross", "Crossing vertical and horizontal lines fill", fill(TFillStyle::CrossHV)},
+                  {"FillSolid", "Solid", "Solid fill", fill(TFillStyle::Solid)},
+                  {"FillDiagBT", "Diag /", "Rising diagonal lines fill", fill(TFillStyle::DiagBT)},
+                  {"FillDiagTB", "Diag \\", "Falling diagonal lines fill", fill(TFillStyle::DiagTB)},
+                  {"FillCrossDiag", "Diag X", "Crossing diagonal lines fill", fill(TFillStyle::CrossDiag)}});
+  const auto spray = [this](int32_t size) { return [this, size] { model_.SetSpraySize(size); }; };
+  sprayBar_ = bar("SprayTools", {{"Spray1", "Soft", "Soft Spray saturation", spray(6)},
+                                 {"Spray2", "Moderate", "Moderate Spray saturation", spray(10)},
+                                 {"Spray3", "Intensive", "Intensive Spray saturation", spray(14)}});
+  const auto width = [this](int32_t w) { return [this, w] { model_.SetWidth(w); }; };
+  widthBar_ = bar("WidthTools", {{"Width1", "1", "Width - 1 pixel ", width(1)},
+                                 {"Width2", "2", "Width - 2 pixels", width(2)},
+                                 {"Width3", "3", "Width - 3 pixels", width(3)},
+                                 {"Width4", "4", "Width - 4 pixels", width(4)},
+                                 {"Width5", "5", "Width - 5 pixels", width(5)},
+                                 {"Width6", "6", "Width - 6 pixels", width(6)}});
   ShowOptionBars();
 
   // The two views side by side.

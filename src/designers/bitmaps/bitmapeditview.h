@@ -18,6 +18,7 @@ class QLabel;
 class QScrollArea;
 class QSplitter;
 class QTimer;
+class QToolBar;
 class QWidget;
 
 namespace vq {
@@ -43,7 +44,9 @@ class TMForm : public QMainWindow {
   // Opens the file without the save question; an unreadable one shows the
   // bitmap error and leaves the picture as it was.
   void OpenFile(const std::string& fileName);
-  // Menu actions by name; the drawing tools as "Tool" + their button's caption.
+  // Menu actions by name; the drawing tools as "Tool" + their button's
+  // caption; the option bars' buttons by name ("OverXor", "FillSolid",
+  // "Spray2", "Width3", ...).
   QAction* Action(const std::string& name) const { return actions_.at(name); }
   // The text tool's window.
   TfmText* TextWindow() const { return text_; }
@@ -134,10 +137,10 @@ class TMForm : public QMainWindow {
   QLabel* statusPoints_ = nullptr;
   QAction* exit_ = nullptr;
   TfmText* text_ = nullptr;
-  // The option bars' actions on the options tool bar.
-  QAction* fillBar_ = nullptr;
-  QAction* widthBar_ = nullptr;
-  QAction* sprayBar_ = nullptr;
+  // The option bars shown with the tools that use them.
+  QToolBar* fillBar_ = nullptr;
+  QToolBar* widthBar_ = nullptr;
+  QToolBar* sprayBar_ = nullptr;
   std::function<bool(TIndexedRaster&)> pastePicture_;
   int result_ = -1;
 };
