@@ -156,6 +156,8 @@ void BuildFunctionKeys() {
     auto* op = NewCashItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
     op->SetOpName(TOperationName(o.Name));
     op->FParent = TLinkToOperationClass(1);
+    // Its code is its ident, leaving the next free code to operations made later.
+    if (o.Ident == kDemoCurrencyTypePagesOperation) op->SetCode(o.Ident);
     if (o.Active) {
       PostActive(op);
     } else {
