@@ -88,11 +88,18 @@ inline constexpr std::int32_t kDemoItemPagesGroup = 43;
 inline constexpr std::int32_t kDemoFirstOperation = 501;
 // Selector pages of this operation belong to a printing scheme's layout link.
 inline constexpr std::int32_t kDemoDocumentPagesOperation = 929;
+// Selector pages of this operation belong to a currency type (item pages of
+// the group above, made in the selector designer from the type's row).
+inline constexpr std::int32_t kDemoCurrencyTypePagesOperation = 406;
 inline constexpr std::int32_t kDemoEmptyKeyGroup = 2;
 inline constexpr std::int32_t kDemoUserForms = 43;
 inline constexpr std::int32_t kDemoOrderForm = 44;
 inline constexpr std::int32_t kDemoCheckForm = 45;
 inline constexpr std::int32_t kDemoNoteForm = 46;
+// A user form: the stations' receipt screen, whose instance holds the
+// receipt's check view.
+inline constexpr std::int32_t kDemoReceiptScreenForm = 47;
+inline constexpr std::int32_t kDemoReceiptScreenInstance = 40;
 // The receipt format (receipt kind 7) and its one instance.
 inline constexpr std::int32_t kDemoReceiptForm = 7;
 inline constexpr std::int32_t kDemoReceiptInstance = 6;
@@ -235,9 +242,12 @@ inline constexpr std::int32_t kDemoPresetKey = 5;
 inline constexpr std::int32_t kDemoKeyboardType = 1;
 inline constexpr std::int32_t kDemoKeyboardLayout = 1;
 // The picture library: a list of the user's ("Pictures") and a read-only
-// preset list ("System pictures"), both empty.
+// preset list ("System pictures"), both empty, and "Dish pictures" with
+// three 32 x 32 pictures drawn at --init-demo, "Cake" the first of them.
 inline constexpr std::int32_t kDemoPictureList = 1;
 inline constexpr std::int32_t kDemoPresetPictureList = 2;
+inline constexpr std::int32_t kDemoDishPictureList = 3;
+inline constexpr std::int32_t kDemoCakePicture = 1;
 void BuildKeyboardDemo();
 // The module's description as text, and packed into its file in the
 // server's modules folder.
