@@ -195,7 +195,7 @@ bool SpotAt(const std::string& answer, int& x, int& y, int& width) {
   return std::sscanf(answer.c_str(), "OK %d,%d %dx%d", &x, &y, &width, &height) == 4;
 }
 
-// memTax's Left in a stored layout text; -1 when the text has none.
+// A memo's Left in a stored layout text; -1 when the text has none.
 int StoredLeft(const std::string& text, const std::string& memo) {
   const std::size_t at = text.find("object " + memo + ":");
   if (at == std::string::npos) return -1;
@@ -214,27 +214,28 @@ TEST_F(LayoutScenario, AMemoMovesByMouseAndArrowKeysAndTheServerKeepsItsPlace) {
   ASSERT_TRUE(StartsWith(opened, "OK dialog Maket designer")) << opened;
   ASSERT_TRUE(A().Do({"tab Properties"}));
   int x = 0, y = 0, width = 0;
-  const std::string spotted = A().Ask("spot memTax");
+  const std::string spotted = A().Ask("spot memTotalSum");
   ASSERT_TRUE(SpotAt(spotted, x, y, width)) << spotted;
-  // Pressed where the memo is and dragged a quarter of its width to the right:
-  // the press that selects it also takes hold of it.
+  // The total's amount, pressed where it is and dragged a quarter of its width
+  // to the right, into the free columns right of the receipt: the press that
+  // selects it also takes hold of it.
   ASSERT_TRUE(A().Do({"drag " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + width / 4) +
                           "," + std::to_string(y),
-                      "until 5 inspect Name => memTax"}));
+                      "until 5 inspect Name => memTotalSum"}));
   const std::string dragged = A().Ask("inspect Left");
   ASSERT_TRUE(StartsWith(dragged, "OK ")) << dragged;
   const int left = std::stoi(dragged.substr(3));
-  EXPECT_GT(left, 0) << "the memo did not move";
+  EXPECT_GT(left, 16) << "the memo did not move";
   // Arrow keys move the selected memo a cell.
   ASSERT_TRUE(A().Do({"key Right Right Left", "until 5 inspect Left => " + std::to_string(left + 1)}));
   // OK keeps the layout in the item; Save sends it to the server.
   ASSERT_TRUE(A().Do({"button OK", "until 10 window => Documents and Layouts", "save"}));
   std::string stored;
-  for (int i = 0; i < 50 && StoredLeft(stored, "memTax") != left + 1; ++i) {
+  for (int i = 0; i < 50 && StoredLeft(stored, "memTotalSum") != left + 1; ++i) {
     stored = ServerBlob("MAKETS", kFiscalReceiptLayout, "Maket");
-    if (StoredLeft(stored, "memTax") != left + 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (StoredLeft(stored, "memTotalSum") != left + 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(StoredLeft(stored, "memTax"), left + 1) << stored;
+  EXPECT_EQ(StoredLeft(stored, "memTotalSum"), left + 1) << stored;
 }
 
 }  // namespace
