@@ -91,6 +91,8 @@ class LayoutScenario : public Scenario {
         std::string(layout.Graphic ? "Graphic layout" : "Maket designer") + ": \"" + layout.Layout + "\"";
     if (!StartsWith(opened, "OK dialog " + title)) {
       ADD_FAILURE() << layout.Layout << ": " << (opened.empty() ? "(no answer)" : opened);
+      // An error box is closed as its user closes it, and the next layout is tried.
+      if (StartsWith(opened, "OK dialog ")) A().Ask("close");
       return "";
     }
     std::string text;

@@ -4,6 +4,7 @@
 // figures under the cube's captions; its filter form shows no packed value;
 // and its cube window names its zones and columns by the cube's captions and
 // shows more than one row at the window's first size.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -75,7 +76,8 @@ class ReportScenario : public Scenario {
     const std::string answer = A().Ask("table");
     ASSERT_TRUE(ReadTable(answer, table)) << answer;
     EXPECT_GT(table.Filled, 0) << "no figures: " << answer;
-    EXPECT_GT(table.Shown, 1) << "the table shows one row or none: " << answer;
+    // A screenful of rows, not one row under the bars and tools.
+    EXPECT_GE(table.Shown, std::min(table.Rows, 5)) << answer;
     ExpectCaptionsOnly(table.Headers, "columns");
     EXPECT_TRUE(A().Do({"close"}));
   }
