@@ -359,6 +359,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   auto* euro = b.Named<TCurrency>(kCurrenciesRefNo, 1, "Euro");
   euro->FParent = TLinkToCurrencyType(1);
   euro->FTaxPayType = 1;
+  // A bill names what is to be paid in the national currency.
+  euro->FFlags.Include(cfPrintInPrecheck);
   b.PostActive(euro);
   auto* card = b.Named<TCurrency>(kCurrenciesRefNo, 2, "Credit card");
   card->FParent = TLinkToCurrencyType(2);
