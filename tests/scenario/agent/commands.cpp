@@ -7,8 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -135,9 +136,22 @@ QWidget* OpenCellEditor(QAbstractItemView& view, const QModelIndex& cell) {
   return nullptr;
 }
 
-QListWidget* List(QWidget* window) {
-  const std::vector<QListWidget*> lists = Visible<QListWidget>(window);
+// The item list of a window: its first visible list view, a list of widget
+// items or a virtual list over a model alike.
+QListView* List(QWidget* window) {
+  const std::vector<QListView*> lists = Visible<QListView>(window);
   return lists.empty() ? nullptr : lists.front();
+}
+
+// The list's row that reads text as shown; invalid when none.
+QModelIndex FindListRow(const QListView& list, const QString& text) {
+  const QAbstractItemModel* model = list.model();
+  if (model == nullptr) return {};
+  for (int r = 0; r < model->rowCount(list.rootIndex()); ++r) {
+    const QModelIndex row = model->index(r, list.modelColumn(), list.rootIndex());
+    if (row.data(Qt::DisplayRole).toString() == text) return row;
+  }
+  return {};
 }
 
 // Read-only commands, which "until" may repeat.
@@ -249,32 +263,32 @@ std::string Tree(TAgentCall& call) {
 
 std::string Row(TAgentCall& call) {
   QWidget* window = ActiveWindow();
-  QListWidget* list = List(window);
+  QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
   const QString text = Q(call.Rest());
-  QListWidgetItem* row = nullptr;
-  for (int i = 0; i < list->count() && row == nullptr; ++i)
-    if (list->item(i)->text() == text) row = list->item(i);
-  if (row == nullptr) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
-  list->scrollToItem(row);
-  Click(list->viewport(), list->visualItemRect(row).center());
+  const QModelIndex row = FindListRow(*list, text);
+  if (!row.isValid()) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
+  list->scrollTo(row);
+  Click(list->viewport(), list->visualRect(row).center());
   // The list may be filled anew on the click: the row is looked up again.
   return call.Then([window = QPointer<QWidget>(window), text](std::string& missing) -> std::optional<std::string> {
     missing = "the row \"" + S(text) + "\" is not selected";
-    QListWidget* list = List(window);
-    if (list == nullptr) return std::nullopt;
-    for (QListWidgetItem* item : list->selectedItems())
-      if (item->text() == text) return "OK";
-    return std::nullopt;
+    QListView* list = List(window);
+    if (list == nullptr || list->selectionModel() == nullptr) return std::nullopt;
+    const QModelIndex row = FindListRow(*list, text);
+    if (!row.isValid() || !list->selectionModel()->isSelected(row)) return std::nullopt;
+    return "OK";
   });
 }
 
 std::string Rows(TAgentCall& call) {
   QWidget* window = ActiveWindow();
-  QListWidget* list = List(window);
+  QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
   QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+  if (const QAbstractItemModel* model = list->model())
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+      rows << model->index(r, list->modelColumn(), list->rootIndex()).data(Qt::DisplayRole).toString();
   return "OK " + S(rows.join(QLatin1Char('|')));
 }
 
