@@ -7,8 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -137,9 +138,22 @@ QWidget* OpenCellEditor(QAbstractItemView& view, const QModelIndex& cell) {
   return nullptr;
 }
 
-QListWidget* List(QWidget* window) {
-  const std::vector<QListWidget*> lists = Visible<QListWidget>(window);
+// The item list of a window: its first visible list view, a list of widget
+// items or a virtual list over a model alike.
+QListView* List(QWidget* window) {
+  const std::vector<QListView*> lists = Visible<QListView>(window);
   return lists.empty() ? nullptr : lists.front();
+}
+
+// The list's nth row (from 1) that reads text as shown; invalid when none.
+QModelIndex FindListRow(const QListView& list, const QString& text, int nth = 1) {
+  const QAbstractItemModel* model = list.model();
+  if (model == nullptr) return {};
+  for (int r = 0, seen = 0; r < model->rowCount(list.rootIndex()); ++r) {
+    const QModelIndex row = model->index(r, list.modelColumn(), list.rootIndex());
+    if (row.data(Qt::DisplayRole).toString() == text && ++seen == nth) return row;
+  }
+  return {};
 }
 
 // Read-only commands, which "until" may repeat.
@@ -252,7 +266,7 @@ std::string Tree(TAgentCall& call) {
 
 std::string Row(TAgentCall& call) {
   QWidget* window = ActiveWindow();
-  QListWidget* list = List(window);
+  QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
   QString text = Q(call.Rest());
   // "<text> #n": the n-th of several rows that read the same.
@@ -265,30 +279,29 @@ std::string Row(TAgentCall& call) {
       text.truncate(hash);
     }
   }
-  QListWidgetItem* row = nullptr;
-  for (int i = 0, seen = 0; i < list->count() && row == nullptr; ++i)
-    if (list->item(i)->text() == text && ++seen == nth) row = list->item(i);
-  if (row == nullptr) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
-  list->scrollToItem(row);
-  Click(list->viewport(), list->visualItemRect(row).center());
+  const QModelIndex row = FindListRow(*list, text, nth);
+  if (!row.isValid()) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
+  list->scrollTo(row);
+  Click(list->viewport(), list->visualRect(row).center());
   // The list may be filled anew on the click: the row is looked up again.
   return call.Then([window = QPointer<QWidget>(window), text, nth](std::string& missing) -> std::optional<std::string> {
     missing = "the row \"" + S(text) + "\" is not selected";
-    QListWidget* list = List(window);
-    if (list == nullptr) return std::nullopt;
-    for (int i = 0, seen = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == text && ++seen == nth)
-        return list->item(i)->isSelected() ? std::optional<std::string>("OK") : std::nullopt;
-    return std::nullopt;
+    QListView* list = List(window);
+    if (list == nullptr || list->selectionModel() == nullptr) return std::nullopt;
+    const QModelIndex row = FindListRow(*list, text, nth);
+    if (!row.isValid() || !list->selectionModel()->isSelected(row)) return std::nullopt;
+    return "OK";
   });
 }
 
 std::string Rows(TAgentCall& call) {
   QWidget* window = ActiveWindow();
-  QListWidget* list = List(window);
+  QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
   QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+  if (const QAbstractItemModel* model = list->model())
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+      rows << model->index(r, list->modelColumn(), list->rootIndex()).data(Qt::DisplayRole).toString();
   return "OK " + S(rows.join(QLatin1Char('|')));
 }
 
