@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -89,16 +93,125 @@ const std::string& ScreenStream() {
 }
 
 struct TScreen {
-  TScreen() : reader("") {
+  TScreen() : reader("", clock) {
     EnsureApplication();
     reader.SetCanvas(&view, 1024, 768);
   }
+  ManualClock clock;
   QImage view;
   TSpyReader reader;
 };
 
+// The hostile inputs of the receiver's bounds, as a station could send them.
+// One datagram's payload of 11-byte shade frames over a whole 1024 x 768
+// screen: 5,953 frames in 65,487 bytes.
+std::string ShadeDatagramPayload() {
+  std::string s;
+  const std::string frame = SpyFrame(scShade, Point(0, 0) + Point(2048, 2048) + std::string(3, '\0'));
+  while (s.size() + frame.size() <= 65487) s += frame;
+  return s;
+}
+
+// A 64-byte BMP declaring 4096 x 4096 at 8 bits with run-length coding: two
+// palette entries and an end-of-bitmap mark.
+std::string HugeRleBmp() {
+  std::string b = "BM";
+  auto le32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += char(v >> (8 * i) & 0xFF);
+  };
+  auto le16 = [&b](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+  le32(64), le32(0), le32(62);
+  le32(40), le32(4096), le32(4096), le16(1), le16(8), le32(1), le32(2), le32(2835), le32(2835), le32(2), le32(2);
+  b += std::string{0, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), 0};
+  b += std::string{0, 1};
+  return b;
+}
+
+// 100 bitmap frames of that picture: 7,300 bytes.
+std::string BitmapsPayload() {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s += SpyFrame(scBitmap, Point(0, 0) + Point(0, 0) + HugeRleBmp());
+  return s;
+}
+
+// The time one hostile block holds the thread that decodes it, the GUI
+// thread of the remote view; each block the first of its second.
+void PushHostile(benchmark::State& state, const std::string& payload) {
+  TScreen screen;
+  for (auto _ : state) {
+    screen.clock.Advance(1000);
+    try {
+      screen.reader.Write(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+    } catch (const Exception&) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
+}
+
+void BM_SpyHostileShadeDatagram(benchmark::State& state) { PushHostile(state, ShadeDatagramPayload()); }
+void BM_SpyHostileBitmaps(benchmark::State& state) { PushHostile(state, BitmapsPayload()); }
+
+// A station floods the receiver with shade datagrams for two seconds while
+// the GUI thread runs its loop: the longest gap between the ticks of a 1 ms
+// timer, how many datagrams it took and the pixels it drew.
+void BM_SpyHostileFlood(benchmark::State& state) {
+  EnsureApplication();
+  const std::string datagram =
+      std::string("GSpy") + char(kSpyKindData) + std::string("\x01\x00", 2) + ShadeDatagramPayload();
+  for (auto _ : state) {
+    // The seconds of the work bound are the real ones here.
+    TSpyReader reader("");
+    QImage view;
+    reader.SetCanvas(&view, 1024, 768);
+    TSpyUDPStreamReader receiver(reader);
+    receiver.SetStationAddresses({QHostAddress(QHostAddress::LocalHost)});
+    receiver.SetActive(true);
+    const uint16_t port = receiver.BoundPort();
+    std::atomic<int64_t> sent{0};
+    // The station stops on its own: a frozen loop could not tell it to.
+    QThread* station = QThread::create([&] {
+      QUdpSocket socket;
+      socket.bind(QHostAddress::LocalHost, 0);
+      QElapsedTimer flood;
+      flood.start();
+      while (flood.elapsed() < 2000) {
+        socket.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost, port);
+        ++sent;
+        QThread::msleep(1);
+      }
+    });
+    station->start();
+    int64_t taken = 0, pixels = 0;
+    reader.OnRawData = [&](const uint8_t*, size_t) {
+      ++taken;
+      pixels += reader.BlockWork().Pixels;
+    };
+    QElapsedTimer run, tick;
+    run.start();
+    tick.start();
+    int64_t longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max<int64_t>(longest, tick.restart()); });
+    ticks.start();
+    while (run.elapsed() < 2000 || !station->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    longest = std::max<int64_t>(longest, tick.elapsed());
+    station->wait();
+    delete station;
+    state.counters["longest_stall_ms"] = double(longest);
+    state.counters["datagrams_taken"] = double(taken);
+    state.counters["pixels_drawn"] = double(pixels);
+    state.counters["datagrams_sent"] = double(sent);
+    state.counters["loop_ms"] = double(run.elapsed());
+  }
+}
+
+// The drawing's own speed: no work bound skips any of it.
+constexpr TSpyWorkBound kUnbounded{INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4};
+
 void BM_SpyDraw(benchmark::State& state) {
   TScreen screen;
+  screen.reader.SetWorkBound(kUnbounded);
   for (auto _ : state) PushAll(screen.reader, ScreenStream());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScreenStream().size()));
 }
@@ -131,10 +244,11 @@ void BM_SpyDatagrams(benchmark::State& state) {
   EnsureApplication();
   TSpyReader reader("");
   TSpyUDPStreamReader receiver(reader);
+  receiver.SetStationAddresses({QHostAddress(QHostAddress::LocalHost)});
   receiver.SetActive(true);
   QUdpSocket station;
   station.bind(QHostAddress::LocalHost, 0);
-  std::string datagram = std::string("GSpy") + char(kSpyKindData) + "\x01\x00";
+  std::string datagram = std::string("GSpy") + char(kSpyKindData) + std::string("\x01\x00", 2);
   while (datagram.size() + 14 <= kPush) datagram += SpyFrame(126, std::string(12, 'x'));
   char ack[16];
   for (auto _ : state) {
@@ -150,6 +264,9 @@ BENCHMARK(BM_SpyFraming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyFramingBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyDrawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyHostileShadeDatagram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpyHostileBitmaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpyHostileFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SpyDatagrams)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1205,7 +1205,7 @@ void TNetKernel::SendEvent(std::int32_t eventNo, const TNetBytes& data, const st
   // From this thread, as a reply is sent: an idle connection takes the frame
   // at once, without waking the network thread; a busy one queues it.
   auto frame = std::make_shared<TNetBytes>(EventFrame(TFrameKind::Event, eventNo, &data));
-  for (auto& c : targets) c->Send(frame);
+  for (auto& c : targets) c->Send(frame, true);
 }
 
 void TNetKernel::FireEvent(const std::string& server, std::int32_t eventNo, const TNetBytes& data) {

@@ -7,6 +7,7 @@
 #include "core/system/errors.h"
 #include "core/text/charsets.h"
 #include "core/text/localize.h"
+#include "core/text/nationalcp.h"
 #include "core/text/utf8.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
@@ -51,15 +52,30 @@ bool Intersects(const TPDRect& a, const TPDRect& b) {
 }
 
 // Children created by a stored layout: layout classes only, made inside
-// their container.
+// their container. A page document stands only directly in the report and a
+// report only at the root; such an object elsewhere is skipped and the read
+// reports it once it has ended.
 class tLayoutReader : public tStdFormReader {
  public:
   using tStdFormReader::tStdFormReader;
   TComponent* CreateChild(const std::string& className, TComponent* parent) override {
     TClass cls = GetClass(className);
     if (!cls || !cls->InheritsFrom(TPDObject::StaticClass()) || !cls->CanCreateOwned()) return nullptr;
+    const bool page = cls->InheritsFrom(TPDDocument::StaticClass());
+    if (cls->InheritsFrom(TPDReport::StaticClass()) || (page != (dynamic_cast<TPDReport*>(parent) != nullptr))) {
+      if (misplaced_.empty())
+        misplaced_ = "A layout object of class " + className + " can not be placed in '" +
+                     (parent ? parent->Name() : std::string()) + "'" +
+                     (page ? ": a page document belongs to the report itself" : "");
+      return nullptr;
+    }
     return static_cast<TComponent*>(cls->CreateOwned(parent));
   }
+  // The first misplaced object, empty when every object stood where it belongs.
+  const std::string& Misplaced() const { return misplaced_; }
+
+ private:
+  std::string misplaced_;
 };
 
 }  // namespace
@@ -424,8 +440,8 @@ void TPDMemo::OutputRows() {
   TPDBand* band = Band();
   TOutBuffer* buffer = report_->Printer()->CurrentBuffer();
   if (!band || !buffer) return;
-  if (band->FirstMemoOffset == TPDBand::kOffsetUnset) band->FirstMemoOffset = top_ - band->OutputRows;
-  const int32_t r0 = top_ - band->FirstMemoOffset;
+  if (!band->FirstMemoOffset) band->FirstMemoOffset = top_ - band->OutputRows;
+  const int32_t r0 = top_ - *band->FirstMemoOffset;
   buffer->FillRect(left_, r0, width_, height_, ' ');
 
   std::string text = ReplacePrinterTags(JoinMemoLines(lines_));
@@ -795,6 +811,9 @@ std::string_view TPDBand::BandTypeTitle(TPDBandType type) {
 
 TPDDocument::TPDDocument(TComponent* creator) : TPDContainer(creator) {
   height_ = 40;
+  // A page has one list, its report's: made inside another container it
+  // leaves that container's list.
+  if (parent_) parent_->RemoveChild(this);
   if (report_) report_->AddChild(this);
   if (!Loading()) EngineName(this, "Sheet1");
 }
@@ -966,6 +985,7 @@ void TPDReport::LoadFromStream(TStream& stream) {
       throw EReadError("Not a stored layout");
     tLayoutReader reader(binary, 0, nullptr, nullptr);
     reader.ReadRootComponent(this);
+    if (!reader.Misplaced().empty()) throw EReadError(reader.Misplaced());
   } catch (const std::exception& e) {
     LayoutLoadErrorHook(e.what());
   }
@@ -997,6 +1017,10 @@ void TPDReport::LoadFromString(const std::string& text) {
 void TPDReport::LoadFromFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead);
   LoadFromStream(file);
+}
+
+std::string ConvertPrinterText(const std::string& text, int32_t charset) {
+  return charset == kCharsetVietnamese ? VietCp1258ToSingle(text) : text;
 }
 
 // --- class records

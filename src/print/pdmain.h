@@ -263,9 +263,8 @@ class TPDBand : public TPDContainer {
   int32_t XmlDepth = 0;
 
   // Where the memos of the part being printed start: unset until the first
-  // memo prints (rows above it are not output).
-  static constexpr int32_t kOffsetUnset = -5000;
-  int32_t FirstMemoOffset = kOffsetUnset;
+  // memo prints (rows above it are not output). Any number is a real offset.
+  std::optional<int32_t> FirstMemoOffset;
   void SetLineAttributes(int32_t row, int32_t outputRow) const;
 
   // The band's dataset, resolved once: a virtual one, a private copy, the
@@ -677,6 +676,10 @@ inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::
 // national converter of charset 163. By default the text passes unchanged.
 inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
     [](const std::string& text, int32_t) { return text; }};
+// The engine's printer conversion every program installs there: text of the
+// Vietnamese charset (163) in its printers' single-byte form, other charsets
+// unchanged.
+std::string ConvertPrinterText(const std::string& text, int32_t charset);
 
 // What a run reads of the system: the locale ids of parameters 4 (main) and
 // 5 (alternative), the charsets of 82 and 83, the code prefix of 108. The

@@ -309,7 +309,7 @@ void TPDBand::PrintChildren() {
     buffer->OriginX = 0;
     buffer->OriginY = row;
   };
-  if (showing) FirstMemoOffset = kOffsetUnset;
+  if (showing) FirstMemoOffset.reset();
   origin(GetOutputRow());
   // Tagged output: the band's element around its records, row elements the
   // memos open below the depth recorded here.
@@ -375,7 +375,7 @@ void TPDBand::PrintChildren() {
     ResetMemos(firstBody);
     RunScript(Name(), *script_);
     ComputeAggregates(TSectionCode::Body);
-    if (showing) FirstMemoOffset = kOffsetUnset;
+    if (showing) FirstMemoOffset.reset();
     CurRecNo = j;
     bool recordForAttrs = false;
     for (size_t k = firstBody; k < firstFooter; ++k) {
@@ -404,7 +404,7 @@ void TPDBand::PrintChildren() {
     if (x && !x->Tabular && x->Depth > XmlDepth) report_->CloseElement(recordTag, recordForAttrs);
     if (ds && j < n - 1) ds->Next();
   }
-  if (showing) FirstMemoOffset = kOffsetUnset;
+  if (showing) FirstMemoOffset.reset();
   origin(startRow);
   ComputeAggregates(TSectionCode::Footer);
   ResetMemos(firstFooter);
@@ -428,7 +428,7 @@ void TPDBand::PrintChildren() {
     if (ownTag) report_->WriteXml(GetXmlTag(false, n), false);
   }
   if (showing) {
-    FirstMemoOffset = kOffsetUnset;
+    FirstMemoOffset.reset();
     if (parent_) parent_->OutputRows += OutputRows;
     OutputRows = 0;
   }

@@ -1,5 +1,6 @@
 #include "print/pdview.h"
 
+#include "core/text/localize.h"
 #include "rtl/stringlist.h"
 
 #include <algorithm>
@@ -198,6 +199,19 @@ TPDObject* TPDListModel::ObjectAt(int32_t x, int32_t y) const {
   return container_ ? container_->FindObjectAt(x / cellWidth_, y / rowHeight_) : nullptr;
 }
 
+void TPDListModel::Grab(int32_t x, int32_t y) {
+  if (readOnly_) return;
+  if (zone_ == 5) {
+    SetSelectedObject(ObjectAt(x, y));
+    if (OnBeginDragSize) OnBeginDragSize(selected_);
+    if (selected_) grab_ = {start_.X - selected_->GetAbsLeft(), start_.Y - selected_->GetAbsTop()};
+    last_ = grab_;
+    mode_ = mmMoving;
+  } else {
+    mode_ = mmSizing;
+  }
+}
+
 void TPDListModel::LeftDown(int32_t x, int32_t y) {
   stale_ = true;
   if (!container_) return;
@@ -207,23 +221,34 @@ void TPDListModel::LeftDown(int32_t x, int32_t y) {
     end_ = start_;
     mode_ = readOnly_ ? mmRubberBand : mmCreating;
   } else if (zone_ != 0) {
-    if (readOnly_) return;
-    if (zone_ == 5) {
-      SetSelectedObject(ObjectAt(x, y));
-      if (OnBeginDragSize) OnBeginDragSize(selected_);
-      if (selected_) grab_ = {start_.X - selected_->GetAbsLeft(), start_.Y - selected_->GetAbsTop()};
-      last_ = grab_;
-      mode_ = mmMoving;
-    } else {
-      mode_ = mmSizing;
-    }
+    Grab(x, y);
   } else {
     SetSelectedObject(ObjectAt(x, y));
     if (selected_ == container_) {
       mode_ = mmRubberBand;
       end_ = last_ = start_;
+    } else if (selected_) {
+      // The press that selects an object also takes hold of it: dragging
+      // on moves or sizes it without a second press.
+      zone_ = ZoneAt(x, y);
+      if (zone_ != 0) Grab(x, y);
     }
   }
+}
+
+void TPDListModel::ArrowKey(int32_t dx, int32_t dy, bool size) {
+  if (readOnly_ || mode_ != mmIdle || !selected_ || selected_ == container_) return;
+  const TPDRect before = selected_->GetBoundsRect();
+  const int32_t l = selected_->GetAbsLeft(), t = selected_->GetAbsTop();
+  if (!size)
+    PDDragZone(*selected_, 5, l + dx, t + dy);
+  else if (dx != 0)
+    PDDragZone(*selected_, 6, l + selected_->GetWidth() + dx, t);
+  else
+    PDDragZone(*selected_, 8, l, t + selected_->GetHeight() + dy);
+  if (selected_->GetBoundsRect() == before) return;
+  stale_ = true;
+  if (OnDragSize) OnDragSize();
 }
 
 void TPDListModel::MouseMove(int32_t x, int32_t y) {
@@ -252,7 +277,7 @@ void TPDListModel::MouseMove(int32_t x, int32_t y) {
     case mmArmed: {
       cursor_ = UserCursor != 0 ? TPDCursor::User : PDZoneCursor(ZoneAt(x, y));
       const TPDObject* under = ObjectAt(x, y);
-      hint_ = under ? under->Name() + " : " + under->ClassName() : std::string();
+      hint_ = under ? PDObjectHint(*under) : std::string();
       if (OnMouseMove) OnMouseMove(cell.X, cell.Y);
       break;
     }
@@ -314,6 +339,15 @@ void TPDListModel::DoubleClick(int32_t x, int32_t y) {
   if (longest <= 0) return;
   if (leftEdge) memo->SetLeft(memo->GetLeft() - (longest - memo->GetWidth()));
   memo->SetWidth(longest);
+}
+
+std::string PDObjectHint(const TPDObject& object) {
+  const char* kind = dynamic_cast<const TPDMemo*>(&object)       ? "Memo"
+                     : dynamic_cast<const TPDBand*>(&object)     ? "Band"
+                     : dynamic_cast<const TPDDocument*>(&object) ? "Page"
+                     : dynamic_cast<const TPDReport*>(&object)   ? "Report"
+                                                                 : nullptr;
+  return object.Name() + " : " + (kind ? Translate(kind) : object.ClassName());
 }
 
 std::string PDShownLine(const std::string& line, int32_t width, TAlignment alignment) {

@@ -69,6 +69,10 @@ class TPDCanvas {
                          int32_t charset, int32_t rowHeight) = 0;
 };
 
+// What the pointer's hint says of a layout object: its name, " : " and the
+// translated kind a user knows it by ("Memo", "Band", "Page").
+std::string PDObjectHint(const TPDObject& object);
+
 // A content line as a memo shows it: cut to width, or aligned in it.
 std::string PDShownLine(const std::string& line, int32_t width, TAlignment alignment);
 
@@ -95,7 +99,7 @@ class TPDListModel {
   std::function<void()> OnPageChanged;
   // Non-zero: the owner's cursor, shown in idle mode instead of the zones'.
   int32_t UserCursor = 0;
-  // The pointer's shape and hint ("name : class") after the last move.
+  // The pointer's shape and hint (PDObjectHint) after the last move.
   TPDCursor Cursor() const { return cursor_; }
   const std::string& Hint() const { return hint_; }
 
@@ -139,6 +143,11 @@ class TPDListModel {
   void MouseMove(int32_t x, int32_t y);
   void LeftUp(int32_t x, int32_t y);
   void RightDown(int32_t x, int32_t y);
+  // An arrow key on the selected band or memo (not the shown container,
+  // not read-only): one cell of move, or with size one cell more or less
+  // width (dx) or height (dy). Refused like a drag to that place; a step
+  // that changed the object is reported through OnDragSize.
+  void ArrowKey(int32_t dx, int32_t dy, bool size);
   void Escape();
   void Delete();
   // On a left or right edge: fits the memo there to its longest content line,
@@ -146,6 +155,9 @@ class TPDListModel {
   void DoubleClick(int32_t x, int32_t y);
 
  private:
+  // Starts moving (zone 5, the object under the pointer) or sizing by the
+  // zone taken at the press; nothing in read-only mode.
+  void Grab(int32_t x, int32_t y);
   TCell RoundedCell(int32_t x, int32_t y) const;
   TPDObject* ObjectAt(int32_t x, int32_t y) const;
   static TPDRect CellRect(TCell a, TCell b) { return {a.X, a.Y, b.X, b.Y}; }

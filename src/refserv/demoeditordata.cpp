@@ -31,18 +31,20 @@ struct TDemoDocument {
   const char* Name;
   bool Fiscal, Report;
   int32_t Base;
+  // The data source class that feeds the document's layouts.
+  const char* DataSource;
 };
 // Bill (2) and the service and internal prints (3, 14) the schemes never
 // offer, the kitchen order (31) with a copy under it, a fiscal receipt and
-// the daily report.
+// the daily report. Kitchen and internal prints are service prints.
 constexpr TDemoDocument kDocuments[] = {
-    {kDemoBillDocument, "Bill", false, false, 0},
-    {kDemoServiceDocument, "Service print", false, false, 0},
-    {kDemoInternalDocument, "Internal print", false, false, 0},
-    {kDemoKitchenDocument, "Kitchen order", false, false, 0},
-    {kDemoFiscalDocument, "Fiscal receipt", true, false, 0},
-    {kDemoReportDocument, "Daily sales report", false, true, 0},
-    {kDemoKitchenCopyDocument, "Kitchen copy", false, false, kDemoKitchenDocument},
+    {kDemoBillDocument, "Bill", false, false, 0, "TBillDataSource"},
+    {kDemoServiceDocument, "Service print", false, false, 0, "TServPrintDataSource"},
+    {kDemoInternalDocument, "Internal print", false, false, 0, "TServPrintDataSource"},
+    {kDemoKitchenDocument, "Kitchen order", false, false, 0, "TServPrintDataSource"},
+    {kDemoFiscalDocument, "Fiscal receipt", true, false, 0, "TReceiptDataSource"},
+    {kDemoReportDocument, "Daily sales report", false, true, 0, "TReportDataSource"},
+    {kDemoKitchenCopyDocument, "Kitchen copy", false, false, kDemoKitchenDocument, "TServPrintDataSource"},
 };
 
 struct TDemoLayout {
@@ -238,7 +240,7 @@ void BuildPrintDemo() {
     document->FIsFiscal = d.Fiscal;
     document->FIsReport = d.Report;
     if (d.Base != 0) document->SetDocument(TLinkToDocument(d.Base));
-    if (d.Ident == kDemoFiscalDocument) document->FDataSourceName = "TReceiptDataSource";
+    document->FDataSourceName = d.DataSource;
     document->SetStatus(rsActive);
     document->Post();
   }
@@ -249,9 +251,9 @@ void BuildPrintDemo() {
     layout->FMakVersion = l.Version;
     layout->SetStatus(rsActive);
     layout->Post();
-    if (l.Ident == 6) {
+    if (const char* text = l.Ident == 6 ? kDemoReceiptLayout : l.Ident == 1 ? kDemoBillLayout : nullptr) {
       layout->BeginEdit();
-      layout->SetMaketText(kDemoReceiptLayout);
+      layout->SetMaketText(text);
       layout->Post();
     }
   }

@@ -1,6 +1,6 @@
 // The receipt layouts of the demo: the "Fiscal receipt" (the one the print
-// tests run) and the "Graphic receipt", each stored in its layout item's
-// "Maket" blob.
+// tests run), the "Bill" and the "Graphic receipt", each stored in its
+// layout item's "Maket" blob.
 #include "refserv/demodata.h"
 
 namespace vq {
@@ -178,6 +178,108 @@ const char* const kDemoReceiptLayout = R"layout(object Report: TPDReport
         Alignment = taRightJustify
         Content.Strings = (
           '[PrintChecks.PaidSum]')
+      end
+    end
+  end
+end
+)layout";
+
+const char* const kDemoBillLayout = R"layout(object Report: TPDReport
+  EngineVer = 1
+  Width = 32
+  IVars = <>
+  UnionTables = <>
+  RepParams = <>
+  FixedHeight = 0
+  TwoPasses = False
+  object Sheet1: TPDDocument
+    Height = 60
+    object bndTitle: TPDBand
+      Color = 16769248
+      Top = 1
+      Height = 3
+      Header.Size = 3
+      Body.Size = 0
+      Footer.Size = 0
+      BandType = btReportTitle
+      CalcFields = <>
+      object memTitle: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 32
+        Height = 1
+        Alignment = taCenter
+        Content.Strings = (
+          'Bill, table [Orders.TableName]')
+      end
+      object memRule: TPDMemo
+        Left = 0
+        Top = 2
+        Width = 32
+        Height = 1
+        Content.Strings = (
+          '--------------------------------')
+      end
+    end
+    object bndDishes: TPDBand
+      Color = 14745568
+      Top = 5
+      Height = 2
+      Footer.Size = 0
+      BandType = btMasterData
+      DataSetName = 'Dishes'
+      CalcFields = <>
+      object memName: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 14
+        Height = 1
+        Content.Strings = (
+          '[DishName]')
+      end
+      object memQty: TPDMemo
+        Left = 14
+        Top = 1
+        Width = 6
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[Quantity]')
+      end
+      object memSum: TPDMemo
+        Left = 20
+        Top = 1
+        Width = 12
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[PRListSum]')
+      end
+    end
+    object bndDue: TPDBand
+      Color = 14737663
+      Top = 8
+      Height = 2
+      Footer.Size = 0
+      BandType = btMasterData
+      DataSetName = 'BillPay'
+      CalcFields = <>
+      object memCurrency: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 20
+        Height = 1
+        Content.Strings = (
+          'To pay in [Currency]')
+      end
+      object memDue: TPDMemo
+        Left = 20
+        Top = 1
+        Width = 12
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[PriceListSum]')
       end
     end
   end

@@ -1,10 +1,5 @@
 #include "refserv/refservfilekept.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,6 +19,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -87,34 +83,6 @@ bool IsPlainCollectionName(const std::string& name) {
   for (char c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
   return true;
-}
-
-[[noreturn]] void RaiseFileWrite(const std::string& what, const std::string& path) {
-  throw EWriteError(what + " " + path + ": " + std::strerror(errno));
-}
-
-// bytes replace file through a temporary file renamed over it; the data and
-// the rename are on the disk (file and folder synced) on return.
-void WriteFileDurably(const std::string& file, const std::string& bytes) {
-  const std::string temp = file + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) RaiseFileWrite("Cannot write", temp);
-  {
-    ScopeExit closeFile([fd] { ::close(fd); });
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) RaiseFileWrite("Cannot write", temp);
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) RaiseFileWrite("Cannot sync", temp);
-  }
-  std::filesystem::rename(temp, file);
-  const std::string folder = std::filesystem::path(file).parent_path().string();
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) RaiseFileWrite("Cannot open folder", folder);
-  ScopeExit closeDir([dir] { ::close(dir); });
-  if (::fsync(dir) != 0) RaiseFileWrite("Cannot sync folder", folder);
 }
 
 }  // namespace
@@ -258,7 +226,7 @@ void TFileKeptCollections::Recover() {
     if (!touched[n]) continue;
     TKept& k = *kept_[n];
     const uint32_t version = k.Collection->GetVersionValue();
-    WriteFileDurably(FileOf(k.Collection->GetNameText()), FileBytes(k.Collection, version));
+    WriteFileDurably(FileOf(k.Collection->GetNameText()), FileBytes(k.Collection, version), TFileSync::Yes, 0600);
     k.FileVersion = k.LoggedVersion = version;
   }
   if (!records.empty())
@@ -373,7 +341,7 @@ void TFileKeptCollections::Checkpoint(bool changedOnly) {
   {
     // Commits go on meanwhile, into the new segment.
     TBatonRelease release;
-    for (const TFile& f : files) WriteFileDurably(f.Path, f.Bytes);
+    for (const TFile& f : files) WriteFileDurably(f.Path, f.Bytes, TFileSync::Yes, 0600);
   }
   for (const TFile& f : files) {
     f.Kept->FileVersion = f.Version;

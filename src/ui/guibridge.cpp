@@ -14,6 +14,7 @@
 
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
+#include "core/text/localize.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/task0notify.h"
@@ -143,6 +144,16 @@ void ApplicationGone() { RemoveGuiBridge(); }
 
 }  // namespace guibridge
 
+namespace {
+
+// Two error messages carry a text of the user interface as an argument:
+// argument 1 of error 3813 and argument 4 of error 5303 are translated.
+void TranslateErrorArgument(int32_t code, int position, std::string& text) {
+  if ((code == 3813 && position == 1) || (code == 5303 && position == 4)) text = Translate(text);
+}
+
+}  // namespace
+
 void InstallGuiBridge() {
   TBridgeState& s = State();
   if (s.installed) return;
@@ -159,6 +170,7 @@ void InstallGuiBridge() {
   s.installed = true;
   s.active.store(true, std::memory_order_release);
   IgnoreErrors({3});
+  SetErrorArgTranslateHook(&TranslateErrorArgument);
   SetSynchroNotify(&Notify);
   SetTask0SignalNotify(&Notify);
   // Whatever was queued before the bridge existed gets its wake-up now.
@@ -170,6 +182,7 @@ void RemoveGuiBridge() {
   if (!s.installed) return;
   SetSynchroNotify(nullptr);
   SetTask0SignalNotify(nullptr);
+  SetErrorArgTranslateHook(nullptr);
   s.active.store(false, std::memory_order_release);
   QObject::disconnect(s.aboutToBlock);
   QObject::disconnect(s.awake);

@@ -18,12 +18,14 @@ namespace vq {
 // Installs the bridge on the running application (a TvqApplication, see
 // vqapplication.h). The calling thread must be the application's thread and
 // task 0 already (TTask0Scope or SetCurrentThreadAsNewTask0). Tells the error
-// kernel to ignore error 3. Raises ETaskKernelError when the caller is not
-// task 0 or no TvqApplication exists.
+// kernel to ignore error 3 and to translate the interface texts that errors
+// 3813 (argument 1) and 5303 (argument 4) carry. Raises ETaskKernelError when
+// the caller is not task 0 or no TvqApplication exists.
 void InstallGuiBridge();
 
-// Takes the bridge off again: the GUI thread holds the baton afterwards and
-// no kernel event wakes the loop any more. Nothing when it is not installed.
+// Takes the bridge off again: the GUI thread holds the baton afterwards, no
+// kernel event wakes the loop any more and error arguments stay untranslated.
+// Nothing when it is not installed.
 void RemoveGuiBridge();
 
 bool GuiBridgeInstalled();

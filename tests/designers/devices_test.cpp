@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "domain/stations/hardware.h"
 #include "domain/stations/stations.h"
 #include "domain/stations/workmodules.h"
+#include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditform.h"
@@ -457,6 +459,19 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmDevices"));
   w.DropRestricted({});
   EXPECT_TRUE(view.ItemHelp()->isHidden());
+
+  // "&Devices" follows the tree grid's focus: off when the inspector takes
+  // it, on again with the grid.
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  drivers->Grid()->setFocus();
+  EXPECT_TRUE(devicesMenu()->isEnabled());
+  QWidget* inspector = view.InspectorView();
+  inspector->setFocus();
+  ASSERT_TRUE(inspector->hasFocus());
+  EXPECT_FALSE(devicesMenu()->isEnabled());
+  drivers->Grid()->setFocus();
+  EXPECT_TRUE(devicesMenu()->isEnabled());
 
   // A module dropped on the top level puts the station into editing and is
   // written into its configuration; the editor's undo takes it back.

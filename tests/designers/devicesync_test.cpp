@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text/datalangs.h"
 #include "devicetree_fixture.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
 
@@ -71,6 +73,25 @@ TEST_F(DeviceSync, NewModulesOfTheClassesThatNeedADeviceAsk) {
     EXPECT_EQ(made->FStation.Value(), 1);
     EXPECT_TRUE(made->GetIsPrinter());
   }
+}
+
+// A drawer's device is named "Drawer" in each data language, its name in the
+// main one and its alternative name in the other.
+TEST_F(DeviceSync, ADrawersDeviceIsNamedInEachDataLanguage) {
+  LoadDataDict(MainDataDict(), "Deutsch\n \n00000407\n \n85\n \n85\nDrawer\nSchublade\n", "x.DEU");
+  LoadDataDict(AltDataDict(), "Francais\n \n0000040C\n \n85\n \n85\nDrawer\nTiroir\n", "x.FRA");
+  ScopeExit reset([] {
+    ResetDataDict(MainDataDict());
+    ResetDataDict(AltDataDict());
+  });
+  Synced(station_);
+  context_.Dialogs.OnQuestion = [](const std::string&) { return true; };
+  ASSERT_TRUE(DropDescript("drw.dll", SlotRow(kSlotDrawer, 2)));
+  ASSERT_EQ(devices_->GetCount(), 1);
+  auto* drawer = static_cast<TVQ7Device*>(devices_->Item(0));
+  EXPECT_EQ(drawer->FName.Value(), "Schublade 1");
+  EXPECT_EQ(drawer->FAltName.Value(), "Tiroir 1");
+  EXPECT_TRUE(drawer->GetIsDrawer());
 }
 
 TEST_F(DeviceSync, AReplacedPrinterRelinksItsDevicesAndAsksNothingMore) {

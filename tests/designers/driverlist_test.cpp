@@ -1,6 +1,7 @@
 #include "designers/devices/driverlist.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "designers/devices/driverlistwindow.h"
 #include "domain/stations/cashconfig.h"
 #include "domain/stations/hardware.h"
+#include "ui/languageevent.h"
 #include "ui/ui_fixture.h"
 
 namespace vq {
@@ -154,6 +156,48 @@ TEST_F(DriverList, TheWindowShowsTheOfferedModules) {
   window->ModuleList()->actions().front()->trigger();
   ASSERT_NE(ModuleClipboard(), nullptr);
   EXPECT_EQ(ModuleClipboard()->Descript()->FFileName, "disp.dll");
+}
+
+// Class rows are the branches of one tree: a grey stub at the middle, the
+// line on through the rows above and below, a selected row's cell silver
+// without the focus. The window follows the program's announcements.
+TEST_F(DriverList, ClassRowsAreBranchesAndTheWindowFollowsTheProgram) {
+  TCashDriversForm* window = DriverListWindow(nullptr, this);
+  window->show();
+  QListWidget* classes = window->ClassList();
+  ASSERT_EQ(classes->count(), 4);
+  classes->setCurrentRow(1);
+  window->ModuleList()->setFocus();
+  const QImage shot = classes->viewport()->grab().toImage();
+  const auto grey = [&](int x, int y) { return QColor(shot.pixel(x, y)) == QColor(Qt::gray); };
+  const QRect first = classes->visualItemRect(classes->item(0));
+  const QRect second = classes->visualItemRect(classes->item(1));
+  const QRect last = classes->visualItemRect(classes->item(3));
+  const int x = first.left() + 4;
+  EXPECT_TRUE(grey(x + 6, first.top() + first.height() / 2));
+  EXPECT_FALSE(grey(x, first.top())) << "nothing above the first row";
+  EXPECT_TRUE(grey(x, first.bottom()));
+  EXPECT_TRUE(grey(x, last.top()));
+  EXPECT_FALSE(grey(x, last.bottom())) << "nothing below the last row";
+  EXPECT_EQ(QColor(shot.pixel(x + 10, second.top() + 1)), QColor(192, 192, 192));
+  EXPECT_NE(QColor(shot.pixel(x + 10, first.top() + 1)), QColor(192, 192, 192));
+
+  // A module of a new class announced by the program shows at once.
+  auto* scales = new TWModDescript;
+  scales->FFileName = "scl.dll";
+  scales->FDispName = "Scales";
+  scales->FAClass = 1250;
+  GetWorkModDescList(false)->AddSorted(scales);
+  QEvent announced(static_cast<QEvent::Type>(kMsgWorkModules));
+  QApplication::sendEvent(window, &announced);
+  ASSERT_EQ(classes->count(), 5);
+  EXPECT_EQ(classes->currentItem()->text().toStdString(), "Customer display") << "the current class kept";
+
+  // A language change takes the captions from their sources again.
+  window->setWindowTitle("stale");
+  QEvent language(kLanguageChangedEvent);
+  QApplication::sendEvent(window, &language);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Drivers");
 }
 
 }  // namespace

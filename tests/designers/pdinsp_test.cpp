@@ -146,5 +146,30 @@ TEST_F(ObjInspTest, BandsHideTheirPositionRows) {
   EXPECT_NE(grid_.FindRow("Left"), nullptr);
 }
 
+// The panel's rows name the layout's lists as the designer's commands do,
+// not by their property names.
+TEST_F(ObjInspTest, ThePanelCaptionsTheLayoutsListsByTheirCommandNames) {
+  TObjInsp panel;
+  struct Case {
+    TObject* object;
+    const char *property, *caption;
+  };
+  const Case cases[] = {{page_, "IVars", "Variables"},
+                        {page_, "RepParams", "Parameters"},
+                        {page_, "UnionTables", "Union Tables"},
+                        {band_, "DataSetName", "DataSet name"},
+                        {band_, "CalcFields", "Computable fields"},
+                        {band_, "SortKeys", "Sort keys"},
+                        {band_, "GroupFields", "Group"},
+                        {memo_, "HideZeros", "Hide zeros"}};
+  for (const Case& c : cases) {
+    panel.Model().Inspect(c.object);
+    const TvqInspectorRow* row = panel.Grid().FindRow(c.property);
+    ASSERT_NE(row, nullptr) << c.property;
+    EXPECT_EQ(row->Caption, c.caption) << c.property;
+  }
+  panel.Model().Inspect(nullptr);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -1,17 +1,35 @@
 // The print-layout designer over the demo chain: the fiscal receipt's layout
 // opens over its receipt data source, a changed title goes back into the
-// item's "Maket" blob on the server, and a report layout whose data source
-// the server does not build ends before the window opens.
+// item's "Maket" blob on the server, a report layout whose data source the
+// server does not build ends before the window opens, every demo layout opens
+// from its row and previews, and the receipt's preview prices its dishes.
 #include <gmock/gmock.h>
 
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "check/view/sampledata.h"
 #include "demolayouts.h"
+#include "designers/graphlayout/graphmaketed.h"
+#include "designers/graphlayout/graphmaketview.h"
 #include "designers/printlayout/pddesign.h"
 #include "domain/model/itemsof.h"
 #include "domain/periphery/receipts.h"
+#include "inspector/base/propedit.h"
+#include "inspector/domainrows/designeditors.h"
 #include "inspector/domainrows/dialogeditors.h"
+#include "print/data/receiptds.h"
+#include "print/docsql/docsqldataset.h"
+#include "print/graph/graphqrcode.h"
+#include "print/graph/graphreport.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
+#include "print/refpaths/refpaths.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -90,6 +108,123 @@ TEST_F(DemoMaketDesigner, AReportLayoutTheServerBuildsNoDataSourceForEndsWith489
     EXPECT_THAT(e.Message(), ::testing::Not(::testing::EndsWith("\"\".")))
         << "the server's refusal is named: " << e.Message();
   }
+}
+
+// Runs the "Maket" row of the layout as the inspector does: false when
+// nothing changed.
+bool EditMaketRow(TMaket* layout) {
+  TMaketDesigner row(nullptr, 1, nullptr);
+  row.SetPropEntry(0, layout, layout->ClassType()->FindProperty("Maket"));
+  try {
+    row.Edit(false);
+    return true;
+  } catch (const EPropertyUnchanged&) {
+    return false;
+  }
+}
+
+// The designers and the previews' sample check as the manager's start-up
+// installs them.
+void InstallLayoutDesigners() {
+  PrintSampleCheckHook.Set(&SampleCheckForPrint);
+  InstallMaketDesigner();
+  InstallGraphMaketEditor();
+  InstallPrintRefPaths();
+  RegisterQRCodeObject();
+  RegisterDocSQLDataSet();
+}
+
+// The dish rows of a receipt or bill preview: the lines after the title's
+// rule, up to the payments or the summary's rule.
+std::vector<std::string> DishRows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  int rules = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("----", 0) == 0) {
+      ++rules;
+      continue;
+    }
+    if (rules == 1 && line.rfind("Paid", 0) != 0 && line.rfind("To pay", 0) != 0 && !line.empty()) rows.push_back(line);
+  }
+  return rows;
+}
+
+TEST_F(DemoMaketDesigner, EveryDemoLayoutOpensFromItsRowAndPreviews) {
+  InstallLayoutDesigners();
+  context_.Dialogs.ShowWindow(&DefaultEditMaketLayout);
+  context_.Dialogs.ShowWindow(&DefaultEditGraphMaketLayout);
+  std::map<int32_t, std::string> previewed;
+  int32_t current = 0;
+  context_.Dialogs.OnModal(&ShowPreviewWindow,
+                           [&](TPDReport* report) { previewed[current] = report->Printer()->OutBufList()->GetText(); });
+  context_.Dialogs.OnModal(&ShowMaketDesigner, [](TfmMaket* form) {
+    form->Design().Preview();
+    return false;
+  });
+  context_.Dialogs.OnModal(&ShowGraphMaketEditor, [&](TfmGraphMaket* form) {
+    previewed[current] = form->Module().Preview()->ExportText();
+    return false;
+  });
+  TReferentCollection* layouts = GetCollectionByRefNo(kMaketsRefNo, true, true);
+  ASSERT_NE(layouts, nullptr);
+  std::vector<int32_t> all;
+  for (int32_t i = 0; i < layouts->GetCount(); ++i) {
+    auto* layout = ObjectAs<TMaket>(layouts->Item(i));
+    if (layout == nullptr) continue;
+    current = layout->GetIdent();
+    all.push_back(current);
+    SCOPED_TRACE(layout->GetName());
+    EXPECT_NO_THROW(EXPECT_FALSE(EditMaketRow(layout)));
+    EXPECT_TRUE(context_.Dialogs.Messages().empty()) << context_.Dialogs.MessageTexts().front();
+    EXPECT_EQ(previewed.count(current), 1u) << "no preview";
+  }
+  EXPECT_GE(all.size(), 8u);
+  EXPECT_THAT(previewed[kBillLayout], ::testing::HasSubstr("Bill, table ")) << previewed[kBillLayout];
+  EXPECT_FALSE(DishRows(previewed[kBillLayout]).empty()) << previewed[kBillLayout];
+  EXPECT_THAT(previewed[kFiscalReceiptLayout], ::testing::HasSubstr("TOTAL"));
+}
+
+// A layout preview in the manager prints the sample check the start-up names,
+// priced from the demo's price list.
+TEST_F(DemoMaketDesigner, TheFiscalReceiptsPreviewPricesItsDishes) {
+  InstallLayoutDesigners();
+  auto* layout = RefItemOf<TMaket>(kMaketsRefNo, kFiscalReceiptLayout);
+  ASSERT_NE(layout, nullptr);
+  context_.Dialogs.ShowWindow(&DefaultEditMaketLayout);
+  std::string previewed;
+  context_.Dialogs.OnModal(&ShowPreviewWindow,
+                           [&](TPDReport* report) { previewed = report->Printer()->OutBufList()->GetText(); });
+  context_.Dialogs.OnModal(&ShowMaketDesigner, [](TfmMaket* form) {
+    form->Design().Preview();
+    return false;
+  });
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 generator(seed);
+    context_.Random.Answer = [&](int32_t bound) {
+      return bound <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, bound - 1)(generator);
+    };
+    ResetSampleData();
+    previewed.clear();
+    EditMaketRow(layout);
+    const std::vector<std::string> dishes = DishRows(previewed);
+    ASSERT_FALSE(dishes.empty()) << seed << "\n" << previewed;
+    for (const std::string& row : dishes)
+      EXPECT_FALSE(row.ends_with(" 0.00")) << "seed " << seed << ": " << row << "\n" << previewed;
+    const size_t total = previewed.find("TOTAL");
+    ASSERT_NE(total, std::string::npos);
+    EXPECT_EQ(previewed.find('-', total), std::string::npos) << "seed " << seed << ": a negative total\n" << previewed;
+    // Each payment names its currency, and none prints twice.
+    std::istringstream lines(previewed);
+    std::vector<std::string> paid;
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Paid", 0) == 0) paid.push_back(line);
+    for (const std::string& row : paid) EXPECT_NE(row.substr(0, 6), "Paid  ") << "seed " << seed << "\n" << previewed;
+    EXPECT_EQ(std::set<std::string>(paid.begin(), paid.end()).size(), paid.size()) << "seed " << seed << "\n"
+                                                                                   << previewed;
+  }
+  ResetSampleData();
 }
 
 }  // namespace

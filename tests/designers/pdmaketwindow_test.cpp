@@ -258,5 +258,44 @@ TEST_F(MaketWindowTest, ThePageViewWritesInTheProgramsLayoutFont) {
   EXPECT_EQ(form_->PageView()->font().family().toStdString(), "Liberation Mono") << "a new scale keeps the font";
 }
 
+// A memo is moved on the page view as a user moves it: pressed and dragged
+// in one gesture, then by the arrow keys, and sized with Shift and arrows.
+TEST_F(MaketWindowTest, AMemoMovesByMouseAndArrowKeys) {
+  TPDObject* band = PlaceBand();
+  ASSERT_NE(band, nullptr);
+  auto* memo = new TPDMemo(static_cast<TPDBand*>(band));
+  memo->StoreLeft(2);
+  memo->StoreTop(1);
+  memo->SetWidth(6);
+  form_->Design().SelectObject(form_->Design().CurrentPage());
+  form_->Refresh();
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  TPDList* view = form_->PageView();
+  const int w = view->Model().CellWidth(), h = view->Model().RowHeight();
+  auto at = [&](int column, int row) { return QPoint(column * w + w / 2, row * h + h / 2); };
+  const int row = memo->GetAbsTop();
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(3, row));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(at(8, row)), view->mapToGlobal(QPointF(at(8, row))), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &drag);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(8, row));
+  EXPECT_EQ(form_->Design().Selected(), memo);
+  EXPECT_EQ(memo->GetLeft(), 7);
+  EXPECT_TRUE(form_->Design().Modified());
+
+  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_EQ(memo->GetLeft(), 8);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(memo->GetTop(), 2);
+  QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(memo->GetWidth(), 7);
+  EXPECT_EQ(memo->GetLeft(), 8);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->findChild<QStatusBar*>()->findChildren<QLabel*>().front()->text().toStdString(), "Modified");
+}
+
 }  // namespace
 }  // namespace vq::test

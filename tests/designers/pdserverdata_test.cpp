@@ -81,17 +81,11 @@ TEST_F(DemoLayoutServerData, AReportLayoutOpensOverTheDatasetsTheServerBuilds) {
       dataSets.push_back(source->GetDataSet(i)->Name());
     return false;
   });
-  // The bill is no report: the server builds nothing, and the designer ends
-  // before its window with 489 naming the empty answer (485).
-  try {
-    EditMaket(layout, false);
-    ADD_FAILURE() << "opened";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "The Document of the model 'Bill' has wrong datasource (TReportDataSource): \"Data Source is not "
-              "defined for the document 'Bill'.\".");
-  }
-  EXPECT_TRUE(dataSets.empty());
+  // The bill is no report: it opens over the bill's own data source, made
+  // here, with the amounts due per currency.
+  EXPECT_FALSE(EditMaket(layout, false));
+  EXPECT_THAT(dataSets, ::testing::Contains("BillPay"));
+  dataSets.clear();
 
   // Bound to the demo's daily sales report, saved to the server, it opens
   // over the server's datasets.
@@ -100,6 +94,7 @@ TEST_F(DemoLayoutServerData, AReportLayoutOpensOverTheDatasetsTheServerBuilds) {
   layout->Post();
   EXPECT_FALSE(EditMaket(layout, false));
   EXPECT_THAT(dataSets, ::testing::Contains("System"));
+  EXPECT_THAT(dataSets, ::testing::Not(::testing::Contains("BillPay")));
 }
 
 TEST_F(DemoLayoutServerData, ASecondStationPrintsTheLayoutTheDesignerSaved) {

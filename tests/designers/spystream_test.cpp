@@ -184,7 +184,7 @@ TEST_F(SpyStream, TextsFromTheCacheAndUtf8CutTo254) {
   Push(TextFrame(1, 1, 2, 2, ""));
   ASSERT_EQ(reader_.Texts().size(), 1u);
   EXPECT_EQ(reader_.Texts()[0], "");
-  QImage black(64, 48, QImage::Format_ARGB32);
+  QImage black(64, 48, QImage::Format_ARGB32_Premultiplied);
   black.fill(0xFF000000u);
   EXPECT_EQ(reader_.OffScreen(), black);
 }
@@ -244,7 +244,6 @@ TEST_F(SpyStream, RefusedFramesAreDroppedAndTheNextFrameStillDraws) {
       {"backslash", FileFrame(0, "a\\b", true, "x"), "ESpyException"},
       {"drive", FileFrame(0, "c:x", true, "x"), "ESpyException"},
       {"control", FileFrame(0, "a\nb", true, "x"), "ESpyException"},
-      {"kind 4", FileFrame(4, "f.bin", true, "x"), "ERangeError"},
       {"short palette", SpyFrame(scPalette, Bytes({1, 2, 3})), "EReadError"},
       {"short line", SpyFrame(scLine, Point(0, 0) + Point(1, 1) + Bytes({1})), "EReadError"},
       {"short text", SpyFrame(scText, Bytes({2, 1}) + Point(0, 0) + Point(9, 9)), "EReadError"},
@@ -271,6 +270,207 @@ TEST_F(SpyStream, RefusedFramesAreDroppedAndTheNextFrameStillDraws) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(folder_.Path())))
     EXPECT_TRUE(entry.is_directory()) << entry.path();
+}
+
+// A kind without a folder is stored like the others and fails on its last
+// piece alone, so the pieces before it are taken and acknowledged.
+TEST_F(SpyStream, AFileOfAnUnknownKindFailsOnItsLastPieceOnly) {
+  const fs::path root = reader_.ReceivedFolder();
+  EXPECT_NO_THROW(Push(FileFrame(4, "f.bin", false, "one")));
+  EXPECT_NO_THROW(Push(FileFrame(4, "f.bin", false, "-two")));
+  try {
+    Push(FileFrame(4, "f.bin", true, "-three"));
+    ADD_FAILURE() << "the last piece was taken";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.ClassName(), "ERangeError");
+  }
+  std::ifstream in(root / "Tmp" / "f.bin");
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "one-two-three");
+  for (const char* kind : {"ANY", "Bmp", "TTF", "FON"}) EXPECT_TRUE(fs::is_empty(root / kind)) << kind;
+}
+
+// A station may fill the received-files folder with 64 names and 64 MiB at
+// most, however it spreads them.
+TEST_F(SpyStream, ReceivedFilesAreBoundedInCountAndSize) {
+  const fs::path root = reader_.ReceivedFolder();
+  for (int i = 0; i < kMaxSpyFiles; ++i) Push(FileFrame(0, "n" + std::to_string(i), true, "x"));
+  EXPECT_EQ(reader_.ReceivedFiles(), kMaxSpyFiles);
+  EXPECT_THROW(Push(FileFrame(0, "one-more", false, "x")), ESpyException);
+  EXPECT_FALSE(fs::exists(root / "Tmp" / "one-more"));
+  // A name already taken goes on.
+  EXPECT_NO_THROW(Push(FileFrame(0, "n0", true, "again")));
+
+  // Fresh names each under 16 MiB, until they add up to 64 MiB; each whole
+  // file is removed at once, so the bound is on what was received.
+  TSpyReader reader(folder_.Path() + "/Sizes");
+  const std::string piece(60000, 'x');
+  int64_t refusedAt = -1;
+  for (int name = 0; name < 5 && refusedAt < 0; ++name) {
+    const std::string file = "big" + std::to_string(name);
+    for (int n = 0; n < 279; ++n) {
+      const std::string frame = FileFrame(0, file, n == 278, piece);
+      try {
+        reader.Write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+      } catch (const ESpyException&) {
+        refusedAt = reader.ReceivedBytes();
+        EXPECT_FALSE(fs::exists(fs::path(reader.ReceivedFolder()) / "Tmp" / file));
+        break;
+      }
+    }
+    fs::remove(fs::path(reader.ReceivedFolder()) / "ANY" / file);
+  }
+  EXPECT_GT(refusedAt, kMaxSpyReceivedBytes - 60000);
+  EXPECT_LE(refusedAt, kMaxSpyReceivedBytes);
+}
+
+// The work of a block on a 1024 x 768 screen: what fits the bound is done
+// in order, the rest of its drawing is skipped, the stream's state is kept.
+class SpyStreamBound : public uitest::GuiFixture {
+ protected:
+  static constexpr int64_t kScreen = 1024 * 768;
+  SpyStreamBound() : reader_(folder_.Path() + "/SpyRecvd", clock_) {
+    reader_.SetCanvas(&view_, 1024, 768);
+    reader_.OnScreenUpdate = [this] { ++updates_; };
+    reader_.OnWorkSkipped = [this] { ++notes_; };
+  }
+  void Push(const std::string& bytes) { reader_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+  // A datagram's payload of the frame over and over, 65,487 bytes at most.
+  static std::string Datagram(const std::string& frame) {
+    std::string s;
+    while (s.size() + frame.size() <= 65487) s += frame;
+    return s;
+  }
+  static int64_t Frames(const std::string& datagram, const std::string& frame) {
+    return static_cast<int64_t>(datagram.size() / frame.size());
+  }
+
+  test::TTempFolder folder_{"spybound"};
+  ManualClock clock_;
+  QImage view_;
+  TSpyReader reader_;
+  int updates_ = 0;
+  int notes_ = 0;
+};
+
+// A 64-byte BMP declaring 4096 x 4096 at 8 bits, run-length coded: two
+// palette entries and the end-of-bitmap mark.
+std::string HugeRleBmp() {
+  std::string b = "BM";
+  const auto le = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  le(64, 4), le(0, 4), le(62, 4);
+  le(40, 4), le(4096, 4), le(4096, 4), le(1, 2), le(8, 2), le(1, 4), le(2, 4), le(2835, 4), le(2835, 4), le(2, 4),
+      le(2, 4);
+  return b + Bytes({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}) + Bytes({0, 1});
+}
+
+TEST_F(SpyStreamBound, AHostileDatagramIsCutAtTheBoundOfItsBlock) {
+  const TSpyWorkBound bound = reader_.WorkBound();
+  ASSERT_EQ(bound.PixelsPerBlock, 4 * 1024 * 1024);
+  ASSERT_EQ(bound.DecodedPerBlock, 4 * 1024 * 1024);
+  const std::string bitmap = SpyFrame(scBitmap, Point(0, 0) + Point(0, 0) + HugeRleBmp());
+  ASSERT_EQ(bitmap.size(), 73u);
+  const struct {
+    const char* what;
+    std::string frame;
+    int64_t count;  // frames in the block; 0: a whole datagram's
+    int64_t ran;    // frames drawn; -1: some, as their weighed work allows
+  } cases[] = {
+      {"shades over the screen", SpyFrame(scShade, Point(0, 0) + Point(2048, 2048) + Bytes({0, 0, 0})), 0,
+       bound.PixelsPerBlock / kScreen},
+      {"fills over the screen", FillFrame(0, 0, 2048, 2048, 1, 2, 1), 0, bound.PixelsPerBlock / kScreen},
+      // 4,096 x 4,096 each, where a screen's worth of pictures fits a block.
+      {"huge run-length bitmaps", bitmap, 100, 0},
+      {"wide lines", SpyFrame(scLine, Point(-2047, -2047) + Point(2048, 2048) + Bytes({1, 255})), 0, -1},
+      // Glyphs 128 high, filled as paths; 3,000 characters of which the
+      // screen can show the first 1,124.
+      {"large texts",
+       SpyFrame(scText, Bytes({2, 1}) + Point(0, 0) + Point(2048, 2048) + Bytes({0x80}) + Point(-100, 0) +
+                            std::string(3000, 'W')),
+       0, -1},
+      // Last: the repaint they leave held back would go out with a later case.
+      {"invalidates of the screen", Invalidate(), 0, bound.PixelsPerBlock / kScreen},
+  };
+  int64_t skipped = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string block;
+    for (int64_t i = 0; i < c.count; ++i) block += c.frame;
+    if (c.count == 0) block = Datagram(c.frame);
+    const int64_t frames = Frames(block, c.frame);
+    clock_.Advance(1000);  // each case a second of its own
+    Push(block);
+    const TSpyWork& work = reader_.BlockWork();
+    skipped += work.Skipped;
+    EXPECT_LE(work.Pixels, bound.PixelsPerBlock);
+    EXPECT_LE(work.Decoded, bound.DecodedPerBlock);
+    if (c.ran >= 0) {
+      EXPECT_EQ(work.Skipped, frames - c.ran);
+      if (c.ran > 0) EXPECT_EQ(work.Pixels, c.ran * kScreen);
+    } else {
+      EXPECT_GT(work.Skipped, 0);
+      EXPECT_LT(work.Skipped, frames);
+      // Full up to the work of one more frame.
+      EXPECT_GT(work.Pixels * (frames - work.Skipped + 1), bound.PixelsPerBlock * (frames - work.Skipped));
+    }
+  }
+  EXPECT_EQ(reader_.SkippedFrames(), skipped);
+  EXPECT_EQ(notes_, 6);
+}
+
+TEST_F(SpyStreamBound, SkippedDrawingKeepsTheStreamsStateAndTheHeldRepaintFollows) {
+  // Over the block's bound: the remembered text and the palette still count,
+  // the whole screen's repaint is held back.
+  const std::string shades = Datagram(SpyFrame(scShade, Point(0, 0) + Point(2048, 2048) + Bytes({0, 0, 0})));
+  int64_t second = 0;
+  Push(Palette(1, 0, 0, 200) + FillFrame(0, 0, 100, 100, 1, 1, 0) + Invalidate());
+  second += reader_.BlockWork().Pixels;
+  ASSERT_EQ(updates_, 1);
+  Push(shades + TextFrame(1, 1, 0, 0, "kept") + Palette(2, 0, 200, 0) + FillFrame(0, 0, 10, 10, 2, 2, 0) +
+       Invalidate());
+  second += reader_.BlockWork().Pixels;
+  EXPECT_EQ(reader_.Texts(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(reader_.PaletteEntry(2), 0x00C800u);
+  EXPECT_EQ(reader_.OffScreen().pixel(5, 5) & 0xFFFFFF, 0x00C800u) << "small work still fits the block";
+  EXPECT_EQ(view_.pixel(5, 5) & 0xFFFFFF, 0x0000C8u);
+  EXPECT_EQ(updates_, 1) << "the repaint is held back";
+
+  // Blocks like it spend the second's bound: then nothing draws until the next second.
+  int blocks = 0;
+  for (; blocks < 10 && reader_.BlockWork().Pixels > 0; ++blocks) {
+    Push(shades);
+    second += reader_.BlockWork().Pixels;
+  }
+  EXPECT_LT(blocks, 10);
+  EXPECT_LE(second, reader_.WorkBound().PixelsPerSecond);
+  Push(FillFrame(0, 0, 1024, 768, 2, 2, 0));
+  EXPECT_EQ(reader_.BlockWork().Skipped, 1);
+  EXPECT_EQ(updates_, 1);
+  clock_.Advance(1000);
+  Push(FillFrame(0, 0, 1024, 768, 2, 2, 0));
+  EXPECT_EQ(reader_.BlockWork().Skipped, 0);
+  EXPECT_EQ(updates_, 2) << "the held repaint goes out with the next block";
+  EXPECT_EQ(view_, reader_.OffScreen());
+  EXPECT_GT(notes_, 0);
+}
+
+TEST_F(SpyStreamBound, ARecordedScreenDrawsWhole) {
+  std::string screen = Palette(1, 10, 20, 30) + Palette(2, 200, 100, 50) + FillFrame(0, 0, 1024, 768, 1, 2, 1);
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const int x = col * 128, y = row * 64;
+      screen += FillFrame(x + 2, y + 2, x + 126, y + 62, 2, 2, 0);
+      screen += SpyFrame(scFrame, Point(x + 2, y + 2) + Point(x + 126, y + 62) + Bytes({1, 2, 1}));
+      screen += TextFrame(0, 1, x + 8, y + 20, "Item " + std::to_string(col));
+    }
+  screen += SpyFrame(scShade, Point(200, 150) + Point(824, 618)) + Invalidate();
+  Push(screen);
+  EXPECT_EQ(reader_.BlockWork().Skipped, 0);
+  EXPECT_EQ(updates_, 1);
+  EXPECT_EQ(notes_, 0);
 }
 
 TEST_F(SpyStream, BoundsAreCheckedBeforeAllocating) {

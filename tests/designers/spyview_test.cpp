@@ -28,9 +28,14 @@
 #include "domain/model/itemsof.h"
 #include "domain/stations/cashconfig.h"
 #include "domain/stations/stations.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "kernel/net_support.h"
+#include "kernel/netkernel.h"
+#include "refedit/window/refeditform.h"
 #include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditview.h"
 #include "refs/server/serverfuncs.h"
+#include "rtl/scopeguard.h"
 #include "spybytes.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
@@ -210,6 +215,10 @@ class SpyView : public uitest::GuiFixture {
     Station(3)->ConfigList->Add(kSpyModuleFile, 0, 1)->GetParams()->Obtain(1)->FValInt = 7000;
     Station(4)->ConfigList->Add(kSpyModuleFile, 0, 0);
     setup_.DataFolder = folder_.Path();
+    // The test's station streams from the loopback address; the others have none.
+    setup_.ResolveStation = [](const std::string& netName) {
+      return netName == "BAR1" ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
+    };
   }
   ~SpyView() override {
     if (a_) test::StopStationPair(*a_, *b_);
@@ -326,6 +335,18 @@ TEST_F(SpyView, TheStationsScreenIsShownAndInputGoesBackToIt) {
   QTest::mouseClick(form.Monitor(), Qt::LeftButton, {}, QPoint(7, 9));
   EXPECT_FALSE(form.Model().InputActive());
 
+  // Whoever sends first from another address is neither shown nor answered.
+  QUdpSocket stranger;
+  ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.3"), 0));
+  const std::string foreign = "GSpy" + Bytes({2, 9, 0}) + SpyFrame(scPalette, Bytes({9, 255, 255, 255}));
+  stranger.writeDatagram(foreign.data(), qint64(foreign.size()), QHostAddress::LocalHost, receivePort_);
+  QElapsedTimer heard;
+  heard.start();
+  while (form.Model().Receiver().Strangers() == 0 && heard.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(form.Model().Receiver().Strangers(), 1);
+  EXPECT_EQ(form.Model().Decoder().PaletteEntry(9), 0u);
+  EXPECT_FALSE(form.Model().InputActive());
+
   // The station's screen: blue with a red block and a green one.
   const std::string frames = SpyFrame(scPalette, Bytes({1, 0, 0, 255})) + SpyFrame(scPalette, Bytes({2, 255, 0, 0})) +
                              SpyFrame(scPalette, Bytes({3, 0, 255, 0})) +
@@ -403,6 +424,29 @@ TEST_F(SpyView, OneLocalAddressStartsAtOnceAndEscapeStopsLikeClosing) {
   EXPECT_EQ(CallsWhenThere(2), (std::vector<std::string>{"1 127.0.0.1", "1"}));
 }
 
+// A datagram of 5,953 11-byte shades over the whole screen: what fits the
+// bound of its block is drawn, the rest is skipped with a note, and it is
+// acknowledged.
+TEST_F(SpyView, DrawingPastTheBoundIsSkippedWithANoteInTheStatusBar) {
+  ServeSpyRequests();
+  TfmSpyForm form(setup_);
+  form.SetLocalAddresses({"127.0.0.1"});
+  form.SelectStation(1);
+  ASSERT_TRUE(form.Model().Spying());
+  const std::string shade = SpyFrame(scShade, Point(0, 0) + Point(2048, 2048) + Bytes({0, 0, 0}));
+  std::string shades;
+  while (shades.size() + shade.size() <= 65487) shades += shade;
+  ASSERT_EQ(shades.size() / shade.size(), 5953u);
+  station_.Send(7, shades, receivePort_);
+  EXPECT_EQ(Texts(Receive(station_.stream, 1)), std::vector<std::string>{"GSpy" + Bytes({0x81, 7, 0})});
+  const TSpyReader& decoder = form.Model().Decoder();
+  const int64_t drawn = decoder.WorkBound().PixelsPerBlock / (400 * 300);
+  EXPECT_EQ(decoder.BlockWork().Pixels, drawn * 400 * 300);
+  EXPECT_EQ(decoder.SkippedFrames(), 5953 - drawn);
+  EXPECT_EQ(form.StatusText().toStdString(),
+            "Cash Station 'Bar' draws more than the view takes: " + std::to_string(5953 - drawn) + " commands skipped");
+}
+
 TEST_F(SpyView, ABusyPortLeavesSpyingOffWithTheReason) {
   QUdpSocket holder;
   ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, receivePort_, QAbstractSocket::DontShareAddress));
@@ -413,6 +457,54 @@ TEST_F(SpyView, ABusyPortLeavesSpyingOffWithTheReason) {
   EXPECT_FALSE(form.Model().Spying());
   EXPECT_TRUE(form.StartAction()->isEnabled());
   EXPECT_EQ(context_.Dialogs.MessageTexts(), (std::vector<std::string>{"Failed to bind socket"}));
+}
+
+// The station choice shows each station's class icon in its state and the
+// snapshot command its toolbar picture, from the program's image lists, or
+// the style's pictures when the lists have none.
+TEST_F(SpyView, StationsShowTheirIconsAndTheSnapshotItsPicture) {
+  const auto colourOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF; };
+  {
+    TfmSpyForm plain(setup_);
+    ASSERT_EQ(plain.StationCombo()->count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(plain.StationCombo()->itemIcon(i).isNull()) << i;
+    EXPECT_FALSE(plain.ShotAction()->icon().isNull());
+  }
+  const auto solid = [](QRgb colour) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+  };
+  std::vector<std::string> asked;
+  ObjectTypeImageHook.Set([&](const std::string& name) {
+    asked.push_back(name);
+    return solid(0xFFC00000u);
+  });
+  ToolImageIndexHook.Set([](const std::string& name) { return name == "SAVE_IMAGE" ? 7 : -1; });
+  ToolImageHook.Set([&](int index) { return index == 7 ? solid(0xFF0000C0u) : QImage(); });
+  ScopeExit reset([] {
+    ObjectTypeImageHook.Reset();
+    ToolImageIndexHook.Reset();
+    ToolImageHook.Reset();
+  });
+  TfmSpyForm form(setup_);
+  EXPECT_EQ(asked, std::vector<std::string>(3, "TCashStation"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(colourOf(form.StationCombo()->itemIcon(i)), 0xC00000u) << i;
+  EXPECT_EQ(colourOf(form.ShotAction()->icon()), 0x0000C0u);
+}
+
+TEST_F(SpyView, AStationWithoutAnAddressIsNotAskedToStream) {
+  ServeSpyRequests();
+  setup_.ResolveStation = [](const std::string&) { return std::vector<std::string>{"::1", "not an address"}; };
+  TfmSpyForm form(setup_);
+  form.SetLocalAddresses({"127.0.0.1", "127.0.0.2"});
+  form.SelectStation(1);
+  form.StartAction()->trigger();
+  EXPECT_FALSE(form.Model().Spying());
+  EXPECT_FALSE(form.Model().Receiver().Active());
+  EXPECT_EQ(context_.Dialogs.MessageTexts(),
+            (std::vector<std::string>{"The address of Cash Station 'Bar' (network name 'BAR1') is not known"}));
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(SpyView, AStationScreenLargerThanTheWorkAreaScrollsAndTheBarChoosesAnother) {
@@ -483,12 +575,15 @@ class SpyViewDemo : public ::testing::Test {
 };
 
 TEST_F(SpyViewDemo, TheRefusalLeavesSpyingOffWithTheRequestShown) {
-  const std::vector<TCashStation*> stations = RefItemsOf<TCashStation>(kStationsRefNo);
-  ASSERT_FALSE(stations.empty());
-  // The demo's stations name no resolution it holds; 1024 x 768 here.
-  stations.front()->FResolution = TLinkToDisplayResolution(2);
+  TCashStation* station = RefItemOf<TCashStation>(kStationsRefNo, 1);
+  ASSERT_NE(station, nullptr);
+  ASSERT_FALSE(station->FNetName.empty());
+  // The station's address comes from the manager's address book.
+  ASSERT_NE(NetKernel(), nullptr);
+  NetKernel()->SetServerAddress(station->FNetName, "127.0.0.1:5000");
+  EXPECT_EQ(ResolveSpyStation(station->FNetName), std::vector<std::string>{"127.0.0.1"});
   TSpyViewModel model({folder_.Path(), test::TDemoLogin::kServer});
-  model.SelectStation(stations.front()->GetIdent());
+  model.SelectStation(station->GetIdent());
   // Whatever ports the demo station names, a free one here.
   model.Receiver().SetListenPort(0);
   try {
@@ -499,7 +594,8 @@ TEST_F(SpyViewDemo, TheRefusalLeavesSpyingOffWithTheRequestShown) {
     EXPECT_NE(e.Message().find("RPCRefSrvRequestCashSpy is not available"), std::string::npos) << e.Message();
   }
   EXPECT_FALSE(model.Spying());
-  EXPECT_EQ(model.Status(), "Requesting connection to Cash Station '" + stations.front()->FName.Value() + "'");
+  EXPECT_EQ(model.Status(), "Requesting connection to Cash Station '" + station->FName.Value() + "'");
+  EXPECT_EQ(model.Receiver().StationAddresses(), std::vector<QHostAddress>{QHostAddress("127.0.0.1")});
 }
 
 }  // namespace

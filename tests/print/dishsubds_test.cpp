@@ -5,6 +5,7 @@
 #include "check/dishes.h"
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
+#include "domain/menu/modifiers.h"
 #include "domain/periphery/guests.h"
 #include "domain/periphery/receipts.h"
 #include "kernel/kernel_test_support.h"
@@ -70,6 +71,59 @@ TEST_F(ReceiptWithReferences, ConsumatorsOneRowEachUnderTheirDish) {
     EXPECT_EQ(VarToInt64(ds->RawValue(row, 4)), 7);
     // The names of all of the dish's consumators.
     EXPECT_EQ(VarToText(ds->RawValue(row, 5)), "Ice,Water");
+  }
+}
+
+// "Pieces" holds ten times the pieces a modifier counts: those of its combo
+// component when it names one, else its dish's, times how often it was chosen.
+TEST_F(ReceiptWithReferences, AModifiersPiecesAreItsDishsOrComponentsTimesItsCount) {
+  RefCollectionNames()[kModifiersRefNo] = "MODIFIERS";
+  auto* modifiers = new tModifiers;
+  modifiers->SetName("MODIFIERS");
+  modifiers->MarkLoaded();
+  for (int32_t ident : {20, 21, 22, 23}) {
+    auto* item = static_cast<TModifier*>(modifiers->CreateItem(ident));
+    item->SetFlag(TReferentItem::rfLoading, true);
+    item->SetName(dynstr040("Extra " + std::to_string(ident)));
+    item->SetFlag(TReferentItem::rfLoading, false);
+  }
+  TOrderSession session;
+  auto* dish = new TDish;
+  dish->SetUNI(10);
+  dish->Sifr = 100;
+  dish->Pieces = TQuantity(2000);
+  dish->SetSession(&session);
+  session.GetLines()->Add(dish);
+  auto* component = new TDish;
+  component->SetUNI(11);
+  component->Sifr = 101;
+  component->Pieces = TQuantity(3000);
+  dish->GetComboItems()->Add(component);
+  struct Case {
+    int32_t uni, count, component;
+    int64_t pieces;  // ten times the counted pieces, in thousandths
+  } cases[] = {{20, 1, 0, 20000}, {21, 2, 0, 40000}, {22, 1, 11, 30000}, {23, 3, 11, 90000}};
+  for (const Case& c : cases) {
+    auto* modi = new TModiItem;
+    modi->SetUNI(c.uni);
+    modi->Sifr = c.uni;
+    modi->SrcModiCnt = c.count;
+    modi->ComboDishUNI = c.component;
+    dish->GetModifiers()->Add(modi);
+  }
+  Tvq7PDDataSource source;
+  source.Document = 3;  // the kitchen's document lists every modifier
+  source.DefineDataSets();
+  auto* ds = source.Add<TModiDataSet>();
+  source.Fill(dish->GetModifiers());
+  ASSERT_EQ(ds->GetRecCount(), int(std::size(cases)));
+  const int pieces = ds->FieldDefs()->IndexOfField("Pieces");
+  ASSERT_GE(pieces, 0);
+  for (int r = 0; r < ds->GetRecCount(); ++r) {
+    const int row = ds->ViewRow(r);
+    const int64_t uni = VarToInt64(ds->RawValue(row, 2));
+    for (const Case& c : cases)
+      if (c.uni == uni) EXPECT_EQ(VarToFrac(ds->RawValue(row, pieces)), c.pieces * 1000) << uni;
   }
 }
 

@@ -89,7 +89,7 @@ TEST(PDList, RendersThePageAndForwardsInput) {
   QMouseEvent move(QEvent::MouseMove, middle, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&view, &move);
   EXPECT_EQ(view.cursor().shape(), Qt::PointingHandCursor);
-  EXPECT_EQ(view.toolTip().toStdString(), "Memo1 : TPDMemo");
+  EXPECT_EQ(view.toolTip().toStdString(), "Memo1 : Memo");
   const QCursor cross(Qt::CrossCursor);
   view.SetUserCursor(&cross);
   QCoreApplication::sendEvent(&view, &move);

@@ -488,6 +488,45 @@ TEST(PDLayout, StoredLayoutsMakeOnlyLayoutObjects) {
   }
 }
 
+// A page document belongs to its report alone: one stored inside another
+// object would sit in two lists and be freed twice.
+TEST(PDLayout, StoredLayoutsRefuseADocumentInsideAnotherObject) {
+  const std::string inDocument =
+      "object Report: TPDReport\r\n  object D1: TPDDocument\r\n    object D2: TPDDocument\r\n    end\r\n"
+      "  end\r\nend\r\n";
+  const std::string inBand =
+      "object Report: TPDReport\r\n  object D1: TPDDocument\r\n    object B1: TPDBand\r\n"
+      "      object D2: TPDDocument\r\n      end\r\n    end\r\n  end\r\nend\r\n";
+  for (const std::string& text : {inDocument, inBand}) {
+    std::vector<std::string> errors;
+    LayoutLoadErrorHook.Set([&](const std::string& m) { errors.push_back(m); });
+    {
+      TPDReport r;
+      r.LoadFromString(text);
+      ASSERT_EQ(errors.size(), 1u) << text;
+      EXPECT_NE(errors[0].find("TPDDocument"), std::string::npos) << errors[0];
+      EXPECT_EQ(r.FindComponent("D2"), nullptr);
+      ASSERT_EQ(r.GetPageCount(), 1);
+      EXPECT_EQ(r.GetPage(0)->Name(), "D1");
+      r.GetPage(0)->ForEachObject([](TPDObject* o) { EXPECT_EQ(dynamic_cast<TPDDocument*>(o), nullptr) << o->Name(); },
+                                  true);
+      // Loading again frees what the first load made.
+      r.LoadFromString(text);
+    }
+    LayoutLoadErrorHook.Reset();
+  }
+  // Made in code inside another container, a document is still a page of the report only.
+  {
+    TPDReport r;
+    TPDDocument* d1 = r.AddPage();
+    auto* band = new TPDBand(d1);
+    auto* d2 = new TPDDocument(band);
+    EXPECT_EQ(d2->Parent(), &r);
+    EXPECT_EQ(band->GetObjectCount(), 0);
+    EXPECT_EQ(r.GetPageCount(), 2);
+  }
+}
+
 TEST(PDLayout, ClearingKeepsWidthAndEngineVersion) {
   Layout l;
   l.report.SetWidth(48);

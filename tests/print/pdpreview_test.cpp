@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "print/pddb.h"
 #include "print/pdmain.h"
@@ -197,6 +200,30 @@ int PdfPages(const std::string& file) {
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
 }
 
+// The text pdftotext reads from a PDF file, its lines' blanks squeezed.
+std::string PdfText(const std::string& file) {
+  FILE* p = ::popen(("pdftotext -raw '" + file + "' - 2>/dev/null").c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char buf[1024];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// The page's lines as a printer keeps them: their text without the codes,
+// blanks at the ends trimmed.
+std::vector<std::string> PageLines(const TOutBuffer& page) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < page.LineCount(); ++i) {
+    std::string line = page.GetLineText(i);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos) lines.push_back(line.substr(first));
+  }
+  return lines;
+}
+
 TEST(PreviewModel, PrintsThePageShownOnOnePage) {
   test::TTempFolder dir("preview");
   for (int resolution : {1200, 30}) {  // at 30 dpi the picture is wider than a third of the page
@@ -213,6 +240,11 @@ TEST(PreviewModel, PrintsThePageShownOnOnePage) {
     EXPECT_EQ(page.width() / (model.Picture()->width() * 3) == 0, resolution == 30) << page.width();
     model.Print(printer);
     EXPECT_EQ(PdfPages(file), 1) << resolution;
+    // A PDF carries the page's text, not only its picture.
+    const std::vector<std::string> shown = PageLines(*f.report.Printer()->OutBufList()->Items(model.PageIndex()));
+    ASSERT_FALSE(shown.empty());
+    const std::string text = PdfText(file);
+    for (const std::string& line : shown) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_FALSE(std::filesystem::exists("preview.bmp"));
   }
 }
@@ -259,6 +291,35 @@ TEST(PreviewModel, TheWindowShowsThePageAndCloses) {
   });
   PreviewReport(f.report);
   EXPECT_TRUE(grabbed);
+}
+
+// A save or export into a folder that does not exist is shown as an error
+// and the preview stays open for another try.
+TEST(PreviewModel, TheWindowShowsAFailedSaveAndStaysOpen) {
+  test::TTempFolder dir("preview");
+  PreviewFixture f(3);
+  f.context.Dialogs.ShowWindow(&ShowPreviewWindow);
+  std::vector<std::string> open;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    for (const char* button : {"Save", "Export to XML"}) {
+      QAction* action = nullptr;
+      for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == button) action = a;
+      ASSERT_NE(action, nullptr) << button;
+      f.context.Dialogs.AnswerFile(dir.File("missing/out.txt"));
+      EXPECT_NO_THROW(action->trigger()) << button;
+      if (window->isVisible()) open.push_back(button);
+    }
+    window->close();
+  });
+  PreviewReport(f.report);
+  EXPECT_EQ(open, (std::vector<std::string>{"Save", "Export to XML"}));
+  const auto messages = f.context.Dialogs.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  for (const auto& m : messages) EXPECT_EQ(m.Kind, TMessageKind::Error) << m.Text;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }
 
 }  // namespace

@@ -72,6 +72,30 @@ TEST(PDRun, MasterBandPrintsHeaderRecordsAndFooter) {
   EXPECT_EQ(r.report.Stage(), stDesign);
 }
 
+// The first memo of a record fixes where the record's rows start; any offset,
+// however far the band has run, is a real one (record 5,001 of a one-row band
+// at row 0 starts 5,000 rows above its memos).
+TEST(PDRun, MemosOfOneRecordShareItsRowsAtAnyDepth) {
+  LayoutRun r;
+  TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, "Virtual[5001]");
+  b->Header()->StoreSize(0);
+  b->Body()->StoreSize(1);
+  b->SectionsChanged();
+  AddMemo(b, 0, "[RecNo]", 6);
+  TPDMemo* second = AddMemo(b, 0, "|", 1);
+  second->StoreLeft(6);
+  const std::string text = r.Text();
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 5001u);
+  for (int record : {1, 5000, 5001}) {
+    std::string expected = std::to_string(record);
+    expected.resize(6, ' ');
+    EXPECT_EQ(lines[static_cast<size_t>(record - 1)], expected + "|") << record;
+  }
+}
+
 TEST(PDRun, EmptyDataSetsPrintNothingUnlessAsked) {
   for (bool showEmpty : {false, true}) {
     LayoutRun r;

@@ -189,6 +189,76 @@ TEST(PDView, DraggingHandlesAndMoving) {
   }
 }
 
+// One press both selects an unselected memo and takes hold of it.
+TEST(PDView, ThePressThatSelectsAnObjectAlsoDragsIt) {
+  View v;  // the page is selected
+  v.model.LeftDown(80, 36);
+  EXPECT_EQ(v.model.SelectedObject(), v.memo);
+  EXPECT_EQ(v.model.Mode(), TPDListModel::mmMoving);
+  v.model.MouseMove(120, 52);
+  EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{5, 3, 25, 4}));
+  EXPECT_EQ(v.drags, 1);
+  v.model.LeftUp(120, 52);
+  EXPECT_EQ(v.model.Mode(), TPDListModel::mmIdle);
+  // On its right edge the same press sizes it; read-only it is only selected.
+  View edge;
+  edge.model.LeftDown(159, 40);
+  EXPECT_EQ(edge.model.SelectedObject(), edge.memo);
+  EXPECT_EQ(edge.model.Mode(), TPDListModel::mmSizing);
+  edge.model.MouseMove(200, 40);
+  EXPECT_EQ(edge.memo->GetBoundsRect(), (TPDRect{0, 2, 25, 3}));
+  View readOnly;
+  readOnly.model.SetReadOnly(true);
+  readOnly.model.LeftDown(80, 36);
+  EXPECT_EQ(readOnly.model.SelectedObject(), readOnly.memo);
+  EXPECT_EQ(readOnly.model.Mode(), TPDListModel::mmIdle);
+  readOnly.model.MouseMove(120, 52);
+  EXPECT_EQ(readOnly.memo->GetBoundsRect(), (TPDRect{0, 2, 20, 3}));
+}
+
+// The memo covers cells 0-20 of page row 2 (band row 1, the body's first of
+// two rows); the band's footer is page row 4.
+TEST(PDView, ArrowKeysMoveAndSizeTheSelection) {
+  struct Case {
+    int dx, dy;
+    bool size;
+    TPDRect memo;
+  };
+  const Case cases[] = {
+      {1, 0, false, {1, 2, 21, 3}}, {-1, 0, false, {0, 2, 20, 3}},  // at the left edge already
+      {0, 1, false, {0, 3, 20, 4}}, {0, -1, false, {0, 2, 20, 3}},  // the header row is not the body's
+      {1, 0, true, {0, 2, 21, 3}},  {-1, 0, true, {0, 2, 19, 3}},
+      {0, 1, true, {0, 2, 20, 4}},  {0, -1, true, {0, 2, 20, 3}},  // a height of 0 is refused
+  };
+  for (const Case& c : cases) {
+    View v;
+    v.model.SetSelectedObject(v.memo);
+    v.model.ArrowKey(c.dx, c.dy, c.size);
+    EXPECT_EQ(v.memo->GetBoundsRect(), c.memo) << c.dx << "," << c.dy << " " << c.size;
+    EXPECT_EQ(v.drags, c.memo == (TPDRect{0, 2, 20, 3}) ? 0 : 1) << c.dx << "," << c.dy << " " << c.size;
+  }
+  // The page itself, a read-only view and a drag in progress ignore the keys.
+  View page;
+  page.model.ArrowKey(1, 0, false);
+  EXPECT_EQ(page.drags, 0);
+  View readOnly;
+  readOnly.model.SetReadOnly(true);
+  readOnly.model.SetSelectedObject(readOnly.memo);
+  readOnly.model.ArrowKey(1, 0, false);
+  EXPECT_EQ(readOnly.memo->GetBoundsRect(), (TPDRect{0, 2, 20, 3}));
+  // A memo next to another stops at it.
+  View beside;
+  auto* other = new TPDMemo(beside.band);
+  other->StoreTop(1);
+  other->StoreLeft(21);
+  other->SetWidth(5);
+  beside.model.SetSelectedObject(beside.memo);
+  beside.model.ArrowKey(1, 0, false);
+  EXPECT_EQ(beside.memo->GetBoundsRect(), (TPDRect{1, 2, 21, 3}));
+  beside.model.ArrowKey(1, 0, false);
+  EXPECT_EQ(beside.memo->GetBoundsRect(), (TPDRect{1, 2, 21, 3}));
+}
+
 TEST(PDView, CreationAndRubberBand) {
   struct Case {
     bool handler, accept, readOnly;
@@ -305,11 +375,14 @@ TEST(PDView, IdlePointerShowsZoneCursorsAndHints) {
   EXPECT_EQ(v.model.Cursor(), TPDCursor::VSplit);
   EXPECT_EQ(PDZoneCursor(11), TPDCursor::VSplit);
   EXPECT_EQ(PDZoneCursor(12), TPDCursor::Default);
-  // The hint names the object under the pointer and its class.
+  // The hint names the object under the pointer and the kind a user knows
+  // it by, not its class.
   v.model.MouseMove(midX, midY);
-  EXPECT_EQ(v.model.Hint(), "Memo1 : TPDMemo");
+  EXPECT_EQ(v.model.Hint(), "Memo1 : Memo");
+  v.model.MouseMove(200, 20);
+  EXPECT_EQ(v.model.Hint(), "Band1 : Band");
   v.model.MouseMove(2, 0);
-  EXPECT_EQ(v.model.Hint(), "Sheet1 : TPDDocument");
+  EXPECT_EQ(v.model.Hint(), "Sheet1 : Page");
   v.model.UserCursor = -21;
   v.model.MouseMove(midX, midY);
   EXPECT_EQ(v.model.Cursor(), TPDCursor::User);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/text/nationalcp.h"
 #include "print/data/receiptds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
@@ -99,6 +100,44 @@ TEST(PrintSamples, TheToolDrawsPagesAndWritesPdf) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   ASSERT_EQ(std::system("pdftoppm -png -r 96 samples-out/receipt.pdf samples-out/receipt-pdf"), 0);
   EXPECT_TRUE(fs::exists("samples-out/receipt-pdf-1.png"));
+}
+
+// The tool converts memos for the printer's charset as the manager does: "ạ"
+// is "a" and a combining dot below in code page 1258 and one precomposed
+// letter on a printer of charset 163.
+TEST(PrintSamples, TheToolPrintsForTheCharsetsItIsGiven) {
+  test::TTempFolder dir("print");
+  {
+    TPDReport report;
+    TPDDocument* page = report.AddPage();
+    auto* band = new TPDBand(page);
+    band->StoreTop(1);
+    band->SetBandType(btReportTitle);
+    auto* memo = new TPDMemo(band);
+    memo->StoreTop(1);
+    memo->SetWidth(10);
+    memo->Content()->Add("\xE1\xBA\xA1!");
+    report.SaveToFile(dir.File("viet.layout"));
+  }
+  const std::string inputs = dir.File("viet.layout") + " " + Sample("receipt.pdsrc") + " ";
+  struct Case {
+    std::string options, text;
+    int status;
+  } cases[] = {
+      {"--charsets 163 ", VietCp1258ToSingle("a\xF2") + "!\r\n", 0},
+      {"--charsets 163,0 ", VietCp1258ToSingle("a\xF2") + "!\r\n", 0},
+      {"--charsets x ", "", 2},
+      {"--charsets 300 ", "", 2},
+      {"--charsets ", "", 2},
+  };
+  ASSERT_EQ(VietCp1258ToSingle("a\xF2").size(), 1u);
+  for (const Case& c : cases) {
+    const std::string out = dir.File("viet.txt");
+    std::filesystem::remove(out);
+    std::string messages;
+    ASSERT_EQ(RunTool(c.options + inputs + out, &messages), c.status) << c.options << messages;
+    if (c.status == 0) EXPECT_EQ(ReadSample(out), c.text) << c.options;
+  }
 }
 
 TEST(PrintSamples, TheToolRunsLayoutScripts) {

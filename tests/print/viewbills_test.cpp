@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -125,6 +126,36 @@ TEST(ViewBills, TheListPreviewsTheSelectedBill) {
   });
   ViewBills(bills, report);
   EXPECT_TRUE(grabbed);
+}
+
+// A bill whose stored text cannot be read is said so; the list stays open.
+TEST(ViewBills, ABillThatCannotBeShownKeepsTheList) {
+  EnsureApplication();
+  test::TScriptedContext context;
+  NameServer server;
+  TSQLRows bills;
+  bills.Columns = {"printedtime", "operator", "operatorrole", "data"};
+  bills.Rows = {{"2026-12-01 12:00", "5", "2", "<PRINTUNFISCAL><Unfiscal>"}};
+  TPDReport report;
+  context.Dialogs.ShowWindow(&ShowViewBillsWindow);
+  bool stayedOpen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    QPushButton* view = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->text() == "View bill") view = b;
+    ASSERT_NE(view, nullptr);
+    EXPECT_NO_THROW(view->click());
+    stayedOpen = window->isVisible();
+    window->close();
+  });
+  ViewBills(bills, report);
+  EXPECT_TRUE(stayedOpen);
+  const auto messages = context.Dialogs.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Kind, TMessageKind::Error);
+  EXPECT_NE(messages[0].Text.find("XML"), std::string::npos) << messages[0].Text;
 }
 
 }  // namespace

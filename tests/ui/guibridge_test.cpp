@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/system/errors.h"
 #include "core/system/tasks.h"
+#include "core/text/localize.h"
 #include "rtl/sysutils.h"
+#include "rtl/varrec.h"
 #include "ui_fixture.h"
 
 namespace vq::uitest {
@@ -174,6 +177,38 @@ TEST_F(GuiBridgeTest, RemovedBridgeLeavesTheBatonWithTheGuiThreadAndRefusesTheRu
   EXPECT_THROW(RunInKernelTask([] {}, 0, "x"), ETaskKernelError);
   InstallGuiBridge();
   EXPECT_TRUE(GuiBridgeInstalled());
+}
+
+// With the bridge, the interface texts that two error messages carry are
+// shown in the user's language: argument 1 of error 3813 and argument 4 of
+// error 5303, no other.
+TEST_F(GuiBridgeTest, TwoErrorsShowTheirInterfaceArgumentInTheUsersLanguage) {
+  auto dictionary = std::make_unique<TDictionary>();
+  dictionary->LangName = "German";
+  dictionary->Ext = ".DEU";
+  dictionary->AddTranslate("Yes", "Ja", false);
+  DictList().Add(std::move(dictionary));
+  const int previous = DictList().SetActiveDictIndex(DictList().GetDictCount() - 1, false);
+  struct TRestore {
+    int index;
+    ~TRestore() { DictList().SetActiveDictIndex(index, false); }
+  } restore{previous};
+  const TArrayOfConst two{TVarRec("Yes"), TVarRec("Yes")};
+  const TArrayOfConst five{TVarRec("Yes"), TVarRec("Yes"), TVarRec("Yes"), TVarRec("Yes"), TVarRec("Yes")};
+  struct Case {
+    int32_t code;
+    const TArrayOfConst& args;
+    const char *format, *shown;
+  } cases[] = {
+      {3813, two, "%s %s", "Yes Ja"},
+      {5303, five, "%s %s %s %s %s", "Yes Yes Yes Yes Ja"},
+      {3812, two, "%s %s", "Yes Yes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatErrorText(c.code, c.format, c.args), c.shown) << c.code;
+  RemoveGuiBridge();
+  EXPECT_EQ(FormatErrorText(3813, "%s %s", two), "Yes Yes");
+  InstallGuiBridge();
+  EXPECT_EQ(FormatErrorText(3813, "%s %s", two), "Yes Ja");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// vq7-print [--xml] LAYOUT DATA OUT: runs a stored layout over a stored data
-// source (resource form or component text) and writes OUT by its extension:
-// ".txt" the run's text, ".png" one image per page (OUT, then OUT-2.png ...),
-// ".pdf" all pages; with --xml, ".txt" receives the tagged run, one element a
-// CR LF line. Files appear whole or not at all. vq7-print --sources prints
-// "Class:Dataset,Dataset,..." for every registered data source class.
+// vq7-print [--xml] [--charsets MAIN[,ALT]] LAYOUT DATA OUT: runs a stored
+// layout over a stored data source (resource form or component text) and
+// writes OUT by its extension: ".txt" the run's text, ".png" one image per
+// page (OUT, then OUT-2.png ...), ".pdf" all pages; with --xml, ".txt"
+// receives the tagged run, one element a CR LF line. --charsets gives the
+// printer's main and alternative charsets (the manager's system parameters 82
+// and 83; 1 by default). Files appear whole or not at all. vq7-print
+// --sources prints "Class:Dataset,Dataset,..." for every registered data
+// source class.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "core/text/charsets.h"
 #include "kernel/programcontext.h"
 #include "print/data/receiptds.h"
 #include "print/pddb.h"
@@ -32,10 +36,11 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vq7-print [--xml] LAYOUT DATA OUT\n"
+               "usage: vq7-print [--xml] [--charsets MAIN[,ALT]] LAYOUT DATA OUT\n"
                "       vq7-print --sources\n"
                "  OUT ending in .txt receives the printed text, .png one image per page, .pdf all pages;\n"
                "  with --xml, OUT ending in .txt receives the tagged run;\n"
+               "  --charsets: the printer's main and alternative charsets (163 prints Vietnamese);\n"
                "  --sources lists each data source class with the datasets it holds\n");
   return 2;
 }
@@ -108,11 +113,35 @@ int main(int argc, char** argv) {
   }
   int first = 1;
   bool xml = false;
-  if (argc > 1 && std::strcmp(argv[1], "--xml") == 0) {
-    xml = true;
-    first = 2;
+  vq::TReportSystemParams params;
+  for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+    if (std::strcmp(argv[first], "--xml") == 0) {
+      xml = true;
+    } else if (std::strcmp(argv[first], "--charsets") == 0 && first + 1 < argc) {
+      int32_t main = 0, alt = 0;
+      const std::string value = argv[++first];
+      const size_t comma = value.find(',');
+      if (!vq::TryStrToInt(value.substr(0, comma), main) ||
+          (comma != std::string::npos && !vq::TryStrToInt(value.substr(comma + 1), alt)))
+        return Usage();
+      params.MainCharset = main;
+      params.AltCharset = comma != std::string::npos ? alt : main;
+      if (main < 0 || main > 255 || *params.AltCharset < 0 || *params.AltCharset > 255) return Usage();
+    } else {
+      return Usage();
+    }
   }
   if (argc - first != 3) return Usage();
+  // Memos print for their charset as in the manager; the charsets given are
+  // also the data languages' the texts are converted into.
+  vq::MemoOutputTextHook.Set(&vq::ConvertPrinterText);
+  vq::ReportSystemParamsHook.Set([params] { return params; });
+  if (params.MainCharset) {
+    vq::TDataLanguageSettings languages = vq::DataLanguageSettings();
+    languages.MainCharset = static_cast<uint8_t>(*params.MainCharset);
+    languages.AltCharset = static_cast<uint8_t>(*params.AltCharset);
+    vq::SetDataLanguageSettings(languages);
+  }
   const std::string layoutPath = argv[first], dataPath = argv[first + 1], outPath = argv[first + 2];
   // A command-line tool draws no windows.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "check/bindingparts.h"
@@ -244,7 +245,16 @@ TOrderSession* BuildSampleSession() {
   session->RemindAt = TDateTime(session->PrintAt.Value() + 15 * kMinute);
   session->ReadyAt = TDateTime(session->RemindAt.Value() + 30 * kMinute);
   session->iStation = RandomStation();
-  session->iPriceScale = RandomReferenceItem(kPriceTypesRefNo);
+  // The dishes are priced from a price list that holds dish prices: a cost
+  // type, or one whose prices are computed elsewhere, would price them at 0.
+  std::set<int32_t> priced;
+  if (TReferentCollection* prices = GetCollectionByRefNo(kPricesRefNo, true, false))
+    for (int32_t i = 0; i < prices->GetCount(); ++i)
+      if (auto* price = ObjectAs<TCommonPriceValue>(prices->Item(i)); price && price->FSpecies == psDish)
+        priced.insert(price->FPriceType.Value());
+  session->iPriceScale = RandomReferenceItem(kPriceTypesRefNo, [&priced](TReferentItem* type) {
+    return priced.empty() || priced.count(type->GetIdent()) > 0;
+  });
   session->iCostScale = RandomReferenceItem(kPriceTypesRefNo);
   session->iTradeGroup = RandomReferenceItem(kTradeGroupsRefNo);
   session->iKurs = RandomReferenceItem(kKursesRefNo);
@@ -622,9 +632,10 @@ void BuildSamplePrintCheck() {
 
 void BuildSamplePayLine(TPayLineType kind, int64_t sum) {
   TSampleSet& s = Sample();
-  auto* line = new TPayLine;
+  auto line = std::make_unique<TPayLine>();
   line->PutState(s.Session->PrintFlag == pfPrinted ? disPrinted : disOpened);
-  if (TCurrency* currency = RandomCurrencyOf(kind)) line->SetCurrency(currency);
+  TCurrency* currency = RandomCurrencyOf(kind);
+  if (currency) line->SetCurrency(currency);
   line->SetBasicSum(TMoney(sum));
   line->OriginalSum = TMoney(sum);
   line->Seat = s.PrintCheck->Seat;
@@ -654,8 +665,13 @@ void BuildSamplePayLine(TPayLineType kind, int64_t sum) {
     default:
       break;
   }
-  SessionLine(line);
-  EnterByView(line);
+  // A kind of payment the chain keeps no currency for is none the sample
+  // makes: it would print as a nameless payment beside the others. The line
+  // is built all the same, so the draws after it stay those of the seed.
+  if (!currency) return;
+  TPayLine* paid = line.release();
+  SessionLine(paid);
+  EnterByView(paid);
 }
 
 void BuildSampleCurrLine(TPayLineType kind, int64_t sum) {

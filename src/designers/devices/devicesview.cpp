@@ -1,8 +1,9 @@
 #include "designers/devices/devicesview.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,7 +33,7 @@ QColor FromBGR(int32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0x
 }  // namespace
 
 TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
-  QListWidget* list = view.List();
+  QListView* list = view.List();
   auto* drivers = new TfmDrivers(form.DeviceTree(), &view);
   if (QBoxLayout* rows = LayoutHolding(view.layout(), list)) rows->insertWidget(rows->indexOf(list) + 1, drivers, 1);
 
@@ -86,6 +87,17 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
     help->setText(QString::fromStdString(form.GetItemHelp()));
   };
   form.OnDriversViewChanged = show;
+  // While the Drivers tab shows, "&Devices" serves the tree's grid: enabled
+  // when the grid takes the focus, disabled when it leaves it. Menus that
+  // pop up take no focus from it.
+  QObject::connect(qApp, &QApplication::focusChanged, drivers,
+                   [&form, drivers, devicesMenu](QWidget* before, QWidget* now) {
+                     if (!form.DriversTabActive()) return;
+                     if (now == drivers->Grid())
+                       devicesMenu->menuAction()->setEnabled(true);
+                     else if (before == drivers->Grid())
+                       devicesMenu->menuAction()->setEnabled(false);
+                   });
   form.DriverListVisible = [] {
     TCashDriversForm* window = ExistingDriverListWindow();
     return window != nullptr && window->isVisible();

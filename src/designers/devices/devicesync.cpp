@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/system/errors.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "designers/devices/devicetree.h"
 #include "domain/settings/parameters.h"
@@ -74,9 +75,13 @@ bool NeedsLogicalDevice(int32_t moduleClass) {
   return moduleClass == kDrawerClass && DrawersAreDevices();
 }
 
-std::string MakeDeviceCaption(TReferentItem* station, const THardNode& node) {
+std::string MakeDeviceCaption(TReferentItem* station, const THardNode& node, bool alt) {
   const std::string instance = " " + std::to_string(node.Number + 1);
-  if (ModuleClass(node) == kDrawerClass) return Translate("Drawer") + instance;
+  if (ModuleClass(node) == kDrawerClass) {
+    std::string word;
+    TranslateDataText("Drawer", alt, word);
+    return word + instance;
+  }
   auto* cash = ObjectAs<TCashStation>(static_cast<TObject*>(station));
   std::string prefix = cash ? cash->FNetName + " " : std::string();
   if (prefix.size() > kNetNameLength) prefix.resize(kNetNameLength);
@@ -288,9 +293,8 @@ void TLogicalDeviceSync::AddLogicalDevices(const std::vector<THardNode*>& nodes)
         Guarded(device, [&] {
           LinkNewItem(item_, device);
           device->FDeviceType.Include(moduleClass == kDrawerClass ? dtDrawer : dtPrinter);
-          const std::string caption = MakeDeviceCaption(item_, *node);
-          device->SetName(dynstr040(caption));
-          device->SetAltName(dynstr040(caption));
+          device->SetName(dynstr040(MakeDeviceCaption(item_, *node, false)));
+          device->SetAltName(dynstr040(MakeDeviceCaption(item_, *node, true)));
           device->FModule = String12(node->FileName.substr(0, kModuleNameLength));
           device->FModuleNum = node->Number;
           device->SetModuleIdent(node->ModIdent);

@@ -30,9 +30,10 @@ bool DrawersAreDevices();
 // Module classes of a station that get a logical device: printers and
 // fiscal printers, drawers while parameter 112 is on (missing = on).
 bool NeedsLogicalDevice(int32_t moduleClass);
-// The caption of a new device: net name, file without extension and
-// instance for printers; "Drawer" and instance for drawers.
-std::string MakeDeviceCaption(TReferentItem* station, const THardNode& node);
+// The caption of a new device in the main data language, or with alt in the
+// alternative one: net name, file without extension and instance for
+// printers; "Drawer" in that data language and instance for drawers.
+std::string MakeDeviceCaption(TReferentItem* station, const THardNode& node, bool alt);
 
 struct TDeviceSyncResult {
   std::vector<THardNode*> New;

@@ -214,6 +214,8 @@ void TfmDrivers::Build() {
 
 TfmDrivers::~TfmDrivers() = default;
 
+QWidget* TfmDrivers::Grid() const { return grid_; }
+
 void TfmDrivers::RefreshView() {
   UpdateActions();
   grid_->updateGeometry();

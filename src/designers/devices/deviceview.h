@@ -33,6 +33,8 @@ class TfmDrivers : public QWidget {
   // Rows from the model again.
   void RefreshView();
 
+  // The grid of the tree's rows.
+  QWidget* Grid() const;
   QAction* DriverListAction() const { return aDrvList_; }
   QAction* DeleteAction() const { return aDelDev_; }
   QAction* CopyAction() const { return aCopyDev_; }

@@ -1,7 +1,9 @@
 // The driver list window ("Drivers") over TDriverListModel: module classes
-// on the left, the offered modules of the current class on the right, from
-// which modules are dragged into a device tree or copied. One window for
-// the whole program; it hides when it loses the activation. GUI thread only.
+// on the left, drawn as the branches of one tree, the offered modules of the
+// current class on the right, from which modules are dragged into a device
+// tree or copied. One window for the whole program; it hides when it loses
+// the activation, takes the module list again when the program announces a
+// change of it and its texts when the language changes. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +16,8 @@ namespace vq {
 
 // The drag's data kind; the module itself travels in CurrentDragContainer.
 inline constexpr const char* kModuleMimeType = "application/x-vq7-module";
+// The program's broadcast about the work modules (PostToAllForms).
+inline constexpr int kMsgWorkModules = 1075;
 
 class TCashDriversForm : public QWidget {
   Q_OBJECT
@@ -27,13 +31,17 @@ class TCashDriversForm : public QWidget {
   QListWidget* ModuleList() const { return grid_; }
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  void TranslateTexts();
+
   TDriverListModel model_;
   QListWidget* tree_;
   QListWidget* grid_;
+  QAction* copy_;
   bool filling_ = false;
 };
 

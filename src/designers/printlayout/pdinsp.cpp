@@ -212,12 +212,28 @@ void TObjInspModel::PickEntry(int index) {
   help_ = field ? field->UserName() + ": " + field->Desc : std::string();
 }
 
+void LoadLayoutAliases(TvqAliases& aliases) {
+  LoadGlobalAliases(aliases);
+  // The layout's own lists under the names the designer's commands give them.
+  static const struct {
+    const char *Name, *Caption;
+  } kCaptions[] = {{"DataSetName", "DataSet name"},    {"SortKeys", "Sort keys"},
+                   {"GroupFields", "Group"},           {"IVars", "Variables"},
+                   {"UnionTables", "Union Tables"},    {"RepParams", "Parameters"},
+                   {"CalcFields", "Computable fields"}};
+  aliases.BeginUpdate();
+  for (const auto& c : kCaptions)
+    if (TvqPropItem* item = aliases.FindProp(c.Name); item == nullptr || item->Caption.empty())
+      aliases.AddProperty(nullptr, c.Name, true, true, {aoEnabled, aoVisible}, "", c.Caption);
+  aliases.EndUpdate();
+}
+
 // --- the panel
 
 TObjInsp::TObjInsp(QWidget* parent)
     : QWidget(parent), grid_(std::make_unique<TvqInspectorModel>()), model_(std::make_unique<TObjInspModel>(*grid_)) {
   setWindowTitle(QString::fromStdString(Translate("Object Inspector")));
-  LoadGlobalAliases(grid_->Aliases());
+  LoadLayoutAliases(grid_->Aliases());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   pcTabs_ = new QTabWidget(this);

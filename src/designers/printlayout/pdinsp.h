@@ -26,6 +26,12 @@ class TPDListModel;
 class TvqInspectorModel;
 class tvqObjectInspector;
 
+class TvqAliases;
+
+// The program-wide property captions, and the layout objects' lists
+// (IVars, RepParams, CalcFields, ...) under the designer's names for them.
+void LoadLayoutAliases(TvqAliases& aliases);
+
 // One name button of the assistant.
 struct TAssistantEntry {
   std::string Key;      // "DataSet_...", "Field_...", "CalcField_...", "Predef_...", "Var_..."

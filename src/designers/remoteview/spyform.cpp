@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -23,9 +24,15 @@
 #include "domain/model/itemsof.h"
 #include "domain/staff/access.h"
 #include "domain/stations/stations.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "kernel/programcontext.h"
+#include "refedit/tree/classtreeview.h"
+#include "refedit/views/itemstate.h"
+#include "refedit/window/refeditform.h"
 #include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditview.h"
 #include "rtl/scopeguard.h"
+#include "ui/loadicons.h"
 
 namespace vq {
 
@@ -33,6 +40,24 @@ namespace {
 
 tErrorDescr eSpyModuleRequired{
     .Code = 5097, .Raise = 1, .NoLastError = 1, .Format = "Module '%s' required for this functionality"};
+
+// The toolbar's picture of a name; the style's standard one when the
+// program's image lists have none.
+QIcon ToolIcon(const std::string& name, QStyle::StandardPixmap standard) {
+  if (const QImage image = ToolImageHook(ToolImageIndexHook(name)); !image.isNull())
+    return QIcon(QPixmap::fromImage(image));
+  return QApplication::style()->standardIcon(standard);
+}
+
+// A station's class icon in its state, as the editors' trees show it (the
+// root's for ident 0); a computer from the style when the image list has none.
+QIcon StationIcon(TCashStation* station) {
+  QImage image = station->GetIdent() == 0 ? TreeRootImageHook() : ObjectTypeImageHook(station->ClassName());
+  if (image.isNull()) image = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16, 16).toImage();
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  ApplyImageStyle(image, GetItemStateIndex(station, false));
+  return QIcon(QPixmap::fromImage(image));
+}
 
 }  // namespace
 
@@ -79,7 +104,7 @@ TfmSpyForm::TfmSpyForm(TSpyViewSetup setup, QWidget* parent) : QDialog(parent), 
   layout->setSpacing(0);
 
   bmTools_ = new QToolBar("MainToolbar", this);
-  bmTools_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bmTools_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   bmTools_->addWidget(new QLabel(QString::fromStdString(Translate("Cash Station:")), bmTools_));
   bcCashStation_ = new QComboBox(bmTools_);
   bcCashStation_->setToolTip(QString::fromStdString(Translate("Cash Station")));
@@ -92,6 +117,7 @@ TfmSpyForm::TfmSpyForm(TSpyViewSetup setup, QWidget* parent) : QDialog(parent), 
   aStartSpy_ = bmTools_->addAction(QString::fromStdString(Translate("Start Spy")));
   bmTools_->addSeparator();
   aTakeShot_ = bmTools_->addAction(QString::fromStdString(Translate("Save To File")));
+  aTakeShot_->setIcon(ToolIcon("SAVE_IMAGE", QStyle::SP_DialogSaveButton));
   layout->addWidget(bmTools_);
 
   pnlMain_ = new QFrame(this);
@@ -158,7 +184,8 @@ void TfmSpyForm::FillStations() {
   bcCashStation_->clear();
   for (TCashStation* station : RefItemsOf<TCashStation>(kStationsRefNo))
     if (IsItemUsable(station))
-      bcCashStation_->addItem(QString::fromStdString(station->FName.Value()), station->GetIdent());
+      bcCashStation_->addItem(StationIcon(station), QString::fromStdString(station->FName.Value()),
+                              station->GetIdent());
 }
 
 void TfmSpyForm::SelectStation(int32_t ident) {

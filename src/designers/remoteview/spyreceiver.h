@@ -1,12 +1,14 @@
 // The receiving end of a cash station's screen stream: a UDP socket on all
-// local IPv4 interfaces that checks each datagram's header, pushes its payload
-// into the decoder and acknowledges it to the sender. The first valid sender
-// after opening is pinned; the remote view sends its input only there.
-// GUI thread only: datagrams are read when the event loop reports them.
+// local IPv4 interfaces that checks each datagram's header and sender, pushes
+// its payload into the decoder and acknowledges it to the sender. Only the
+// chosen station's addresses are heard; its first valid datagram pins its
+// port, and the remote view sends its input only there. GUI thread only:
+// datagrams are read when the event loop reports them, a slice at a time.
 #pragma once
 
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <cstdint>
@@ -23,6 +25,8 @@ inline constexpr uint8_t kSpyKindData = 2;
 inline constexpr uint8_t kSpyKindAck = 0x81;
 // The head of a data datagram: magic, kind and the station's packet number.
 inline constexpr int kSpyDatagramHead = 7;
+// Datagrams read in one turn of the event loop at most; the rest wait for the next.
+inline constexpr int kSpyDatagramsPerSlice = 16;
 
 class TSpyUDPStreamReader : public QObject {
   Q_OBJECT
@@ -40,18 +44,35 @@ class TSpyUDPStreamReader : public QObject {
   // Setting the value it has does nothing.
   void SetActive(bool active);
 
+  // The addresses the chosen station sends from; datagrams from any other
+  // are dropped unread and unacknowledged. None set: none is heard.
+  void SetStationAddresses(std::vector<QHostAddress> addresses) { accepted_ = std::move(addresses); }
+  const std::vector<QHostAddress>& StationAddresses() const { return accepted_; }
+
   // The pinned station, empty and 0 until its first valid datagram.
   const QHostAddress& StationAddress() const { return stationAddress_; }
   uint16_t StationPort() const { return stationPort_; }
 
- private:
+  // Datagrams dropped for their sender since opening.
+  int64_t Strangers() const { return strangers_; }
+
+  // Reads one slice: up to kSpyDatagramsPerSlice datagrams and no more than a
+  // block's bound of drawing; what is left waits for the next turn. Called by
+  // the socket's readiness and by the next-slice timer.
   void ReadPending();
+
+ private:
+  bool IsStation(const QHostAddress& sender, uint16_t port) const;
 
   TSpyReader& decoder_;
   QUdpSocket socket_;
   uint16_t listenPort_ = 0;
+  std::vector<QHostAddress> accepted_;
   QHostAddress stationAddress_;
   uint16_t stationPort_ = 0;
+  int64_t strangers_ = 0;
+  // The next slice, when datagrams were left waiting.
+  QTimer nextSlice_;
   // Sized for the largest datagram, never by what the socket says is pending.
   std::vector<char> buffer_ = std::vector<char>(65536);
 };

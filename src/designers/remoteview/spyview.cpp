@@ -1,5 +1,7 @@
 #include "designers/remoteview/spyview.h"
 
+#include <QHostInfo>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "domain/halls/resolutions.h"
 #include "domain/stations/cashconfig.h"
 #include "domain/stations/stations.h"
+#include "kernel/netkernel.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/serverfuncs.h"
 #include "rtl/format.h"
@@ -96,6 +99,19 @@ const TSpyKey* FindKey(uint32_t code) {
 }
 
 }  // namespace
+
+std::vector<std::string> ResolveSpyStation(const std::string& netName) {
+  if (netName.empty()) return {};
+  std::string host = netName;
+  if (const TNetKernel* kernel = NetKernel()) {
+    const std::string listed = kernel->ServerAddress(netName);
+    if (const size_t colon = listed.rfind(':'); colon != std::string::npos && colon > 0) host = listed.substr(0, colon);
+  }
+  std::vector<std::string> addresses;
+  for (const QHostAddress& a : QHostInfo::fromName(QString::fromStdString(host)).addresses())
+    if (a.protocol() == QHostAddress::IPv4Protocol) addresses.push_back(a.toString().toStdString());
+  return addresses;
+}
 
 bool ReadSpyPorts(const TCashStation& station, TSpyPorts& ports) {
   const TCashConfig* config = station.ConfigList->FindByFileName(kSpyModuleFile, 0);
@@ -200,6 +216,11 @@ TSpyViewModel::TSpyViewModel(TSpyViewSetup setup)
   decoder_.OnScreenUpdate = [this] {
     if (OnScreenUpdate) OnScreenUpdate();
   };
+  decoder_.OnWorkSkipped = [this] {
+    if (station_ == nullptr) return;
+    SetStatus(Format(Translate("Cash Station '%s' draws more than the view takes: %d commands skipped"),
+                     {TVarRec(station_->FName.Value()), TVarRec(decoder_.SkippedFrames())}));
+  };
   SetStatus(Translate("Please, select IP address to listen on"));
 }
 
@@ -236,8 +257,17 @@ std::string TSpyViewModel::Caption() const {
 
 void TSpyViewModel::StartSpy(const std::string& localAddress) {
   if (spying_ || station_ == nullptr) return;
+  // The stream is taken from the chosen station alone, never from whoever sends first.
+  std::vector<QHostAddress> addresses;
+  for (const std::string& a : setup_.ResolveStation(station_->FNetName))
+    if (QHostAddress address(QString::fromStdString(a)); address.protocol() == QHostAddress::IPv4Protocol)
+      addresses.push_back(address);
+  if (addresses.empty())
+    throw ESpyException(Format(Translate("The address of Cash Station '%s' (network name '%s') is not known"),
+                               {station_->FName.Value(), station_->FNetName}));
+  receiver_->SetStationAddresses(std::move(addresses));
   receiver_->SetActive(true);
-  picture_ = QImage(std::max(width_, 1), std::max(height_, 1), QImage::Format_ARGB32);
+  picture_ = QImage(std::max(width_, 1), std::max(height_, 1), QImage::Format_ARGB32_Premultiplied);
   decoder_.SetCanvas(&picture_, width_, height_);
   const std::string name = station_->FName.Value();
   SetStatus(Format(Translate("Requesting connection to Cash Station '%s'"), {name}));

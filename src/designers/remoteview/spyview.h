@@ -63,10 +63,17 @@ struct TMonitorFit {
 TMonitorFit FitMonitorWidth(int32_t width, int32_t frame, int32_t workWidth);
 TMonitorFit FitMonitorHeight(int32_t height, int32_t frame, int32_t chrome, int32_t workHeight);
 
-// Where the view keeps its files and whom it asks for the stream.
+// The IPv4 addresses of a station's network name: its host in the network
+// kernel's address book when listed there, else the name looked up as a host
+// name. None when it cannot be resolved.
+std::vector<std::string> ResolveSpyStation(const std::string& netName);
+
+// Where the view keeps its files, whom it asks for the stream and how it
+// finds the addresses the station's stream may come from.
 struct TSpyViewSetup {
   std::string DataFolder;  // holds "CashShot" and the received files
   std::string ServerName;  // the reference server
+  std::function<std::vector<std::string>(const std::string& netName)> ResolveStation = &ResolveSpyStation;
 };
 
 class TSpyViewModel {
@@ -86,8 +93,10 @@ class TSpyViewModel {
   int32_t ScreenWidth() const { return width_; }
   int32_t ScreenHeight() const { return height_; }
 
-  // Opens the receiver, prepares the picture and asks the reference server
-  // for the stream to localAddress. Errors leave spying off and pass on.
+  // Resolves the station's addresses, opens the receiver to them alone,
+  // prepares the picture and asks the reference server for the stream to
+  // localAddress. A station without an address raises ESpyException; errors
+  // leave spying off and pass on.
   void StartSpy(const std::string& localAddress);
   // The quiet stop of the stream, when spying.
   void StopSpy();

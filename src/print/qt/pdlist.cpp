@@ -208,12 +208,30 @@ void TPDList::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TPDList::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape)
-    model_.Escape();
-  else if (event->key() == Qt::Key_Delete)
-    model_.Delete();
-  else
-    QWidget::keyPressEvent(event);
+  // Arrows move the selection a cell; with Shift they size it.
+  const bool size = event->modifiers() & Qt::ShiftModifier;
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      model_.Escape();
+      break;
+    case Qt::Key_Delete:
+      model_.Delete();
+      break;
+    case Qt::Key_Left:
+      model_.ArrowKey(-1, 0, size);
+      break;
+    case Qt::Key_Right:
+      model_.ArrowKey(1, 0, size);
+      break;
+    case Qt::Key_Up:
+      model_.ArrowKey(0, -1, size);
+      break;
+    case Qt::Key_Down:
+      model_.ArrowKey(0, 1, size);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
   update();
 }
 

@@ -160,9 +160,11 @@ void TPreviewModel::Print(QPrinter& printer) {
     printer.abort();
   });
   auto drawn = printer_->DrawBuffer(*pages.Items(pageIndex_), scale);
-  const QImage& image = static_cast<TPageImage&>(*drawn).Image();
+  const auto& picture = static_cast<TPageImage&>(*drawn);
   if (!painter.begin(&printer)) throw Exception("The print job could not start");
-  painter.drawImage(QPoint(0, 0), image);
+  painter.drawImage(QPoint(0, 0), picture.Image());
+  // A printer that writes a file keeps the text selectable.
+  DrawTextLayer(painter, picture.Lines(), printer_->FontName);
   painter.end();
 }
 
@@ -225,9 +227,11 @@ class TPreview : public QDialog {
     bar->addWidget(scale_);
     bar->addSeparator();
     bar->addAction(Tr("Close"), [this] { reject(); })->setToolTip(Tr("Close preview window"));
-    bar->addAction(Tr("Save"), [this] { model_.Save(); })->setToolTip(Tr("Save document to text file"));
-    bar->addAction(Tr("Export to XML"), [this] { model_.ExportToXml(); })->setToolTip(Tr("Save document to xml file"));
-    bar->addAction(Tr("Print"), [this] { PrintPage(); })->setToolTip(Tr("Print document"));
+    bar->addAction(Tr("Save"), [this] { Run([this] { model_.Save(); }); })
+        ->setToolTip(Tr("Save document to text file"));
+    bar->addAction(Tr("Export to XML"), [this] { Run([this] { model_.ExportToXml(); }); })
+        ->setToolTip(Tr("Save document to xml file"));
+    bar->addAction(Tr("Print"), [this] { Run([this] { PrintPage(); }); })->setToolTip(Tr("Print document"));
     auto* scroll = new QScrollArea(this);
     scroll->setAlignment(Qt::AlignCenter);
     picture_ = new TPreviewPicture(model_, scroll);
@@ -252,6 +256,15 @@ class TPreview : public QDialog {
     prev_->setEnabled(model_.CanGoPrevious());
     next_->setEnabled(model_.CanGoNext());
     if (scale_->currentIndex() != model_.ScaleIndex()) scale_->setCurrentIndex(model_.ScaleIndex());
+  }
+  // A failed save, export or print is shown and the preview stays open.
+  void Run(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.what());
+    }
+    Refresh();
   }
   void PrintPage() {
     QPrinter printer;

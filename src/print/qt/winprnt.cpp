@@ -40,8 +40,30 @@ QString Wide(int charset, const std::string& bytes) {
 
 }  // namespace
 
-TPageImage::TPageImage(const QImage& image) : image_(std::make_unique<QImage>(image)) {}
+TPageImage::TPageImage(const QImage& image, std::vector<TPageTextLine> lines)
+    : image_(std::make_unique<QImage>(image)), lines_(std::move(lines)) {}
 TPageImage::~TPageImage() = default;
+
+void DrawTextLayer(QPainter& painter, const std::vector<TPageTextLine>& lines, const std::string& fontFace) {
+  painter.save();
+  painter.setPen(QColor(0, 0, 0, 0));
+  for (const TPageTextLine& line : lines) {
+    if (line.Text.empty() || line.Width <= 0 || line.Height <= 0) continue;
+    QFont font(fontFace.empty() ? QStringLiteral("DejaVu Sans Mono") : QString::fromStdString(fontFace));
+    font.setPixelSize(line.Height);
+    const QString text = QString::fromUtf16(line.Text.data(), static_cast<qsizetype>(line.Text.size()));
+    const QFontMetricsF metrics(font, painter.device());
+    const qreal natural = metrics.horizontalAdvance(text);
+    if (natural <= 0) continue;
+    painter.save();
+    painter.setFont(font);
+    painter.translate(line.Left, line.Top);
+    painter.scale(line.Width / natural, 1);
+    painter.drawText(QPointF(0, metrics.ascent()), text);
+    painter.restore();
+  }
+  painter.restore();
+}
 
 TWinPrinter::TWinPrinter() {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -75,6 +97,8 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
   const int ascent = QFontMetrics(normalFont).ascent();
   // One painter on the line image for the whole page.
   QPainter painter(&line);
+  const int32_t left = RoundDots(LeftMargin() * h / 254 * s), top = RoundDots(TopMargin() * v / 254 * s);
+  std::vector<TPageTextLine> textLines;
   int32_t y = 0;
   int widthFactor = 1, heightFactor = 1;
   const auto has = [&](const std::string& text, uint8_t code) {
@@ -100,9 +124,11 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
     int x = 0;
     bool last = false, inLong = false;
     std::string run;
+    std::u16string visible;
     const auto drawRun = [&] {
       if (run.empty()) return;
       const QString wide = Wide(charset, run);
+      visible += wide.toStdU16String();
       painter.drawText(QPoint(x, ascent), wide);
       // Every byte is one character of one cell (the fonts' letter spacing).
       x += static_cast<int>(run.size()) * cw;
@@ -148,12 +174,20 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
     }
     drawRun();
     pagePainter.drawImage(QRect(0, y, pw * widthFactor, lh * heightFactor), line);
+    // The text layer covers the characters drawn, not the blanks after them.
+    while (!visible.empty() && visible.back() == u' ') visible.pop_back();
+    if (!visible.empty()) {
+      // Each character is one cell of the Width cells the line image holds.
+      const int64_t cells = std::min<int64_t>(int64_t(visible.size()), std::max(Width, 1));
+      const auto drawn = static_cast<int32_t>(int64_t(pw) * widthFactor * cells / std::max(Width, 1));
+      textLines.push_back({left, top + y, drawn, lh * heightFactor, std::move(visible)});
+    }
     if (last) break;
     y += lh * heightFactor;
   }
   painter.end();
   pagePainter.end();
-  return std::make_unique<TPageImage>(page.copy(0, 0, pageWidth, y));
+  return std::make_unique<TPageImage>(page.copy(0, 0, pageWidth, y), std::move(textLines));
 }
 
 VQ_BEGIN_CLASS(TWinPrinter)

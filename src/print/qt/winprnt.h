@@ -4,23 +4,40 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "print/pdprnt.h"
 
 class QImage;
+class QPainter;
 
 namespace vq {
 
-// A drawn page.
+// A drawn line's visible text and the rectangle of the picture it fills.
+struct TPageTextLine {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  std::u16string Text;
+};
+
+// A drawn page, with the text of its lines for a device that keeps text
+// (a PDF file gets a text layer over the picture).
 class TPageImage : public TPagePicture {
  public:
-  explicit TPageImage(const QImage& image);
+  explicit TPageImage(const QImage& image, std::vector<TPageTextLine> lines = {});
   ~TPageImage() override;
   const QImage& Image() const { return *image_; }
+  const std::vector<TPageTextLine>& Lines() const { return lines_; }
 
  private:
   std::unique_ptr<QImage> image_;
+  std::vector<TPageTextLine> lines_;
 };
+
+// Draws the text of the lines invisibly over a picture drawn at (0, 0) with
+// painter, each stretched across its line: selectable and searchable where
+// the device keeps text, nothing to see on paper.
+void DrawTextLayer(QPainter& painter, const std::vector<TPageTextLine>& lines, const std::string& fontFace);
 
 class TWinPrinter : public TPDPrinter {
   VQ_OBJECT(TWinPrinter, TPDPrinter)

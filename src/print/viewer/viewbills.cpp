@@ -133,8 +133,16 @@ void ShowViewBillsWindow(TViewBillsModel* model) {
     model->Selected = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : -1;
     view->setEnabled(model->CanViewBill());
   });
-  QObject::connect(view, &QPushButton::clicked, &window, [model] { model->ViewBill(); });
-  QObject::connect(list, &QTreeWidget::itemDoubleClicked, &window, [model] { model->ViewBill(); });
+  // A bill that cannot be shown is said so; the list stays open.
+  auto viewBill = [model] {
+    try {
+      model->ViewBill();
+    } catch (const std::exception& e) {
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.what());
+    }
+  };
+  QObject::connect(view, &QPushButton::clicked, &window, viewBill);
+  QObject::connect(list, &QTreeWidget::itemDoubleClicked, &window, viewBill);
   QObject::connect(close, &QPushButton::clicked, &window, &QDialog::reject);
   window.resize(520, 320);
   window.exec();

@@ -5,9 +5,7 @@
 #include <optional>
 
 #include "check/view/sampledata.h"
-#include "core/text/charsets.h"
 #include "core/text/localize.h"
-#include "core/text/nationalcp.h"
 #include "domain/halls/restaurants.h"
 #include "domain/model/finders.h"
 #include "domain/model/itemsof.h"
@@ -57,11 +55,6 @@ const TRequiredHook kCheckTablesRequired{"CheckTablesHook", CheckTablesHook};
 
 }  // namespace
 
-// The printers' single-byte form of the Vietnamese charset; other charsets print as they are.
-static std::string MemoPrinterText(const std::string& text, int32_t charset) {
-  return charset == kCharsetVietnamese ? VietCp1258ToSingle(text) : text;
-}
-
 static std::vector<TPDCheckTable> ReferenceCheckTables() {
   std::vector<TPDCheckTable> tables;
   TReferentCollection* collection = CollectionByRefNo(kCheckTablesRefNo);
@@ -88,7 +81,7 @@ void InitPrintHooks() {
   CheckTablesHook.Set(&ReferenceCheckTables);
   // A layout that does not read shows why before it opens empty.
   LayoutLoadErrorHook.Set([](const std::string& message) { QueryDlgEx(message, mtError, {Translate("&OK")}, 0, 0); });
-  MemoOutputTextHook.Set(&MemoPrinterText);
+  MemoOutputTextHook.Set(&ConvertPrinterText);
   PrintManagerRestaurantHook.Set([] { return std::max(CurrentRestaurantIdent(), 0); });
   ReportSystemParamsHook.Set([] {
     TReportSystemParams params;
