@@ -117,6 +117,11 @@ struct TRefServLog::TSegment {
   uint64_t end = 0;     // the point of its last record
   uint64_t synced = 0;  // the point it is on the disk up to
   bool torn = false;    // a failed write left bytes behind its last record
+  // A sync of it failed (guarded by the log's mutex): what it holds may never
+  // reach the disk, whatever a later sync answers, so its records stay
+  // failed until a checkpoint holds them, and later ones go to a new segment.
+  bool failed = false;
+  std::string failure;  // why, guarded as failed
   ~TSegment() {
     if (fd >= 0) ::close(fd);
   }
@@ -133,16 +138,24 @@ TRefServLog::~TRefServLog() = default;
 
 std::shared_ptr<TRefServLog::TSegment> TRefServLog::NewSegment() {
   auto segment = std::make_shared<TSegment>();
-  segment->path = (std::filesystem::path(folder_) / SegmentName(nextNumber_)).string();
+  uint64_t number;
+  {
+    // Rotate makes one without the baton, so an append may make one meanwhile.
+    std::lock_guard lk(mutex_);
+    number = nextNumber_++;
+  }
+  segment->path = (std::filesystem::path(folder_) / SegmentName(number)).string();
   segment->fd = ::open(segment->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (segment->fd < 0) RaiseLogWrite("Cannot create the commit log", segment->path);
-  ++nextNumber_;
   SyncLogFolder(folder_);
   return segment;
 }
 
 void TRefServLog::Open() {
-  nextNumber_ = HighestSegment(folder_) + 1;
+  {
+    std::lock_guard lk(mutex_);
+    nextNumber_ = HighestSegment(folder_) + 1;
+  }
   std::shared_ptr<TSegment> segment = NewSegment();
   std::lock_guard lk(mutex_);
   segment->start = segment->end = segment->synced = appended_;
@@ -152,13 +165,15 @@ void TRefServLog::Open() {
 uint64_t TRefServLog::Append(std::string_view payload) {
   std::shared_ptr<TSegment> segment;
   uint64_t at;
+  bool fresh;
   {
     std::lock_guard lk(mutex_);
     if (segments_.empty()) throw EWriteError("The commit log in " + folder_ + " is not open");
     segment = segments_.back();
     at = appended_;
+    fresh = segment->torn || segment->failed;
   }
-  if (segment->torn) {
+  if (fresh) {
     // Records behind the torn bytes could not be read back: a new segment.
     std::shared_ptr<TSegment> fresh = NewSegment();
     fresh->start = fresh->end = fresh->synced = at;
@@ -201,26 +216,32 @@ void TRefServLog::WaitDurable(uint64_t point) {
     // The segments with records not yet synced, and where they end now.
     std::vector<std::pair<std::shared_ptr<TSegment>, uint64_t>> dirty;
     for (const auto& s : segments_)
-      if (s->synced < s->end) dirty.emplace_back(s, s->end);
+      if (s->synced < s->end && !s->failed) dirty.emplace_back(s, s->end);
     lk.unlock();
-    std::string failure;
-    std::vector<bool> done(dirty.size(), false);
-    for (std::size_t i = 0; i < dirty.size(); ++i) {
-      if (sync_(dirty[i].first->fd) == 0)
-        done[i] = true;
-      else if (failure.empty())
-        failure = "Cannot sync the commit log " + dirty[i].first->path + ": " + std::strerror(errno);
-    }
+    std::vector<std::string> failures(dirty.size());
+    for (std::size_t i = 0; i < dirty.size(); ++i)
+      if (sync_(dirty[i].first->fd) != 0)
+        failures[i] = "Cannot sync the commit log " + dirty[i].first->path + ": " + std::strerror(errno);
     // The events first: a commit's answer never overtakes its events.
     durable_(target);
     lk.lock();
-    for (std::size_t i = 0; i < dirty.size(); ++i)
-      if (done[i]) dirty[i].first->synced = std::max(dirty[i].first->synced, dirty[i].second);
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+      TSegment& s = *dirty[i].first;
+      if (failures[i].empty()) {
+        s.synced = std::max(s.synced, dirty[i].second);
+      } else {
+        s.failed = true;
+        s.failure = std::move(failures[i]);
+      }
+    }
     syncing_ = false;
     durablePoint_ = std::max(durablePoint_, target);
     synced_.notify_all();
-    if (!failure.empty()) throw EWriteError(failure);
   }
+  // Every waiter whose record lies in a segment whose sync failed hears of
+  // it, not only the one that synced.
+  for (const auto& s : segments_)
+    if (s->failed && s->start < point && point <= s->end) throw EWriteError(s->failure);
 }
 
 uint64_t TRefServLog::AppendedPoint() const {

@@ -55,8 +55,10 @@ class TRefServLog {
   uint64_t Append(std::string_view payload);
   // Returns once the log is durable up to point: the first waiter syncs for
   // every record appended by then, the others wait for it or sync next.
-  // Raises EWriteError when the sync failed (the point then counts as
-  // durable to the event gate, so that later events are not held forever).
+  // Raises EWriteError when a sync of the segment holding point failed, for
+  // every waiter of it, now and later, until a checkpoint holds it (the point
+  // then counts as durable to the event gate, so that later events are not
+  // held forever); later records go to a new segment.
   void WaitDurable(uint64_t point);
   // The point of the last record appended.
   uint64_t AppendedPoint() const;
@@ -77,8 +79,8 @@ class TRefServLog {
   std::string folder_;
   std::function<void(uint64_t)> durable_;
   std::function<int(int)> sync_;
-  uint64_t nextNumber_ = 1;
   mutable std::mutex mutex_;
+  uint64_t nextNumber_ = 1;  // guarded by mutex_
   std::condition_variable synced_;
   std::deque<std::shared_ptr<TSegment>> segments_;  // guarded by mutex_; the current one last
   uint64_t appended_ = 0;                           // guarded by mutex_

@@ -168,21 +168,38 @@ TEST(CommitLog, CommitsThatArriveDuringASyncShareTheNextOne) {
   EXPECT_EQ(syncs, 2) << "a durable point was synced again";
 }
 
-// A sync that fails is raised to its waiter; the point still counts as
-// reached for the events, so no later event waits for it forever.
-TEST(CommitLog, AFailedSyncIsRaisedAndHoldsNoEventBack) {
+// A sync that fails is raised to every waiter of a record it held, also to
+// one that asks later (a sync that succeeds after a failed one proves nothing
+// of the lost pages); the point still counts as reached for the events, so
+// no later event waits for it forever. Later records go to a new segment,
+// which syncs, and a checkpoint that holds the failed records clears them.
+TEST(CommitLog, AFailedSyncIsRaisedToEveryWaiterOfItsRecordsUntilACheckpoint) {
   TTempFolder folder("vq_commitlog_fail");
   std::vector<uint64_t> durable;
+  int failing = 1;
   TRefServLog log(
       folder.Path(), [&](uint64_t point) { durable.push_back(point); },
-      [](int) {
-        errno = EIO;
-        return -1;
+      [&](int fd) {
+        if (failing-- > 0) {
+          errno = EIO;
+          return -1;
+        }
+        return ::fdatasync(fd);
       });
   log.Open();
-  const uint64_t p = log.Append("commit");
-  EXPECT_THROW(log.WaitDurable(p), EWriteError);
-  EXPECT_EQ(durable, std::vector<uint64_t>{p});
+  const uint64_t p1 = log.Append("commit 1");
+  const uint64_t p2 = log.Append("commit 2");
+  EXPECT_THROW(log.WaitDurable(p2), EWriteError);
+  EXPECT_EQ(durable, std::vector<uint64_t>{p2});
+  EXPECT_THROW(log.WaitDurable(p1), EWriteError) << "a commit that shared the failed sync was answered as kept";
+  const uint64_t p3 = log.Append("commit 3");
+  EXPECT_NO_THROW(log.WaitDurable(p3));
+  EXPECT_EQ(CommitLogSegments(folder.Path()).size(), 2u);
+  EXPECT_THROW(log.WaitDurable(p2), EWriteError);
+  const uint64_t checkpoint = log.Rotate();
+  log.Drop(checkpoint);
+  EXPECT_NO_THROW(log.WaitDurable(p1));
+  EXPECT_NO_THROW(log.WaitDurable(p2));
 }
 
 }  // namespace
