@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <stdexcept>
 #include <system_error>
@@ -33,8 +34,9 @@ namespace {
 thread_local std::string tCurrentCaller;
 thread_local std::uint64_t tCurrentConnection = 0;
 // A task that served a call waits a little on that connection for the next
-// one and serves it itself (see LingerOn): where the call it read goes.
-thread_local std::function<void()>* tNextCall = nullptr;
+// one and serves it itself (see LingerOn): where the calls it reads go, all
+// of them, so that they run in the order they came.
+thread_local std::deque<std::function<void()>>* tNextCalls = nullptr;
 thread_local bool tLingering = false;
 // The call a lingering task ran took the reading of its connection again.
 thread_local bool tClaimed = false;
@@ -531,20 +533,28 @@ void TNetKernel::Impl::LingerOn(const TConnectionPtr& conn) {
     }
   } done;
   for (;;) {
-    std::function<void()> next;
+    std::deque<std::function<void()>> calls;
     {
       TBatonRelease release;
-      tNextCall = &next;
+      tNextCalls = &calls;
       struct TClear {
-        ~TClear() { tNextCall = nullptr; }
+        ~TClear() { tNextCalls = nullptr; }
       } clear;
-      conn->ReadClaimed([&] { return static_cast<bool>(next); }, s.CallLingerMs);
+      conn->ReadClaimed([&] { return !calls.empty(); }, s.CallLingerMs);
     }
-    if (!next) return;
-    tClaimed = false;
-    next();
-    // Its job claimed the reading again before answering, unless it may not.
-    if (!tClaimed) return;
+    if (calls.empty()) return;
+    // Every call read runs here, in order; a later one handed to another
+    // task could overtake it (a call without answer, then the next).
+    bool claimed = false;
+    while (!calls.empty()) {
+      std::function<void()> call = std::move(calls.front());
+      calls.pop_front();
+      tClaimed = false;
+      call();
+      claimed = claimed || tClaimed;
+    }
+    // One of them claimed the reading again before answering, unless none may.
+    if (!claimed) return;
   }
 }
 
@@ -668,8 +678,10 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
         auto c = weak.lock();
         // A task that waits for the connection's next call takes its reading
         // before the answer leaves: that call cannot reach the network thread
-        // first.
-        const bool next = c != nullptr && MayLinger() && c->ClaimReading();
+        // first. Not after a call without an answer: its caller may have sent
+        // more meanwhile, which the network thread handed to other tasks, and
+        // the calls read here would overtake them.
+        const bool next = c != nullptr && !(flags & kCallNoReply) && MayLinger() && c->ClaimReading();
         if (!slot.deferred) {
           inFlight->Release();
           if (!(flags & kCallNoReply) && c) c->Send(ReplyFrame(id, ok, payload));
@@ -682,9 +694,9 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       };
       // The task that read it while waiting for it runs it: no hand-over.
       queuedCalls.fetch_add(1);
-      if (tNextCall != nullptr && !*tNextCall) {
+      if (tNextCalls != nullptr) {
         lingeredCalls.fetch_add(1);
-        *tNextCall = std::move(job);
+        tNextCalls->push_back(std::move(job));
         return;
       }
       RunJob(std::move(job));

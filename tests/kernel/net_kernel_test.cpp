@@ -67,6 +67,11 @@ class NetStations : public ::testing::Test {
     }
     if (function == "AskBack") return b_->Call("A", "Echo", args, 5000);
     if (function == "WhichTask") return Bytes(std::to_string(GetTaskHandle()));
+    if (function == "Note") {
+      std::lock_guard lk(notedMutex_);
+      noted_.push_back(Text(args));
+      return Bytes(std::to_string(noted_.size()));
+    }
     if (function == "Later") {
       auto reply = DeferCurrentReply();
       std::lock_guard lk(laterMutex_);
@@ -104,6 +109,9 @@ class NetStations : public ::testing::Test {
   std::mutex laterMutex_;
   std::vector<std::pair<std::string, std::shared_ptr<TDeferredReply>>> later_;
   bool secondDeferral_ = false;
+  // What "Note" was called with, in the order it ran.
+  std::mutex notedMutex_;
+  std::vector<std::string> noted_;
 
   std::size_t LaterCount() {
     std::lock_guard lk(laterMutex_);
@@ -984,6 +992,24 @@ TEST_F(NetStations, ATaskThatServedACallServesTheNextOneOfItsConnection) {
   EXPECT_NE(Text(c.Call("B", "WhichTask", {}, 5000)), first);
   EXPECT_EQ(b_->CallCounts().Lingered, after.Lingered) << "C's call went to the task waiting on A's connection";
   c.Stop();
+}
+
+// The calls a lingering task reads run in the order they came, also when
+// one read brings several: calls without an answer, then one with.
+TEST_F(NetStations, CallsALingeringTaskReadsRunInTheirOrder) {
+  TNetSettings lingering = Station("B");
+  lingering.CallLingerMs = 60000;
+  RestartB(lingering);
+  a_->Call("B", "WhichTask", {}, 5000);
+  std::vector<std::string> sent;
+  for (int i = 0; i < 64; ++i) {
+    sent.push_back(std::to_string(i));
+    a_->CallNoWait("B", "Note", Bytes(sent.back()));
+  }
+  sent.push_back("last");
+  EXPECT_EQ(Text(a_->Call("B", "Note", Bytes("last"), 5000)), std::to_string(sent.size()));
+  std::lock_guard lk(notedMutex_);
+  EXPECT_EQ(noted_, sent);
 }
 
 }  // namespace
