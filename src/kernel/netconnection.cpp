@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -187,10 +186,6 @@ TConnection::TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing)
       outgoing_(outgoing),
       serial(NextConnectionSerial()) {}
 
-TConnection::~TConnection() {
-  if (readFd_ >= 0) ::close(readFd_);
-}
-
 bool TConnection::PeerAlive() {
   if (state != TState::Open) return false;
   const int fd = Socket().native_handle();
@@ -291,152 +286,6 @@ void TConnection::ReadLoop() {
   }
   auto self = shared_from_this();
   ReadMore([this, self] { ReadLoop(); });
-}
-
-// An open plain connection is read when its socket is readable, by the
-// network thread or by a caller waiting for its answer (ReadClaimed),
-// whichever holds readMu_; the one that read handles the whole frames, so
-// frames keep their order.
-
-std::string TConnection::HandleFramesLocked() {
-  bool took = false;
-  for (;;) {
-    TNetBytes body;
-    try {
-      if (!TakeFrame(k_->s.MaxFrameSize, body)) break;
-      took = true;
-      k_->HandleFrame(shared_from_this(), std::move(body));
-    } catch (const std::exception& e) {
-      return std::string("protocol error: ") + e.what();
-    }
-  }
-  if (rpos_ == rlen_) {
-    readStartedMs_ = 0;
-    if (rbuf_.size() > kKeptBuffer) TNetBytes(kReadChunk).swap(rbuf_);
-  } else if (took) {
-    readStartedMs_ = NowMs();
-  }
-  return {};
-}
-
-std::string TConnection::DrainLocked() {
-  if (std::string why = HandleFramesLocked(); !why.empty()) return why;
-  for (;;) {
-    std::size_t have = rlen_ - rpos_;
-    if (rpos_ > 0 && rbuf_.size() - rlen_ < kReadChunk) {
-      std::memmove(rbuf_.data(), rbuf_.data() + rpos_, have);
-      rpos_ = 0;
-      rlen_ = have;
-    }
-    // As ReadMore: the buffer grows with what has arrived of a long frame.
-    std::size_t missing = wanted_ > have ? wanted_ - have : 0;
-    std::size_t room = std::max(kReadChunk, std::min(missing, have));
-    if (rbuf_.size() - rlen_ < room) rbuf_.resize(rlen_ + room);
-    const std::size_t free = rbuf_.size() - rlen_;
-    const ssize_t n = ::recv(readFd_, rbuf_.data() + rlen_, free, MSG_DONTWAIT);
-    if (n == 0) return "connection closed by peer";
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-      return "connection closed by peer";
-    }
-    if (readStartedMs_ == 0) readStartedMs_ = NowMs();
-    rlen_ += static_cast<std::size_t>(n);
-    if (std::string why = HandleFramesLocked(); !why.empty()) return why;
-    // A short read took what there was. Whatever comes after it shows to the
-    // caller's poll, or to the network thread's wait once armed again (the
-    // reactor looks at the socket anew when a wait is armed).
-    if (static_cast<std::size_t>(n) < free) return {};
-  }
-}
-
-void TConnection::ReadWhenReady() {
-  std::lock_guard g(armMu_);
-  if (socketClosed_) return;
-  readArmed_ = true;
-  auto self = shared_from_this();
-  watcher_->async_wait(tcp::socket::wait_read, [this, self](error_code ec) {
-    readArmed_ = false;
-    if (state == TState::Closed) return;
-    if (ec) return Close("connection closed by peer");
-    // A caller that reads arms the wait again when it stops.
-    if (callerReading_) return;
-    ReadReady();
-  });
-}
-
-void TConnection::ReadReady() {
-  std::string closing;
-  {
-    std::lock_guard lk(readMu_);
-    if (callerReading_) return;
-    closing = DrainLocked();
-    // Arming again makes the reactor look at the socket anew: bytes that
-    // came after the drain are seen.
-    if (closing.empty() && !readArmed_) ReadWhenReady();
-  }
-  if (!closing.empty()) Close(closing);
-}
-
-bool TConnection::ClaimReading() {
-  if (readFd_ < 0) return false;
-  std::lock_guard lk(readMu_);
-  if (callerReading_) return false;
-  // The network thread's wait may still wake on what arrives now: it leaves
-  // the reading to this caller, which arms the wait again when it stops.
-  callerReading_ = true;
-  return true;
-}
-
-TConnection::TCallerRead TConnection::ReadClaimed(const std::function<bool()>& done, std::int64_t timeoutMs) {
-  const std::int64_t deadlineMs = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
-  std::string closing;
-  TCallerRead result = TCallerRead::Done;
-  // Whole frames never wait in the buffer (whoever reads handles them): the
-  // first read is the one the socket's readiness calls for.
-  for (bool ready = false;; ready = true) {
-    if (ready) {
-      std::lock_guard lk(readMu_);
-      closing = DrainLocked();
-    }
-    if (!closing.empty()) {
-      result = TCallerRead::Unable;
-      break;
-    }
-    if (done()) break;
-    int timeout = -1;
-    if (deadlineMs >= 0) {
-      const std::int64_t left = deadlineMs - NowMs();
-      if (left <= 0) {
-        result = TCallerRead::TimedOut;
-        break;
-      }
-      timeout = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
-    }
-    pollfd p{readFd_, POLLIN | POLLRDHUP, 0};
-    if (::poll(&p, 1, timeout) < 0 && errno != EINTR) {
-      result = TCallerRead::Unable;
-      break;
-    }
-  }
-  {
-    // What came after the last read is the network thread's: its wait, armed
-    // again here unless it still is, sees it.
-    std::lock_guard lk(readMu_);
-    callerReading_ = false;
-    if (closing.empty() && !readArmed_) ReadWhenReady();
-  }
-  if (!closing.empty()) {
-    CloseFromAnyThread(closing.c_str());
-    if (result == TCallerRead::Done && !done()) result = TCallerRead::Unable;
-  }
-  return result;
-}
-
-void TConnection::CloseFromAnyThread(const char* reason) {
-  if (k_->io.get_executor().running_in_this_thread()) return Close(reason);
-  auto self = shared_from_this();
-  asio::post(k_->io, [self, why = std::string(reason)] { self->Close(why); });
 }
 
 // -- timers ----------------------------------------------------------------------
@@ -627,13 +476,9 @@ void TConnection::Close(const std::string& reason) {
   DisarmTimer();
   watchdog_.cancel();
   if (!handedOver) {
-    // A caller arms the read wait from its own thread: never on a closed socket.
-    std::lock_guard g(armMu_);
-    socketClosed_ = true;
     error_code ignored;
     Socket().shutdown(tcp::socket::shutdown_both, ignored);
     Socket().close(ignored);
-    if (watcher_) watcher_->close(ignored);
   }
   k_->OnClosed(shared_from_this());
 }
@@ -930,32 +775,8 @@ void TConnection::Opened() {
   KeepAlive(Socket());
   state = TState::Open;
   Watch();
-  // A plain connection is read when ready by whoever waits on it: a caller
-  // for its answer, a serving task for the next call (set before callers can
-  // find the connection); TLS keeps its stream's reads.
-  if (!secured_) {
-    error_code ec;
-    const tcp::endpoint local = Socket().local_endpoint(ec);
-    const int watched = ec ? -1 : ::fcntl(Socket().native_handle(), F_DUPFD_CLOEXEC, 0);
-    const int read = ::fcntl(Socket().native_handle(), F_DUPFD_CLOEXEC, 0);
-    bool ok = watched >= 0 && read >= 0;
-    if (ok) {
-      watcher_.emplace(k_->io);
-      watcher_->assign(local.protocol(), watched, ec);
-      ok = !ec;
-      if (!ok) watcher_.reset();
-    }
-    if (ok) {
-      readFd_ = read;
-    } else {
-      if (read >= 0) ::close(read);
-      if (watched >= 0) ::close(watched);
-    }
-  }
   k_->OnAuthenticated(shared_from_this());
-  if (state != TState::Open) return;
-  if (readFd_ < 0) return ReadLoop();
-  ReadReady();
+  if (state == TState::Open) ReadLoop();
 }
 
 }  // namespace vq::netimpl

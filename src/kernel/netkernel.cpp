@@ -8,13 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <future>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
-#include "kernel/clock.h"
 #include "kernel/clockwait.h"
 #include "kernel/closeonexec.h"
 #include "kernel/errorkernel.h"
@@ -33,13 +31,6 @@ namespace {
 
 thread_local std::string tCurrentCaller;
 thread_local std::uint64_t tCurrentConnection = 0;
-// A task that served a call waits a little on that connection for the next
-// one and serves it itself (see LingerOn): where the calls it reads go, all
-// of them, so that they run in the order they came.
-thread_local std::deque<std::function<void()>>* tNextCalls = nullptr;
-thread_local bool tLingering = false;
-// The call a lingering task ran took the reading of its connection again.
-thread_local bool tClaimed = false;
 
 }  // namespace
 
@@ -516,48 +507,6 @@ void TNetKernel::Impl::DrainJobs() {
   jobsLeft.wait(lk, [&] { return jobTasks.size() <= own; });
 }
 
-bool TNetKernel::Impl::MayLinger() {
-  // A pooled task of its own station on the real clock only: a runner of
-  // the program's decides where calls run, and a test's clock moves at will.
-  if (s.CallLingerMs <= 0 || stopping || GetTaskHandle() < 0) return false;
-  const std::shared_ptr<const TCallRunner> r = runner.load();
-  return !(r && *r) && dynamic_cast<SteadyClock*>(&CurrentClock()) != nullptr;
-}
-
-void TNetKernel::Impl::LingerOn(const TConnectionPtr& conn) {
-  tLingering = true;
-  struct TDone {
-    ~TDone() {
-      tLingering = false;
-      tClaimed = false;
-    }
-  } done;
-  for (;;) {
-    std::deque<std::function<void()>> calls;
-    {
-      TBatonRelease release;
-      tNextCalls = &calls;
-      struct TClear {
-        ~TClear() { tNextCalls = nullptr; }
-      } clear;
-      conn->ReadClaimed([&] { return !calls.empty(); }, s.CallLingerMs);
-    }
-    if (calls.empty()) return;
-    // Every call read runs here, in order; a later one handed to another
-    // task could overtake it (a call without answer, then the next).
-    bool claimed = false;
-    while (!calls.empty()) {
-      std::function<void()> call = std::move(calls.front());
-      calls.pop_front();
-      tClaimed = false;
-      call();
-      claimed = claimed || tClaimed;
-    }
-    // One of them claimed the reading again before answering, unless none may.
-    if (!claimed) return;
-  }
-}
-
 TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
                                        const TNetBytes& args, bool& ok, TReplySlot* slot) {
   struct TCallerScope {
@@ -671,35 +620,16 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       std::weak_ptr<TConnection> weak = conn;
       std::string caller = conn->peerName;
       const std::uint64_t serial = conn->serial;
-      std::function<void()> job = [this, weak, id, flags, function, args, caller, serial, inFlight] {
+      queuedCalls.fetch_add(1);
+      RunJob([this, weak, id, flags, function, args, caller, serial, inFlight] {
         bool ok = false;
         TReplySlot slot{weak, id, flags, inFlight};
         TNetBytes payload = RunHandler(caller, serial, function, *args, ok, &slot);
-        auto c = weak.lock();
-        // A task that waits for the connection's next call takes its reading
-        // before the answer leaves: that call cannot reach the network thread
-        // first. Not after a call without an answer: its caller may have sent
-        // more meanwhile, which the network thread handed to other tasks, and
-        // the calls read here would overtake them.
-        const bool next = c != nullptr && !(flags & kCallNoReply) && MayLinger() && c->ClaimReading();
-        if (!slot.deferred) {
-          inFlight->Release();
-          if (!(flags & kCallNoReply) && c) c->Send(ReplyFrame(id, ok, payload));
-        }
-        if (!next) return;
-        if (tLingering)
-          tClaimed = true;
-        else
-          LingerOn(c);
-      };
-      // The task that read it while waiting for it runs it: no hand-over.
-      queuedCalls.fetch_add(1);
-      if (tNextCalls != nullptr) {
-        lingeredCalls.fetch_add(1);
-        tNextCalls->push_back(std::move(job));
-        return;
-      }
-      RunJob(std::move(job));
+        if (slot.deferred) return;
+        inFlight->Release();
+        if (flags & kCallNoReply) return;
+        if (auto c = weak.lock()) c->Send(ReplyFrame(id, ok, payload));
+      });
       return;
     }
     case TFrameKind::Reply: {
@@ -749,7 +679,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       return;
     }
     case TFrameKind::Bye:
-      conn->CloseFromAnyThread(("station " + conn->peerName + " stopped").c_str());
+      conn->Close("station " + conn->peerName + " stopped");
       return;
     default:
       throw ENetProtocolError("Unknown frame kind");
@@ -907,9 +837,7 @@ void TNetKernel::SetCallScreen(TCallScreen screen) {
   d_->screen.store(std::make_shared<const TCallScreen>(std::move(screen)));
 }
 
-TNetCallCounts TNetKernel::CallCounts() const {
-  return {d_->screenedCalls.load(), d_->queuedCalls.load(), d_->lingeredCalls.load()};
-}
+TNetCallCounts TNetKernel::CallCounts() const { return {d_->screenedCalls.load(), d_->queuedCalls.load()}; }
 
 void TNetKernel::SetQuickFunctions(const std::vector<std::string>& functions) {
   auto names = std::make_shared<std::set<std::string>>();
@@ -997,15 +925,9 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
     if (it != d->peers.end()) open = it->second;
   }
   std::uint32_t openId = 0;
-  // On the steady clock the caller reads the connection itself while it
-  // waits, so that the answer wakes it at once (see ReadClaimed), taking the
-  // reading before the call leaves; a clock a test moves is waited on as it
-  // moves.
-  bool reading = false;
   if (open && open->PlaceCall(call, openId)) {
     *placed = {open, openId};
     PatchCallId(*frame, openId);
-    reading = dynamic_cast<SteadyClock*>(&CurrentClock()) != nullptr && open->ClaimReading();
     open->Send(frame);
   } else
     asio::post(d->io, [d, upper, call, frame, placed] {
@@ -1025,22 +947,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   // A task waiting for its answer lets the other tasks run. The time-out runs
   // on the process clock, so tests can move it.
   TBatonRelease release;
-  int64_t waitMs = timeoutMs < 0 ? -1 : timeoutMs;
-  if (reading) {
-    const int64_t start = CurrentClock().NowMs();
-    const auto read = open->ReadClaimed(
-        [&] {
-          std::lock_guard g(call->m);
-          return call->done;
-        },
-        waitMs);
-    if (read == TConnection::TCallerRead::TimedOut)
-      waitMs = 0;
-    else if (waitMs >= 0)
-      waitMs = std::max<int64_t>(0, waitMs - (CurrentClock().NowMs() - start));
-  }
   std::unique_lock lk(call->m);
-  if (!ClockWait(lk, call->cv, waitMs, [&] { return call->done; })) {
+  if (!ClockWait(lk, call->cv, timeoutMs < 0 ? -1 : timeoutMs, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [placed] {

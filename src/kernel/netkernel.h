@@ -100,11 +100,7 @@ struct TNetSettings {
   int MaxPendingHandshakes = 64;  // accepted connections not yet authenticated
   int MaxPendingPerAddress = 16;  // of those, from one address
   int SilentHelloTimeout = 3000;  // ms for a peer that has sent nothing at all
-  // How long a pooled task that served a call waits on the caller's
-  // connection for its next call, which it then serves itself (ms; 0: not at
-  // all). Only on the real clock.
-  int CallLingerMs = 2;
-  int AuthFailureDelay = 200;  // ms; doubles with each further wrong credential from an address
+  int AuthFailureDelay = 200;     // ms; doubles with each further wrong credential from an address
 };
 
 // A new event block: 44-byte header (total size, sender name, event number,
@@ -149,12 +145,10 @@ struct TNetScreenedCall {
 };
 
 // Incoming calls since the kernel was made: refused by the call screen, and handed to a
-// task to run (each of those waits for the baton); of those, taken by the task that had
-// served the connection's previous call and waited for the next (see CallLingerMs).
+// task to run (each of those waits for the baton).
 struct TNetCallCounts {
   std::uint64_t Screened = 0;
   std::uint64_t Queued = 0;
-  std::uint64_t Lingered = 0;
 };
 
 class TNetKernel {

@@ -137,7 +137,7 @@ struct TNetKernel::Impl {
   std::atomic<std::shared_ptr<const TCallRunner>> runner;
   std::atomic<std::shared_ptr<const std::set<std::string>>> quick;  // upper-case function names
   std::atomic<std::shared_ptr<const TCallScreen>> screen;
-  std::atomic<std::uint64_t> screenedCalls{0}, queuedCalls{0}, lingeredCalls{0};
+  std::atomic<std::uint64_t> screenedCalls{0}, queuedCalls{0};
   TExtConnectCallback ext;
   std::weak_ptr<Impl> weakSelf;
 
@@ -172,14 +172,6 @@ struct TNetKernel::Impl {
   // Asks the tasks serving this station's calls to end and waits until every
   // started job has left.
   void DrainJobs();
-  // After a pooled task served a call of conn, whose reading it claimed
-  // before it answered: it waits a little on conn for the next call (reading
-  // the connection itself, see ReadClaimed) and serves each that comes, so
-  // that a station calling in a row wakes the task at once instead of the
-  // network thread, which would hand the call over. Gives the baton up while
-  // it waits. MayLinger: whether the calling task may.
-  bool MayLinger();
-  void LingerOn(const TConnectionPtr& conn);
   // Gives a connection of another protocol to the external-connection
   // callback, off the network thread; false when none is registered.
   bool HandOver(std::unique_ptr<TNetExtConnection> conn);
@@ -207,7 +199,6 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   enum class TState { Handshake, Open, Closed };
 
   TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing);
-  ~TConnection();
 
   TNetKernel::Impl* k_;
   ssl::stream<tcp::socket> stream_;
@@ -255,24 +246,6 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   // Sends a frame from any thread; an event frame also counts against the
   // station's unread events.
   void Send(std::shared_ptr<TNetBytes> frame, bool event = false);
-  // A caller's wait for the answer of its call on this connection (an open
-  // plain one), reading the connection itself while it waits: the answer
-  // wakes the caller, not the network thread that would then wake it. Frames
-  // of other calls and events read meanwhile are handled as the network
-  // thread handles them. One reader at a time; the network thread keeps
-  // watching the socket and reads whenever no caller does. Any thread
-  // without the baton.
-  // ClaimReading takes the reading (false when another caller has it or the
-  // connection cannot be read this way): taken before the call leaves, its
-  // answer cannot reach the network thread first. ReadClaimed then reads
-  // until done() holds or timeoutMs of real time (-1: none) pass, and gives
-  // the reading back; Unable when the connection is closing (the caller then
-  // waits as before). done is asked under no lock of the connection.
-  enum class TCallerRead { Done, TimedOut, Unable };
-  bool ClaimReading();
-  TCallerRead ReadClaimed(const std::function<bool()>& done, std::int64_t timeoutMs);
-  // Closes on the network thread: at once from it, else posted to it.
-  void CloseFromAnyThread(const char* reason);
   // Counts bytes queued for the peer from now on against the budget of key
   // (the user logged in on the station); empty: the station's own.
   void SetBudgetKey(const std::string& key);
@@ -300,17 +273,6 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void ReadMore(std::function<void()> then);
   void ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame);
   void ReadLoop();
-  // An open plain outgoing connection's reading: on each readiness of the
-  // socket the network thread reads what it holds, unless a caller reads
-  // (see ReadClaimed); either reads under readMu_ and handles the whole
-  // frames. ReadWhenReady arms the wait (any thread, readMu_ held, or the
-  // network thread at the start); ReadReady drains, then arms.
-  void ReadWhenReady();
-  void ReadReady();
-  // Reads what the socket holds and handles the whole frames (readMu_ held);
-  // empty, or why the connection must close.
-  std::string DrainLocked();
-  std::string HandleFramesLocked();
   void ArmTimer(int ms, const char* reason);
   void Watch();
   void DisarmTimer();
@@ -327,35 +289,14 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Refused(const std::string& reason);
   void Opened();
 
-  // Bytes read, not yet taken as frames: the network thread's, and once an
-  // open plain connection reads when ready, guarded by readMu_.
-  TNetBytes rbuf_;
+  TNetBytes rbuf_;          // network thread: bytes read, not yet taken as frames
   std::size_t rpos_ = 0;    // first byte not taken
   std::size_t rlen_ = 0;    // end of the bytes read
   std::size_t wanted_ = 0;  // size of the frame that is partly in the buffer
   bool secured_ = false;    // the TLS handshake is done
   std::uint64_t timerSeq_ = 0;
-  std::mutex readMu_;
-  // Written under readMu_; read without it by the wait's handler, which then
-  // leaves the reading to the caller (see ReadWhenReady).
-  std::atomic<bool> callerReading_{false};
-  // The network thread's read wait is pending: cleared by its handler, set
-  // by whoever arms it (under readMu_ and armMu_).
-  std::atomic<bool> readArmed_{false};
-  // Arming the wait (from any thread) and closing the socket exclude each other.
-  std::mutex armMu_;
-  bool socketClosed_ = false;  // guarded by armMu_
-  // A second descriptor of the socket in a socket object of its own, whose
-  // waits register for reading alone (the stream's registers for writing
-  // too, and arming a wait on it would report the socket writable each time);
-  // closed with the socket, while the reactor lives.
-  std::optional<tcp::socket> watcher_;
-  // A third one that callers read and poll: it stays open while the
-  // connection object lives, so that no caller ever reads a descriptor that
-  // was closed and reused meanwhile.
-  int readFd_ = -1;
-  std::atomic<std::int64_t> readStartedMs_{0};  // when the current frame began
-  std::int64_t writeStartedMs_ = 0;             // network thread: when the current queued write began
+  std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
+  std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began
   struct TQueued {
     std::shared_ptr<TNetBytes> Frame;
     bool Event = false;

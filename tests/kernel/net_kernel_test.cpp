@@ -66,12 +66,6 @@ class NetStations : public ::testing::Test {
       return args;
     }
     if (function == "AskBack") return b_->Call("A", "Echo", args, 5000);
-    if (function == "WhichTask") return Bytes(std::to_string(GetTaskHandle()));
-    if (function == "Note") {
-      std::lock_guard lk(notedMutex_);
-      noted_.push_back(Text(args));
-      return Bytes(std::to_string(noted_.size()));
-    }
     if (function == "Later") {
       auto reply = DeferCurrentReply();
       std::lock_guard lk(laterMutex_);
@@ -109,9 +103,6 @@ class NetStations : public ::testing::Test {
   std::mutex laterMutex_;
   std::vector<std::pair<std::string, std::shared_ptr<TDeferredReply>>> later_;
   bool secondDeferral_ = false;
-  // What "Note" was called with, in the order it ran.
-  std::mutex notedMutex_;
-  std::vector<std::string> noted_;
 
   std::size_t LaterCount() {
     std::lock_guard lk(laterMutex_);
@@ -911,105 +902,6 @@ TEST(NetStationSockets, StartedProgramsInheritNone) {
 TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {
   for (const char* bad : {"", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "A\nB"})
     EXPECT_THROW(TNetKernel{Station(bad)}, ENetError) << bad;
-}
-
-}  // namespace
-}  // namespace vq::test
-
-namespace vq::test {
-namespace {
-
-// A caller waiting for its answer reads its connection itself: what comes
-// before the answer (an event here) is handled on the caller's thread, in
-// order, and the answer wakes the caller, not a network thread that would
-// then wake it.
-TEST_F(NetStations, AWaitingCallerReadsItsAnswerAndWhatCameBeforeIt) {
-  std::mutex m;
-  std::vector<std::string> seen;
-  std::thread::id sinkThread;
-  a_->Listen(320, "B", [&](std::int32_t, TNetBytes) {
-    std::lock_guard lk(m);
-    sinkThread = std::this_thread::get_id();
-    seen.push_back("event");
-  });
-  std::thread::id callerThread;
-  std::thread caller([&] {
-    callerThread = std::this_thread::get_id();
-    const TNetBytes answer = a_->Call("B", "Later", Bytes("x"), 10000);
-    std::lock_guard lk(m);
-    seen.push_back(Text(answer));
-  });
-  ASSERT_TRUE(SpinUntil([&] { return LaterCount() == 1; }));
-  b_->SendEvent(320, Bytes("before the answer"));
-  {
-    std::lock_guard lk(laterMutex_);
-    later_.front().second->Reply(true, Bytes("answer"));
-  }
-  caller.join();
-  EXPECT_EQ(seen, (std::vector<std::string>{"event", "answer"}));
-  EXPECT_EQ(sinkThread, callerThread) << "the event was handled by another thread than the waiting caller";
-  // Once the caller has its answer, the network thread reads again.
-  TQueue<TReceivedEvent> later;
-  a_->Listen(321, "B", SinkTo(later));
-  a_->Call("B", "Echo", {}, 5000);  // B has the subscription once it answers
-  b_->SendEvent(321, Bytes("nobody waits"));
-  EXPECT_TRUE(later.Pop().has_value());
-}
-
-// A caller whose answer does not come in time gets the time-out, and the
-// connection goes on: the network thread reads what comes afterwards.
-TEST_F(NetStations, ACallerThatTimesOutWhileReadingLeavesTheConnectionWorking) {
-  try {
-    a_->Call("B", "Later", Bytes("never answered"), 50);
-    ADD_FAILURE() << "no time-out";
-  } catch (const ENetError& e) {
-    EXPECT_EQ(e.Code, kNetErrTimeout);
-  }
-  EXPECT_EQ(a_->Call("B", "Echo", Bytes("on"), 5000), Bytes("on"));
-  TQueue<TReceivedEvent> events;
-  a_->Listen(322, "B", SinkTo(events));
-  a_->Call("B", "Echo", {}, 5000);  // B has the subscription once it answers
-  b_->SendEvent(322, Bytes("after the time-out"));
-  EXPECT_TRUE(events.Pop().has_value());
-}
-
-// A pooled task that served a call waits on the caller's connection for
-// its next call and serves it itself: calls made in a row are handed to a
-// task once. Another station's call meanwhile goes to a task of its own.
-TEST_F(NetStations, ATaskThatServedACallServesTheNextOneOfItsConnection) {
-  TNetSettings lingering = Station("B");
-  lingering.CallLingerMs = 60000;
-  RestartB(lingering);
-  const std::string first = Text(a_->Call("B", "WhichTask", {}, 5000));
-  const TNetCallCounts before = b_->CallCounts();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(a_->Call("B", "WhichTask", {}, 5000)), first) << i;
-  TNetCallCounts after = b_->CallCounts();
-  EXPECT_EQ(after.Queued - before.Queued, 3u);
-  EXPECT_EQ(after.Lingered - before.Lingered, 3u) << "a call of the same connection was handed over again";
-  TNetKernel c(Station("C"));
-  c.SetServerAddress("B", Address(*b_));
-  c.Start();
-  EXPECT_NE(Text(c.Call("B", "WhichTask", {}, 5000)), first);
-  EXPECT_EQ(b_->CallCounts().Lingered, after.Lingered) << "C's call went to the task waiting on A's connection";
-  c.Stop();
-}
-
-// The calls a lingering task reads run in the order they came, also when
-// one read brings several: calls without an answer, then one with.
-TEST_F(NetStations, CallsALingeringTaskReadsRunInTheirOrder) {
-  TNetSettings lingering = Station("B");
-  lingering.CallLingerMs = 60000;
-  RestartB(lingering);
-  a_->Call("B", "WhichTask", {}, 5000);
-  std::vector<std::string> sent;
-  for (int i = 0; i < 64; ++i) {
-    sent.push_back(std::to_string(i));
-    a_->CallNoWait("B", "Note", Bytes(sent.back()));
-  }
-  sent.push_back("last");
-  EXPECT_EQ(Text(a_->Call("B", "Note", Bytes("last"), 5000)), std::to_string(sent.size()));
-  std::lock_guard lk(notedMutex_);
-  EXPECT_EQ(noted_, sent);
 }
 
 }  // namespace
