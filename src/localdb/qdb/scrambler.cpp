@@ -454,7 +454,10 @@ __attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::
 
 // The first and last sweeps of Decode on 32-byte vectors over the first m
 // bytes (m a multiple of 32, at least 32); the passes in between and the
-// tails are the caller's, as for the 16-byte sweeps.
+// tails are the caller's, as for the 16-byte sweeps. Unkeyed (all six key
+// words zero, as the file cache's scrambler is), the word passes are
+// identities and left out.
+template <bool keyed>
 __attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t m, std::uint8_t carry,
                                                     std::uint16_t start, std::uint16_t step) {
   // Suffix sums within each 8-byte group by bit shifts, which leave the
@@ -478,31 +481,91 @@ __attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t
     const __m256i own = _mm256_broadcastb_epi8(_mm256_castsi256_si128(x));
     x = _mm256_add_epi8(x, carried);
     carried = _mm256_add_epi8(carried, own);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_sub_epi16(x, words));
-    words = _mm256_sub_epi16(words, wordsStep);
+    if constexpr (keyed) {
+      x = _mm256_sub_epi16(x, words);
+      words = _mm256_sub_epi16(words, wordsStep);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), x);
   }
 }
 
 // The mask and add progressions start at word 0; answers the chain's last
-// byte before m, for the tail.
+// byte before m, for the tail, and adds the plain words to sums (which a
+// caller wanting the checksum would otherwise read back in a pass of its own).
+template <bool keyed>
 __attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std::size_t m, std::uint8_t prev,
                                                             std::uint16_t maskStart, std::uint16_t maskBy,
-                                                            std::uint16_t addStart, std::uint16_t addBy) {
+                                                            std::uint16_t addStart, std::uint16_t addBy,
+                                                            std::uint16_t& sums) {
   __m256i mask = Progression32(maskStart, maskBy), add = Progression32(addStart, addBy);
   const __m256i maskStep = _mm256_set1_epi16(static_cast<short>(16 * maskBy));
   const __m256i addStep = _mm256_set1_epi16(static_cast<short>(16 * addBy));
   // before is out one byte up; the byte below the vector is the previous
   // vector's last, brought in by the same lane move (prev's at first).
   __m256i previous = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(std::uint32_t(prev) << 24));
+  __m256i sum = _mm256_setzero_si256();
   for (std::size_t i = 0; i < m; i += 32) {
-    const __m256i out = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), mask);
+    __m256i out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    if constexpr (keyed) out = _mm256_xor_si256(out, mask);
     const __m256i before = _mm256_alignr_epi8(out, _mm256_permute2x128_si256(out, previous, 0x03), 15);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_add_epi16(_mm256_add_epi8(out, before), add));
+    __m256i plain = _mm256_add_epi8(out, before);
+    if constexpr (keyed) {
+      plain = _mm256_add_epi16(plain, add);
+      mask = _mm256_add_epi16(mask, maskStep);
+      add = _mm256_add_epi16(add, addStep);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), plain);
+    sum = _mm256_add_epi16(sum, plain);
     previous = out;
-    mask = _mm256_add_epi16(mask, maskStep);
-    add = _mm256_add_epi16(add, addStep);
   }
+  alignas(32) std::uint16_t words[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words), sum);
+  for (std::uint16_t w : words) sums = static_cast<std::uint16_t>(sums + w);
   return static_cast<std::uint8_t>(_mm256_extract_epi8(previous, 31));
+}
+
+// Decode of n >= 32 bytes at p on 32-byte vectors over the first m bytes
+// (a multiple of 32), bytewise or word by word over the tail, the
+// progressions going on: three sweeps, the reverse chain with the first
+// word pass, backwards; the permutation; the second word pass, the forward
+// chain and the last word pass, forwards. The tail goes first in the
+// backward sweep and last in the forward one, in the passes' own order.
+// key: the six key words, then the key byte. Answers the sum of the plain
+// words from 0, as Checksum adds them.
+template <bool keyed>
+std::uint16_t DecodeSweeps32(std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  const std::size_t m = n - n % 32;
+  const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
+    return static_cast<std::uint16_t>(start + (m / 2) * step);
+  };
+  p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key[6]);
+  for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  const std::uint8_t carry = m < n ? p[m] : 0;
+  WordPass(p + m, n - m, tailStart(key[2], key[4]), key[4],
+           [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+  ReverseSweep32<keyed>(p, m, carry, key[2], key[4]);
+  std::size_t g = Unpermute28(p, n);
+  g += Unpermute14(p + g, n - g);
+  for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
+  std::uint16_t sum = 0;
+  std::uint8_t prev = ForwardSweep32<keyed>(p, m, kChainSeed, key[5], key[1], key[3], key[0], sum);
+  WordPass(p + m, n - m, tailStart(key[5], key[1]), key[1],
+           [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+  for (std::size_t i = m; i < n; ++i) {
+    const std::uint8_t out = p[i];
+    p[i] = static_cast<std::uint8_t>(out + prev);
+    prev = out;
+  }
+  WordPass(p + m, n - m, tailStart(key[3], key[0]), key[0],
+           [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+  return static_cast<std::uint16_t>(sum + ScramblerChecksum(0, p + m, n - m));
+}
+
+// DecodeSweeps32 with keyed fixed (where the processor has AVX2).
+std::uint16_t DecodeWide(std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  if (std::any_of(key.begin(), key.begin() + 6, [](std::uint16_t w) { return w != 0; }))
+    return DecodeSweeps32<true>(p, n, key);
+  return DecodeSweeps32<false>(p, n, key);
 }
 
 }  // namespace
@@ -515,11 +578,13 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     return;
   }
   std::uint8_t* p = buf + offset;
-  // Each pass runs on vectors (32 bytes where the processor has them, else
-  // 16) over the first m bytes and bytewise (or word by word, the
-  // progression going on) over the rest.
-  const bool wide = n >= 32 && HasAvx2();
-  const std::size_t m = wide ? n - n % 32 : n - n % 16;
+  if (n >= 32 && HasAvx2()) {
+    DecodeWide(p, n, FusedKey());
+    return;
+  }
+  // Each pass runs on 16-byte vectors over the first m bytes and bytewise
+  // (or word by word, the progression going on) over the rest.
+  const std::size_t m = n - n % 16;
   const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
     return static_cast<std::uint16_t>(start + (m / 2) * step);
   };
@@ -536,8 +601,7 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
     const __m128i first = Progression(Word(2), Word(4));
-    if (wide) ReverseSweep32(p, m, carry, Word(2), Word(4));
-    for (std::size_t i = wide ? 0 : m; i > 0;) {
+    for (std::size_t i = m; i > 0;) {
       i -= 16;
       __m128i x = LoadV(p + i);
       x = _mm_add_epi8(x, _mm_srli_si128(x, 1));
@@ -553,8 +617,7 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     }
   }
   {
-    std::size_t g = wide ? Unpermute28(p, n) : 0;
-    if (HasSsse3()) g += Unpermute14(p + g, n - g);
+    std::size_t g = HasSsse3() ? Unpermute14(p, n) : 0;
     for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
   }
   {
@@ -562,8 +625,7 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     const __m128i maskStep = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
     const __m128i addStep = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
     std::uint8_t prev = kChainSeed;
-    if (wide) prev = ForwardSweep32(p, m, prev, Word(5), Word(1), Word(3), Word(0));
-    for (std::size_t i = wide ? m : 0; i < m; i += 16) {
+    for (std::size_t i = 0; i < m; i += 16) {
       const __m128i out = _mm_xor_si128(LoadV(p + i), mask);
       const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
       StoreV(p + i, _mm_add_epi16(_mm_add_epi8(out, before), add));
@@ -665,6 +727,17 @@ std::uint16_t TScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* t
 #if defined(__SSE2__)
   if (length >= 56 && HasByteShuffle64())
     return static_cast<std::uint16_t>(kChecksumStart + DecodeFused56(source, target, length, FusedKey()));
+#endif
+  return DecodeCopyNarrow(source, target, length);
+}
+
+std::uint16_t TScrambler::DecodeCopyNarrow(const std::uint8_t* source, std::uint8_t* target,
+                                           std::uint16_t length) const {
+#if defined(__SSE2__)
+  if (length >= 32 && HasAvx2()) {
+    if (source != target) std::memcpy(target, source, length);
+    return static_cast<std::uint16_t>(kChecksumStart + DecodeWide(target, length, FusedKey()));
+  }
 #endif
   return TBaseScrambler::DecodeCopy(source, target, length);
 }
