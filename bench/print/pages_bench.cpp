@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "../repeat.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdfout.h"
 #include "print/qt/winprnt.h"
@@ -89,7 +90,7 @@ void BM_PreviewPages(benchmark::State& state) {
     }
   state.SetItemsProcessed(state.iterations() * kPages);
 }
-BENCHMARK(BM_PreviewPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewPages)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_PreviewPagesBaseline(benchmark::State& state) {
   EnsureGuiApp();
@@ -119,7 +120,7 @@ void BM_PreviewPagesBaseline(benchmark::State& state) {
     }
   state.SetItemsProcessed(state.iterations() * kPages);
 }
-BENCHMARK(BM_PreviewPagesBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewPagesBaseline)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 std::string PdfPath(const char* name) {
   return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ".pdf")).string();
@@ -135,7 +136,7 @@ void BM_PdfPages(benchmark::State& state) {
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * kPages);
 }
-BENCHMARK(BM_PdfPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfPages)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_PdfPagesBaseline(benchmark::State& state) {
   EnsureGuiApp();
@@ -170,6 +171,6 @@ void BM_PdfPagesBaseline(benchmark::State& state) {
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * kPages);
 }
-BENCHMARK(BM_PdfPagesBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfPagesBaseline)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 }  // namespace
