@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../atend.h"
+#include "../repeat.h"
 #include "../tempfolder.h"
 #include "http/apiv1.h"
 #include "http/httproot.h"
@@ -74,7 +75,7 @@ std::pair<std::string, std::string> StationAnswer(const char* path) {
   request.URI = request.Document = path;
   vq::THTTPResponse response;
   StationServer().HandleRequest(request, response);
-  std::string body = response.HasContentStream ? response.ContentStream : response.ContentText;
+  std::string body(response.HasContentStream ? response.ContentBytes() : std::string_view(response.ContentText));
   if (response.ResponseNo != 200 || body.empty()) std::abort();
   return {std::move(body), response.ContentType + (response.CharSet.empty() ? "" : "; charset=" + response.CharSet)};
 }
@@ -323,8 +324,9 @@ int RegisterHttpCases() {
             ->ArgNames({"path", "clients"})
             ->Args({path, clients})
             ->Threads(clients)
-            ->Iterations(5000)
-            ->UseRealTime();
+            ->Iterations(2000)
+            ->UseRealTime()
+            ->Apply(vq::bench::Repeated);
     for (auto [name, function] : {std::pair{"HttpStatic", &HttpStatic}, {"HttpStaticBaseline", &HttpStaticBaseline}})
       for (const int file : {0, 1})
         for (const int close : {0, 1})
@@ -334,8 +336,9 @@ int RegisterHttpCases() {
               ->ArgNames({"file", "close", "clients"})
               ->Args({file, close, clients})
               ->Threads(clients)
-              ->Iterations(close ? 1000 : 5000)
-              ->UseRealTime();
+              ->Iterations(close ? 400 : 2000)
+              ->UseRealTime()
+              ->Apply(vq::bench::Repeated);
   }
   return 0;
 }

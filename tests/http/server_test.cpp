@@ -340,7 +340,7 @@ TEST_F(HttpServer, MacrosOnlyForTextHtmlAndGzipOnRequest) {
   const THTTPResponse plain = Ask("/webgui/css/mainpage.css", {{"Accept-Encoding", "gzip,deflate"}});
   EXPECT_EQ(zipped.ContentEncoding, "gzip");
   EXPECT_TRUE(plain.ContentEncoding.empty());
-  EXPECT_EQ(Gunzip(zipped.ContentStream), plain.ContentStream);
+  EXPECT_EQ(Gunzip(std::string(zipped.ContentBytes())), plain.ContentBytes());
   EXPECT_EQ(plain.ContentType, "text/css");
 }
 
@@ -614,7 +614,7 @@ TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
 // starts reading late whole, and the connection then serves the next request.
 TEST_F(HttpServer, ALargeAnswerReachesASlowReaderWhole) {
   Start();
-  const std::string expected = Ask("/jquery/jquery-latest-v1.js").ContentStream;
+  const std::string expected(Ask("/jquery/jquery-latest-v1.js").ContentBytes());
   ASSERT_GT(expected.size(), 64u * 1024);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int small = 4096;
@@ -890,7 +890,6 @@ TEST_F(HttpServer, BodiesInFlightStayWithinTheirBound) {
   settings.MaxBodiesInFlight = 2u << 20;
   settings.Threads = 16;  // a held request holds its thread: the others run on threads of their own
   Start(settings);
-  // The first connection goes to the thread that also accepts: a short one, so no held one does.
   EXPECT_TRUE(StillServes());
   const std::string body(1u << 20, 'b');
   const std::string head =
@@ -921,7 +920,7 @@ TEST_F(HttpServer, ABodyThatWaitsPastItsTimeOutIsRefused) {
   settings.RequestTimeout = 300;
   settings.Threads = 8;
   Start(settings);
-  EXPECT_TRUE(StillServes());  // the accepting thread's connection: a short one
+  EXPECT_TRUE(StillServes());
   const std::string request = "POST /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: 1048576\r\n\r\n" +
                               std::string(1u << 20, 'b');
   std::string first;
@@ -933,6 +932,24 @@ TEST_F(HttpServer, ABodyThatWaitsPastItsTimeOutIsRefused) {
   client.join();
   EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_EQ(holding->Most(), 1);
+}
+
+// A manager that holds its thread holds up no new connection: they are
+// accepted on a thread of their own and given to threads no manager holds.
+TEST_F(HttpServer, AManagerHoldingItsThreadHoldsUpNoNewConnection) {
+  auto holding = std::make_shared<THoldingManager>();
+  managers_.insert(managers_.begin(), holding);
+  THTTPSettings settings;
+  settings.Threads = 2;
+  Start(settings);
+  std::string held;
+  std::thread client([&] { held = Raw("GET /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 15000); });
+  ASSERT_TRUE(holding->Holds(1));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(StillServes()) << "new connection " << i << " while a manager holds its thread";
+  holding->Open();
+  client.join();
+  EXPECT_EQ(held.rfind("HTTP/1.1 200", 0), 0u) << held;
 }
 
 // A program the station starts (curl, a browser) inherits neither the
@@ -1204,7 +1221,7 @@ TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(root.ResourceReads(), 1);
   const THTTPResponse lower = AskRoot(root, "/webgui/index.htm");
-  EXPECT_EQ(lower.ContentStream, AskRoot(root, "/WebGui/Index.Htm").ContentStream);
+  EXPECT_EQ(lower.ContentBytes(), AskRoot(root, "/WebGui/Index.Htm").ContentBytes());
   EXPECT_EQ(lower.ContentType, "text/html");
   EXPECT_EQ(root.ResourceReads(), 1);
   bool answered = true;
@@ -1222,11 +1239,11 @@ TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
     const THTTPResponse r = AskRoot(root, c.path, &answered);
     EXPECT_TRUE(answered) << c.path;
     EXPECT_EQ(r.ContentType, c.type) << c.path;
-    EXPECT_FALSE(r.ContentStream.empty()) << c.path;
+    EXPECT_FALSE(r.ContentBytes().empty()) << c.path;
   }
   // Both script names serve the one packaged release.
-  EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentStream,
-            AskRoot(root, "/jquery/jquery-latest-v2.js").ContentStream);
+  EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentBytes(),
+            AskRoot(root, "/jquery/jquery-latest-v2.js").ContentBytes());
 }
 
 // Each root owns its implementation, so none is copied or assigned: a copy
@@ -1240,7 +1257,7 @@ TEST(HttpRoot, EachRootOwnsItsCacheAndIsNeitherCopiedNorAssigned) {
   EXPECT_EQ(first->ResourceReads(), 1);
   EXPECT_EQ(second.ResourceReads(), 0);
   first.reset();
-  EXPECT_FALSE(AskRoot(second, "/webgui/index.htm").ContentStream.empty()) << "the other root outlives the first";
+  EXPECT_FALSE(AskRoot(second, "/webgui/index.htm").ContentBytes().empty()) << "the other root outlives the first";
   EXPECT_EQ(second.ResourceReads(), 1);
 }
 
