@@ -97,8 +97,8 @@ class TFileFailureManager : public IHTTPContentManager {
   }
 };
 
-// Holds every POST to /hold until opened, counting how many it holds at once
-// (each held request holds its connection's thread).
+// Holds every request to /hold until opened, counting how many it holds at
+// once (each held request holds its connection's thread).
 class THoldingManager : public IHTTPContentManager {
  public:
   bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
@@ -132,6 +132,30 @@ class THoldingManager : public IHTTPContentManager {
   std::condition_variable changed_;
   int held_ = 0, most_ = 0;
   bool open_ = false;
+};
+
+// Answers /fields with fields of its own (some naming the server's), and
+// /status with a status HTTP has no room for.
+class TFieldsManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
+    if (request.Document == "/status") {
+      response.ResponseNo = 1000;
+      response.SetContentStream("odd");
+      return true;
+    }
+    if (request.Document != "/fields") return false;
+    response.ContentType = "text/plain";
+    response.CustomHeaders = {{"Content-Type", "text/x-own"},
+                              {"X-Twice", "first"},
+                              {"X-Twice", "second"},
+                              {"Content-Length", "1"},
+                              {"Connection", "close"},
+                              {"X-Split", "a\r\nSet-Cookie: b"},
+                              {"X-Kept", "kept"}};
+    response.SetContentStream("fields");
+    return true;
+  }
 };
 
 // An endpoint that wants credentials it never accepts.
@@ -246,6 +270,25 @@ class HttpServer : public ::testing::Test {
     char buf[4096];
     EXPECT_GT(::recv(fd, buf, sizeof buf, 0), 0) << "no answer to the first request";
     return fd;
+  }
+  // One answer read by its length (none after a HEAD), or to the server's close.
+  static std::string ReadAnswer(int fd, bool head = false) {
+    timeval tv{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    char buf[4096];
+    while (true) {
+      const std::size_t end = out.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const std::size_t length = out.find("\r\nContent-Length: ");
+        if (length != std::string::npos && length < end &&
+            out.size() >= end + 4 + (head ? 0 : std::stoul(out.substr(length + 18))))
+          return out;
+      }
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
   }
   bool StillServes() {
     return Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").rfind("HTTP/1.1 200", 0) == 0;
@@ -676,6 +719,59 @@ TEST_F(HttpServer, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
   }
 }
 
+// The head the server writes: a manager's own field replaces the server's
+// of its name (the last of a name wins), but the length and the connection
+// stay the server's and a field that would break a line is left out; HEAD
+// gets the length without the body; HTTP/1.0 keeps a connection alive only
+// when asked; a status HTTP cannot carry goes out as 500.
+TEST_F(HttpServer, AnswerHeadsAreTheServersToFrame) {
+  managers_.insert(managers_.begin(), std::make_shared<TFieldsManager>());
+  Start();
+  const std::string css(Ask("/webgui/css/mainpage.css").ContentBytes());
+  const struct {
+    const char* name;
+    std::string request;
+    std::vector<std::string> present, absent;
+    std::string body;
+  } cases[] = {
+      {"a manager's fields",
+       "GET /fields HTTP/1.1\r\nHost: a\r\n\r\n",
+       {"HTTP/1.1 200 OK\r\n", "\r\nContent-Type: text/x-own\r\n", "\r\nX-Twice: second\r\n", "\r\nX-Kept: kept\r\n",
+        "\r\nContent-Length: 6\r\n", "\r\nServer: ManagerStation\r\n"},
+       {"text/plain", "first", "Set-Cookie", "X-Split", "Content-Length: 1", "Connection"},
+       "fields"},
+      {"HEAD",
+       "HEAD /webgui/css/mainpage.css HTTP/1.1\r\nHost: a\r\n\r\n",
+       {"HTTP/1.1 200 OK\r\n", "\r\nContent-Length: " + std::to_string(css.size()) + "\r\n",
+        "\r\nContent-Type: text/css\r\n"},
+       {},
+       ""},
+      {"HTTP/1.0", "GET /fields HTTP/1.0\r\n\r\n", {"HTTP/1.0 200 OK\r\n"}, {"Connection"}, "fields"},
+      {"HTTP/1.0 kept alive",
+       "GET /fields HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       {"HTTP/1.0 200 OK\r\n", "\r\nConnection: keep-alive\r\n"},
+       {},
+       "fields"},
+      {"a status past three digits",
+       "GET /status HTTP/1.1\r\nHost: a\r\n\r\n",
+       {"HTTP/1.1 500 Internal Server Error\r\n", "\r\nContent-Length: 3\r\n"},
+       {},
+       "odd"},
+  };
+  for (const auto& c : cases) {
+    const int fd = Connect();
+    ::send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL);
+    const std::string answer = ReadAnswer(fd, c.request.rfind("HEAD", 0) == 0);
+    ::close(fd);
+    const std::size_t end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.name << ": " << answer;
+    const std::string head = answer.substr(0, end + 2);
+    for (const std::string& text : c.present) EXPECT_NE(head.find(text), std::string::npos) << c.name << ": " << head;
+    for (const std::string& text : c.absent) EXPECT_EQ(head.find(text), std::string::npos) << c.name << ": " << head;
+    EXPECT_EQ(answer.substr(end + 4), c.body) << c.name;
+  }
+}
+
 TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
   Start();
   for (const char* path : {"/webgui/../../etc/passwd", "/webgui/%2e%2e/%2e%2e/etc/passwd",
@@ -838,7 +934,20 @@ TEST(HttpLocalPeer, ALoopbackConnectionCountsAsItsUser) {
   const int served = ::accept(listener, nullptr, nullptr);
   EXPECT_EQ(ConnectionShareKey(served, "127.0.0.1"), "user " + std::to_string(::geteuid()));
   EXPECT_EQ(ConnectionShareKey(-1, "127.0.0.1"), "127.0.0.1") << "no socket: the address";
-  for (int fd : {served, client, listener}) ::close(fd);
+  // One asker for many connections, their ends given or asked of the socket.
+  const int second = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(second, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  sockaddr_in remote{};
+  socklen_t remoteSize = sizeof remote;
+  const int servedSecond = ::accept(listener, reinterpret_cast<sockaddr*>(&remote), &remoteSize);
+  TConnectionShareKeys keys;
+  const std::string user = "user " + std::to_string(::geteuid());
+  EXPECT_EQ(keys.Of(served, "127.0.0.1"), user);
+  EXPECT_EQ(keys.Of(servedSecond, "127.0.0.1", reinterpret_cast<const sockaddr*>(&a),
+                    reinterpret_cast<const sockaddr*>(&remote)),
+            user);
+  EXPECT_EQ(keys.Of(served, "127.0.0.1"), user) << "asked again over the same socket";
+  for (int fd : {servedSecond, second, served, client, listener}) ::close(fd);
 }
 
 std::int64_t ResidentKb() {
@@ -1244,6 +1353,34 @@ TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
   // Both script names serve the one packaged release.
   EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentBytes(),
             AskRoot(root, "/jquery/jquery-latest-v2.js").ContentBytes());
+}
+
+// Every answer with a file of the root shares its one copy, and the
+// compressed form is made once; a page, whose macros are filled per answer,
+// is left for the server to compress after them.
+TEST(HttpRoot, FilesAreSharedAndCompressedOnce) {
+  THTTPHttpRoot root;
+  auto ask = [&root](const char* path, bool gzip) {
+    THTTPRequest request;
+    request.Document = path;
+    if (gzip) request.Headers = {{"Accept-Encoding", "gzip, deflate"}};
+    THTTPResponse response;
+    EXPECT_TRUE(root.HandleRequest(request, response)) << path;
+    return response;
+  };
+  for (const char* path : {"/webgui/css/mainpage.css", "/jquery/jquery-latest-v1.js", "/webgui/img/logo.gif"}) {
+    const THTTPResponse plain = ask(path, false);
+    const THTTPResponse zipped = ask(path, true);
+    EXPECT_TRUE(plain.ContentEncoding.empty()) << path;
+    EXPECT_EQ(zipped.ContentEncoding, "gzip") << path;
+    EXPECT_EQ(Gunzip(std::string(zipped.ContentBytes())), plain.ContentBytes()) << path;
+    ASSERT_TRUE(plain.SharedContent && zipped.SharedContent) << path;
+    EXPECT_EQ(ask(path, false).SharedContent, plain.SharedContent) << path << ": one copy";
+    EXPECT_EQ(ask(path, true).SharedContent, zipped.SharedContent) << path << ": compressed once";
+  }
+  const THTTPResponse page = ask("/webgui/index.htm", true);
+  EXPECT_TRUE(page.ContentEncoding.empty());
+  EXPECT_EQ(page.ContentType, "text/html");
 }
 
 // Each root owns its implementation, so none is copied or assigned: a copy
