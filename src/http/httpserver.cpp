@@ -28,13 +28,11 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <cerrno>
@@ -662,21 +660,63 @@ TReadEnd ClassifyReadError(const beast::error_code& ec) {
   return TReadEnd::Cut;
 }
 
-using TBeastBody = http::basic_string_body<char, std::char_traits<char>, TBodyAllocator<char>>;
-using TBeastRequest = http::request<TBeastBody>;
+// Parses a request straight into the form the managers take: no table of
+// fields of the parser's own is made and then copied.
+class TRequestParser final : public http::basic_parser<true> {
+ public:
+  explicit TRequestParser(const THTTPSettings& settings) {
+    header_limit(static_cast<std::uint32_t>(settings.MaxHeaderSize));
+    body_limit(settings.MaxBodySize);
+  }
+  // The request once parsed, its document, query and form fields still to be taken apart (TakeRequest).
+  THTTPRequest& Request() { return request_; }
+  bool IsHead() const { return head_; }
+  unsigned Version() const { return version_; }
 
-THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
-  THTTPRequest r;
-  r.Command = std::string(req.method_string());
-  r.URI = std::string(req.target());
+ private:
+  void on_request_impl(http::verb method, beast::string_view methodText, beast::string_view target, int version,
+                       beast::error_code&) override {
+    request_.Command.assign(methodText.data(), methodText.size());
+    request_.URI.assign(target.data(), target.size());
+    head_ = method == http::verb::head;
+    version_ = static_cast<unsigned>(version);
+  }
+  void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override {
+    ec = http::error::bad_version;  // a request parser never meets a status line
+  }
+  void on_field_impl(http::field, beast::string_view name, beast::string_view value, beast::error_code&) override {
+    request_.Headers.emplace_back(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+  }
+  void on_header_impl(beast::error_code&) override {}
+  // The parser has held the declared length to the body limit already.
+  void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+    if (length) request_.Body.reserve(static_cast<std::size_t>(*length));
+  }
+  std::size_t on_body_impl(beast::string_view body, beast::error_code&) override {
+    request_.Body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
+    request_.Body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
+
+  THTTPRequest request_;
+  bool head_ = false;
+  unsigned version_ = 11;
+};
+
+// The parsed request as the managers see it: document, query and form fields taken apart.
+THTTPRequest TakeRequest(TRequestParser& parser, const std::string& peer) {
+  THTTPRequest r = std::move(parser.Request());
   const auto q = r.URI.find('?');
   r.Document = PercentDecode(std::string_view(r.URI).substr(0, q), false);
   if (q != std::string::npos) {
     r.QueryString = r.URI.substr(q + 1);
     AddParams(r.QueryString, r.Params);
   }
-  for (const auto& field : req) r.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-  r.Body = std::move(req.body());
   if (IStartsWith(r.Header("Content-Type"), "application/x-www-form-urlencoded")) AddParams(r.Body, r.Params);
   r.PeerAddress = peer;
   return r;
@@ -1040,9 +1080,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   void ReadHeader() {
-    parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(server_.settings.MaxHeaderSize));
-    parser_->body_limit(server_.settings.MaxBodySize);
+    parser_.emplace(server_.settings);
     // A request that arrived whole (the usual case on a kept-alive connection)
     // is parsed here, without a round through the context per step.
     beast::error_code ec;
@@ -1126,11 +1164,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void Answer() {
     Lowest().expires_never();
     slot_->Complete();
-    auto req = parser_->release();
-    const bool keepAlive = req.keep_alive();
-    const bool head = req.method() == http::verb::head;
-    const unsigned version = req.version();
-    THTTPRequest request = ToRequest(req, peer_);
+    const bool keepAlive = parser_->keep_alive();
+    const bool head = parser_->IsHead();
+    const unsigned version = parser_->Version();
+    THTTPRequest request = TakeRequest(*parser_, peer_);
+    parser_.reset();
     THTTPResponse response;
     {
       // While a manager works, new connections are given to other threads.
@@ -1221,7 +1259,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<TBeastBody>> parser_;
+  std::optional<TRequestParser> parser_;
   TBodyShare body_;
   bool bodyWaitArmed_ = false;  // waiting for room among the bodies in flight
   std::chrono::steady_clock::time_point bodyDeadline_;
@@ -1316,9 +1354,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       if (ec) return;
       buffer.commit(n);
     }
-    http::request_parser<TBeastBody> parser;
-    parser.header_limit(static_cast<std::uint32_t>(server.settings.MaxHeaderSize));
-    parser.body_limit(server.settings.MaxBodySize);
+    TRequestParser parser(server.settings);
     stream.SetDeadline(server.settings.RequestTimeout);
     http::read_header(stream, buffer, parser, ec);
     TBodyShare body;
@@ -1358,11 +1394,10 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       return;
     }
     slot.Complete();
-    auto req = parser.release();
-    const bool keepAlive = req.keep_alive();
-    const bool head = req.method() == http::verb::head;
-    const unsigned version = req.version();
-    THTTPRequest request = ToRequest(req, peer);
+    const bool keepAlive = parser.keep_alive();
+    const bool head = parser.IsHead();
+    const unsigned version = parser.Version();
+    THTTPRequest request = TakeRequest(parser, peer);
     THTTPResponse response;
     server.self->HandleRequest(request, response);
     ReleaseRequest(request);

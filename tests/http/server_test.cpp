@@ -158,6 +158,23 @@ class TFieldsManager : public IHTTPContentManager {
   }
 };
 
+// Answers a request to /echo... with what it saw of it, one part a line.
+class TEchoManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
+    if (request.Document.rfind("/echo", 0) != 0) return false;
+    std::string text =
+        request.Command + "\n" + request.URI + "\n" + request.Document + "\n" + request.QueryString + "\n";
+    for (const auto& [name, value] : request.Params) text += name + "=" + value + ";";
+    text += "\n";
+    for (const auto& [name, value] : request.Headers) text += name + ": " + value + ";";
+    text += "\n" + std::string(request.Body.data(), request.Body.size());
+    response.ContentType = "text/plain";
+    response.SetContentStream(std::move(text));
+    return true;
+  }
+};
+
 // An endpoint that wants credentials it never accepts.
 class TLockedEndpoint : public TAPIv1 {
  public:
@@ -769,6 +786,39 @@ TEST_F(HttpServer, AnswerHeadsAreTheServersToFrame) {
     for (const std::string& text : c.present) EXPECT_NE(head.find(text), std::string::npos) << c.name << ": " << head;
     for (const std::string& text : c.absent) EXPECT_EQ(head.find(text), std::string::npos) << c.name << ": " << head;
     EXPECT_EQ(answer.substr(end + 4), c.body) << c.name;
+  }
+}
+
+// What a manager is given of a request: method, target, the decoded path,
+// query and form fields, the fields in their order and the body, whether it
+// came with a length or in chunks.
+TEST_F(HttpServer, AManagerIsGivenTheRequestAsSent) {
+  managers_.insert(managers_.begin(), std::make_shared<TEchoManager>());
+  Start();
+  const struct {
+    const char* name;
+    std::string request, seen;
+  } cases[] = {
+      {"a GET with a query", "GET /echo/a%20b?x=1&y=two+words&z HTTP/1.1\r\nHost: h\r\nX-One: 1\r\nX-One: 2\r\n\r\n",
+       "GET\n/echo/a%20b?x=1&y=two+words&z\n/echo/a b\nx=1&y=two+words&z\nx=1;y=two words;z=;\nHost: h;X-One: 1;X-One: "
+       "2;\n"},
+      {"a form",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+       "13\r\n\r\na=%41&b=c+d&e",
+       "POST\n/echo\n/echo\n\na=A;b=c d;e=;\nHost: h;Content-Type: application/x-www-form-urlencoded;Content-Length: "
+       "13;\na=%41&b=c+d&e"},
+      {"a body in chunks",
+       "PUT /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\n\r\n",
+       "PUT\n/echo\n/echo\n\n\nHost: h;Transfer-Encoding: chunked;\nabcdefg"},
+  };
+  for (const auto& c : cases) {
+    const int fd = Connect();
+    ::send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL);
+    const std::string answer = ReadAnswer(fd);
+    ::close(fd);
+    const std::size_t body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << c.name;
+    EXPECT_EQ(answer.substr(body + 4), c.seen) << c.name;
   }
 }
 
