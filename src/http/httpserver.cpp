@@ -433,7 +433,6 @@ class TExternalThreads {
   std::list<TEntry> entries_;
 };
 
-// A thread of the pool with its context: the connections it serves stay on it.
 // A connection the accepting thread took, on its way to its worker; its
 // socket is closed with it unless the worker took it over.
 struct TArrival {
@@ -451,6 +450,7 @@ struct TArrival {
   std::string Peer;
 };
 
+// A thread of the pool with its context: the connections it serves stay on it.
 struct TWorker {
   asio::io_context Context{1};
   // Requests inside a content manager on this thread now.
@@ -776,6 +776,7 @@ std::size_t WriteNow(int fd, const std::array<asio::const_buffer, 2>& buffers, b
   }
 }
 
+// A line break (or a NUL) would end a field early and start one the manager never meant.
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n", 0, 3) != std::string_view::npos; }
 
 std::string& AppendNumber(std::string& out, std::uint64_t number) {
@@ -829,9 +830,9 @@ void MakeAnswer(THTTPResponse& r, unsigned version, bool keepAlive, bool head, T
   h.clear();
   h.append(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
   AppendNumber(h, static_cast<std::uint64_t>(status)).push_back(' ');
-  if (!r.ResponseText.empty() && status == r.ResponseNo && !HasLineBreak(r.ResponseText))
+  if (!r.ResponseText.empty() && status == r.ResponseNo && !HasLineBreak(r.ResponseText)) {
     h.append(r.ResponseText);
-  else {
+  } else {
     const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
     h.append(reason.data(), reason.size());
   }
@@ -1671,7 +1672,7 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     acceptor.set_option(asio::socket_base::reuse_address(true));
     // Answers go out whole, with no waiting for the peer's acknowledgement
     // of an earlier one: the connections accepted inherit it.
-    acceptor.set_option(tcp::no_delay(true));
+    acceptor.set_option(tcp::no_delay(true), ec);
     acceptor.bind(endpoint, ec);
     if (ec == asio::error::address_in_use && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
       d.bindPort = 0;
