@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include <string>
 
 #include "agent.h"
+#include "designers.h"
 #include "widgets.h"
 
 namespace vq::scenario {
@@ -142,7 +144,8 @@ QListWidget* List(QWidget* window) {
 
 // Read-only commands, which "until" may repeat.
 const std::set<std::string, std::less<>>& ReadCommands() {
-  static const std::set<std::string, std::less<>> names{"rows", "inspect", "dialog", "window", "windows", "menus"};
+  static const std::set<std::string, std::less<>> names{"rows",  "inspect", "dialog", "window", "windows", "menus",
+                                                        "hover", "props",   "list",   "table",  "buttons"};
   return names;
 }
 
@@ -251,20 +254,31 @@ std::string Row(TAgentCall& call) {
   QWidget* window = ActiveWindow();
   QListWidget* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
-  const QString text = Q(call.Rest());
+  QString text = Q(call.Rest());
+  // "<text> #n": the n-th of several rows that read the same.
+  int nth = 1;
+  if (const qsizetype hash = text.lastIndexOf(QStringLiteral(" #")); hash > 0) {
+    bool number = false;
+    const int n = text.mid(hash + 2).toInt(&number);
+    if (number && n > 0) {
+      nth = n;
+      text.truncate(hash);
+    }
+  }
   QListWidgetItem* row = nullptr;
-  for (int i = 0; i < list->count() && row == nullptr; ++i)
-    if (list->item(i)->text() == text) row = list->item(i);
+  for (int i = 0, seen = 0; i < list->count() && row == nullptr; ++i)
+    if (list->item(i)->text() == text && ++seen == nth) row = list->item(i);
   if (row == nullptr) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
   list->scrollToItem(row);
   Click(list->viewport(), list->visualItemRect(row).center());
   // The list may be filled anew on the click: the row is looked up again.
-  return call.Then([window = QPointer<QWidget>(window), text](std::string& missing) -> std::optional<std::string> {
+  return call.Then([window = QPointer<QWidget>(window), text, nth](std::string& missing) -> std::optional<std::string> {
     missing = "the row \"" + S(text) + "\" is not selected";
     QListWidget* list = List(window);
     if (list == nullptr) return std::nullopt;
-    for (QListWidgetItem* item : list->selectedItems())
-      if (item->text() == text) return "OK";
+    for (int i = 0, seen = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == text && ++seen == nth)
+        return list->item(i)->isSelected() ? std::optional<std::string>("OK") : std::nullopt;
     return std::nullopt;
   });
 }
@@ -324,6 +338,63 @@ std::string Inspect(TAgentCall& call) {
   return "OK " + S(row.siblingAtColumn(1).data(Qt::DisplayRole).toString());
 }
 
+std::string Props(TAgentCall& call) {
+  QWidget* window = ActiveWindow();
+  QTreeView* view = Inspector(window);
+  if (view == nullptr) return call.NotYet("no inspector in " + Window(window));
+  // The rows a user sees: those under expanded rows, as caption=value.
+  QStringList rows;
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+      const QModelIndex cell = view->model()->index(r, 0, parent);
+      if (view->isRowHidden(r, parent)) continue;
+      rows << Plain(cell.data().toString()) + QLatin1Char('=') + cell.siblingAtColumn(1).data().toString();
+      if (view->isExpanded(cell)) walk(cell);
+    }
+  };
+  walk(QModelIndex());
+  return "OK " + S(rows.join(QLatin1Char('|')));
+}
+
+std::string Edit(TAgentCall& call) {
+  QWidget* window = ActiveWindow();
+  QTreeView* view = Inspector(window);
+  if (view == nullptr) return call.NotYet("no inspector in " + Window(window));
+  const QModelIndex row = FindRow(*view->model(), Q(call.Rest()));
+  if (!row.isValid()) return call.NotYet("no row \"" + call.Rest() + "\" in the inspector of " + Window(window));
+  const QModelIndex cell = row.siblingAtColumn(1);
+  view->scrollTo(cell);
+  const int shows = ModalShows();
+  Click(view->viewport(), view->visualRect(cell).center());
+  if (ModalShows() != shows) return "OK";
+  // The editor's own button where the cell shows one, else a double click.
+  if (QWidget* editor = OpenCellEditor(*view, cell))
+    for (QAbstractButton* button : Visible<QAbstractButton>(editor)) {
+      Click(button);
+      return "OK";
+    }
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+  return "OK";
+}
+
+std::string Tab(TAgentCall& call) {
+  QWidget* window = ActiveWindow();
+  const QString caption = Q(call.Rest());
+  for (QTabBar* bar : Visible<QTabBar>(window))
+    for (int i = 0; i < bar->count(); ++i)
+      if (Reads(bar->tabText(i), caption)) {
+        if (!bar->isTabEnabled(i)) return call.NotYet("the tab \"" + call.Rest() + "\" is disabled");
+        Click(bar, bar->tabRect(i).center());
+        return call.Then(
+            [bar = QPointer<QTabBar>(bar), i, caption](std::string& missing) -> std::optional<std::string> {
+              missing = "the tab \"" + S(caption) + "\" is not current";
+              if (bar.isNull() || bar->currentIndex() != i) return std::nullopt;
+              return "OK";
+            });
+      }
+  return call.NotYet("no tab \"" + call.Rest() + "\" in " + Window(window));
+}
+
 std::string RunAction(TAgentCall& call, const QString& caption) {
   QWidget* window = ActiveWindow();
   QAction* action = FindAction(window, caption);
@@ -349,6 +420,19 @@ std::string Button(TAgentCall& call) {
         Window(window));
   Click(button);
   return "OK";
+}
+
+std::string Buttons(TAgentCall& call) {
+  QWidget* window = ActiveWindow();
+  QStringList captions;
+  for (QAbstractButton* button : Visible<QAbstractButton>(window)) {
+    auto* tool = qobject_cast<QToolButton*>(button);
+    const QString text = button->text().isEmpty() && tool != nullptr && tool->defaultAction()
+                             ? tool->defaultAction()->text()
+                             : button->text();
+    if (!Plain(text).isEmpty()) captions << Plain(text);
+  }
+  return "OK " + S(captions.join(QLatin1Char('|')));
 }
 
 std::string Type(TAgentCall& call) {
@@ -420,7 +504,8 @@ const TAgentCommands& Table() {
        "the main menu's entry by captions (\"Personnel/Employees\") clicked: \"OK <active window>\"", Menu},
       {"tree", "<path> ...",
        "the node of the active window's tree by captions (\"Riverside Bistro/Waiters 1\") clicked", Tree},
-      {"row", "<text> ...", "the list row of that text clicked (selected alone)", Row},
+      {"row", "<text> ...", "the list row of that text clicked (selected alone); \"<text> #n\": the n-th of that text",
+       Row},
       {"rows", "", "\"OK <texts of the list's rows joined by |>\"", Rows},
       {"set", "<caption>=<value> ...",
        "the inspector row of that caption: its value cell clicked, the value typed (or picked), Enter", Set},
@@ -429,7 +514,23 @@ const TAgentCommands& Table() {
        [](TAgentCall& call) { return RunAction(call, Q(call.Rest())); }},
       {"save", "", "the editor window's Save", [](TAgentCall& call) { return RunAction(call, "Save"); }},
       {"button", "<caption> ...", "the active window's or dialog's button of that caption clicked", Button},
+      {"buttons", "", "\"OK <captions of the active window's buttons, enabled or not, joined by |>\"", Buttons},
       {"type", "<label>=<text> ...", "the text typed into the field that label names (a list's entry picked)", Type},
+      {"props", "", "\"OK <caption>=<value>|...\": the inspector's rows a user sees (those of expanded rows)", Props},
+      {"list", "<label> ...", "\"OK <texts of the items of the list that label names joined by |>\"", ListOf},
+      {"table", "",
+       "\"OK <rows> rows, <shown> shown, <filled> filled: <column headers joined by |>\" of the active window's table",
+       ReadTable},
+      {"edit", "<caption> ...",
+       "the inspector row's editor opened: its value cell clicked, then the cell editor's button, else a double click",
+       Edit},
+      {"tab", "<caption> ...", "the tab of that caption clicked (a tab bar's or a tab widget's)", Tab},
+      {"hover", "<x,y>", "\"OK <hint>\": the pointer moved to that pixel of the active window's canvas", Hover},
+      {"spot", "<hint> ...",
+       "\"OK <x>,<y> <w>x<h>\": the place of the canvas whose hint names that (its first words or all)", Spot},
+      {"drag", "<x,y> <x2,y2>", "the canvas pressed at the first pixel, moved and released at the second", Drag},
+      {"key", "<key> ...", "keys (\"Right\", \"Shift+Up\") clicked on the widget that has the focus", Keys},
+      {"file", "<path> ...", "the file dialog's file name typed and Enter pressed", ChooseFile},
       {"dialog", "", "\"OK <title>: <text>\" of the open modal window",
        [](TAgentCall&) -> std::string {
          QWidget* modal = QApplication::activeModalWidget();
