@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -137,9 +137,27 @@ QWidget* OpenCellEditor(QAbstractItemView& view, const QModelIndex& cell) {
   return nullptr;
 }
 
-QListWidget* List(QWidget* window) {
-  const std::vector<QListWidget*> lists = Visible<QListWidget>(window);
+// The item list of a window (a list widget, or a list view over a model).
+QListView* List(QWidget* window) {
+  const std::vector<QListView*> lists = Visible<QListView>(window);
   return lists.empty() ? nullptr : lists.front();
+}
+
+// The texts of a list's rows, in order.
+QStringList RowTexts(const QListView& list) {
+  QStringList texts;
+  const QAbstractItemModel& model = *list.model();
+  for (int i = 0; i < model.rowCount(list.rootIndex()); ++i)
+    texts << model.index(i, list.modelColumn(), list.rootIndex()).data(Qt::DisplayRole).toString();
+  return texts;
+}
+
+// The row of a list that reads text, the nth of those that do; invalid when none.
+QModelIndex ListRow(const QListView& list, const QString& text, int nth) {
+  const QStringList texts = RowTexts(list);
+  for (int i = 0, seen = 0; i < texts.size(); ++i)
+    if (texts[i] == text && ++seen == nth) return list.model()->index(i, list.modelColumn(), list.rootIndex());
+  return {};
 }
 
 // Read-only commands, which "until" may repeat.
@@ -252,7 +270,7 @@ std::string Tree(TAgentCall& call) {
 
 std::string Row(TAgentCall& call) {
   QWidget* window = ActiveWindow();
-  QListWidget* list = List(window);
+  QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
   QString text = Q(call.Rest());
   // "<text> #n": the n-th of several rows that read the same.
@@ -265,31 +283,26 @@ std::string Row(TAgentCall& call) {
       text.truncate(hash);
     }
   }
-  QListWidgetItem* row = nullptr;
-  for (int i = 0, seen = 0; i < list->count() && row == nullptr; ++i)
-    if (list->item(i)->text() == text && ++seen == nth) row = list->item(i);
-  if (row == nullptr) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
-  list->scrollToItem(row);
-  Click(list->viewport(), list->visualItemRect(row).center());
+  const QModelIndex row = ListRow(*list, text, nth);
+  if (!row.isValid()) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
+  list->scrollTo(row);
+  Click(list->viewport(), list->visualRect(row).center());
   // The list may be filled anew on the click: the row is looked up again.
   return call.Then([window = QPointer<QWidget>(window), text, nth](std::string& missing) -> std::optional<std::string> {
     missing = "the row \"" + S(text) + "\" is not selected";
-    QListWidget* list = List(window);
+    QListView* list = List(window);
     if (list == nullptr) return std::nullopt;
-    for (int i = 0, seen = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == text && ++seen == nth)
-        return list->item(i)->isSelected() ? std::optional<std::string>("OK") : std::nullopt;
-    return std::nullopt;
+    const QModelIndex row = ListRow(*list, text, nth);
+    if (!row.isValid() || !list->selectionModel()->isSelected(row)) return std::nullopt;
+    return "OK";
   });
 }
 
 std::string Rows(TAgentCall& call) {
   QWidget* window = ActiveWindow();
-  QListWidget* list = List(window);
+  QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
-  QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-  return "OK " + S(rows.join(QLatin1Char('|')));
+  return "OK " + S(RowTexts(*list).join(QLatin1Char('|')));
 }
 
 std::string Set(TAgentCall& call) {
