@@ -18,6 +18,13 @@ struct TDemoDataCounts {
   int Dishes = 0;
 };
 
+// The restaurants with halls and tables: Riverside Bistro and Hilltop
+// Grill. Ident 2 stays free: the chain's rules read restaurant 2 as the head
+// office, which restaurant filters and rights leave out.
+inline constexpr std::int32_t kDemoRiverside = 1;
+inline constexpr std::int32_t kDemoHilltop = 5;
+inline constexpr std::int32_t kDemoHallRestaurants[2] = {kDemoRiverside, kDemoHilltop};
+
 // The sizes of the demo.
 inline constexpr int kDemoCategories = 8;
 inline constexpr int kDemoDishesPerCategory = 40;
@@ -71,7 +78,7 @@ void BuildOlapDemo();
 // The group's report by SQL over the dish cube: sales by restaurant and month.
 inline constexpr std::int32_t kDemoSqlReport = kDemoFirstReport + 2;
 void BuildSqlReportDemo();
-// The dishes of the menu by ident, and the restaurants with halls (idents 1 and 2).
+// The dishes of the menu by ident, and the restaurants with halls (kDemoHallRestaurants).
 std::vector<std::string> DemoDishNames();
 std::vector<std::string> DemoHallRestaurantNames();
 // Cash groups: RIVERSIDE-CS on line, HILLTOP-CS off line, RIVERSIDE-SPARE
@@ -283,8 +290,8 @@ void BuildRestaurantGroupsDemo();
 
 // Rights: operation class 7 with operations 601-605 (601 contains 602,
 // which contains 603; 604 is not access-controlled; 605 is inactive and
-// contains 603), rights 1-3 in group 1 and the right levels of restaurants
-// 1 and 2 (rights 10 and 11) in group 2, access rights 1-3, selector page
+// contains 603), rights 1-3 in group 1 and the right levels of the
+// restaurants with halls (rights 10 and 11) in group 2, access rights 1-3, selector page
 // types 1 and 2. Answers the number of items made.
 inline constexpr std::int32_t kDemoCheckOperationClass = 7;
 inline constexpr std::int32_t kDemoVoidCheckOperation = 601;

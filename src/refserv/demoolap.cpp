@@ -54,6 +54,14 @@ class TDemoCube {
     f->FDimModifier = modifier;
     return f;
   }
+  // The restaurant's name: its members are the chain's restaurants, so a
+  // report filters them by the restaurants of the reference data.
+  Tvq7OlapCubeField* Restaurant(tdDimAxis axis) {
+    Tvq7OlapCubeField* f = Column("RESTAURANT", "Restaurant", "RESTAURANT", axis);
+    f->FDimDictionary = "RESTAURANTS";
+    f->FDimDictField = "Name";
+    return f;
+  }
   Tvq7OlapCubeField* Calculated(const std::string& sysName, const std::string& caption, TFieldCalculationMode mode) {
     Tvq7OlapCubeField* f = Add(caption, daFact);
     f->SetSysFieldName(String40(sysName));
@@ -141,7 +149,7 @@ void BuildOlapDemo() {
   // maximum, an average price (a division) and a formula.
   TDemoCube dishes(kDemoFirstCube, "Dish sales");
   dishes.Column("DISH", "Dish", "DISH", daVertDim);
-  dishes.Column("RESTAURANT", "Restaurant", "RESTAURANT", daHorDim);
+  dishes.Restaurant(daHorDim);
   dishes.Column("SALEDATE", "Sale date", "SALEDATE", daOutDim);
   dishes.Column("SALEDATE", "Year", "SALEDATE", daVertDim, faSUM, dm_y_split);
   dishes.Column("SALEDATE", "Month", "SALEDATE", daVertDim, faSUM, dm_m_split);
@@ -159,7 +167,7 @@ void BuildOlapDemo() {
 
   // Waiters ranked by their sales in each restaurant.
   TDemoCube waiters(kDemoFirstCube + 1, "Waiter ranking");
-  waiters.Column("RESTAURANT", "Restaurant", "RESTAURANT", daVertDim);
+  waiters.Restaurant(daVertDim);
   waiters.Column("WAITER", "Waiter", "WAITER", daVertDim);
   summa = waiters.Column("SUMMA", "Sales", "SUMMA", daFact);
   Tvq7OlapCubeField* rank = waiters.Calculated("SALESRANK", "Sales rank", fcmAggregate);
@@ -172,7 +180,7 @@ void BuildOlapDemo() {
   days.Column("SALEDATE", "Sale date", "SALEDATE", daOutDim);
   days.Column("SALEDATE", "Day", "SALEDATE", daVertDim, faSUM, dm_date_split);
   days.Column("SALEDATE", "Hour", "SALEDATE", daHorDim, faSUM, dm_hour_split);
-  days.Column("RESTAURANT", "Restaurant", "RESTAURANT", daVertDim);
+  days.Restaurant(daVertDim);
   days.Column("SUMMA", "Sales", "SUMMA", daFact);
   days.Column("QNT", "Quantity", "QNT", daFact);
   days.Post();

@@ -366,12 +366,12 @@ TEST_F(XmlqTool, ChildItemsAndDefaultsFollowTheirOptions) {
   const Case cases[] = {
       {"RESTAURANTS", "0", ""},
       // The collection gets its root's children, so its items repeat none.
-      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
-      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
+      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#3,TVQ7Restaurant#4,TVQ7Restaurant#5"},
+      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#3,TVQ7Restaurant#4,TVQ7Restaurant#5"},
       {"RESTAURANTS", "2",
        "1>TCashGroup#1,TCashGroup#3,TCashGroup#9,THallPlan#1,THallPlan#2,TServingPosition#1,TRole#11,TRole#12,TRole#13,"
        "TRole#100008|"
-       "2>TCashGroup#2,THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},
+       "5>TCashGroup#2,THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},
       // Roles hold employees, another collection: none of the same one.
       {"ROLES", "1", ""},
       {"ROLES", "2",

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -490,6 +491,29 @@ bool ShootModal(const std::string& name, F show) {
   });
   show();
   return shot;
+}
+
+// The structure's components show by their state image whether the cube
+// holds fields of them; the user does not toggle that image.
+TEST_F(CubeEditorsDemo, TheStructureShowsWhichComponentsHoldTheCubesFields) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  Qt::CheckState root = Qt::PartiallyChecked;
+  bool toggled = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr) return;
+    auto* masters = window->findChild<QTreeWidget*>("tvMaster");
+    if (masters != nullptr && masters->topLevelItemCount() > 0) {
+      QTreeWidgetItem* item = masters->topLevelItem(0);
+      root = item->checkState(0);
+      toggled = item->flags().testFlag(Qt::ItemIsUserCheckable);
+    }
+    window->close();
+  });
+  EXPECT_FALSE(ShowCubeFields(cube));
+  EXPECT_EQ(root, Qt::Checked) << "the sales table holds the cube's fields";
+  EXPECT_FALSE(toggled);
 }
 
 TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {

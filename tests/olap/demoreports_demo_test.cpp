@@ -168,11 +168,12 @@ TEST_F(DemoReports, EachReportOfTheMenuShowsRowsWithTheFiltersItsFormOffers) {
     EXPECT_GT(FigureLines(previews.back()), 0) << name << " shows no rows:\n" << previews.back();
   }
   // Only the monthly report asks for filters: by their captions, with a
-  // readable value (none for all restaurants).
+  // readable value. The restaurants are the chain's, and the user's own
+  // restaurant is chosen at first.
   ASSERT_EQ(forms.size(), 1u);
   ASSERT_EQ(forms[0].size(), 2u);
   EXPECT_EQ(forms[0][0].Caption, "Restaurant");
-  EXPECT_EQ(forms[0][0].Value, "");
+  EXPECT_EQ(forms[0][0].Value, "[Riverside Bistro]");
   EXPECT_EQ(forms[0][1].Caption, "Month");
   // Its rows and columns by the cube's captions.
   const std::string& monthly = previews.front();

@@ -95,6 +95,9 @@ class PivotWindow : public uitest::GuiFixture {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "CubeWindow") w->close();
     QApplication::processEvents();
+    // A report whose window a test hid is not freed by the closing: the next
+    // test would find it in the pool.
+    for (TOlapReport* report : std::vector<TOlapReport*>(TOlapReport::Pool())) delete report;
     CubeWindowHook.Reset();
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);

@@ -3,7 +3,12 @@
 // the question before the fields a query adds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,9 @@
 #include "refs/storage/memprovider.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
+#include "ui/vqapplication.h"
 
 namespace vq::test {
 namespace {
@@ -88,6 +96,42 @@ TEST(SQLScriptEditor, AnUnchangedTextOrCloseKeepsNothing) {
   script.Text = "UPDATE T SET A = 1";
   EXPECT_TRUE(script.CloseQuery(true));
   EXPECT_TRUE(script.Changed());
+}
+
+// The SQL editor keeps its window's placement for the next one, in
+// "user.ini" under the prefix the code editors share.
+TEST(SQLScriptEditor, TheWindowKeepsItsPlacementForTheNextOne) {
+  EnsureApplication();
+  TScriptedContext context;
+  TTempFolder folder{"sqlstore"};
+  const std::string saved = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit back([&saved] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(saved);
+  });
+  TFakeCubeSQL server;
+  Tvq7OlapCube cube(5);
+  TSQLScriptModel query(&cube, true, server);
+  const QRect placed(90, 70, 700, 520);
+  QRect shown;
+  const auto run = [&](const std::function<void(QWidget*)>& act) {
+    QTimer::singleShot(0, [&act] {
+      if (QWidget* window = QApplication::activeModalWidget()) {
+        act(window);
+        window->close();
+      }
+    });
+    ShowSQLScript(query);
+  };
+  run([&](QWidget* window) { window->setGeometry(placed); });
+  FlushSharedIniImage();
+  std::ifstream in(std::filesystem::path(folder.Path()) / "user.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[TfmMcrScript.fmSQLScript: "), std::string::npos) << text.str();
+  run([&](QWidget* window) { shown = window->geometry(); });
+  EXPECT_EQ(shown, placed);
 }
 
 TEST(SQLScriptEditor, NoToTheAddedFieldsStoresNothingButCloses) {

@@ -73,8 +73,14 @@ class RestaurantBoundChain : public DemoEditors {
       w.Tree()->Expand(n.get());
       nodes.push_back(n.get());
     }
-    // By ident: the first two restaurants are the ones with halls and roles.
-    std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->Item->GetIdent() < b->Item->GetIdent(); });
+    // The two restaurants with halls and roles first, then the others, each by ident.
+    const auto key = [](auto* node) {
+      const int32_t ident = node->Item->GetIdent();
+      const bool halls = std::find(std::begin(kDemoHallRestaurants), std::end(kDemoHallRestaurants), ident) !=
+                         std::end(kDemoHallRestaurants);
+      return std::pair{!halls, ident};
+    };
+    std::sort(nodes.begin(), nodes.end(), [&key](auto* a, auto* b) { return key(a) < key(b); });
     return nodes;
   }
 

@@ -133,13 +133,26 @@ void Scenario::SetUpTestSuite() {
 void Scenario::TearDownTestSuite() {
   delete demo_;
   demo_ = nullptr;
+  delete todayDemo_;
+  todayDemo_ = nullptr;
+  todayPassword_.clear();
 }
 
 void Scenario::SetUp() {
   ASSERT_FALSE(password_.empty()) << initOutput_;
+  if (RunSettings().DemoOfToday && todayDemo_ == nullptr) {
+    // Without the tests' fixed day the server's demo ends its sales today.
+    todayDemo_ = new TTempFolder("vqscenariotoday");
+    const auto [status, output] = RunShell(std::string("VQ_DEMO_SALES_UNTIL= ") + VQ7REFSERV_PATH + " --init-demo '" +
+                                           todayDemo_->File("demo") + "'");
+    const std::size_t at = output.find("Password: ");
+    ASSERT_TRUE(status == 0 && at != std::string::npos) << output;
+    todayPassword_ = output.substr(at + 10, output.find('\n', at) - at - 10);
+  }
   home_ = folder_.File("home");
   std::filesystem::create_directories(home_);
-  std::filesystem::copy(demo_->File("demo"), home_ + "/vq7", std::filesystem::copy_options::recursive);
+  std::filesystem::copy((RunSettings().DemoOfToday ? todayDemo_ : demo_)->File("demo"), home_ + "/vq7",
+                        std::filesystem::copy_options::recursive);
   std::filesystem::remove(home_ + "/vq7/data/vq7refserv.lock");
   if (!RunSettings().DBSync) {
     TMemIniFile ini(home_ + "/vq7/vq7refserv.ini");
@@ -152,13 +165,15 @@ void Scenario::SetUp() {
 void Scenario::StartRun() {
   std::vector<std::string> environment;
   if (!RunSettings().LockOnEdit) environment.push_back("VQ_LOCK_ON_EDIT=0");
+  // The reporting database takes the demo's sales up to the day the demo keeps.
+  if (RunSettings().DemoOfToday) environment.push_back("VQ_DEMO_SALES_UNTIL=");
   a_ = std::make_unique<TScenarioManager>(home_, false, environment);
   ASSERT_TRUE(a_->Ready()) << "the run's manager did not start:\n" << a_->Output();
   ASSERT_FALSE(a_->Port().empty()) << a_->Output();
   ASSERT_EQ(a_->Output().find("run: lighttpd serves the server's DB-sync output") != std::string::npos,
             RunSettings().DBSync)
       << a_->Output();
-  ASSERT_TRUE(a_->Login("Admin", password_));
+  ASSERT_TRUE(a_->Login("Admin", Password()));
 }
 
 void Scenario::TearDown() {
@@ -175,7 +190,7 @@ std::unique_ptr<TScenarioManager> Scenario::SecondManager() {
   if (!RunSettings().LockOnEdit) environment.push_back("VQ_LOCK_ON_EDIT=0");
   auto b = std::make_unique<TScenarioManager>(home_, true, environment);
   EXPECT_TRUE(b->Ready()) << "the second manager did not start:\n" << b->Output();
-  if (b->Ready()) b->Login("Admin", password_);
+  if (b->Ready()) b->Login("Admin", Password());
   return b;
 }
 
@@ -195,13 +210,17 @@ std::unique_ptr<TChildProcess> Scenario::Reader(const std::string& program) {
                      << "\n[Test]\nServer=VQ7SRV\nLockOnEdit=0\nLogFile=" << folder_.File(name + ".log") << "\n";
   auto reader = std::make_unique<TChildProcess>(program, ini, 60000);
   EXPECT_EQ(reader->ReadLine().value_or(""), "READY");
-  const std::string login = reader->Ask("login Admin " + password_);
+  const std::string login = reader->Ask("login Admin " + Password());
   EXPECT_TRUE(StartsWith(login, "OK ")) << login;
   return reader;
 }
 
 std::string Scenario::ServerValue(const std::string& collection, int ident, const std::string& property) {
   return Reader(VQ7TESTSTATION_PATH)->Ask("print " + collection + " " + std::to_string(ident) + " " + property);
+}
+
+std::string Scenario::ServerBlob(const std::string& collection, int ident, const std::string& name) {
+  return Reader(VQ7TESTSTATION_PATH)->Ask("blob " + collection + " " + std::to_string(ident) + " " + name);
 }
 
 std::string Scenario::ServerPrice(int dish, int priceType) {

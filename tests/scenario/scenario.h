@@ -69,6 +69,9 @@ class Scenario : public ::testing::Test {
   struct TRunSettings {
     bool DBSync = true;
     bool LockOnEdit = true;
+    // A demo made on the day the test runs, its sales up to that day, as a
+    // user's first run makes it (the tests' shared demo keeps one fixed day).
+    bool DemoOfToday = false;
   };
   virtual TRunSettings RunSettings() const { return {}; }
 
@@ -88,8 +91,13 @@ class Scenario : public ::testing::Test {
   // The answers of a test station to its commands (load, print, entries,
   // form...), run in order: the last answer, or the first that is not "OK ...".
   std::string ServerAnswer(std::initializer_list<std::string> commands);
+  // An item's blob as the server holds it ("blob" of the test station), its
+  // line breaks written as \n: "OK <text>" or "ERR ...".
+  std::string ServerBlob(const std::string& collection, int ident, const std::string& name);
 
   static std::string AdminPassword() { return password_; }
+  // The administrator's password of the demo this test runs on.
+  const std::string& Password() const { return RunSettings().DemoOfToday ? todayPassword_ : password_; }
 
   TTempFolder folder_{"vqscenario"};
   std::string home_;
@@ -103,6 +111,9 @@ class Scenario : public ::testing::Test {
   std::unique_ptr<TScenarioManager> a_;
   static inline TTempFolder* demo_ = nullptr;
   static inline std::string initOutput_, password_;
+  // The demo of today, made once per program by the first test that asks for it.
+  static inline TTempFolder* todayDemo_ = nullptr;
+  static inline std::string todayPassword_;
 };
 
 }  // namespace vq::test

@@ -473,12 +473,15 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
       if (button->isVisible() && button->text().remove('&') == "Cube") {
         filterForms.push_back(dynamic_cast<TfmSettingsFormVQ*>(form) != nullptr);
         // The window the user enters in the form's date row: October and
-        // November.
-        for (TOlapReport* r : TOlapReport::Pool())
+        // November; and every restaurant instead of the user's own.
+        for (TOlapReport* r : TOlapReport::Pool()) {
           if (auto* dates = ObjectAs<TDateFilterItem>(r->FilterItems()->FindByFieldName("SALEDATE_3"))) {
             dates->FStartDate = EncodeDate(2026, 10, 1);
             dates->FEndDate = EncodeDate(2026, 11, 30);
           }
+          if (auto* restaurants = ObjectAs<TOLAPDictFilterItem>(r->FilterItems()->FindByFieldName("RESTAURANT")))
+            restaurants->GetSelectedItems()->Clear();
+        }
         button->click();
         return;
       }

@@ -152,7 +152,9 @@ QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
     model_.LoadValue(row);
     return row->HasValue ? ValueDecoration(row->Settings, row->Value) : QVariant();
   }
-  if (role == Qt::ForegroundRole && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
+  // A multi-property row whose cells are its sub-rows is no less editable for its one text.
+  const bool cellsBelow = row->Kind == TvqRowKind::MultiProperty && !row->Children.empty();
+  if (role == Qt::ForegroundRole && !cellsBelow && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
   return {};
 }
 

@@ -5,10 +5,17 @@
 #include "domain/olap/olapitems.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/fieldinfos.h"
+#include "refs/items/refcollection.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
 namespace {
+
+// The dimensions that the reports bind to a reference collection
+// ("CollectionName"), registered by name where the program has them; a
+// program without the reports keeps plain dimensions.
+constexpr const char* kBoundDimClass = "tdVQ7CubeDim";
 
 tdOLAPFieldType FieldTypeOf(uint8_t dataType) {
   switch (dataType) {
@@ -33,7 +40,9 @@ tdOLAPFieldType FieldTypeOf(uint8_t dataType) {
 }  // namespace
 
 std::string CubeFieldsStructure(Tvq7OlapCube& cube) {
-  tdCubeStruct structure;
+  // Dimensions whose members are items of a reference collection are bound
+  // to it, so reports show the items' names and offer their attributes.
+  tdCubeStruct structure(GetClass(kBoundDimClass));
   std::map<tdDimAxis, int32_t> positions;
   int32_t factPosition = 0;
   Tvq7OlapCubeFields* fields = cube.GetFields();
@@ -68,6 +77,9 @@ std::string CubeFieldsStructure(Tvq7OlapCube& cube) {
     dim->FDimFlags = field->FDimFlags;
     dim->FDimDictionary = field->FDimDictionary;
     dim->FDimDictField = field->FDimDictField;
+    if (info.MemberCollection != nullptr)
+      if (const TPropInfo* bound = dim->ClassType()->FindProperty("CollectionName"))
+        SetStrProp(dim, bound, info.MemberCollection->GetNameText());
   }
   return structure.AsText();
 }

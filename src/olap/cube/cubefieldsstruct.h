@@ -14,7 +14,9 @@ class Tvq7OlapCube;
 // reading its data alias, with its modifier, its caption and a field type
 // from the field's data type), and a fact per fact field with a column of
 // its own; calculated facts, which no column holds, and ignored fields are
-// left out. Positions follow the fields' order on each axis.
+// left out. Positions follow the fields' order on each axis. A dimension
+// whose values are the idents of a reference collection's items names that
+// collection (CollectionName).
 std::string CubeFieldsStructure(Tvq7OlapCube& cube);
 // Keeps that structure as the cube's blob "struct" when it differs from the
 // kept one; nothing for a cube not saved yet (it has no blobs) or a copy

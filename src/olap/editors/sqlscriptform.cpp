@@ -27,6 +27,8 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "script/qt/codeeditor.h"
+#include "ui/formplacement.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -258,6 +260,15 @@ void TSQLScriptModel::SaveCubeSQLQuery() {
 
 bool ShowSQLScript(TSQLScriptModel& model) {
   QDialog dialog;
+  // The window's placement is kept in "user.ini" under the prefix the
+  // program's code editors share.
+  TvqFormComponent form(nullptr, &dialog);
+  form.SetName(model.IsQuery() ? "fmSQLScript" : "fmSQLScriptNotReturnDate");
+  auto* store = new TvqPropertiesStore(&form);
+  store->SetName("Store");
+  store->SetActive(false);
+  store->SetStorageName(".\\user.ini");
+  store->NamePrefix = "TfmMcrScript";
   dialog.setWindowTitle(QString::fromStdString(Translate("SQL Script Editor")));
   dialog.resize(640, 480);
   auto* editor = new QsciScintilla(&dialog);
@@ -296,7 +307,10 @@ bool ShowSQLScript(TSQLScriptModel& model) {
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(editor, 1);
   layout->addLayout(buttons);
-  return dialog.exec() == QDialog::Accepted;
+  store->SetActive(true);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  store->Store();
+  return accepted;
 }
 
 bool EditCubeSQLQuery(Tvq7OlapCube* cube) {

@@ -218,6 +218,8 @@ std::string DemoCubeStructure(Tvq7OlapCube& cube) {
     dim->FPosition = positions[field->FAxis]++;
     dim->FFieldType = FieldTypeOf(column->Source);
     dim->FDimModifier = field->FDimModifier;
+    dim->FDimDictionary = field->FDimDictionary;
+    dim->FDimDictField = field->FDimDictField;
   }
   return structure.AsText();
 }

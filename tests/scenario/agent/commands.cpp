@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -119,26 +120,21 @@ QWidget* OpenCellEditor(QAbstractItemView& view, const QModelIndex& cell) {
   return nullptr;
 }
 
-// The item list of a window (a list widget, or a list view over a model).
+// The item list of a window: its first visible list view, a list of widget
+// items or a virtual list over a model alike.
 QListView* List(QWidget* window) {
   const std::vector<QListView*> lists = Visible<QListView>(window);
   return lists.empty() ? nullptr : lists.front();
 }
 
-// The texts of a list's rows, in order.
-QStringList RowTexts(const QListView& list) {
-  QStringList texts;
-  const QAbstractItemModel& model = *list.model();
-  for (int i = 0; i < model.rowCount(list.rootIndex()); ++i)
-    texts << model.index(i, list.modelColumn(), list.rootIndex()).data(Qt::DisplayRole).toString();
-  return texts;
-}
-
-// The row of a list that reads text, the nth of those that do; invalid when none.
-QModelIndex ListRow(const QListView& list, const QString& text, int nth) {
-  const QStringList texts = RowTexts(list);
-  for (int i = 0, seen = 0; i < texts.size(); ++i)
-    if (texts[i] == text && ++seen == nth) return list.model()->index(i, list.modelColumn(), list.rootIndex());
+// The list's nth row (from 1) that reads text as shown; invalid when none.
+QModelIndex FindListRow(const QListView& list, const QString& text, int nth = 1) {
+  const QAbstractItemModel* model = list.model();
+  if (model == nullptr) return {};
+  for (int r = 0, seen = 0; r < model->rowCount(list.rootIndex()); ++r) {
+    const QModelIndex row = model->index(r, list.modelColumn(), list.rootIndex());
+    if (row.data(Qt::DisplayRole).toString() == text && ++seen == nth) return row;
+  }
   return {};
 }
 
@@ -266,7 +262,7 @@ std::string Row(TAgentCall& call) {
       text.truncate(hash);
     }
   }
-  const QModelIndex row = ListRow(*list, text, nth);
+  const QModelIndex row = FindListRow(*list, text, nth);
   if (!row.isValid()) return call.NotYet("no row \"" + call.Rest() + "\" in " + Window(window));
   list->scrollTo(row);
   Click(list->viewport(), list->visualRect(row).center());
@@ -274,8 +270,8 @@ std::string Row(TAgentCall& call) {
   return call.Then([window = QPointer<QWidget>(window), text, nth](std::string& missing) -> std::optional<std::string> {
     missing = "the row \"" + S(text) + "\" is not selected";
     QListView* list = List(window);
-    if (list == nullptr) return std::nullopt;
-    const QModelIndex row = ListRow(*list, text, nth);
+    if (list == nullptr || list->selectionModel() == nullptr) return std::nullopt;
+    const QModelIndex row = FindListRow(*list, text, nth);
     if (!row.isValid() || !list->selectionModel()->isSelected(row)) return std::nullopt;
     return "OK";
   });
@@ -285,7 +281,11 @@ std::string Rows(TAgentCall& call) {
   QWidget* window = ActiveWindow();
   QListView* list = List(window);
   if (list == nullptr) return call.NotYet("no list in " + Window(window));
-  return "OK " + S(RowTexts(*list).join(QLatin1Char('|')));
+  QStringList rows;
+  if (const QAbstractItemModel* model = list->model())
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+      rows << model->index(r, list->modelColumn(), list->rootIndex()).data(Qt::DisplayRole).toString();
+  return "OK " + S(rows.join(QLatin1Char('|')));
 }
 
 std::string Set(TAgentCall& call) {

@@ -180,10 +180,10 @@ std::string ReadTable(TAgentCall& call) {
   const std::vector<QTableWidget*> tables = Visible<QTableWidget>(window);
   if (tables.empty()) return call.NotYet("no table in \"" + S(TitleOf(window)) + "\"");
   QTableWidget& table = *tables.front();
-  // Rows the viewport shows whole or in part at the window's present size.
+  // Rows the viewport shows whole at the window's present size.
   int shown = 0;
   for (int r = 0; r < table.rowCount(); ++r)
-    if (!table.isRowHidden(r) && table.visualRect(table.model()->index(r, 0)).intersects(table.viewport()->rect()))
+    if (!table.isRowHidden(r) && table.viewport()->rect().contains(table.visualRect(table.model()->index(r, 0))))
       ++shown;
   int filled = 0;
   for (int r = 0; r < table.rowCount(); ++r)
