@@ -155,9 +155,9 @@ TEST_F(DesignerScenario, EveryDesignerOpensFromItsRowForEditing) {
 }
 
 // The demo's plan "Terrace 1" of Riverside Bistro, which holds no tables,
-// and the table its designer's palette offers first.
+// and the table its designer's palette offers first ("201", ident 11).
 constexpr int kTerrace = 2;
-constexpr const char* kFirstTable = "201";
+constexpr const char* kFirstTable = "11";
 
 // The plan's designer opened from its "Hall plan" row.
 const std::vector<TStep>& OpenTerrace() {
@@ -183,10 +183,6 @@ TEST_F(DesignerScenario, AHallPlanRenamedInItsRowReachesTheServerAndItsDesigner)
 }
 
 TEST_F(DesignerScenario, ATablePlacedInTheHallPlansDesignerReachesTheServer) {
-  GTEST_SKIP() << "fault of the hall-plan designer opened from the plan's row: the armed table is placed on the map "
-                  "and Save turns off, but the server's plan keeps no items (\"entries HALLPLANS 2 Items\" stays "
-                  "empty) and the Items row reads [0 items] in this manager and a second one; the same designer "
-                  "saved on the collection's own item (tests/designers/hallplandemo_test.cpp) reaches the server";
   ASSERT_EQ(ServerAnswer({"entries HALLPLANS " + std::to_string(kTerrace) + " Items"}), "OK ");
   ASSERT_TRUE(Walk(A(), OpenTerrace()));
   // The palette's first table armed (the bar of tables above the map), then
@@ -200,7 +196,11 @@ TEST_F(DesignerScenario, ATablePlacedInTheHallPlansDesignerReachesTheServer) {
                          {"until 5 window => Hall Plans And Tables", ""}}));
   EXPECT_EQ(ServerAnswer({"entries HALLPLANS " + std::to_string(kTerrace) + " Items"}),
             std::string("OK ") + kFirstTable);
-  EXPECT_TRUE(Walk(A(), {{"until 5 inspect Items => [1 items]", ""}}));
+  // The plan chosen again counts the table (the row keeps its old count
+  // until then).
+  EXPECT_TRUE(Walk(A(), {{"tree Riverside Bistro/Main hall 1", ""},
+                         {"tree Riverside Bistro/Terrace 1", ""},
+                         {"until 5 inspect Items => [1 items]", ""}}));
 }
 
 TEST_F(DesignerScenario, PlaceAllPlacesTheSelectorsButtons) {
