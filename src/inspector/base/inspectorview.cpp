@@ -15,7 +15,6 @@
 #include "inspector/base/inspectorview_p.h"
 #include "inspector/base/propreg.h"
 #include "inspector/links/linkprop.h"
-#include "inspector/prices/taxgroups.h"
 #include "kernel/programcontext.h"
 #include "rtl/hook.h"
 #include "ui/dialogs.h"
@@ -232,8 +231,22 @@ std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueDecoration>>& ValueDe
 }  // namespace
 
 QString ComboEditValue(const QComboBox& combo) {
-  return combo.currentIndex() < 0 && !combo.isEditable() ? combo.property(kComboEditValue).toString()
-                                                         : combo.currentText();
+  if (combo.currentIndex() < 0 && !combo.isEditable()) return combo.property(kComboEditValue).toString();
+  if (combo.currentIndex() >= 0 && combo.property(kComboValueData).toBool()) return combo.currentData().toString();
+  return combo.currentText();
+}
+
+void SetComboEditValue(QComboBox& combo, const QString& value) {
+  const int at = combo.property(kComboValueData).toBool() ? combo.findData(value) : combo.findText(value);
+  if (at >= 0) {
+    combo.setCurrentIndex(at);
+  } else if (combo.isEditable()) {
+    combo.setEditText(value);
+  } else {
+    // A value the fixed list does not offer stays the control's edit value.
+    combo.setCurrentIndex(-1);
+    combo.setProperty(kComboEditValue, value);
+  }
 }
 
 void RegisterInPlaceEditor(const TvqEditPropertiesRec* settings, TvqInPlaceEditorFactory factory) {
@@ -291,21 +304,6 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
       // Choosing a value commits at once.
       QObject::connect(combo, &QComboBox::activated, combo,
                        [this, combo] { emit const_cast<TvqInspectorDelegate*>(this)->commitData(combo); });
-      if (settings == TMenuItemTaxGroupProperties()) {
-        // The tax-group row's "G" button regroups its restaurant rows.
-        auto* group = new QToolButton(combo);
-        group->setObjectName("btnGroup");
-        group->setText(QStringLiteral("G"));
-        group->setCursor(Qt::ArrowCursor);
-        auto* layout = new QHBoxLayout(combo);
-        layout->setContentsMargins(0, 0, 20, 0);
-        layout->addStretch();
-        layout->addWidget(group);
-        auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
-        QObject::connect(group, &QToolButton::clicked, combo, [view] {
-          if (view) view->EditButtonClick(kTaxGroupButton);
-        });
-      }
       return combo;
     }
     case TvqEditKind::IntTime:
@@ -343,16 +341,7 @@ void TvqInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     std::int64_t ms = 0;
     time->SetValue(TryStrToInt64(value.toStdString(), ms) ? ms : 0);
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    const int at = combo->findText(value);
-    if (at >= 0) {
-      combo->setCurrentIndex(at);
-    } else if (combo->isEditable()) {
-      combo->setEditText(value);
-    } else {
-      // A value the fixed list does not offer stays the control's edit value.
-      combo->setCurrentIndex(-1);
-      combo->setProperty(kComboEditValue, value);
-    }
+    SetComboEditValue(*combo, value);
   } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
     line->setText(value);
   } else {

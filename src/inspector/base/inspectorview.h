@@ -43,7 +43,14 @@ QWidget* CreateInPlaceEditor(const TvqEditPropertiesRec* settings, QWidget* pare
 // entry and keeps the value in this property; ComboEditValue answers it
 // (else the current text), so that closing the list writes nothing new.
 inline constexpr const char* kComboEditValue = "vqEditValue";
+// A combo whose entries carry their values as item data (a link's idents
+// behind its items' names) sets this property: its value is the current
+// entry's data, and a value is shown by the entry of that data.
+inline constexpr const char* kComboValueData = "vqValueData";
 QString ComboEditValue(const QComboBox& combo);
+// Shows value in combo: the entry that names it, else the typed text of an
+// editable combo, else no entry with the value kept as above.
+void SetComboEditValue(QComboBox& combo, const QString& value);
 // The picture a cell of the settings class shows beside its value text.
 using TvqValueDecoration = QVariant (*)(const std::string& text);
 void RegisterValueDecoration(const TvqEditPropertiesRec* settings, TvqValueDecoration decoration);
