@@ -1,26 +1,35 @@
-// The menu editor as the manager opens it from Menu → Menu over the demo
-// chain: a dish made there, its inspector rows, their in-place controls.
+// Editor windows as the manager opens them from their menu entries over the
+// demo chain, used as a manager does: a dish made in the menu editor, a
+// cash station's driver in the devices editor.
 #include "refmenu_chain.h"
 
 #include <QToolButton>
 #include <QTreeView>
 
+#include "designers/devices/devices.h"
+#include "designers/devices/devicetree.h"
+#include "domain/stations/stations.h"
 #include "inspector/base/inspectorview.h"
 
 namespace vq::test {
 namespace {
 
-class MenuEditorChain : public RefMenuChain {
+class EditorWindowsChain : public RefMenuChain {
  protected:
+  // The editor window of that form opened by its menu entry.
+  TRefFormWindow* OpenByMenu(const std::string& form) {
+    const TRefMenuEntry* entry = EntryOf(form);
+    if (entry == nullptr) return nullptr;
+    menu_->Trigger(*entry);
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == form) return w;
+    return nullptr;
+  }
+
   // The menu editor opened by its menu entry, on its dishes' tab with the
   // category of that name selected.
   TRefFormWindow* OpenMenuEditorOn(const std::string& category) {
-    const TRefMenuEntry* entry = EntryOf("TfmCategEdit");
-    if (entry == nullptr) return nullptr;
-    menu_->Trigger(*entry);
-    TRefFormWindow* window = nullptr;
-    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
-      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == "TfmCategEdit") window = w;
+    TRefFormWindow* window = OpenByMenu("TfmCategEdit");
     if (window == nullptr) return nullptr;
     TfmRefEdit& form = window->Form();
     for (size_t i = 0; i < form.Tabs().size(); ++i)
@@ -56,7 +65,7 @@ class MenuEditorChain : public RefMenuChain {
 // "New Dish" makes a draft dish without a fiscal group; its "Tax dish type"
 // row offers the groups by name, picking one links the dish to it, and the
 // dish can then be activated and saved.
-TEST_F(MenuEditorChain, ANewDishTakesItsFiscalGroupFromItsRowAndIsActivated) {
+TEST_F(EditorWindowsChain, ANewDishTakesItsFiscalGroupFromItsRowAndIsActivated) {
   TRefFormWindow* window = OpenMenuEditorOn("Grill");
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
@@ -112,6 +121,44 @@ TEST_F(MenuEditorChain, ANewDishTakesItsFiscalGroupFromItsRowAndIsActivated) {
   EXPECT_TRUE(shown.empty()) << shown.front();
   EXPECT_FALSE(dish->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(GetItemStatus(dish), rsActive);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A cash station's driver in the devices editor: its parameters show under
+// "Options" by the names and help texts its module gives them, not by the
+// names of their properties.
+TEST_F(EditorWindowsChain, ADriversParametersShowByTheirNamesInTheDevicesEditor) {
+  TRefFormWindow* window = OpenByMenu("TfmDevices");
+  ASSERT_NE(window, nullptr);
+  auto* form = dynamic_cast<TfmDevices*>(&window->Form());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->SelectGroups({CollectionByRefNo(kStationsRefNo)->Find<TReferentItem>(1)}));
+  int drivers = -1;
+  for (size_t i = 0; i < form->Tabs().size(); ++i)
+    if (form->Tabs()[i].Tag == kDevicesDriversTab && !form->Tabs()[i].Properties) drivers = static_cast<int>(i);
+  ASSERT_TRUE(form->SelectTab(drivers));
+  TDeviceTreeModel& tree = form->DeviceTree();
+  for (int32_t row = 0; row < tree.RowCount() && tree.SelectedNode() == nullptr; ++row) tree.SelectRow(row);
+  ASSERT_NE(tree.SelectedNode(), nullptr);
+  ASSERT_EQ(tree.SelectedNode()->FileName, "UniFR.DLL");
+  TvqInspectorModel& inspector = form->Inspector();
+  RunLoopUntil([&] { return inspector.FindRow("UNIFR_DLL_0001_0000") != nullptr; });
+  struct {
+    const char* Property;
+    const char* Caption;
+  } const rows[] = {{"UNIFR_DLL_0001_0000", "Library"},
+                    {"UNIFR_DLL_0001_0001", "Configuration"},
+                    {"UNIFR_DLL_0001_0002", "Fiscal device"},
+                    {"UNIFR_DLL_0001_0003", "Timeout"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Property);
+    TvqInspectorRow* row = inspector.FindRow(r.Property);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Caption, r.Caption);
+    ASSERT_NE(row->Parent, nullptr);
+    EXPECT_EQ(row->Parent->Caption, "Options");
+  }
+  EXPECT_EQ(inspector.FindRow("UNIFR_DLL_0001_0003")->AuxHelp, "Seconds to wait for the register");
   frame_->MdiArea()->closeAllSubWindows();
 }
 
