@@ -6,10 +6,16 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "core/text/charsets.h"
+#include "core/text/utf8.h"
 #include "designers/devices/devices.h"
 #include "designers/devices/devicetree.h"
 #include "domain/stations/stations.h"
 #include "inspector/base/inspectorview.h"
+#include "refs/streams/netwriter.h"
+
+// Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
@@ -160,6 +166,49 @@ TEST_F(EditorWindowsChain, ADriversParametersShowByTheirNamesInTheDevicesEditor)
   }
   EXPECT_EQ(inspector.FindRow("UNIFR_DLL_0001_0003")->AuxHelp, "Seconds to wait for the register");
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// Once its login has synchronised, a manager whose main data language is
+// Cyrillic, in the Cyrillic system code page, sends a dish's name in that
+// charset; the server, which reads it in the system's code page, keeps it,
+// and another station reads it back. A name the charset cannot hold goes
+// as UTF-8 with its mark and arrives whole too.
+TEST_F(EditorWindowsChain, ASynchronisedManagerSendsNamesInTheDataCharsetAndTheServerKeepsThem) {
+  const TDataLanguageSettings saved = DataLanguageSettings();
+  const int savedCodePage = SystemCodePage();
+  ScopeExit restore([&] {
+    SetDataLanguageSettings(saved);
+    SetDataLanguagesSynchronised(false);
+    SetSystemCodePage(savedCodePage);
+  });
+  SetSystemCodePage(1251);
+  TDataLanguageSettings cyrillic = saved;
+  cyrillic.MainCharset = 204;
+  SetDataLanguageSettings(cyrillic);
+  ASSERT_FALSE(DataLanguagesSynchronised());
+  ManagerLoginSteps().SyncAfterLogin([](int, int) { return true; });
+  ASSERT_TRUE(DataLanguagesSynchronised()) << "the login's synchronisation";
+
+  std::unique_ptr<TChildProcess> reader;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "CHARSETREADER", reader));
+  const std::string dishes = CollectionByRefNo(kMenuItemsRefNo)->GetNameText();
+  struct {
+    std::string Name;
+    std::string Sent;
+  } const names[] = {{"\xD0\x91\xD0\xBE\xD1\x80\xD1\x89", "\xC1\xEE\xF0\xF9"},  // Борщ in cp1251
+                     {"Borsch \xE2\x9C\x93",
+                      "\xEF\xBB\xBF"
+                      "Borsch \xE2\x9C\x93"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.Name);
+    TfmRefEdit* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(1, n.Name, editor));
+    auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
+    EXPECT_NE(ObjectToNetString(dish).find(n.Sent), std::string::npos);
+    ASSERT_TRUE(editor->SaveChanges());
+    EXPECT_EQ(reader->Ask("print " + dishes + " 1"), "OK " + n.Name);
+    frame_->MdiArea()->closeAllSubWindows();
+  }
 }
 
 }  // namespace
