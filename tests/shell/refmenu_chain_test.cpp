@@ -916,5 +916,39 @@ TEST_F(RefMenuChain, InspectorSettingsKeepsItsColumnWidths) {
   EXPECT_EQ(again.View()->TextTree()->header()->sectionSize(1), 222);
 }
 
+// Opened from its menu entry, the window stands in an editor window of the
+// main frame: the place the user gave that window is where it opens again.
+TEST_F(RefMenuChain, InspectorSettingsOpensWhereItWasLeft) {
+  TTempFolder folder{"vq_inspsettings_place"};
+  const std::string saved = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit back([&] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(saved);
+  });
+  auto open = [this]() -> QMdiSubWindow* {
+    menu_->Trigger(*EntryOf("TfmSettings"));
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+      if (qobject_cast<TfmSettings*>(sub->widget()) != nullptr) return sub;
+    return nullptr;
+  };
+  QMdiSubWindow* first = open();
+  ASSERT_NE(first, nullptr);
+  const QRect placed(37, 23, 512, 344);
+  first->setGeometry(placed);
+  first->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
+  FlushSharedIniImage();
+  std::ifstream ini(folder.File("user.ini"));
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("{NormPos}=\"37,23,549,367\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("ColumnWidths=\"\""), std::string::npos) << text;
+  QMdiSubWindow* again = open();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->geometry(), placed);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
 }  // namespace
 }  // namespace vq::test
