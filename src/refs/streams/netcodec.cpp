@@ -53,8 +53,20 @@ std::string NetEightBitText(std::string_view propName, const std::string& bytes)
   return WideToStoredUtf8(CharsetStrToWide(charset, ConverterModeOfProperty(propName), bytes));
 }
 
+bool NetEightBitPossible() {
+  const int system = SystemCodePage();
+  for (std::string_view name : {std::string_view("Name"), std::string_view("AltName")})
+    if (ConverterModeOfProperty(name) == 0 && ReadingCodePage(CharsetOfProperty(name)) == system) {
+      const TDataLanguageSettings& settings = DataLanguageSettings();
+      if (ReadingCodePage(name == "Name" ? settings.MainCharset : settings.AltCharset) == system) return true;
+    }
+  return false;
+}
+
 TNetTextCodec DataLanguageTextCodec() {
   TNetTextCodec codec;
+  codec.AsciiUnchanged = true;
+  codec.MayChangeText = &NetEightBitPossible;
   codec.ToStream = [](const TObject*, const TPropInfo* prop, const std::string& utf8) -> std::string {
     if (IsAsciiText(utf8)) return utf8;
     if (std::optional<std::string> bytes = NetEightBitForm(NameOf(prop), utf8)) return *std::move(bytes);

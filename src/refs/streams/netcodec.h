@@ -20,6 +20,9 @@ namespace vq {
 std::optional<std::string> NetEightBitForm(std::string_view propName, const std::string& utf8);
 // The program's text of stream bytes of the named property.
 std::string NetEightBitText(std::string_view propName, const std::string& bytes);
+// Whether some text may now go in a charset: the system's code page is the
+// main or the alternative data language's (a plain code page).
+bool NetEightBitPossible();
 TNetTextCodec DataLanguageTextCodec();
 void InstallDataLanguageTextCodec();
 
