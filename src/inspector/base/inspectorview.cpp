@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "inspector/links/linkprop.h"
 #include "kernel/programcontext.h"
 #include "rtl/hook.h"
+#include "rtl/scopeguard.h"
 #include "ui/dialogs.h"
 
 namespace vq {
@@ -144,8 +146,10 @@ QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
     model_.LoadValue(row);
     if (!row->HasValue) return QString();
     // A link's value is an ident; the cell shows what the drop-down would.
-    auto* link = role == Qt::DisplayRole ? dynamic_cast<TRefProperty*>(row->Editor) : nullptr;
-    return QString::fromStdString(link != nullptr ? RefShownText(*link, row->Value) : row->Value);
+    if (role == Qt::EditRole) return QString::fromStdString(row->Value);
+    if (auto* link = dynamic_cast<TRefProperty*>(row->Editor))
+      return QString::fromStdString(RefShownText(*link, row->Value));
+    return QString::fromStdString(ShownValueText(row->Settings, row->Value));
   }
   if (role == Qt::DecorationRole) {
     model_.LoadValue(row);
@@ -228,6 +232,11 @@ std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueDecoration>>& ValueDe
   return list;
 }
 
+std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueText>>& ValueTexts() {
+  static std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueText>> list;
+  return list;
+}
+
 }  // namespace
 
 QString ComboEditValue(const QComboBox& combo) {
@@ -268,6 +277,16 @@ QVariant ValueDecoration(const TvqEditPropertiesRec* settings, const std::string
   for (const auto& [s, decoration] : ValueDecorations())
     if (s == settings && settings != nullptr) return decoration(text);
   return {};
+}
+
+void RegisterValueText(const TvqEditPropertiesRec* settings, TvqValueText text) {
+  ValueTexts().emplace_back(settings, text);
+}
+
+std::string ShownValueText(const TvqEditPropertiesRec* settings, const std::string& value) {
+  for (const auto& [s, text] : ValueTexts())
+    if (s == settings && settings != nullptr) return text(value);
+  return value;
 }
 
 // --- delegate ----------------------------------------------------------------
@@ -393,6 +412,10 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
       if (!row->Children.empty()) setExpanded(items_->IndexOf(row, 0), row->Expanded);
   };
   connect(items_.get(), &QAbstractItemModel::modelReset, this, applyExpansion);
+  connect(items_.get(), &QAbstractItemModel::modelReset, this, [this] { FitCaptionColumn(); });
+  connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (section == 0 && !fittingCaptions_) captionWidthSet_ = true;
+  });
   connect(this, &QTreeView::expanded, this, [](const QModelIndex& i) {
     if (auto* row = TvqInspectorItemModel::RowOf(i)) row->Expanded = true;
   });
@@ -403,6 +426,29 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
 }
 
 tvqObjectInspector::~tvqObjectInspector() { setModel(nullptr); }
+
+void tvqObjectInspector::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  FitCaptionColumn();
+}
+
+void tvqObjectInspector::FitCaptionColumn() {
+  if (captionWidthSet_) return;
+  fittingCaptions_ = true;
+  ScopeExit done([this] { fittingCaptions_ = false; });
+  // The captions of collapsed rows count too: the column is sized once for all.
+  int wanted = model_.HeaderWidth;
+  const QFontMetrics metrics(font());
+  for (TvqInspectorRow* row : model_.Rows()) {
+    int depth = 0;
+    for (const TvqInspectorRow* up = row->Parent; up != nullptr; up = up->Parent) ++depth;
+    const int width =
+        (depth + 1) * indentation() + metrics.horizontalAdvance(QString::fromStdString(row->Caption)) + 12;
+    wanted = std::max(wanted, width);
+  }
+  const int limit = std::max(model_.HeaderWidth, viewport()->width() * 2 / 3);
+  header()->resizeSection(0, std::min(wanted, limit));
+}
 
 QModelIndex tvqObjectInspector::IndexOf(TvqInspectorRow* row, int column) const { return items_->IndexOf(row, column); }
 

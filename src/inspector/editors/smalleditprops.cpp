@@ -15,6 +15,7 @@
 #include "domain/meta/enumcaptions.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/colourcombo.h"
 #include "inspector/editors/largeimages.h"
 #include "inspector/editors/linkcombo.h"
 #include "inspector/editors/strselect.h"
@@ -238,6 +239,7 @@ void RegisterSmallEditProperties() {
   RegisterInPlaceEditor(TvqStringValuesSelectProperties(), &MakeStringValuesSelectEdit);
   RegisterValueDecoration(TTradeAffiliationProperties(), &AffiliationDecoration);
   RegisterRefEditorProperties();
+  RegisterColourEditProperties();
 }
 
 }  // namespace vq
