@@ -3,6 +3,8 @@
 // cash station's driver in the devices editor.
 #include "refmenu_chain.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -10,8 +12,10 @@
 #include "core/text/utf8.h"
 #include "designers/devices/devices.h"
 #include "designers/devices/devicetree.h"
+#include "domain/menu/itemprops.h"
 #include "domain/stations/stations.h"
 #include "inspector/base/inspectorview.h"
+#include "refedit/tools/history.h"
 #include "refs/streams/netwriter.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
@@ -209,6 +213,90 @@ TEST_F(EditorWindowsChain, ASynchronisedManagerSendsNamesInTheDataCharsetAndTheS
     EXPECT_EQ(reader->Ask("print " + dishes + " 1"), "OK " + n.Name);
     frame_->MdiArea()->closeAllSubWindows();
   }
+}
+
+// A dish's colours read as the colour list names them, with their swatches;
+// the row's drop-down offers that list, no colour first, and a pick stores
+// the colour's value.
+TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList) {
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  window->parentWidget()->resize(1200, 600);
+  TfmRefEdit& form = window->Form();
+  auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(128);
+  ASSERT_NE(dish, nullptr);
+  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  auto* view = window->findChild<tvqObjectInspector*>();
+  ASSERT_NE(view, nullptr);
+  TvqInspectorRow* row = nullptr;
+  RunLoopUntil([&] { return (row = form.Inspector().FindRow("VisualType_BColor")) != nullptr; });
+  const QModelIndex cell = view->IndexOf(row, 1);
+  EXPECT_EQ(view->model()->data(cell).toString().toStdString(), "Empty Color");
+  EXPECT_EQ(view->model()->data(cell, Qt::EditRole).toString().toStdString(), "536870911");
+  // The caption column holds its captions in full.
+  const QFontMetrics metrics(view->font());
+  EXPECT_GE(view->header()->sectionSize(0),
+            2 * view->indentation() +
+                metrics.horizontalAdvance(QString::fromStdString(form.Inspector().FindRow("AltShortName")->Caption)));
+  EXPECT_TRUE(view->model()->data(cell, Qt::DecorationRole).canConvert<QPixmap>());
+  auto* combo = qobject_cast<QComboBox*>(OpenCellEditor(*view, row));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GT(combo->count(), 16);
+  EXPECT_EQ(combo->itemText(0).toStdString(), "Empty Color");
+  EXPECT_EQ(combo->currentText().toStdString(), "Empty Color");
+  EXPECT_GE(combo->findText(QStringLiteral("Money Green")), 0);
+  const int red = combo->findText(QStringLiteral("Red"));
+  ASSERT_GE(red, 0);
+  combo->setCurrentIndex(red);
+  emit combo->activated(red);
+  QApplication::processEvents();
+  const TPropInfo* colour = dish->ClassType()->FindProperty("VisualType_BColor");
+  EXPECT_EQ(GetOrdProp(dish, colour), 0x0000FF);
+  EXPECT_EQ(
+      view->model()->data(view->IndexOf(form.Inspector().FindRow("VisualType_BColor"), 1)).toString().toStdString(),
+      "Red");
+  form.UndoChanges();
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A dish's price changed in the menu editor shows in the dish's History:
+// the price row by its caption, the price before and after.
+TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(128);
+  ASSERT_NE(dish, nullptr);
+  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  const std::string mainPrices = PricePropertyName(psDish, 1);
+  TvqInspectorRow* price = nullptr;
+  RunLoopUntil([&] { return (price = form.Inspector().FindRow(mainPrices)) != nullptr; });
+  form.Inspector().LoadValue(price);
+  const std::string before = price->Value;
+  ASSERT_FALSE(before.empty()) << "the demo's burger has a main price";
+  ASSERT_TRUE(form.Inspector().CommitValue(price, "24.50"));
+  ASSERT_TRUE(form.SaveChanges());
+
+  struct TShown {
+    std::string Property, Old, New;
+  };
+  std::vector<TShown> shown;
+  RunHistoryViewerHook.Set([&](TfmHistory& viewer) {
+    const THistoryViewModel& model = viewer.Model();
+    for (int change = 0; change < int(model.Changes().size()); ++change)
+      for (int row = 0; row < model.RowCount(change); ++row)
+        shown.push_back({model.Property(change, row), model.OldValue(change, row), model.NewValue(change, row)});
+  });
+  ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
+  QAction* history = ActionOf(*window, "History...");
+  ASSERT_NE(history, nullptr);
+  RunLoopUntil([&] { return history->isEnabled(); });
+  history->trigger();
+  std::vector<std::string> prices;
+  for (const TShown& s : shown)
+    if (s.Property == "Main prices") prices.push_back(s.Old + " -> " + s.New);
+  EXPECT_EQ(prices, std::vector<std::string>{before + " -> 24.50"});
+  frame_->MdiArea()->closeAllSubWindows();
 }
 
 }  // namespace
