@@ -106,9 +106,13 @@ TEST_F(NetCodec, TextsGoInTheirCharsetWhereEveryReaderReadsThemAlike) {
 }
 
 TEST_F(NetCodec, AnotherCodePageForTheDataLanguageKeepsTheMark) {
+  // The Cyrillic main language's texts may go in its charset: the image copy
+  // of written objects, which bypasses the codec, is not taken then.
+  EXPECT_TRUE(NetEightBitPossible());
   TDataLanguageSettings western;
   western.MainCharset = 0;
   SetDataLanguageSettings(western);
+  EXPECT_FALSE(NetEightBitPossible());
   SetDataLanguagesSynchronised(true);
   EXPECT_FALSE(NetEightBitForm("Name", kCafe).has_value()) << "cp1252 is not the system's code page";
   SetDataLanguagesSynchronised(false);
