@@ -1,5 +1,9 @@
 // The bitmap editor as a program of its own: opens the file given as the only
-// argument, else a new picture, and ends when its window closes.
+// argument, else a new picture, and ends when its window closes. Its
+// "Language" menu offers the language files installed beside the manager.
+#include <QCoreApplication>
+
+#include "core/text/localize.h"
 #include "designers/bitmaps/bitmapeditview.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
@@ -15,6 +19,7 @@ int main(int argc, char** argv) {
   vq::TMemorySettings settings;
   vq::TProgramContext context(&dialogs, &random, &settings);
   vq::InstallGuiBridge();
+  vq::DictList().LoadFilesMask(QCoreApplication::applicationDirPath().toStdString() + "/localize/manager7.*.xlf");
   int code = 0;
   {
     vq::TMForm form;

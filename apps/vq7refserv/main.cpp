@@ -1,14 +1,19 @@
 // vq7refserv <ini file>: runs the reference server until SIGTERM or SIGINT.
 // Prints "PORT <n>" on standard output once it listens.
 // vq7refserv --init-demo <folder>: creates a demo data folder (see initdemo.h).
-// vq7refserv --init-reporting <connection>: writes the demo's sales and its
-// cubes' views into the reporting database of the connection text.
+// vq7refserv --init-reporting <connection> [<demo ini file>]: writes the
+// demo's sales and its cubes' views into the reporting database of the
+// connection text; with the demo's ini file, its sales up to the day that
+// demo was made, else up to today.
+// VQ_DEMO_SALES_UNTIL=yyyy-mm-dd in the environment fixes the demo's last day
+// of sales for both (the tests' demo keeps one history).
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 
@@ -20,6 +25,8 @@
 #include "refserv/refservmodules.h"
 #include "refserv/reporting/demosales.h"
 #include "refserv/reporting/reportserver.h"
+#include "refserv/reportinghooks.h"
+#include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -57,6 +64,8 @@ int ReportingFailures(const std::function<int()>& body) {
 int main(int argc, char** argv) {
   // What the program talks to: nobody to ask, the system's clock and random numbers.
   vq::TUnattendedProgram program;
+  if (const char* until = std::getenv("VQ_DEMO_SALES_UNTIL"); until != nullptr && *until != '\0')
+    vq::ProgramSettings().SetValue(vq::kDemoSalesUntilSetting, until);
   // This server is also a report server.
   vq::InstallReportServer();
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
@@ -67,17 +76,21 @@ int main(int argc, char** argv) {
       return 0;
     });
   }
-  if (argc == 3 && std::string(argv[1]) == "--init-reporting") {
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--init-reporting") {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {
       vq::StartUnattendedProgram("vq7refserv", vq::CallerSeesParamSecrets);
+      if (argc == 4) {
+        const std::string until = vq::TMemIniFile(argv[3]).ReadString("Demo", "SalesUntil", "");
+        if (!until.empty()) vq::ProgramSettings().SetValue(vq::kDemoSalesUntilSetting, until);
+      }
       vq::InitReportingDatabase(argv[2]);
       return 0;
     });
   }
   if (argc != 2) {
     std::cerr << "usage: vq7refserv <ini file>\n       vq7refserv --init-demo <folder>\n"
-                 "       vq7refserv --init-reporting <connection>\n";
+                 "       vq7refserv --init-reporting <connection> [<demo ini file>]\n";
     return 2;
   }
   const int stopFd = BlockStopSignals();

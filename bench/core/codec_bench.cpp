@@ -46,7 +46,7 @@ void BM_LZWUnpack(benchmark::State& state) {
   std::string packed, out;
   vq::LZWCompressBytes(data, packed);
   for (auto _ : state) {
-    vq::LZWDecompressBytes(packed, out);
+    vq::LZWDecompressBytes(packed, out, int64_t(data.size()));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));

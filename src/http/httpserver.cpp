@@ -1,5 +1,7 @@
 #include "http/httpserver.h"
 
+#include <malloc.h>
+
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <sys/mman.h>
@@ -31,7 +33,9 @@
 #include <boost/beast/http/verb.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -197,6 +201,102 @@ void ExceptionAnswer(const std::exception& e, THTTPResponse& response) {
   response.ContentText.clear();
   response.ContentEncoding.clear();
   response.SetContentStream(out.str());
+}
+
+// The bytes of request bodies the server reads or handles at once. A
+// request whose body does not fit waits (without reading it) until enough
+// is given back.
+class TBodyBudget {
+ public:
+  // Takes bytes when they fit; else queues wake, called (on the giving
+  // thread, so it must only hand over) the next time bytes are given back.
+  bool TakeOrQueue(std::size_t bytes, std::size_t limit, std::function<void()> wake) {
+    std::lock_guard g(lock_);
+    if (TakeLocked(bytes, limit)) return true;
+    waiters_.push_back(std::move(wake));
+    return false;
+  }
+  // Takes bytes, waiting for them until deadline; false when they did not come.
+  bool TakeWaiting(std::size_t bytes, std::size_t limit, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock g(lock_);
+    return given_.wait_until(g, deadline, [&] { return TakeLocked(bytes, limit); });
+  }
+  void Give(std::size_t bytes) {
+    std::list<std::function<void()>> waiters;
+    {
+      std::lock_guard g(lock_);
+      used_ -= std::min(bytes, used_);
+      waiters.swap(waiters_);
+    }
+    given_.notify_all();
+    for (auto& wake : waiters) wake();
+  }
+
+ private:
+  bool TakeLocked(std::size_t bytes, std::size_t limit) {
+    // Alone, a body may always be read (the body limit bounds it).
+    if (used_ > 0 && bytes > limit - std::min(used_, limit)) return false;
+    used_ += bytes;
+    return true;
+  }
+
+  std::mutex lock_;
+  std::condition_variable given_;
+  std::size_t used_ = 0;
+  std::list<std::function<void()>> waiters_;
+};
+
+// One request's share of the body budget, given back when the request is
+// done with (or its connection goes). After a large body the allocator
+// hands its freed memory back to the system: copies of the body (form
+// fields, a manager's own) would otherwise stay resident in the arena of
+// whichever thread served it.
+class TBodyShare {
+ public:
+  TBodyShare() = default;
+  TBodyShare(const TBodyShare&) = delete;
+  TBodyShare& operator=(const TBodyShare&) = delete;
+  ~TBodyShare() { Release(); }
+  // As TBodyBudget's calls; the share then holds the bytes.
+  bool TakeOrQueue(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes, std::size_t limit,
+                   std::function<void()> wake) {
+    Release();
+    if (bytes == 0) return true;
+    if (!budget->TakeOrQueue(bytes, limit, std::move(wake))) return false;
+    Hold(budget, bytes);
+    return true;
+  }
+  bool TakeWaiting(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes, std::size_t limit,
+                   std::chrono::steady_clock::time_point deadline) {
+    Release();
+    if (bytes == 0) return true;
+    if (!budget->TakeWaiting(bytes, limit, deadline)) return false;
+    Hold(budget, bytes);
+    return true;
+  }
+  void Release() {
+    if (!budget_) return;
+    std::exchange(budget_, nullptr)->Give(bytes_);
+    if (std::exchange(bytes_, 0) >= kMappedBodyBlock) ::malloc_trim(0);
+  }
+
+ private:
+  void Hold(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes) {
+    budget_ = budget;
+    bytes_ = bytes;
+  }
+
+  std::shared_ptr<TBodyBudget> budget_;
+  std::size_t bytes_ = 0;
+};
+
+// What a request's body takes of the budget: its declared length, or all a
+// chunked body may grow to.
+template <class Parser>
+std::size_t BodyShareOf(const Parser& parser, const THTTPSettings& settings) {
+  if (parser.is_done()) return 0;
+  if (parser.chunked()) return settings.MaxBodySize;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(parser.content_length().value_or(0), settings.MaxBodySize));
 }
 
 class TConnectionSlot;
@@ -446,6 +546,7 @@ struct Tvq7HTTPServer::Impl {
   std::atomic<int> port{0};
   std::atomic<bool> active{false};
   std::shared_ptr<TConnectionCounts> counts = std::make_shared<TConnectionCounts>();
+  std::shared_ptr<TBodyBudget> bodies = std::make_shared<TBodyBudget>();
   std::unique_ptr<TExternalThreads> external;
 
   void Accept();
@@ -752,15 +853,49 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (Failed(ec)) return;
     if (parser_->is_done()) return Answer();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
+    if (parser_->is_header_done()) return ReadBody();
     http::async_read_header(
         stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
           if (self->Failed(ec)) return;
           self->Lowest().expires_after(std::chrono::milliseconds(self->server_.settings.RequestTimeout));
-          http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec2, std::size_t) {
-            if (self->Failed(ec2)) return;
-            self->Answer();
-          });
+          self->ReadBody();
         });
+  }
+
+  // The body is read only once it fits the bodies in flight; until then the
+  // request waits, at most its time-out (then 503).
+  void ReadBody() {
+    if (!bodyWaitArmed_) {
+      bodyWaitArmed_ = true;
+      bodyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(server_.settings.RequestTimeout);
+    }
+    auto wake = [weak = this->weak_from_this(), executor = Lowest().get_executor()] {
+      asio::post(executor, [weak] {
+        if (auto self = weak.lock(); self && !self->closed_ && self->bodyWaitArmed_) self->ReadBody();
+      });
+    };
+    if (!body_.TakeOrQueue(server_.bodies, BodyShareOf(*parser_, server_.settings), server_.settings.MaxBodiesInFlight,
+                           std::move(wake))) {
+      if (std::chrono::steady_clock::now() >= bodyDeadline_) {
+        bodyWaitArmed_ = false;
+        return Refuse(http::status::service_unavailable);
+      }
+      // Woken by the next body given back, or by this deadline.
+      delay_.expires_at(bodyDeadline_);
+      delay_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+        if (ec || self->closed_ || !self->bodyWaitArmed_) return;
+        self->bodyWaitArmed_ = false;
+        self->Refuse(http::status::service_unavailable);
+      });
+      return;
+    }
+    bodyWaitArmed_ = false;
+    delay_.cancel();
+    Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
+    http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      if (self->Failed(ec)) return;
+      self->Answer();
+    });
   }
 
   bool Failed(const beast::error_code& ec) {
@@ -797,6 +932,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     THTTPResponse response;
     server_.self->HandleRequest(request, response);
     ReleaseRequest(request);
+    body_.Release();
     auto res = std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head));
     if (response.DelayMs <= 0) return Send(std::move(res));
     delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
@@ -842,6 +978,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   void Close() {
     closed_ = true;
+    body_.Release();
     idle_.cancel();
     delay_.cancel();
     beast::error_code ec;
@@ -859,6 +996,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::string peer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<TBeastBody>> parser_;
+  TBodyShare body_;
+  bool bodyWaitArmed_ = false;  // waiting for room among the bodies in flight
+  std::chrono::steady_clock::time_point bodyDeadline_;
 };
 
 // A handed-over connection as a synchronous stream whose reads share one deadline.
@@ -947,6 +1087,14 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
     parser.body_limit(server.settings.MaxBodySize);
     stream.SetDeadline(server.settings.RequestTimeout);
     http::read_header(stream, buffer, parser, ec);
+    TBodyShare body;
+    if (!ec && !body.TakeWaiting(
+                   server.bodies, BodyShareOf(parser, server.settings), server.settings.MaxBodiesInFlight,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(server.settings.RequestTimeout))) {
+      auto res = LimitAnswer(http::status::service_unavailable);
+      http::write(stream, res, ec);
+      return;
+    }
     if (!ec) {
       stream.SetDeadline(server.settings.RequestTimeout);
       http::read(stream, buffer, parser, ec);
@@ -984,6 +1132,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
     THTTPResponse response;
     server.self->HandleRequest(request, response);
     ReleaseRequest(request);
+    body.Release();
     // This thread serves this connection alone: waiting here delays nobody else.
     if (response.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.DelayMs));
     auto res = ToBeast(response, version, keepAlive, head);

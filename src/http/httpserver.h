@@ -103,6 +103,10 @@ struct THTTPSettings {
   int RequestTimeout = 10000;    // ms in which a started header, and then its body, must arrive
   std::size_t MaxHeaderSize = 8192;
   std::size_t MaxBodySize = 16u << 20;
+  // Bytes of request bodies read or handled at once, all connections
+  // together (a chunked body counts as MaxBodySize): a request whose body
+  // does not fit is answered 503 before its body is read.
+  std::size_t MaxBodiesInFlight = 64u << 20;
   int MaxConnections = 512;
   int MaxConnectionsPerPeer = 128;
   int Threads = 0;  // 0: one per core, at least 4

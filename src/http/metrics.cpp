@@ -676,8 +676,13 @@ class TXMLMetrics : public IXMLMetrics {
   }
 
   void Record(std::string_view responseDocument, double elapsed) {
+    // What is counted stands in the answer's opening: a large answer is read
+    // only that far (up to a tag's end, so no value is cut), never parsed whole.
+    constexpr std::size_t kOpening = std::size_t{64} << 10;
+    std::string_view opening = responseDocument;
+    if (opening.size() > kOpening) opening = opening.substr(0, opening.rfind('>', kOpening) + 1);
     pugi::xml_document doc;
-    doc.load_buffer(responseDocument.data(), responseDocument.size());
+    doc.load_buffer(opening.data(), opening.size());
     pugi::xml_node node = doc.document_element();
     if (node.first_child() && std::string_view(node.first_child().name()) == "CommandResult") node = node.first_child();
     const std::string cmd = node.attribute("CMD").value();

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <span>
+#include <string_view>
 
 #include "core/system/errors.h"
 #include "core/system/profiler.h"
@@ -153,20 +156,54 @@ void SetAttribute(pugi::xml_node node, const char* name, const std::string& valu
   a.set_value(value.c_str());
 }
 
+// The name of the placeholder a result leaves in the answer's tree once it
+// is written: a processing instruction whose value is its index.
+constexpr const char* kWrittenMark = "vq-written";
+
+}  // namespace
+
+// A processed result as text, so its tree can go: with its body, and without
+// it (only when the body was not empty) for an answer that failed.
+struct TWrittenResult {
+  std::string Text;
+  std::string TextWithoutBody;
+};
+
+struct TXMLExecutor::TBodyStorage {
+  std::vector<std::string> Bodies;
+  std::vector<TWrittenResult> Written;
+};
+
+namespace {
+
 // The answer as text. Elements named bodyName take the bodies, one each in
 // document order: an empty one gets its body verbatim, one with a single
 // child hands it to that child (when the child is empty), others drop it, so
-// a later command's body never lands in an earlier command's result.
+// a later command's body never lands in an earlier command's result. A
+// placeholder of a written result takes its text (and uses up its body); the
+// text is released once copied.
 class TAnswerWriter {
  public:
-  TAnswerWriter(std::string bodyName, const std::vector<std::string>* bodies)
-      : bodyName_(std::move(bodyName)), bodies_(bodies) {}
+  TAnswerWriter(std::string bodyName, std::span<const std::string> bodies,
+                std::vector<TWrittenResult>* written = nullptr)
+      : bodyName_(std::move(bodyName)), bodies_(bodies), written_(written) {}
 
   std::string Write(const pugi::xml_document& document) {
+    std::size_t size = 1024;
+    if (written_ != nullptr)
+      for (const TWrittenResult& w : *written_) size += w.Text.size();
+    out_.reserve(size);
     out_ = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     for (pugi::xml_node n = document.first_child(); n; n = n.next_sibling())
       if (n.type() != pugi::node_declaration) WriteNode(n, nullptr);
     out_ += '\n';
+    return std::move(out_);
+  }
+
+  // One element with what it holds, as Write writes it.
+  std::string WriteElement(const pugi::xml_node& element) {
+    out_.clear();
+    WriteNode(element, nullptr);
     return std::move(out_);
   }
 
@@ -205,10 +242,21 @@ class TAnswerWriter {
   }
 
   const std::string* NextBody() {
-    if (bodies_ == nullptr) return nullptr;
-    const std::string* body = cursor_ < bodies_->size() ? &(*bodies_)[cursor_] : nullptr;
+    if (bodyName_.empty()) return nullptr;
+    const std::string* body = cursor_ < bodies_.size() ? &bodies_[cursor_] : nullptr;
     ++cursor_;
     return body;
+  }
+
+  void WriteWritten(const pugi::xml_node& mark) {
+    const bool withBodies = NextBody() != nullptr;
+    const std::size_t index = std::strtoul(mark.value(), nullptr, 10);
+    if (written_ == nullptr || index >= written_->size()) return;
+    TWrittenResult& w = (*written_)[index];
+    std::string& text = withBodies || w.TextWithoutBody.empty() ? w.Text : w.TextWithoutBody;
+    out_ += text;
+    std::string().swap(w.Text);
+    std::string().swap(w.TextWithoutBody);
   }
 
   // body: the text this element receives when it is empty (handed down by its parent).
@@ -226,6 +274,9 @@ class TAnswerWriter {
         out_ += "<!--";
         out_ += node.value();
         out_ += "-->";
+        return;
+      case pugi::node_pi:
+        if (std::string_view(node.name()) == kWrittenMark) WriteWritten(node);
         return;
       case pugi::node_element:
         break;
@@ -270,7 +321,8 @@ class TAnswerWriter {
 
   std::string out_;
   std::string bodyName_;
-  const std::vector<std::string>* bodies_;
+  std::span<const std::string> bodies_;
+  std::vector<TWrittenResult>* written_;
   std::size_t cursor_ = 0;
 };
 
@@ -300,10 +352,6 @@ class TMainDataLanguageScope {
 };
 
 }  // namespace
-
-struct TXMLExecutor::TBodyStorage {
-  std::vector<std::string> Bodies;
-};
 
 void RegisterXMLFunction(const std::string& name, TXMLFunction function, TXMLFunctionFlags flags) {
   Registry().push_back({name, std::move(function), flags});
@@ -496,19 +544,35 @@ bool TXMLExecutor::ProcessCommandList(TXMLTransaction& t, const pugi::xml_node& 
   bool ok = true;
   std::vector<pugi::xml_node> results;
   for (std::size_t k = 0; k < commands.size(); ++k) {
-    pugi::xml_node result = answerRoot.append_child("CommandResult");
-    results.push_back(result);
+    // Each result is made in a document of its own and goes to text at once,
+    // the tree with its document: a batch holds its answer as text, never as
+    // the many times larger trees (nor their memory pages).
+    pugi::xml_document own;
+    pugi::xml_node result = own.append_child("CommandResult");
     if (std::string_view(commands[k].name()) == "VQ7Command2")
       result.append_child("SourceCommand").append_copy(commands[k]);
-    ok = ExecuteOneCommand(t, commands[k], result, bodies.Bodies[k], param);
-    if (ok) ok = WithinAnswerSize(t, result, bodies.Bodies[k], answerSize);
-    if (allNoChanges) allNoChanges = bodies.Bodies[k] == kNoChanges;
+    std::string& body = bodies.Bodies[k];
+    ok = ExecuteOneCommand(t, commands[k], result, body, param);
+    TWrittenResult written;
+    if (ok) {
+      written.Text = TAnswerWriter("CommandResult", std::span(&body, 1)).WriteElement(result);
+      if (!body.empty()) written.TextWithoutBody = TAnswerWriter(std::string(), {}).WriteElement(result);
+      ok = WithinAnswerSize(t, result, body, written.Text.size(), answerSize);
+    }
+    if (allNoChanges) allNoChanges = body == kNoChanges;
     if (!ok) {
-      SetAttribute(answerRoot, "Status", result.attribute("Status").value());
-      t.ErrorText = result.attribute("ErrorText").value();
-      WriteErrors(result, t);
+      pugi::xml_node failed = answerRoot.append_copy(result);
+      results.push_back(failed);
+      SetAttribute(answerRoot, "Status", failed.attribute("Status").value());
+      t.ErrorText = failed.attribute("ErrorText").value();
+      WriteErrors(failed, t);
       break;
     }
+    pugi::xml_node mark = answerRoot.append_child(pugi::node_pi);
+    mark.set_name(kWrittenMark);
+    mark.set_value(std::to_string(bodies.Written.size()).c_str());
+    bodies.Written.push_back(std::move(written));
+    results.push_back(mark);
     ++processed;
   }
   if (ok) ok = AfterExecution(t, requestRoot, answerRoot);
@@ -527,8 +591,8 @@ bool TXMLExecutor::ProcessCommandList(TXMLTransaction& t, const pugi::xml_node& 
 }
 
 bool TXMLExecutor::WithinAnswerSize(TXMLTransaction& t, pugi::xml_node& result, std::string& body,
-                                    std::size_t& answerSize) {
-  answerSize += TextSize(result) + body.size();
+                                    std::size_t resultSize, std::size_t& answerSize) {
+  answerSize += resultSize;
   if (answerSize <= limits_.MaxAnswerSize) return true;
   // What was made goes at once: the answer must not hold it any longer.
   while (result.first_child()) result.remove_child(result.first_child());
@@ -628,24 +692,24 @@ std::string TXMLExecutor::ProcessRequest(void* context, std::string_view request
 
   bool ok = false;
   std::string text;
+  TBodyStorage bodies;
   if (isQuery) {
-    TBodyStorage bodies;
     if (!commands.empty()) {
       bodies.Bodies.resize(commands.size());
       ok = ProcessCommandList(*t, requestRoot, commands, root, bodies, param);
       TaskYield();
-      if (ok) text = TAnswerWriter("CommandResult", &bodies.Bodies).Write(answer);
+      if (ok) text = TAnswerWriter("CommandResult", bodies.Bodies, &bodies.Written).Write(answer);
     } else {
       bodies.Bodies.resize(1);
       ok = ExecuteOneCommand(*t, singleCommand, root, bodies.Bodies[0], param);
       std::size_t answerSize = 0;
-      if (ok) ok = WithinAnswerSize(*t, root, bodies.Bodies[0], answerSize);
+      if (ok) ok = WithinAnswerSize(*t, root, bodies.Bodies[0], TextSize(root) + bodies.Bodies[0].size(), answerSize);
       if (ok) ok = AfterExecution(*t, requestRoot, root);
       TaskYield();
       root.append_attribute("Processed") = ok ? 1 : 0;
       if (!ok) WriteErrors(root, *t);
       if (ok)
-        text = TAnswerWriter(bodies.Bodies[0].empty() ? std::string() : std::string(root.name()), &bodies.Bodies)
+        text = TAnswerWriter(bodies.Bodies[0].empty() ? std::string() : std::string(root.name()), bodies.Bodies)
                    .Write(answer);
     }
   }
@@ -653,7 +717,7 @@ std::string TXMLExecutor::ProcessRequest(void* context, std::string_view request
   if (!ok) {
     SetAttribute(root, "ErrorText", t->ErrorText);
     if (t->ErrorNumber != -1) SetAttribute(root, "VQ7ErrorN", std::to_string(t->ErrorNumber));
-    text = TAnswerWriter(std::string(), nullptr).Write(answer);
+    text = TAnswerWriter(std::string(), {}, &bodies.Written).Write(answer);
   }
   if (logIt) {
     if (std::string_view(root.attribute("Status").value()) != kNoChanges) {

@@ -70,7 +70,9 @@ struct TXMLTransaction {
 
 // What one request may ask for: deeper nesting or more commands refuse it
 // whole before anything runs; a command that takes the answer past its size
-// fails, and the request with it.
+// fails, and the request with it. A batch holds each result as text from
+// the moment it is made, so a request takes about its answer's size and one
+// command's tree.
 struct TXMLRequestLimits {
   int MaxDepth = 256;                                  // element levels, the root's included
   std::size_t MaxCommands = 256;                       // commands of the batch form
@@ -106,7 +108,9 @@ class TXMLExecutor {
   virtual std::unique_ptr<TXMLTransaction> CreateTransaction(void* context);
   virtual void BeforeParse(void* context, std::string_view request);
   virtual void BeforeExecute(TXMLTransaction& transaction, const pugi::xml_node& requestRoot);
-  // Completes the request's work once all its commands succeeded; raising fails the request.
+  // Completes the request's work once all its commands succeeded; raising
+  // fails the request. The results of a batch are already text by then:
+  // answerRoot holds only their places.
   virtual void DoAfterExecution(TXMLTransaction& transaction, const pugi::xml_node& requestRoot,
                                 pugi::xml_node& answerRoot);
   virtual void ExecuteCommand(TXMLTransaction& transaction, const std::string& name, const pugi::xml_node& command,
@@ -122,9 +126,10 @@ class TXMLExecutor {
                           const std::vector<pugi::xml_node>& commands, pugi::xml_node& answerRoot, TBodyStorage& bodies,
                           int param);
   bool AfterExecution(TXMLTransaction& t, const pugi::xml_node& requestRoot, pugi::xml_node& answerRoot);
-  // Adds the result's size to answerSize; past the limit the result is
-  // emptied and fails. False when it failed.
-  bool WithinAnswerSize(TXMLTransaction& t, pugi::xml_node& result, std::string& body, std::size_t& answerSize);
+  // Adds resultSize (the result's text with its body) to answerSize; past
+  // the limit the result is emptied and fails. False when it failed.
+  bool WithinAnswerSize(TXMLTransaction& t, pugi::xml_node& result, std::string& body, std::size_t resultSize,
+                        std::size_t& answerSize);
   TXmlLogger& Logger();
 
   TXMLRequestLimits limits_;

@@ -23,6 +23,9 @@ namespace vq {
 namespace {
 
 constexpr std::size_t kBlobLineLength = 68;
+// An unpacked blob is a picture: no larger than the largest blob a station
+// may store, and well inside an answer even as Base64.
+constexpr int64_t kMaxUnpackedBlobSize = int64_t{64} << 20;
 
 // "1"/"true" and "0"/"false"; anything else keeps the default.
 bool BoolParameter(const pugi::xml_node& node, const char* name, bool fallback) {
@@ -117,7 +120,11 @@ void ItemBlob(const pugi::xml_node& command, pugi::xml_node& result, bool base64
   const std::string kind = UpperCase(command.attribute("GraphType").value());
   if (BoolParameter(command, "UnpackedBlob", !kind.empty())) {
     std::string unpacked;
-    if (LZWDecompressBytes(data, unpacked) != 0) throw EXMLCommonError("Blob " + blobName + " cannot be unpacked");
+    const int unpackResult = LZWDecompressBytes(data, unpacked, kMaxUnpackedBlobSize);
+    if (unpackResult == kLZWTooLarge)
+      throw EXMLCommonError("Blob " + blobName + " unpacks to more than " + std::to_string(kMaxUnpackedBlobSize) +
+                            " bytes");
+    if (unpackResult != kLZWOk) throw EXMLCommonError("Blob " + blobName + " cannot be unpacked");
     data = std::move(unpacked);
     TaskYield();
   }

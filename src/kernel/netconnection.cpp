@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -322,7 +323,7 @@ void TConnection::DisarmTimer() {
 // A plain connection with nothing queued writes at once from the calling
 // thread, which saves a hand-over to the network thread per call; the rest
 // queues for the network thread.
-void TConnection::Send(std::shared_ptr<TNetBytes> frame) {
+void TConnection::Send(std::shared_ptr<TNetBytes> frame, bool event) {
   std::unique_lock lk(writeMutex_);
   if (writeClosed_) return;
   std::size_t offset = 0;
@@ -337,12 +338,21 @@ void TConnection::Send(std::shared_ptr<TNetBytes> frame) {
   }
   if (offset) frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
   queued_ += frame->size();
+  if (event) queuedEvents_ += frame->size();
   const bool withinBudget = CountUnread(frame->size());
-  out_.push_back(std::move(frame));
+  out_.push_back({std::move(frame), event});
   // A peer that reads nothing while we queue without bound is as good as gone.
   if (queued_ > 4ull * k_->s.MaxFrameSize + (1u << 20)) {
     lk.unlock();
     return PostClose("peer does not read");
+  }
+  if (queuedEvents_ > k_->s.MaxUnreadEvents) {
+    if (std::exchange(overBudget_, true)) return;
+    lk.unlock();
+    k_->Log("Station " + k_->s.StationName + " closed the connection of station " + peerName + " from " + peerAddress +
+            ": it leaves more than " + std::to_string(k_->s.MaxUnreadEvents) +
+            " bytes unread in events (it catches up by polling when it reconnects)");
+    return PostClose("it does not read its events");
   }
   if (!withinBudget) {
     if (std::exchange(overBudget_, true)) return;
@@ -395,13 +405,16 @@ void TConnection::PostClose(const char* reason) {
 
 void TConnection::WriteNext() {
   std::shared_ptr<TNetBytes> front;
+  bool event = false;
   {
     std::lock_guard lk(writeMutex_);
     if (writeClosed_) return;
-    if (out_.empty())
+    if (out_.empty()) {
       writing_ = false;
-    else
-      front = out_.front();
+    } else {
+      front = out_.front().Frame;
+      event = out_.front().Event;
+    }
   }
   if (!front) {
     if (closeAfterWrite_) Close(closeReason_);
@@ -409,12 +422,14 @@ void TConnection::WriteNext() {
   }
   auto self = shared_from_this();
   writeStartedMs_ = NowMs();
-  auto done = [this, self, front](error_code ec, std::size_t) {
+  auto done = [this, self, front, event](error_code ec, std::size_t) {
     writeStartedMs_ = 0;
     if (ec) return Close("write failed");
     {
       std::lock_guard lk(writeMutex_);
+      if (writeClosed_) return;  // the queue went with the close
       queued_ -= front->size();
+      if (event) queuedEvents_ -= std::min(front->size(), queuedEvents_);
       UncountUnread(front->size());
       if (!out_.empty()) out_.pop_front();
     }
@@ -444,12 +459,19 @@ void TConnection::SendAndClose(TNetBytes frame, std::string reason) {
 void TConnection::Close(const std::string& reason) {
   if (state == TState::Closed) return;
   state = TState::Closed;
+  std::size_t dropped = 0;
   {
     // No thread may write to the descriptor once it is closed (its number may be reused).
     std::lock_guard lk(writeMutex_);
     writeClosed_ = true;
     UncountUnread(queued_);
+    // What it never read goes now, not when the last handler lets the connection go.
+    dropped = queued_;
+    out_.clear();
+    queued_ = queuedEvents_ = 0;
   }
+  // A large backlog freed goes back to the system rather than staying with the allocator.
+  if (dropped >= (1u << 20)) ::malloc_trim(0);
   closeReason_ = reason;
   DisarmTimer();
   watchdog_.cancel();

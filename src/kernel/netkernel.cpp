@@ -1124,7 +1124,7 @@ void TNetKernel::SendEvent(std::int32_t eventNo, const TNetBytes& data, const st
   if (targets.empty()) return;
   auto frame = std::make_shared<TNetBytes>(EventFrame(TFrameKind::Event, eventNo, &data));
   asio::post(d_->io, [targets, frame] {
-    for (auto& c : targets) c->Send(frame);
+    for (auto& c : targets) c->Send(frame, true);
   });
 }
 

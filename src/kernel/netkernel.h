@@ -90,6 +90,12 @@ struct TNetSettings {
   // user on its own) that they have not read: past it, the connection that
   // queues more is closed, so many stations of one user cannot add up.
   std::size_t MaxUnreadPerUser = 256u << 20;
+  // Event bytes queued for one station that it has not read: a station that
+  // far behind is closed, and on reconnecting catches up by polling the
+  // server's events (or reloads what they no longer cover) instead of the
+  // server holding its backlog. An event for many stations is one block, so
+  // the slowest station's backlog is what the events hold.
+  std::size_t MaxUnreadEvents = 16u << 20;
   int MaxConnections = 1000;      // open connections, all kinds
   int MaxPendingHandshakes = 64;  // accepted connections not yet authenticated
   int MaxPendingPerAddress = 16;  // of those, from one address

@@ -243,8 +243,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   // peer's end of the stream.
   bool PeerAlive();
 
-  // Sends a frame from any thread.
-  void Send(std::shared_ptr<TNetBytes> frame);
+  // Sends a frame from any thread; an event frame also counts against the
+  // station's unread events.
+  void Send(std::shared_ptr<TNetBytes> frame, bool event = false);
   // Counts bytes queued for the peer from now on against the budget of key
   // (the user logged in on the station); empty: the station's own.
   void SetBudgetKey(const std::string& key);
@@ -296,13 +297,18 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::uint64_t timerSeq_ = 0;
   std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
   std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began
-  std::deque<std::shared_ptr<TNetBytes>> out_;
+  struct TQueued {
+    std::shared_ptr<TNetBytes> Frame;
+    bool Event = false;
+  };
+  std::deque<TQueued> out_;
   // Counts bytes against the budget; false when the budget is now exceeded.
   bool CountUnread(std::size_t bytes);
   void UncountUnread(std::size_t bytes);
   std::string BudgetKeyLocked() const;
 
   std::size_t queued_ = 0;         // guarded by writeMutex_
+  std::size_t queuedEvents_ = 0;   // guarded by writeMutex_: of those, event bytes
   bool overBudget_ = false;        // guarded by writeMutex_: closing for its user's unread bytes
   std::string budgetKey_;          // guarded by k_->unreadMu
   std::size_t unreadCounted_ = 0;  // guarded by k_->unreadMu: what this connection adds to its key

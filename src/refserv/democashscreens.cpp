@@ -136,9 +136,9 @@ void BuildSelectors() {
   }
 }
 
-// Three operations of one class (the last inactive) and the one that leads
-// to a printing scheme's document pages, a key group with a key and an empty
-// group that dropped operations fill.
+// Three operations of one class (the last inactive) and those that lead to a
+// printing scheme's document pages and to a currency type's pages, a key
+// group with a key and an empty group that dropped operations fill.
 void BuildFunctionKeys() {
   auto* cls = NewCashItem<TVQ7OperationClass>(kOperationClassesRefNo, 1);
   cls->SetName(dynstr040("Order operations"));
@@ -150,11 +150,14 @@ void BuildFunctionKeys() {
   } operations[] = {{kDemoFirstOperation, "Print bill", true},
                     {kDemoFirstOperation + 1, "Split order", true},
                     {kDemoFirstOperation + 2, "Old discount", false},
-                    {kDemoDocumentPagesOperation, "Document layout pages", true}};
+                    {kDemoDocumentPagesOperation, "Document layout pages", true},
+                    {kDemoCurrencyTypePagesOperation, "Currency type pages", true}};
   for (const auto& o : operations) {
     auto* op = NewCashItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
     op->SetOpName(TOperationName(o.Name));
     op->FParent = TLinkToOperationClass(1);
+    // Its code is its ident, leaving the next free code to operations made later.
+    if (o.Ident == kDemoCurrencyTypePagesOperation) op->SetCode(o.Ident);
     if (o.Active) {
       PostActive(op);
     } else {
@@ -198,6 +201,7 @@ void BuildScreenForms() {
                {kDemoOrderForm, kDemoUserForms, ftForm, "Order form"},
                {kDemoCheckForm, 0, ftCheckFormat, "Check format"},
                {kDemoNoteForm, 0, ftScreenSaverNote, "Screen saver note"},
+               {kDemoReceiptScreenForm, kDemoUserForms, ftUserForm, "Receipt screen"},
                {kDemoReceiptForm, 0, ftCheckFormat, "Receipt"}};
   for (const auto& f : forms) {
     auto* form = NewCashItem<TVQ7Form>(kFormsRefNo, f.Ident);

@@ -293,15 +293,16 @@ void BuildInspectorSettings(TDemoBuilder& b) {
 // as the employee of the same ident (users.ini holds their passwords).
 void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminName) {
   for (int32_t r = 1; r <= 2; ++r) {
+    const int32_t restaurant = kDemoHallRestaurants[r - 1];
     auto* admins = b.Named<TRole>(kRolesRefNo, r * 10 + 1, std::string("Administrators ") + std::to_string(r));
-    admins->SetRestaurant(TLinkToRestaurant(r));
+    admins->SetRestaurant(TLinkToRestaurant(restaurant));
     for (int32_t i = 0; i < 256; ++i) admins->GetPrivileges()->Include(i);
     for (int32_t i = 0; i < 2040; ++i) admins->GetRights()->Include(i);
     // The reports of the Reports menu run on the demo's report server.
     admins->SetReportServer(kDemoReportServer, true);
     b.PostActive(admins);
     auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
-    waiters->SetRestaurant(TLinkToRestaurant(r));
+    waiters->SetRestaurant(TLinkToRestaurant(restaurant));
     waiters->GetPrivileges()->Include(kDemoViewPrivilege);
     b.PostActive(waiters);
   }
@@ -319,7 +320,7 @@ void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminNam
   b.AddToRole(kDemoAdminRole, admin);
   for (const TDemoLogin& staff : kDemoStaff) {
     auto* e = b.Named<TEmployee>(kEmployeesRefNo, staff.Ident, staff.Name);
-    e->FDefaultRestaurant = TLinkToRestaurant(staff.Role / 10);
+    e->FDefaultRestaurant = TLinkToRestaurant(kDemoHallRestaurants[staff.Role / 10 - 1]);
     b.PostActive(e);
     b.AddToRole(staff.Role, e);
   }
@@ -390,6 +391,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   auto* euro = b.Named<TCurrency>(kCurrenciesRefNo, 1, "Euro");
   euro->FParent = TLinkToCurrencyType(1);
   euro->FTaxPayType = 1;
+  // A bill names what is to be paid in the national currency.
+  euro->FFlags.Include(cfPrintInPrecheck);
   b.PostActive(euro);
   auto* card = b.Named<TCurrency>(kCurrenciesRefNo, 2, "Credit card");
   card->FParent = TLinkToCurrencyType(2);
@@ -417,19 +420,20 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   region->FNationalCurrency = TLinkToCurrency(1);
   b.PostActive(region);
   for (int32_t r = 1; r <= 2; ++r) {
-    auto* restaurant = b.Named<TVQ7Restaurant>(kRestaurantsRefNo, r, kRestaurants[r - 1]);
+    const int32_t ident = kDemoHallRestaurants[r - 1];
+    auto* restaurant = b.Named<TVQ7Restaurant>(kRestaurantsRefNo, ident, kRestaurants[r - 1]);
     restaurant->FRegion = TLinkToRestaurantRegion(1);
     restaurant->FBasicCurrency = TLinkToCurrency(1);
     b.PostActive(restaurant);
     // One serving position per restaurant; the main hall's tables are served there.
     auto* bar = b.Named<TServingPosition>(kServingPositionsRefNo, r, "Bar " + std::to_string(r));
-    bar->SetRestaurant(TLinkToRestaurant(r));
+    bar->SetRestaurant(TLinkToRestaurant(ident));
     b.PostActive(bar);
     for (int32_t h = 1; h <= 2; ++h) {
       const int32_t hall = (r - 1) * 2 + h;
       auto* plan = b.Named<THallPlan>(kHallPlansRefNo, hall,
                                       std::string(h == 1 ? "Main hall" : "Terrace") + " " + std::to_string(r));
-      plan->SetRestaurant(TLinkToRestaurant(r));
+      plan->SetRestaurant(TLinkToRestaurant(ident));
       if (h == 1) plan->SetServingPosition(TLinkToServingPosition(r));
       if (h == 1) PlaceDemoTables(plan, hall);
       if (h == 1) plan->FTZColor = vcl::TColor(0x40A040);

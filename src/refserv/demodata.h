@@ -18,6 +18,13 @@ struct TDemoDataCounts {
   int Dishes = 0;
 };
 
+// The restaurants with halls and tables: Riverside Bistro and Hilltop
+// Grill. Ident 2 stays free: the chain's rules read restaurant 2 as the head
+// office, which restaurant filters and rights leave out.
+inline constexpr std::int32_t kDemoRiverside = 1;
+inline constexpr std::int32_t kDemoHilltop = 5;
+inline constexpr std::int32_t kDemoHallRestaurants[2] = {kDemoRiverside, kDemoHilltop};
+
 // The sizes of the demo.
 inline constexpr int kDemoCategories = 8;
 inline constexpr int kDemoDishesPerCategory = 40;
@@ -71,7 +78,7 @@ void BuildOlapDemo();
 // The group's report by SQL over the dish cube: sales by restaurant and month.
 inline constexpr std::int32_t kDemoSqlReport = kDemoFirstReport + 2;
 void BuildSqlReportDemo();
-// The dishes of the menu by ident, and the restaurants with halls (idents 1 and 2).
+// The dishes of the menu by ident, and the restaurants with halls (kDemoHallRestaurants).
 std::vector<std::string> DemoDishNames();
 std::vector<std::string> DemoHallRestaurantNames();
 // Cash groups: RIVERSIDE-CS on line, HILLTOP-CS off line, RIVERSIDE-SPARE
@@ -88,11 +95,18 @@ inline constexpr std::int32_t kDemoItemPagesGroup = 43;
 inline constexpr std::int32_t kDemoFirstOperation = 501;
 // Selector pages of this operation belong to a printing scheme's layout link.
 inline constexpr std::int32_t kDemoDocumentPagesOperation = 929;
+// Selector pages of this operation belong to a currency type (item pages of
+// the group above, made in the selector designer from the type's row).
+inline constexpr std::int32_t kDemoCurrencyTypePagesOperation = 406;
 inline constexpr std::int32_t kDemoEmptyKeyGroup = 2;
 inline constexpr std::int32_t kDemoUserForms = 43;
 inline constexpr std::int32_t kDemoOrderForm = 44;
 inline constexpr std::int32_t kDemoCheckForm = 45;
 inline constexpr std::int32_t kDemoNoteForm = 46;
+// A user form: the stations' receipt screen, whose instance holds the
+// receipt's check view.
+inline constexpr std::int32_t kDemoReceiptScreenForm = 47;
+inline constexpr std::int32_t kDemoReceiptScreenInstance = 40;
 // The receipt format (receipt kind 7) and its one instance.
 inline constexpr std::int32_t kDemoReceiptForm = 7;
 inline constexpr std::int32_t kDemoReceiptInstance = 6;
@@ -235,9 +249,12 @@ inline constexpr std::int32_t kDemoPresetKey = 5;
 inline constexpr std::int32_t kDemoKeyboardType = 1;
 inline constexpr std::int32_t kDemoKeyboardLayout = 1;
 // The picture library: a list of the user's ("Pictures") and a read-only
-// preset list ("System pictures"), both empty.
+// preset list ("System pictures"), both empty, and "Dish pictures" with
+// three 32 x 32 pictures drawn at --init-demo, "Cake" the first of them.
 inline constexpr std::int32_t kDemoPictureList = 1;
 inline constexpr std::int32_t kDemoPresetPictureList = 2;
+inline constexpr std::int32_t kDemoDishPictureList = 3;
+inline constexpr std::int32_t kDemoCakePicture = 1;
 void BuildKeyboardDemo();
 // The module's description as text, and packed into its file in the
 // server's modules folder.
@@ -273,8 +290,8 @@ void BuildRestaurantGroupsDemo();
 
 // Rights: operation class 7 with operations 601-605 (601 contains 602,
 // which contains 603; 604 is not access-controlled; 605 is inactive and
-// contains 603), rights 1-3 in group 1 and the right levels of restaurants
-// 1 and 2 (rights 10 and 11) in group 2, access rights 1-3, selector page
+// contains 603), rights 1-3 in group 1 and the right levels of the
+// restaurants with halls (rights 10 and 11) in group 2, access rights 1-3, selector page
 // types 1 and 2. Answers the number of items made.
 inline constexpr std::int32_t kDemoCheckOperationClass = 7;
 inline constexpr std::int32_t kDemoVoidCheckOperation = 601;

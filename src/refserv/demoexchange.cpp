@@ -25,9 +25,9 @@ struct TDemoCashServer {
 };
 
 constexpr TDemoCashServer kCashServers[] = {
-    {1, "Riverside cash server", "RIVERSIDE-CS", 1, true, true},
-    {2, "Hilltop cash server", "HILLTOP-CS", 2, true, false},
-    {3, "Riverside spare server", "RIVERSIDE-SPARE", 1, false, false},
+    {1, "Riverside cash server", "RIVERSIDE-CS", kDemoRiverside, true, true},
+    {2, "Hilltop cash server", "HILLTOP-CS", kDemoHilltop, true, false},
+    {3, "Riverside spare server", "RIVERSIDE-SPARE", kDemoRiverside, false, false},
 };
 
 }  // namespace

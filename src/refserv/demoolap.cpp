@@ -43,9 +43,10 @@ class TDemoCube {
     cube_->SetName(dynstr040(name));
     cube_->SetScheme(TLinkToOlapCubeScheme(kDemoSalesScheme));
   }
-  Tvq7OlapCubeField* Column(const std::string& sysName, const std::string& column, tdDimAxis axis,
-                            tdFactAggrID aggregate = faSUM, tdDimModifier modifier = dm_none) {
-    Tvq7OlapCubeField* f = Add(sysName, axis);
+  // A field the user reads by its caption; reports and views name it by its system name.
+  Tvq7OlapCubeField* Column(const std::string& sysName, const std::string& caption, const std::string& column,
+                            tdDimAxis axis, tdFactAggrID aggregate = faSUM, tdDimModifier modifier = dm_none) {
+    Tvq7OlapCubeField* f = Add(caption, axis);
     f->SetLinkPath(TableStep(kDemoSalesTable));
     f->SetFieldName(column);
     f->SetSysFieldName(String40(sysName));
@@ -53,8 +54,16 @@ class TDemoCube {
     f->FDimModifier = modifier;
     return f;
   }
-  Tvq7OlapCubeField* Calculated(const std::string& sysName, TFieldCalculationMode mode) {
-    Tvq7OlapCubeField* f = Add(sysName, daFact);
+  // The restaurant's name: its members are the chain's restaurants, so a
+  // report filters them by the restaurants of the reference data.
+  Tvq7OlapCubeField* Restaurant(tdDimAxis axis) {
+    Tvq7OlapCubeField* f = Column("RESTAURANT", "Restaurant", "RESTAURANT", axis);
+    f->FDimDictionary = "RESTAURANTS";
+    f->FDimDictField = "Name";
+    return f;
+  }
+  Tvq7OlapCubeField* Calculated(const std::string& sysName, const std::string& caption, TFieldCalculationMode mode) {
+    Tvq7OlapCubeField* f = Add(caption, daFact);
     f->SetSysFieldName(String40(sysName));
     f->SetCalculationType(mode);
     return f;
@@ -139,41 +148,41 @@ void BuildOlapDemo() {
   // Sales by dish and restaurant with monthly and yearly splits; minimum,
   // maximum, an average price (a division) and a formula.
   TDemoCube dishes(kDemoFirstCube, "Dish sales");
-  dishes.Column("DISH", "DISH", daVertDim);
-  dishes.Column("RESTAURANT", "RESTAURANT", daHorDim);
-  dishes.Column("SALEDATE", "SALEDATE", daOutDim);
-  dishes.Column("SALEDATE", "SALEDATE", daVertDim, faSUM, dm_y_split);
-  dishes.Column("SALEDATE", "SALEDATE", daVertDim, faSUM, dm_m_split);
-  Tvq7OlapCubeField* summa = dishes.Column("SUMMA", "SUMMA", daFact);
-  Tvq7OlapCubeField* qnt = dishes.Column("QNT", "QNT", daFact);
-  dishes.Column("QMIN", "QNT", daFact, faMIN);
-  dishes.Column("QMAX", "QNT", daFact, faMAX);
-  Tvq7OlapCubeField* price = dishes.Calculated("PRICE", fcmDivision);
+  dishes.Column("DISH", "Dish", "DISH", daVertDim);
+  dishes.Restaurant(daHorDim);
+  dishes.Column("SALEDATE", "Sale date", "SALEDATE", daOutDim);
+  dishes.Column("SALEDATE", "Year", "SALEDATE", daVertDim, faSUM, dm_y_split);
+  dishes.Column("SALEDATE", "Month", "SALEDATE", daVertDim, faSUM, dm_m_split);
+  Tvq7OlapCubeField* summa = dishes.Column("SUMMA", "Sales", "SUMMA", daFact);
+  Tvq7OlapCubeField* qnt = dishes.Column("QNT", "Quantity", "QNT", daFact);
+  dishes.Column("QMIN", "Least quantity", "QNT", daFact, faMIN);
+  dishes.Column("QMAX", "Most quantity", "QNT", daFact, faMAX);
+  Tvq7OlapCubeField* price = dishes.Calculated("PRICE", "Average price", fcmDivision);
   price->FFactNumerator = summa->GetIdent();
   price->FFactDenominator = qnt->GetIdent();
-  dishes.Calculated("SUMMA2", fcmDoFormula)->GetFactFormula()->SetText("SUMMA*2");
+  dishes.Calculated("SUMMA2", "Double sales", fcmDoFormula)->GetFactFormula()->SetText("SUMMA*2");
   dishes.Post();
   // A script kept with the cube, as its script editor shows it.
   dishes.Script("CREATE INDEX IF NOT EXISTS SALES_DISH ON SALES (DISH, SALEDATE);\r\n");
 
   // Waiters ranked by their sales in each restaurant.
   TDemoCube waiters(kDemoFirstCube + 1, "Waiter ranking");
-  waiters.Column("RESTAURANT", "RESTAURANT", daVertDim);
-  waiters.Column("WAITER", "WAITER", daVertDim);
-  summa = waiters.Column("SUMMA", "SUMMA", daFact);
-  Tvq7OlapCubeField* rank = waiters.Calculated("SALESRANK", fcmAggregate);
+  waiters.Restaurant(daVertDim);
+  waiters.Column("WAITER", "Waiter", "WAITER", daVertDim);
+  summa = waiters.Column("SUMMA", "Sales", "SUMMA", daFact);
+  Tvq7OlapCubeField* rank = waiters.Calculated("SALESRANK", "Sales rank", fcmAggregate);
   rank->FFactSrcFact = summa->GetIdent();
   rank->FFactModifier = famRANKDOWN;
   waiters.Post();
 
   // Sales by day and hour.
   TDemoCube days(kDemoFirstCube + 2, "Sales by day");
-  days.Column("SALEDATE", "SALEDATE", daOutDim);
-  days.Column("SALEDATE", "SALEDATE", daVertDim, faSUM, dm_date_split);
-  days.Column("SALEDATE", "SALEDATE", daHorDim, faSUM, dm_hour_split);
-  days.Column("RESTAURANT", "RESTAURANT", daVertDim);
-  days.Column("SUMMA", "SUMMA", daFact);
-  days.Column("QNT", "QNT", daFact);
+  days.Column("SALEDATE", "Sale date", "SALEDATE", daOutDim);
+  days.Column("SALEDATE", "Day", "SALEDATE", daVertDim, faSUM, dm_date_split);
+  days.Column("SALEDATE", "Hour", "SALEDATE", daHorDim, faSUM, dm_hour_split);
+  days.Restaurant(daVertDim);
+  days.Column("SUMMA", "Sales", "SUMMA", daFact);
+  days.Column("QNT", "Quantity", "QNT", daFact);
   days.Post();
 
   // The Reports menu: the group "Sales" with a report over the dish cube and

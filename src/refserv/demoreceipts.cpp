@@ -26,7 +26,6 @@ constexpr int32_t kReceiptMaketParameter = 67;
 constexpr int32_t kReceiptFormatParameter = 78;
 constexpr int32_t kVideoParameter = 215;        // true: the halls' video may be viewed
 constexpr int32_t kDemoReceiptLayoutIdent = 6;  // "Fiscal receipt", with its banded layout
-constexpr int32_t kDemoReceiptFormDetail = 40;  // the screen form holding the receipt check view
 constexpr int32_t kDemoShift = 7;
 
 struct TDemoDishLine {
@@ -60,11 +59,13 @@ std::string DfmString(const std::string& text) {
   return out + "'";
 }
 
-// The stations' receipt screen: a form of the check format class holding
-// the view named "CheckView" with the receipt check format.
+// The stations' receipt screen: a user form holding the view named
+// "CheckView" with the receipt check format (a screen form, so its "Form"
+// row opens the form designer, where the view's "Format" row opens the
+// receipt-format designer).
 void BuildReceiptForm() {
-  auto* detail = NewDemoItemOfCollection<TVQ7FormDetail>(kFormDetailsRefNo, kDemoReceiptFormDetail);
-  detail->SetFormClass(TLinkToFormClass(kDemoCheckForm));
+  auto* detail = NewDemoItemOfCollection<TVQ7FormDetail>(kFormDetailsRefNo, kDemoReceiptScreenInstance);
+  detail->SetFormClass(TLinkToFormClass(kDemoReceiptScreenForm));
   detail->FResolution = TLinkToDisplayResolution(1);
   detail->SetStatus(rsActive);
   detail->Post();
@@ -186,7 +187,7 @@ void BuildReceiptsDemo() {
   InitCheckModel();
   SetParameter(kReceiptMaketParameter, "Receipt layout", kMaketsRefNo, kDemoReceiptLayoutIdent);
   BuildReceiptForm();
-  SetParameter(kReceiptFormatParameter, "Receipt format form", kFormDetailsRefNo, kDemoReceiptFormDetail);
+  SetParameter(kReceiptFormatParameter, "Receipt format form", kFormDetailsRefNo, kDemoReceiptScreenInstance);
   // The chain records its halls: receipts and cube windows offer their video.
   auto* video = NewDemoItemOfCollection<TParameter>(kParametersRefNo, kVideoParameter);
   video->SetName(dynstr040("Video surveillance"));

@@ -65,13 +65,15 @@ void BuildRestaurantGroupsDemo() {
     restaurant->SetCode(r.Ident);
     PostActive(restaurant);
   }
+  // The restaurants with halls are numbered 1 and 2 for the user, whatever their idents.
   TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
-  for (int32_t ident : {1, 2}) {
+  for (int32_t code = 1; code <= 2; ++code) {
+    const int32_t ident = kDemoHallRestaurants[code - 1];
     auto* r = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->Find(ident)));
     if (r == nullptr) throw Exception("Demo data: restaurant " + std::to_string(ident) + " is missing");
     r->BeginEdit();
-    r->FConcept = TLinkToRestaurantConcept(ident == 1 ? 1 : 0);
-    if (r->GetCode() < 1) r->SetCode(ident);
+    r->FConcept = TLinkToRestaurantConcept(ident == kDemoRiverside ? 1 : 0);
+    if (r->GetCode() < 1) r->SetCode(code);
     r->Post();
   }
   auto* schedule = dynamic_cast<TAvailabilityScheduleCollCommon*>(CollectionByRefNo(kAvailabilityGlobalRefNo));

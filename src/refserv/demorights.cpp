@@ -81,13 +81,14 @@ int BuildRightsDemo() {
     right->Post();
     ++items;
   }
-  // The first two restaurants are entered with a right of their own.
+  // The restaurants with halls are entered with a right of their own.
   TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
-  for (int32_t ident : {1, 2}) {
+  for (int32_t r = 0; r < 2; ++r) {
+    const int32_t ident = kDemoHallRestaurants[r];
     auto* restaurant = restaurants != nullptr ? restaurants->Find<TVQ7Restaurant>(ident) : nullptr;
     if (restaurant == nullptr) throw Exception("Demo data: restaurant " + std::to_string(ident) + " is missing");
     restaurant->BeginEdit();
-    restaurant->FRightLvl = static_cast<int16_t>(kDemoRiversideRightLvl + ident - 1);
+    restaurant->FRightLvl = static_cast<int16_t>(kDemoRiversideRightLvl + r);
     restaurant->Post();
   }
   for (int32_t i = 0; i < 3; ++i) {

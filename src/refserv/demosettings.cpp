@@ -3,8 +3,10 @@
 // editor hints and inheritance markings), a sub-type with values, and
 // configurations with and without values of their own; a station's
 // fiscal-register driver whose configuration is in the old flat form.
+#include <algorithm>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "domain/halls/imagelists.h"
 #include "domain/halls/restaurants.h"
@@ -125,7 +127,104 @@ void BuildScheduleDemo() {
   riverside->Post();
 }
 
-// The picture library's two lists.
+// A small picture drawn by code: 8 bits per pixel over the palette below,
+// white where nothing is drawn, written as the library keeps pictures (a
+// Windows bitmap file).
+class TDemoPicture {
+ public:
+  enum TColour : uint8_t { White, Black, Brown, Pink, Red, Yellow, Blue, Cream, Grey, Orange, Green };
+
+  TDemoPicture(int32_t width, int32_t height) : width_(width), height_(height), pixels_(size_t(width * height)) {}
+
+  void Rect(int32_t left, int32_t top, int32_t right, int32_t bottom, TColour colour) {
+    for (int32_t y = std::max(top, 0); y < std::min(bottom, height_); ++y)
+      for (int32_t x = std::max(left, 0); x < std::min(right, width_); ++x) pixels_[size_t(y * width_ + x)] = colour;
+  }
+  // The ellipse inside the rectangle; only its lower half with lowerHalf.
+  void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom, TColour colour, bool lowerHalf = false) {
+    const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    for (int32_t y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
+      if (lowerHalf && y < cy) continue;
+      for (int32_t x = std::max(left, 0); x < std::min(right, width_); ++x) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        if (dx * dx + dy * dy <= 1.0) pixels_[size_t(y * width_ + x)] = colour;
+      }
+    }
+  }
+
+  std::string Bitmap() const {
+    static constexpr uint8_t kPalette[][3] = {{255, 255, 255}, {0, 0, 0},     {139, 69, 19},  {255, 182, 193},
+                                              {220, 20, 60},   {255, 215, 0}, {65, 105, 225}, {255, 248, 220},
+                                              {128, 128, 128}, {255, 140, 0}, {34, 139, 34}};
+    const uint32_t colours = std::size(kPalette);
+    const uint32_t stride = (uint32_t(width_) + 3) & ~3u;
+    const uint32_t offset = 14 + 40 + colours * 4;
+    std::string out;
+    const auto u16 = [&](uint32_t v) { out.append({char(v & 0xFF), char((v >> 8) & 0xFF)}); };
+    const auto u32 = [&](uint32_t v) {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    };
+    out += "BM";
+    u32(offset + stride * uint32_t(height_));
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(uint32_t(width_));
+    u32(uint32_t(height_));
+    u16(1);
+    u16(8);
+    u32(0);
+    u32(stride * uint32_t(height_));
+    u32(2835);
+    u32(2835);
+    u32(colours);
+    u32(0);
+    for (const auto& rgb : kPalette) out.append({char(rgb[2]), char(rgb[1]), char(rgb[0]), '\0'});
+    for (int32_t y = height_ - 1; y >= 0; --y) {
+      for (int32_t x = 0; x < width_; ++x) out += char(pixels_[size_t(y * width_ + x)]);
+      out.append(stride - uint32_t(width_), '\0');
+    }
+    return out;
+  }
+
+ private:
+  int32_t width_, height_;
+  std::vector<uint8_t> pixels_;
+};
+
+std::string CakePicture() {
+  TDemoPicture p(32, 32);
+  p.Rect(6, 16, 26, 28, TDemoPicture::Brown);
+  p.Rect(6, 13, 26, 17, TDemoPicture::Pink);
+  p.Rect(15, 4, 17, 13, TDemoPicture::Cream);
+  p.Ellipse(14, 1, 18, 5, TDemoPicture::Orange);
+  p.Rect(3, 28, 29, 30, TDemoPicture::Grey);
+  return p.Bitmap();
+}
+
+std::string SoupPicture() {
+  TDemoPicture p(32, 32);
+  for (int32_t x : {10, 16, 22}) p.Rect(x, 4, x + 2, 12, TDemoPicture::Grey);
+  p.Ellipse(3, 10, 29, 30, TDemoPicture::Blue, true);
+  p.Ellipse(5, 16, 27, 22, TDemoPicture::Orange);
+  p.Rect(8, 28, 24, 30, TDemoPicture::Blue);
+  return p.Bitmap();
+}
+
+std::string TeaPicture() {
+  TDemoPicture p(32, 32);
+  p.Ellipse(22, 13, 30, 23, TDemoPicture::Green);
+  p.Ellipse(24, 15, 28, 21, TDemoPicture::White);
+  p.Rect(6, 10, 24, 26, TDemoPicture::Green);
+  p.Rect(8, 11, 22, 14, TDemoPicture::Brown);
+  p.Ellipse(2, 25, 30, 31, TDemoPicture::Grey);
+  return p.Bitmap();
+}
+
+// The picture library's lists: the user's ("Pictures"), a read-only preset
+// list ("System pictures"), both empty, and the dishes' pictures.
 void BuildPictureListDemo() {
   auto* pictures = NewSettingsItem<TVQ7ImageList>(kImageListsRefNo, kDemoPictureList, "Pictures");
   pictures->FSysOrigin = soUser;
@@ -135,6 +234,25 @@ void BuildPictureListDemo() {
   presets->FSysOrigin = soReadOnlyPreset;
   presets->SetStatus(rsActive);
   presets->Post();
+  auto* dishes = NewSettingsItem<TVQ7ImageList>(kImageListsRefNo, kDemoDishPictureList, "Dish pictures");
+  dishes->FSysOrigin = soUser;
+  dishes->SetStatus(rsActive);
+  dishes->Post();
+  const struct {
+    int32_t Ident;
+    const char* Name;
+    std::string (*Draw)();
+  } drawn[] = {{kDemoCakePicture, "Cake", &CakePicture},
+               {kDemoCakePicture + 1, "Soup", &SoupPicture},
+               {kDemoCakePicture + 2, "Tea", &TeaPicture}};
+  for (const auto& d : drawn) {
+    auto* node = NewSettingsItem<TImageNode>(kImageNodesRefNo, d.Ident, d.Name);
+    node->SetAltName(dynstr040(d.Name));
+    node->SetParent(TLinkToImageList(kDemoDishPictureList));
+    node->SetImage(d.Draw());
+    node->SetStatus(rsActive);
+    node->Post();
+  }
 }
 
 // Colour mappings for the colour rows: a group with one mapping below it.

@@ -8,10 +8,12 @@
 #include <random>
 
 #include "core/system/errors.h"
+#include "kernel/programcontext.h"
 #include "refserv/demodata.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -73,6 +75,14 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
     counts = BuildDemoData(1, kDemoAdminName);
     SaveWorkModules(app.Settings().ModulesFolder);
     WriteKeyboardDemoFiles(app.Settings().ModulesFolder);
+  }
+  // The reporting database is written later (--init-reporting): it takes
+  // the demo's sales up to the same day from here.
+  if (const std::string until = ProgramSettings().Value(kDemoSalesUntilSetting); !until.empty()) {
+    std::ofstream file(ini, std::ios::app);
+    file << "[Demo]\nSalesUntil=" << until << "\n";
+    file.flush();
+    if (!file) throw EWriteError("Cannot write " + ini.string());
   }
   out << "Created " << ini.string() << " with " << counts.Items << " items (" << counts.Dishes << " dishes)\n"
       << "Administrator: " << kDemoAdminName << "\n"

@@ -52,6 +52,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -68,30 +69,6 @@ bool IsPlainName(const std::string& name) {
   for (char c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
   return true;
-}
-
-// bytes replace file through a temporary file renamed over it; both the
-// data and the rename are on the disk (file and folder synced) on return.
-void WriteFileDurably(const std::string& file, const std::uint8_t* data, std::size_t size) {
-  const std::string temp = file + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw EWriteError("Cannot write " + temp + ": " + std::strerror(errno));
-  {
-    ScopeExit closeFile([fd] { ::close(fd); });
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = ::write(fd, data + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EWriteError("Cannot write " + temp + ": " + std::strerror(errno));
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) throw EWriteError("Cannot sync " + temp + ": " + std::strerror(errno));
-  }
-  std::filesystem::rename(temp, file);
-  const std::string folder = std::filesystem::path(file).parent_path().string();
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) throw EWriteError("Cannot open folder " + folder + ": " + std::strerror(errno));
-  ScopeExit closeDir([dir] { ::close(dir); });
-  if (::fsync(dir) != 0) throw EWriteError("Cannot sync folder " + folder + ": " + std::strerror(errno));
 }
 
 std::string Resolve(const std::filesystem::path& base, const std::string& path) {
@@ -357,7 +334,10 @@ void TRefServApp::SaveFiles(bool changedOnly) {
       stream.WriteBuffer(&b, 1);
     }
     WriteObjectToNetStream(c, nullptr, stream, "*");
-    WriteFileDurably(FileOf(c->GetNameText()), stream.Bytes().data(), static_cast<std::size_t>(stream.Size()));
+    WriteFileDurably(
+        FileOf(c->GetNameText()),
+        std::string_view(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size())),
+        TFileSync::Yes, 0600);
     savedVersions_[n] = version;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace vq {
 
@@ -97,6 +98,51 @@ std::int32_t TInterfacedPersistent::QueryInterface(const TGUID& iid, void** obj)
 
 // --- TComponent
 
+namespace {
+
+// Lists shorter than this are scanned; a longer one gets its name index.
+constexpr std::size_t kIndexedFrom = 32;
+
+// A name as the index knows it: letters folded as SameText folds them.
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return key;
+}
+
+}  // namespace
+
+// Each name with the one component that has it, or with how many share it
+// (InsertComponent takes a component whose name is taken): then only a scan
+// knows which comes first.
+struct TComponent::TNameIndex {
+  struct TEntry {
+    TComponent* Component = nullptr;
+    int Count = 0;
+  };
+  std::unordered_map<std::string, TEntry> Names;
+};
+
+void TComponent::IndexName(const TComponent* component) {
+  if (!names_ || component->name_.empty()) return;
+  TNameIndex::TEntry& entry = names_->Names[NameKey(component->name_)];
+  entry.Component = ++entry.Count == 1 ? const_cast<TComponent*>(component) : nullptr;
+}
+
+void TComponent::UnindexName(const TComponent* component, const std::string& name) {
+  if (!names_ || name.empty()) return;
+  const auto it = names_->Names.find(NameKey(name));
+  if (it == names_->Names.end()) return;
+  if (--it->second.Count == 0) {
+    names_->Names.erase(it);
+  } else if (it->second.Count == 1) {
+    it->second.Component = nullptr;
+    for (TComponent* c : components_)
+      if (c != component && SameText(c->name_, name)) it->second.Component = c;
+  }
+}
+
 TComponent::TComponent(TComponent* owner) {
   if (owner) owner->InsertComponent(this);
 }
@@ -128,6 +174,11 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
+  if (names_) {
+    const auto it = names_->Names.find(NameKey(name));
+    if (it == names_->Names.end()) return nullptr;
+    if (it->second.Count == 1) return it->second.Component;
+  }
   for (TComponent* c : components_)
     if (SameText(c->name_, name)) return c;
   return nullptr;
@@ -138,13 +189,22 @@ void TComponent::InsertComponent(TComponent* component) {
   ValidateRename(component, std::string(), component->name_);
   components_.push_back(component);
   component->owner_ = this;
+  if (names_) {
+    IndexName(component);
+  } else if (components_.size() >= kIndexedFrom) {
+    names_ = std::make_unique<TNameIndex>();
+    for (TComponent* c : components_) IndexName(c);
+  }
   Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
   Notification(component, opRemove);
   auto it = std::find(components_.begin(), components_.end(), component);
-  if (it != components_.end()) components_.erase(it);
+  if (it != components_.end()) {
+    components_.erase(it);
+    UnindexName(component, component->name_);
+  }
   component->owner_ = nullptr;
 }
 
@@ -153,6 +213,7 @@ void TComponent::DestroyComponents() {
     TComponent* c = components_.back();
     // Taken out first, so the owner does not hear of it twice.
     components_.pop_back();
+    UnindexName(c, c->name_);
     c->owner_ = nullptr;
     c->Free();
   }
@@ -166,7 +227,12 @@ void TComponent::SetName(const std::string& name) {
   } else {
     ValidateRename(nullptr, name_, name);
   }
+  const std::string old = std::move(name_);
   name_ = name;
+  if (owner_) {
+    owner_->UnindexName(this, old);
+    owner_->IndexName(this);
+  }
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& currentName, const std::string& newName) {

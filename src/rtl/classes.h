@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +141,8 @@ class TComponent : public TPersistent, public virtual IInterface {
   TComponent* Components(int index) const;
   // This component's position in its owner's list, -1 without owner.
   int ComponentIndex() const;
-  // The owned component of that name (compared without case), or null.
+  // The owned component of that name (compared without case), or null; the
+  // first in the list when several share it. Constant time on a long list.
   TComponent* FindComponent(std::string_view name) const;
   // Takes component (which must have no owner) into this component's list.
   void InsertComponent(TComponent* component);
@@ -191,13 +193,21 @@ class TComponent : public TPersistent, public virtual IInterface {
   virtual void ValidateRename(TComponent* component, const std::string& currentName, const std::string& newName);
 
  private:
+  struct TNameIndex;
+
   void RemoveFreeNotifications();
   void Detach();  // the steps of destruction that must run once
+  // Keep names_ (when there is one) in step with the list and the names.
+  void IndexName(const TComponent* component);
+  void UnindexName(const TComponent* component, const std::string& name);
 
   TComponent* owner_ = nullptr;
   std::string name_;
   std::int32_t tag_ = 0;
   std::vector<TComponent*> components_;
+  // The owned components by name, made once the list is long enough for a
+  // scan to cost (a stored form may own tens of thousands).
+  std::unique_ptr<TNameIndex> names_;
   std::vector<TComponent*> freeNotifies_;
   TComponentState state_;
   bool detached_ = false;

@@ -381,38 +381,8 @@ void TCustomIniFile::UpdateFile() {
     data += line.text;
     data += line.eol;
   }
-  std::string name;
-  const int fd = CreateWorkFile(fileName_, name);
-  auto fail = [&](int error) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
-  };
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : EIO);
-    done += static_cast<size_t>(n);
-  }
-  // The work file is created 0600: keep the mode of the file being replaced.
-  struct stat st {};
-  ::fchmod(fd, ::stat(fileName_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  // The bytes reach the disk before the rename makes them the file, so a
-  // power loss leaves the old or the new file, never an empty one.
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0 || std::rename(name.c_str(), fileName_.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(name.c_str());
-    throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
-  }
-  const size_t slash = fileName_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : fileName_.substr(0, slash + 1);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // A power loss leaves the old or the new file, never an empty one.
+  WriteFileDurably(fileName_, data);
 }
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string_view>
 
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 #include "rtl/xmltext.h"
 
 namespace vq {
@@ -284,11 +284,6 @@ std::string TXlsxSheet::Workbook() const {
   return zip.Finish();
 }
 
-void SaveXlsx(const TXlsxSheet& sheet, const std::string& fileName) {
-  const std::string bytes = sheet.Workbook();
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out || !out.flush()) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-}
+void SaveXlsx(const TXlsxSheet& sheet, const std::string& fileName) { WriteFileDurably(fileName, sheet.Workbook()); }
 
 }  // namespace vq

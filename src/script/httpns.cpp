@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
@@ -9,7 +10,9 @@
 #include "core/text/charsets.h"
 #include "core/text/utf8.h"
 #include "kernel/programcontext.h"
+#include "rtl/inifiles.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "script/engine/engine.h"
 
@@ -61,7 +64,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* con
   return n;
 }
 
-long TimeoutMs(int32_t value) { return value < 0 ? kDefaultTimeoutMs : long(value); }
+// 0 would be curl's "no time-out": a request always ends.
+long TimeoutMs(int32_t value) { return value <= 0 ? kDefaultTimeoutMs : long(value); }
+
+int WaitProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const THttpWait*>(context)->KeepGoing() ? 0 : 1;
+}
 
 // Texts reach the request as UTF-8: 8-bit texts are in the main data language.
 std::string AsUtf8(const std::string& text) { return IsValidUtf8(text) ? text : DataLangStrToUtf8(text, 0); }
@@ -86,7 +94,7 @@ std::string& PlainLastError() {
 }
 
 int32_t PlainRequest(const std::string& method, const std::string& url, const std::string& postText,
-                     std::string& resultText) {
+                     std::string& resultText, const THttpWait& wait) {
   if (!ScriptHttpAllowed()) return -1;
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("HTTP");
@@ -97,7 +105,7 @@ int32_t PlainRequest(const std::string& method, const std::string& url, const st
   doc.save(xml, "", pugi::format_raw);
   THttpSession session;
   std::string body, error;
-  const int32_t status = session.HttpXml(xml.str(), body, error);
+  const int32_t status = session.HttpXml(xml.str(), body, error, wait);
   {
     std::lock_guard<std::mutex> g(PlainErrorMutex());
     PlainLastError() = error;
@@ -116,6 +124,13 @@ std::size_t ScriptHttpBodyLimit() {
   return kDefaultBodyLimit;
 }
 
+void LoadScriptHttpSettings(const TCustomIniFile& ini) {
+  TProgramSettings& settings = ProgramSettings();
+  settings.SetValue(kAllowHTTPSetting, ini.ReadBool(kScriptHttpIniSection, kAllowHTTPIniKey, false) ? "1" : "0");
+  settings.SetValue(kHTTPCAFileSetting, Trim(ini.ReadString(kScriptHttpIniSection, kHTTPCAFileIniKey, "")));
+  settings.SetValue(kHTTPMaxBodySetting, Trim(ini.ReadString(kScriptHttpIniSection, kHTTPMaxBodyIniKey, "")));
+}
+
 THttpSession::THttpSession() {
   InitCurl();
   curl_ = curl_easy_init();
@@ -123,9 +138,18 @@ THttpSession::THttpSession() {
 
 THttpSession::~THttpSession() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
 
-int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, std::string& error) {
+THttpWait ScriptRunWait(TScriptEngine& engine) {
+  return {engine.RemainingMs(), [&engine] { return engine.KeepWaiting(); }};
+}
+
+int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, std::string& error,
+                              const THttpWait& wait) {
   body.clear();
   error.clear();
+  if (wait.KeepGoing && !wait.KeepGoing()) {
+    error = "The script's time is up";
+    return 0;
+  }
   CURL* c = static_cast<CURL*>(curl_);
   if (!c) {
     error = "The HTTP client could not be created";
@@ -163,9 +187,23 @@ int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, 
     curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, root.attribute("handleredirects").as_string() == std::string("1"));
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, long(root.attribute("redirectmaximum").as_int(15)));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(root.attribute("connecttimeout").as_int(-1)));
-  // curl bounds the whole transfer; the read time-out is that bound.
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, TimeoutMs(root.attribute("readtimeout").as_int(-1)));
+  // curl bounds the whole transfer; the read time-out is that bound. Neither
+  // outlasts the script's run.
+  long connectMs = TimeoutMs(root.attribute("connecttimeout").as_int(-1));
+  long totalMs = TimeoutMs(root.attribute("readtimeout").as_int(-1));
+  if (wait.LimitMs >= 0) {
+    const long left = long(std::clamp<int64_t>(wait.LimitMs, 1, INT32_MAX));
+    connectMs = std::min(connectMs, left);
+    totalMs = std::min(totalMs, left);
+  }
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, totalMs);
+  // The run's poll is asked while the request waits (at least once a second).
+  if (wait.KeepGoing) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &WaitProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &wait);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
   const std::string user = root.attribute("username").as_string();
   const std::string password = root.attribute("password").as_string();
   if (!user.empty() || !password.empty()) {
@@ -201,6 +239,12 @@ int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, 
   curl_slist_free_all(headers);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  // A request the run's bound cut short ends the run too.
+  if (wait.KeepGoing && !wait.KeepGoing()) {
+    body.clear();
+    error = "The script's time is up";
+    return 0;
+  }
   if (sink.Overflow) {
     body.clear();
     error = "The response body is larger than " + std::to_string(sink.Limit) + " bytes";
@@ -221,11 +265,16 @@ void TVQHTTP::AddHeader(const std::string& name, const std::string& value) {
   headers_.push_back(name + ": " + value);
 }
 
-int32_t TVQHTTP::Get(const std::string& url, std::string& resultText) { return Request("GET", url, resultText); }
-int32_t TVQHTTP::Head(const std::string& url, std::string& resultText) { return Request("HEAD", url, resultText); }
-int32_t TVQHTTP::Post(const std::string& url, const std::string& postText, std::string& resultText) {
+int32_t TVQHTTP::Get(const std::string& url, std::string& resultText, const THttpWait& wait) {
+  return Request("GET", url, resultText, wait);
+}
+int32_t TVQHTTP::Head(const std::string& url, std::string& resultText, const THttpWait& wait) {
+  return Request("HEAD", url, resultText, wait);
+}
+int32_t TVQHTTP::Post(const std::string& url, const std::string& postText, std::string& resultText,
+                      const THttpWait& wait) {
   postText_ = postText;
-  return Request("POST", url, resultText);
+  return Request("POST", url, resultText, wait);
 }
 
 std::string TVQHTTP::GetLastError() const {
@@ -275,25 +324,38 @@ std::string TVQHTTP::RequestXml(const std::string& method) const {
   return out.str();
 }
 
-int32_t TVQHTTP::Request(const std::string& method, const std::string& url, std::string& resultText) {
+int32_t TVQHTTP::Request(const std::string& method, const std::string& url, std::string& resultText,
+                         const THttpWait& wait) {
   url_ = url;
   if (!ScriptHttpAllowed()) {
     resultText = std::string("Library ") + kLibraryName + " not initialized: " + kHttpOff;
     return -2;
   }
   if (!session_) session_ = std::make_unique<THttpSession>();
-  std::string body;
-  const int32_t status = session_->HttpXml(RequestXml(method), body, lastError_);
+  std::string body, error;
+  int32_t status = 0;
+  if (requesting_) {
+    // Another task's script may run while a request waits (the run's poll
+    // lets it in): its request gets a session of its own.
+    THttpSession own;
+    status = own.HttpXml(RequestXml(method), body, error, wait);
+  } else {
+    requesting_ = true;
+    ScopeExit done([this] { requesting_ = false; });
+    status = session_->HttpXml(RequestXml(method), body, error, wait);
+  }
+  lastError_ = std::move(error);
   resultText = BodyToSystem(body);
   return status;
 }
 
-int32_t ScriptHttpGet(const std::string& url, std::string& resultText) {
-  return PlainRequest("GET", url, {}, resultText);
+int32_t ScriptHttpGet(const std::string& url, std::string& resultText, const THttpWait& wait) {
+  return PlainRequest("GET", url, {}, resultText, wait);
 }
 
-int32_t ScriptHttpPost(const std::string& url, const std::string& postText, std::string& resultText) {
-  return PlainRequest("POST", url, postText, resultText);
+int32_t ScriptHttpPost(const std::string& url, const std::string& postText, std::string& resultText,
+                       const THttpWait& wait) {
+  return PlainRequest("POST", url, postText, resultText, wait);
 }
 
 std::string ScriptHttpLastErrorMessage() {
@@ -303,7 +365,7 @@ std::string ScriptHttpLastErrorMessage() {
 }
 
 void THTTPNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
-  if (!e.HasClass("TVQHTTP")) e.AddClass("TVQHTTP", "TPersistent");
+  // Declares the class under its ancestors with every published property.
   RegisterCompileTimeClass(e, TVQHTTP::StaticClass(), pmReadWrite);
   auto self = [](TNativeCall& c) {
     auto* object = dynamic_cast<TVQHTTP*>(c.Object(0));
@@ -315,18 +377,18 @@ void THTTPNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
   e.AddMethod("TVQHTTP", "procedure ClearHeaders;", [self](TNativeCall& c) { self(c)->ClearHeaders(); });
   e.AddMethod("TVQHTTP", "function Get(const AURL: string; var ResultText: string): Integer;", [self](TNativeCall& c) {
     std::string text = c.Str(2);
-    c.Result().I = self(c)->Get(c.Str(1), text);
+    c.Result().I = self(c)->Get(c.Str(1), text, ScriptRunWait(c.Engine()));
     c.Param(2) = TValue::Str(text);
   });
   e.AddMethod("TVQHTTP", "function Head(const AURL: string; var ResultText: string): Integer;", [self](TNativeCall& c) {
     std::string text = c.Str(2);
-    c.Result().I = self(c)->Head(c.Str(1), text);
+    c.Result().I = self(c)->Head(c.Str(1), text, ScriptRunWait(c.Engine()));
     c.Param(2) = TValue::Str(text);
   });
   e.AddMethod("TVQHTTP", "function Post(const AURL, APostText: string; var ResultText: string): Integer;",
               [self](TNativeCall& c) {
                 std::string text = c.Str(3);
-                c.Result().I = self(c)->Post(c.Str(1), c.Str(2), text);
+                c.Result().I = self(c)->Post(c.Str(1), c.Str(2), text, ScriptRunWait(c.Engine()));
                 c.Param(3) = TValue::Str(text);
               });
   e.AddMethod("TVQHTTP", "function GetLastError: string;",
@@ -343,13 +405,13 @@ void THTTPNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
 void RegisterScriptHttpFunctions(TScriptEngine& e) {
   e.RegisterFunction("function HttpGet(const url: string; var ResultText: string): integer;", [](TNativeCall& c) {
     std::string text = c.Str(1);
-    c.Result().I = ScriptHttpGet(c.Str(0), text);
+    c.Result().I = ScriptHttpGet(c.Str(0), text, ScriptRunWait(c.Engine()));
     c.Param(1) = TValue::Str(text);
   });
   e.RegisterFunction("function HttpPost(const url, PostText: string; var ResultText: string): integer;",
                      [](TNativeCall& c) {
                        std::string text = c.Str(2);
-                       c.Result().I = ScriptHttpPost(c.Str(0), c.Str(1), text);
+                       c.Result().I = ScriptHttpPost(c.Str(0), c.Str(1), text, ScriptRunWait(c.Engine()));
                        c.Param(2) = TValue::Str(text);
                      });
   e.RegisterFunction("function HttpLastErrorMessage(): string;",

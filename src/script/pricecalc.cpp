@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "core/values/fixedfmt.h"
 #include "domain/menu/classifications.h"
 #include "domain/menu/prices.h"
@@ -20,6 +21,7 @@
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -61,12 +63,6 @@ TFormulasByType FormulasByType() {
     std::stable_sort(list.begin(), list.end(),
                      [](TPriceFormula* a, TPriceFormula* b) { return a->FPriority > b->FPriority; });
   return byType;
-}
-
-std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
-  TFormulasByType byType = FormulasByType();
-  auto it = byType.find({type, species});
-  return it != byType.end() ? std::move(it->second) : std::vector<TPriceFormula*>{};
 }
 
 // Whether group lies above item in the item's classifier. A dish sits in
@@ -156,8 +152,7 @@ int64_t VariableValue(const std::string& name, TReferentItem* object) {
     if (gComputed != nullptr)
       if (auto it = gComputed->find(PriceKey(ident, object->GetIdent(), species)); it != gComputed->end())
         return it->second;
-    TCommonPriceValue* v = FindPriceValue(object->GetIdent(), ident, species);
-    return v != nullptr ? v->GetValue().Value() : kNoPrice;
+    return GetStoredPrice(object->GetIdent(), ident, species, kNoPrice);
   };
   switch (name[0]) {
     case 'P':
@@ -273,7 +268,8 @@ class TPriceProcessor {
   std::vector<TPriceType*> TypeList();
   void Evaluate(TPriceFormula* formula, TReferentItem* object, TPriceSpecies species);
   void Commit();
-  void Write(TProcValue& v);
+  // Whether the entry changed a stored price.
+  bool Write(TProcValue& v);
 
   int nesting_ = 0;
   std::map<std::string, TProcValue> values_;
@@ -347,7 +343,10 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
 }
 
 void TPriceProcessor::Recalc(TReferentItem* object, int32_t refNo) {
-  if (nesting_++ == 0) values_.clear();
+  if (nesting_++ == 0) {
+    values_.clear();
+    PriceCalcErrors().clear();
+  }
   ScopeExit leave([this] { --nesting_; });
   // Evaluated in this order, a formula reads the values computed before it.
   const std::vector<TPriceType*> order = TypeList();
@@ -419,30 +418,33 @@ void TPriceProcessor::Evaluate(TPriceFormula* formula, TReferentItem* object, TP
   }
 }
 
-void TPriceProcessor::Write(TProcValue& v) {
+bool TPriceProcessor::Write(TProcValue& v) {
   const bool local = v.Type->FFlags.Contains(ptLocalDataValues);
   if (v.Stored == nullptr) {
     TCommonPriceValue* inherited = FindInheritedPrice(v.Type->GetParent(), v.Object->GetIdent(), v.Species);
     const int64_t inheritedValue = inherited != nullptr ? inherited->GetValue().Value() : kNoPrice;
     const bool same = (!v.ValueDone || v.Value == inheritedValue) &&
                       (!v.ModifiersDone || (inherited != nullptr && inherited->GetModifiers() == v.Modifiers));
-    if (same && !local) return;
+    if (same && !local) return false;
     if (!v.ValueDone) v.Value = inheritedValue;
   } else if (v.Stored->GetValue().Value() == v.Value && v.Stored->GetModifiers() == v.Modifiers) {
-    return;
+    return false;
   }
   if (v.Stored != nullptr) {
     TPriceProcessorWrite mark(v.Stored);
-    if (v.Value == kNoPrice && !local) return v.Stored->Delete(0, false);
+    if (v.Value == kNoPrice && !local) {
+      v.Stored->Delete(0, false);
+      return true;
+    }
     EditAndPost(v.Stored, [&] {
       v.Stored->SetModifiers(v.Modifiers);
       v.Stored->SetValue(TMoney(v.Value));
     });
-    return;
+    return true;
   }
-  if (v.Value == kNoPrice && !local) return;
-  auto* prices = CollectionByRefNo(kPricesRefNo);
-  if (prices == nullptr) return;
+  if (v.Value == kNoPrice && !local) return false;
+  TPrices* prices = GetPricesCollection();
+  if (prices == nullptr) return false;
   TClass cls = v.Type->FPriceTypeType == pttCosts ? TPriceCosts::StaticClass() : TPriceUsual::StaticClass();
   auto* price = static_cast<TCommonPriceValue*>(prices->CreateNewItem(0, cls));
   TPriceProcessorWrite mark(price);
@@ -453,18 +455,69 @@ void TPriceProcessor::Write(TProcValue& v) {
   price->SetModifiers(v.Modifiers);
   price->FValue = TMoney(v.Value);
   price->Post();
+  return true;
 }
 
+// The writes of a commit in batches of the price collection's local store:
+// each begun within the wait for the reference server's lock, committed
+// after kPriceCommitBatchSize writes so that other tasks get their turn. An
+// unexpected failure rolls the open batch back.
+class TPriceCommitBatch {
+ public:
+  explicit TPriceCommitBatch(TReferentCollection* prices) : prices_(prices) { Begin(); }
+  ~TPriceCommitBatch() {
+    if (open_) prices_->RollbackTransaction();
+  }
+  TPriceCommitBatch(const TPriceCommitBatch&) = delete;
+  TPriceCommitBatch& operator=(const TPriceCommitBatch&) = delete;
+
+  void Written() {
+    if (++written_ < kPriceCommitBatchSize) return;
+    open_ = false;
+    prices_->CommitTransaction();
+    TaskYield();
+    Begin();
+  }
+  // Commits what the open batch wrote; an empty batch is rolled back.
+  void Finish() {
+    open_ = false;
+    if (written_ > 0)
+      prices_->CommitTransaction();
+    else
+      prices_->RollbackTransaction();
+  }
+
+ private:
+  void Begin() {
+    written_ = 0;
+    if (prices_ == nullptr) return;
+    if (!prices_->TryStartTransaction(kPriceCommitWaitMs, true, true))
+      throw Exception(Format("Price calculation: the reference server's lock was not free within %d ms",
+                             {TVarRec(kPriceCommitWaitMs)}));
+    open_ = true;
+  }
+
+  TReferentCollection* prices_;
+  bool open_ = false;
+  int written_ = 0;
+};
+
 void TPriceProcessor::Commit() {
+  ScopeExit clear([this] { values_.clear(); });
+  TReferentCollection* prices = GetPricesCollection();
+  if (prices == nullptr) return;
+  TPriceCommitBatch batch(prices);
   for (auto& [key, v] : values_) {
     if (!v.ValueDone && !v.ModifiersDone && !v.Type->FFlags.Contains(ptLocalDataValues)) continue;
+    bool written = false;
     try {
-      Write(v);
+      written = Write(v);
     } catch (const std::exception& e) {
       ProcessErrorDescr(ePriceCalcException, {v.Type->GetCaption(false), std::string(e.what())});
     }
+    if (written) batch.Written();
   }
-  values_.clear();
+  batch.Finish();
 }
 
 TPriceProcessor& Processor() {
@@ -476,7 +529,9 @@ TPriceProcessor& Processor() {
 
 TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
   if (type == nullptr || object == nullptr) return nullptr;
-  return FormulaForObject(FormulasOfType(type->GetIdent(), TPriceSpecies(species)), object, TPriceSpecies(species));
+  std::vector<TPriceFormula*> formulas;
+  FindFormulas(type, TPriceSpecies(species), 0, formulas);
+  return FormulaForObject(formulas, object, TPriceSpecies(species));
 }
 
 int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {

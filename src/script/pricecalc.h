@@ -5,7 +5,7 @@
 // fixed value; a script formula is a short Pascal program that reads other
 // prices ("P12", "U12", "B12", "L12") and price constants ("C5") and leaves
 // the result in PRICE. Nothing runs while price calculation is off.
-// GUI thread only (the prices are written into the open reference transaction).
+// GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,13 @@ int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object);
 // formulas raises 4153 before anything is written; a formula or a write
 // that fails is logged (488, 4101) and the others go on.
 void RecalcObjectPrices(int32_t objectIdent, int32_t refNo);
+
+// A recalculation writes its prices in batches of the price collection's
+// local store: each begun within kPriceCommitWaitMs for the reference
+// server's lock (raising when it stays taken), committed after
+// kPriceCommitBatchSize writes, and other tasks run between two batches.
+inline constexpr int32_t kPriceCommitWaitMs = 20000;
+inline constexpr int kPriceCommitBatchSize = 200;
 
 // Makes RecalcObjectPricesHook run RecalcObjectPrices.
 void InstallPriceCalculation();

@@ -26,6 +26,8 @@ TPriceCalcState GetPriceCalcQueueSize(const std::string& server) {
       if (results.size() > 1) state.A = results[1].VInteger();
       if (results.size() > 2) state.B = results[2].VInteger();
     }
+    // A server that does not know its queue says so with -1: its counters mean nothing then.
+    if (state.State == -1) state.A = state.B = 0;
   } catch (const std::exception&) {
     state = {};
   }

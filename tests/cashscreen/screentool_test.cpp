@@ -77,5 +77,18 @@ TEST_F(ScreenTool, BadInputGivesAMessageAStatusAndNoFile) {
   }
 }
 
+// A full disk fails the run with the file's name, for the text and the
+// picture; a small form's text fits the stream's buffer, so only the flush fails.
+TEST_F(ScreenTool, AFullDiskFailsTheRun) {
+  const std::string form = (dir_ / "small.txt").string();
+  std::ofstream(form, std::ios::binary) << "object Screen: TGPanel\r\n  Width = 10\r\nend\r\n";
+  for (const char* option : {"--resave", "--png"}) {
+    std::string out;
+    EXPECT_EQ(RunTool(std::string(option) + " /dev/full " + form, out), 1) << option;
+    EXPECT_NE(out.find("vq7-screen: Cannot create file \"/dev/full\". No space left on device"), std::string::npos)
+        << option << ": " << out;
+  }
+}
+
 }  // namespace
 }  // namespace vq

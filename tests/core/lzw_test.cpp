@@ -12,6 +12,8 @@
 namespace vq::test {
 namespace {
 
+constexpr int64_t kUnbounded = INT64_MAX;
+
 // Lists the codes of a packed stream the way a reader sees them: 257 widens,
 // 258 returns to 9 bits, 256 ends.
 std::vector<int> Codes(const std::string& packed) {
@@ -63,7 +65,7 @@ TEST(LZW, SmallInputsPackToExactBytes) {
   for (const auto& c : cases) {
     EXPECT_EQ(Pack(c.input), c.packed) << c.input;
     std::string back;
-    EXPECT_EQ(LZWDecompressBytes(c.packed, back), kLZWOk);
+    EXPECT_EQ(LZWDecompressBytes(c.packed, back, kUnbounded), kLZWOk);
     EXPECT_EQ(back, c.input);
   }
 }
@@ -83,7 +85,7 @@ TEST(LZW, CodeFiveHundredElevenIsPrecededByAWidening) {
   EXPECT_EQ(codes[widen + 1], 511);
   EXPECT_EQ(codes[widen - 1], 510);
   std::string back;
-  EXPECT_EQ(LZWDecompressBytes(packed, back), kLZWOk);
+  EXPECT_EQ(LZWDecompressBytes(packed, back, kUnbounded), kLZWOk);
   EXPECT_EQ(back, run);
 }
 
@@ -105,7 +107,7 @@ TEST(LZW, FullTableClearsAndStartsAgainAtNineBits) {
   // After the clear the next code is a plain byte at 9 bits.
   EXPECT_LT(codes[clear + 1], 256);
   std::string back;
-  EXPECT_EQ(LZWDecompressBytes(packed, back), kLZWOk);
+  EXPECT_EQ(LZWDecompressBytes(packed, back, kUnbounded), kLZWOk);
   EXPECT_EQ(back, data);
 }
 
@@ -114,7 +116,7 @@ TEST(LZW, RoundTripsMixedData) {
   for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i % 97) + " of the hall plan\r\n";
   for (const auto& data : {text, Noise(100000, 3), std::string(1, '\0'), std::string(300000, '\xFF')}) {
     std::string back;
-    ASSERT_EQ(LZWDecompressBytes(Pack(data), back), kLZWOk);
+    ASSERT_EQ(LZWDecompressBytes(Pack(data), back, kUnbounded), kLZWOk);
     EXPECT_EQ(back, data);
   }
 }
@@ -124,7 +126,7 @@ TEST(LZW, CorruptInputIsRefused) {
   std::string out;
   // Cut anywhere before the end code.
   for (size_t cut : {size_t(1), size_t(2), packed.size() / 2, packed.size() - 2})
-    EXPECT_EQ(LZWDecompressBytes(packed.substr(0, cut), out), kLZWCorrupt) << cut;
+    EXPECT_EQ(LZWDecompressBytes(packed.substr(0, cut), out, kUnbounded), kLZWCorrupt) << cut;
 
   auto pack_codes = [](const std::vector<std::pair<int, int>>& codes) {
     std::string s;
@@ -151,9 +153,10 @@ TEST(LZW, CorruptInputIsRefused) {
       {"first code not a byte", {{259, 9}, {256, 9}}},
       {"clear followed by a string code", {{65, 9}, {258, 9}, {260, 9}, {256, 9}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(LZWDecompressBytes(pack_codes(c.codes), out), kLZWCorrupt) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(LZWDecompressBytes(pack_codes(c.codes), out, kUnbounded), kLZWCorrupt) << c.what;
   // A valid sequence in the same hand-made form decodes.
-  EXPECT_EQ(LZWDecompressBytes(pack_codes({{65, 9}, {66, 9}, {259, 9}, {256, 9}}), out), kLZWOk);
+  EXPECT_EQ(LZWDecompressBytes(pack_codes({{65, 9}, {66, 9}, {259, 9}, {256, 9}}), out, kUnbounded), kLZWOk);
   EXPECT_EQ(out, "ABAB");
 }
 
@@ -165,13 +168,38 @@ TEST(LZW, StreamsStartAtTheirPositionAndStopBehindTheEndCode) {
   const std::string tail = "trailing";
   TStringStream input(packed.DataString() + tail);
   TStringStream unpacked;
-  ASSERT_EQ(LZWDecompress(input, unpacked), kLZWOk);
+  ASSERT_EQ(LZWDecompress(input, unpacked, kUnbounded), kLZWOk);
   EXPECT_EQ(unpacked.DataString(), "HELLO HELLO HELLO");
   EXPECT_EQ(input.Position(), int64_t(packed.DataString().size()));
 
   TStringStream empty, nothing;
-  EXPECT_EQ(LZWDecompress(empty, nothing), kLZWOk);
+  EXPECT_EQ(LZWDecompress(empty, nothing, kUnbounded), kLZWOk);
   EXPECT_EQ(nothing.Size(), 0);
+}
+
+TEST(LZW, UnpackingStopsAtTheCallersBound) {
+  // 4 MiB of one byte packs to a few kilobytes: a small bomb.
+  const std::string data(4 << 20, 'x');
+  const std::string packed = Pack(data);
+  ASSERT_LT(packed.size(), size_t(16) << 10);
+  const int64_t size = int64_t(data.size());
+  struct Case {
+    int64_t bound;
+    int result;
+  } cases[] = {
+      {size, kLZWOk}, {size + 1, kLZWOk}, {size - 1, kLZWTooLarge}, {1 << 20, kLZWTooLarge}, {0, kLZWTooLarge}};
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(LZWDecompressBytes(packed, out, c.bound), c.result) << c.bound;
+    EXPECT_EQ(out.size(), c.result == kLZWOk ? data.size() : 0) << c.bound;
+
+    TStringStream input(packed), unpacked;
+    EXPECT_EQ(LZWDecompress(input, unpacked, c.bound), c.result) << c.bound;
+    EXPECT_LE(unpacked.Size(), c.bound);
+  }
+  // An empty source needs no room at all.
+  std::string nothing;
+  EXPECT_EQ(LZWDecompressBytes("", nothing, 0), kLZWOk);
 }
 
 }  // namespace

@@ -111,6 +111,31 @@ TEST(BitmapEditModel, DraggingTheEdgeStopsAtTwoHundredAndOnlyShrinkingAsks) {
   EXPECT_EQ(model.Caption(), "V-Adavo <Noname.bmp 10x40>");
 }
 
+TEST(BitmapEditModel, TheEdgeUnderThePointAndItsDrag) {
+  const struct {
+    QPoint at;
+    int32_t edge;
+  } edges[] = {{{36, 10}, 1}, {{28, 10}, 1}, {{37, 10}, 0}, {{10, 36}, 2},
+               {{36, 36}, 3}, {{27, 27}, 0}, {{10, 10}, 0}, {{31, 40}, 1}};
+  for (const auto& e : edges)
+    EXPECT_EQ(TBitmapEditModel::EdgeAt(e.at, {32, 32}), e.edge) << e.at.x() << "," << e.at.y();
+
+  test::TScriptedContext context;
+  TBitmapEditModel model;
+  EXPECT_FALSE(model.StartEdgeDrag({10, 10}, {32, 32}));
+  EXPECT_EQ(model.DragEdge(), 0);
+  // Pressed 2 pixels right of the corner: the offset stays with the mouse.
+  ASSERT_TRUE(model.StartEdgeDrag({34, 33}, {32, 32}));
+  EXPECT_EQ(model.EdgeDragTo({50, 41}), QSize(48, 40));
+  EXPECT_EQ(model.Caption(), "V-Adavo <Noname.bmp 48x40>");
+  // Back to the picture's size: nothing to resize, nothing modified.
+  EXPECT_EQ(model.EdgeDragTo({34, 33}), QSize(32, 32));
+  EXPECT_FALSE(model.EndEdgeDrag());
+  EXPECT_FALSE(model.Modified());
+  EXPECT_EQ(model.DragEdge(), 0);
+  EXPECT_TRUE(context.Dialogs.Questions().empty());
+}
+
 TEST(BitmapEditModel, SaveQuestionAnswers) {
   test::TTempFolder folder;
   const struct {

@@ -419,6 +419,18 @@ TEST(FormEditorModel, BrokenTextStaysInTheTextViewWithItsLine) {
   EXPECT_EQ(model.FormText(), opened);
 }
 
+// A full disk raises, naming the file, instead of passing for a save.
+TEST(FormEditorModel, SavingOnAFullDiskRaises) {
+  TFormEditorModel model;
+  model.LoadForm(kTwoButtons);
+  try {
+    model.SaveToFile("/dev/full");
+    ADD_FAILURE() << "saved on a full disk";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"/dev/full\". No space left on device");
+  }
+}
+
 TEST(FormEditorModel, FailedFileLoadRestoresTheOpenedForm) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vq7formeditor_" + std::to_string(::getpid()));

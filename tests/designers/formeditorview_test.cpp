@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -40,6 +41,8 @@
 #include "kernel/taskkernel.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "shell/hooks/mapeditors.h"
+#include "shell/hooks/mapeditors_p.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/languageevent.h"
@@ -580,6 +583,118 @@ TEST_F(FormEditorInspector, AnItemListsPickIsInspectedAndItsEditsReachTheList) {
   list.RemoveSelected();
   EXPECT_EQ(menu->Items()->Count(), 1);
   EXPECT_TRUE(inspector.Shows("Left")) << "the panel is shown again";
+}
+
+// An item list beside the designer follows every kind of change the
+// designer makes, not only its inspector's: each change refreshes the list
+// (items added behind its back appear) and reaches the handler it chained
+// in front of, with its kind.
+TEST_F(FormEditorInspector, AnItemListFollowsEveryKindOfDesignerChange) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  object mnuPay: tMenuPanel\r\n"
+      "    Left = 10\r\n"
+      "    Top = 10\r\n"
+      "    Width = 200\r\n"
+      "    Height = 100\r\n"
+      "  end\r\n"
+      "end\r\n",
+      false);
+  editor.show();
+  std::vector<int> heard;
+  editor.OnChange = [&](TObject*, int change) { heard.push_back(change); };
+  auto* menu = ObjectAs<tMenuPanel>(editor.Model().DesignForm()->FindComponent("mnuPay"));
+  ASSERT_NE(menu, nullptr);
+  TfmMenuItems list(&editor, *menu->Items(), [menu] { menu->ResetPath(true); });
+  list.Refresh();
+  TFormDesignSurface& surface = editor.Model().Surface();
+  int added = 0;
+  // An item the list was not told of: the next change shows it.
+  const auto addBehind = [&] {
+    static_cast<TGMenuItem*>(menu->Items()->Add())->SetText("Item " + std::to_string(++added));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::vector<int> kinds;
+  } cases[] = {
+      {"inserted from the palette",
+       [&] {
+         context.Dialogs.AnswerText("lblNote");
+         editor.ArmPalette("TGLabel");
+         surface.MouseDown(300, 200);
+         surface.MouseUp(300, 200);
+       },
+       {dcInserted}},
+      {"moved by the mouse",
+       [&] {
+         surface.MouseDown(305, 205);
+         surface.MouseMove(325, 215);
+         surface.MouseUp(325, 215);
+       },
+       {dcMoved}},
+      {"brought to the front", [&] { editor.Action("aToFront")->trigger(); }, {dcForm}},
+      {"deleted", [&] { editor.Action("aDelete")->trigger(); }, {dcDeleting, dcForm}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    heard.clear();
+    addBehind();
+    c.change();
+    EXPECT_EQ(heard, c.kinds);
+    EXPECT_EQ(list.Tree()->topLevelItemCount(), added);
+  }
+  // Selecting changes nothing.
+  heard.clear();
+  editor.Action("aSelectAll")->trigger();
+  EXPECT_TRUE(heard.empty());
+}
+
+// The panel whose items a list shows goes: the list lets go of them at
+// once and closes; the designer's later changes no longer reach it.
+TEST_F(FormEditorInspector, AnItemListLetsGoWhenItsPanelIsDeleted) {
+  RegisterItemListEditors();
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  object mnuPay: tMenuPanel\r\n"
+      "    Left = 10\r\n"
+      "    Top = 10\r\n"
+      "    Width = 200\r\n"
+      "    Height = 100\r\n"
+      "  end\r\n"
+      "end\r\n",
+      false);
+  editor.show();
+  editor.activateWindow();
+  auto* menu = ObjectAs<tMenuPanel>(editor.Model().DesignForm()->FindComponent("mnuPay"));
+  ASSERT_NE(menu, nullptr);
+  editor.Model().Surface().Select(menu);
+  // The row's button, as the inspector runs it.
+  TMenuItemsProperty row(nullptr, 1, nullptr);
+  row.SetPropEntry(0, menu, menu->ClassType()->FindProperty("Items"));
+  TEditInfo info;
+  row.ButtonClick(info);
+  TfmMenuItems* list = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<TfmMenuItems*>(w)) list = found;
+  ASSERT_NE(list, nullptr);
+  QPointer<TfmMenuItems> alive(list);
+  editor.Model().Surface().Select(menu);
+  editor.Action("aDelete")->trigger();
+  ASSERT_EQ(editor.Model().DesignForm()->FindComponent("mnuPay"), nullptr);
+  EXPECT_TRUE(list->Orphaned());
+  EXPECT_TRUE(list->isHidden());
+  // Undo brings a new panel; the list of the old one hears nothing of it.
+  editor.Action("aUndo")->trigger();
+  ASSERT_NE(editor.Model().DesignForm()->FindComponent("mnuPay"), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull()) << "closed";
 }
 
 // Events of a predefined binding show as such and open nothing.

@@ -250,7 +250,7 @@ TEST_F(HallPlanDesignTest, BlobsWrittenOnlyWhenTheirContentIsDue) {
   ASSERT_TRUE(design_->SavePlan());
   EXPECT_EQ(store_->Written, std::vector<std::string>({"HALLPLANIMAGE24"}));
   std::string unpacked;
-  ASSERT_EQ(LZWDecompressBytes(store_->Blobs["HALLPLANIMAGE24"], unpacked), kLZWOk);
+  ASSERT_EQ(LZWDecompressBytes(store_->Blobs["HALLPLANIMAGE24"], unpacked, THallPlan::kMaxPictureSize), kLZWOk);
   EXPECT_EQ(HallPlanPictureFromBytes(unpacked).size(), QSize(16, 8));
   store_->Written.clear();
   design_->Panel()->GetItem(0)->SetPosition(150, 100);
@@ -273,7 +273,7 @@ TEST_F(HallPlanDesignTest, PictureChangedOnThePanelIsSavedAndAClearedOneStaysCle
   EXPECT_TRUE(design_->PictureChanged());
   ASSERT_TRUE(design_->SavePlan());
   std::string unpacked;
-  ASSERT_EQ(LZWDecompressBytes(store_->Blobs["HALLPLANIMAGE24"], unpacked), kLZWOk);
+  ASSERT_EQ(LZWDecompressBytes(store_->Blobs["HALLPLANIMAGE24"], unpacked, THallPlan::kMaxPictureSize), kLZWOk);
   EXPECT_EQ(HallPlanPictureFromBytes(unpacked).size(), QSize(12, 6));
 
   design_->Panel()->SetPicture(nullptr);

@@ -24,6 +24,7 @@
 #include "domain/model/itemsof.h"
 #include "domain/staff/access.h"
 #include "refedit/tree/chooser.h"
+#include "refedit/views/itemstate.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -208,6 +209,26 @@ TEST_F(PictureLibrary, ProtectedListsTakeNothingAndUnreadableFilesAreReported) {
   EXPECT_EQ(PictureNames(kDemoPictureList), std::vector<std::string>{"tea.bmp"});
   ASSERT_EQ(context_.Dialogs.MessageTexts().size(), 1u);
   EXPECT_EQ(context_.Dialogs.MessageTexts()[0], "Illegal image format in " + temp_.File("notes.bmp") + ".");
+}
+
+// The preset locks hold on every path of the window, not only the drop: a
+// read-only preset list is not deleted and carries the lock mark, its
+// pictures are locked too; a user list is not protected.
+TEST_F(PictureLibrary, APresetListIsProtectedOnEveryPathNotOnlyTheDrop) {
+  TReferentItem* preset = List(kDemoPresetPictureList);
+  TReferentItem* user = List(kDemoPictureList);
+  EXPECT_EQ(IsPresetProtected(preset), 0x39);
+  EXPECT_EQ(IsPresetProtected(user), 0);
+  EXPECT_EQ(GetItemStateIndex(preset, true), 4) << "the lock mark";
+  EXPECT_EQ(GetItemStateIndex(user, true), 0);
+  TImageNode inside;
+  inside.FParent = kDemoPresetPictureList;
+  EXPECT_EQ(IsPresetProtected(&inside), 0x31);
+  ASSERT_TRUE(window_->SelectGroups({preset}));
+  EXPECT_FALSE(window_->DeleteItems({preset}));
+  EXPECT_FALSE(IsItemDeleted(preset));
+  ASSERT_TRUE(ObjectAs<TVQ7ImageList>(preset)->RereadInternal(false));
+  EXPECT_FALSE(IsItemDeleted(preset)) << "nor on the server";
 }
 
 TEST_F(PictureLibrary, AListMadeInTheWindowIsTheUsersEvenAsACopyOfAPreset) {

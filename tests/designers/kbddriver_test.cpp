@@ -251,7 +251,14 @@ TEST_F(KeyboardDriverFetchTest, UnpackingAndFolderFailuresLeaveNoFile) {
   EXPECT_EQ(CodeOf([&] { PrepareKeyboardDriver("KBD.DLL", 1, temp_.Path(), nullptr); }), 701);
   served_.clear();  // unpacks to nothing
   EXPECT_EQ(CodeOf([&] { PrepareKeyboardDriver("KBD.DLL", 1, temp_.Path(), nullptr); }), 701);
+  // Unpacks past the most a description takes (64 KiB): stopped there.
+  served_ = Packed(std::string(64 * 1024 + 1, '\n'));
+  EXPECT_EQ(CodeOf([&] { PrepareKeyboardDriver("KBD.DLL", 1, temp_.Path(), nullptr); }), 701);
   EXPECT_TRUE(std::filesystem::is_empty(KeyboardDriverFolder(temp_.Path())));
+  served_ = Packed(std::string(64 * 1024, '\n'));
+  EXPECT_EQ(CodeOf([&] { PrepareKeyboardDriver("FULL.DLL", 1, temp_.Path(), nullptr); }), 0);
+  EXPECT_EQ(ReadFile(Driver("FULL.DLL")).size(), 64u * 1024);
+  std::filesystem::remove(Driver("FULL.DLL"));
 
   // The driver folder's place is taken by a file.
   TTempFolder other{"vq_kbddriver"};

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "check/view/sampledata.h"
@@ -214,6 +215,14 @@ TEST_F(DemoMaketDesigner, TheFiscalReceiptsPreviewPricesItsDishes) {
     const size_t total = previewed.find("TOTAL");
     ASSERT_NE(total, std::string::npos);
     EXPECT_EQ(previewed.find('-', total), std::string::npos) << "seed " << seed << ": a negative total\n" << previewed;
+    // Each payment names its currency, and none prints twice.
+    std::istringstream lines(previewed);
+    std::vector<std::string> paid;
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Paid", 0) == 0) paid.push_back(line);
+    for (const std::string& row : paid) EXPECT_NE(row.substr(0, 6), "Paid  ") << "seed " << seed << "\n" << previewed;
+    EXPECT_EQ(std::set<std::string>(paid.begin(), paid.end()).size(), paid.size()) << "seed " << seed << "\n"
+                                                                                   << previewed;
   }
   ResetSampleData();
 }

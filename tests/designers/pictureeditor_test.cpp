@@ -143,6 +143,11 @@ TEST_F(PictureEditor, LoadAcceptsPicturesAndRefusesOtherFilesSaveWritesABitmap) 
   context_.Dialogs.AnswerFile("");
   form.Button("btnLoad")->click();
   EXPECT_EQ(RasterOfPictureBytes(form.Picture()).Width(), 10);
+  // A full disk is reported, not taken for a save.
+  context_.Dialogs.AnswerFile("/dev/full");
+  form.Button("btnSave")->click();
+  ASSERT_EQ(context_.Dialogs.MessageTexts().size(), 2u);
+  EXPECT_EQ(context_.Dialogs.MessageTexts()[1], "Cannot create file \"/dev/full\". No space left on device");
 }
 
 TEST_F(PictureEditor, EditOpensTheBitmapEditorAndTakesItsPictureOnOkOnly) {

@@ -237,6 +237,12 @@ TEST_F(ReceiptFormat, OkAnswersWhetherTheFormatChangedAndALoadedFileAlwaysCounts
   EXPECT_NE(again->Panel()->FindComponent("Format2"), nullptr);
   EXPECT_EQ(again->Surface().Selection(), std::vector<TVisualComponent*>{again->Line(1)});
   EXPECT_THROW(again->LoadFromFile(folder.File("missing.dfm")), EFOpenError);
+  // A full disk raises instead of passing for a save, also for a format small
+  // enough to wait in the stream's buffer until the flush (kind 0's, 1,011 bytes).
+  EXPECT_THROW(model->SaveToFile("/dev/full"), EFCreateError);
+  auto small = Open(0);
+  ASSERT_LT(small->PanelText().size(), 1024u);
+  EXPECT_THROW(small->SaveToFile("/dev/full"), EFCreateError);
 }
 
 TEST_F(ReceiptFormat, AnUnreadableFormatShowsError604AndOpensEmpty) {

@@ -110,6 +110,34 @@ TEST_F(StoredFormTest, BinaryAndFormExtrasAreReadAndTextWithoutThemIsWritten) {
   EXPECT_EQ(ComponentTextToBinary(kPayForm).substr(0, 4), "TPF0");
 }
 
+// What the stored form republishes of a form: the scroll bars and every
+// form event, read and written again as they came.
+TEST_F(StoredFormTest, TheFormsScrollBarsAndEventsComeBackAsStored) {
+  // Written by the form's published order: the scroll bars before the size,
+  // the events after it.
+  std::string stored = Replace(kPayForm, "  Color = 12632256\r\n  Left = 0\r\n",
+                               "  Color = 12632256\r\n"
+                               "  HorzScrollBar.Range = 800\r\n"
+                               "  HorzScrollBar.Visible = False\r\n"
+                               "  VertScrollBar.Increment = 16\r\n"
+                               "  Left = 0\r\n");
+  stored = Replace(stored, "  Width = 400\r\n  object btnPay",
+                   "  Width = 400\r\n"
+                   "  OnCanResize = FormCanResize\r\n"
+                   "  OnCloseQuery = FormCloseQuery\r\n"
+                   "  OnMouseWheel = FormMouseWheel\r\n"
+                   "  OnShortCut = FormShortCut\r\n"
+                   "  object btnPay");
+  tEventList events;
+  std::unique_ptr<TvqStoredForm> form;
+  ASSERT_NO_THROW(form = CreateStoredForm(stored, &events));
+  EXPECT_EQ(form->HorzScrollBar()->Range, 800);
+  EXPECT_FALSE(form->HorzScrollBar()->Visible);
+  EXPECT_EQ(form->VertScrollBar()->Increment, 16);
+  EXPECT_EQ(events.FindName(form.get(), form->ClassType()->FindProperty("OnMouseWheel")), "FormMouseWheel");
+  EXPECT_EQ(SaveStoredForm(form.get(), &events), stored);
+}
+
 TEST_F(StoredFormTest, OnlyScreenComponentsAndTheEventStorageAreMade) {
   // A nested form, an unregistered class and an event storage inside a panel are skipped.
   const std::string hostile = Replace(kPayForm, "  object btnPay: TGButton\r\n",

@@ -3,6 +3,7 @@
 // the HPData file), the SQL round trip of a large plan, and the notifier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +20,7 @@
 #include "localdb/refsql/sqlrwqueries.h"
 #include "localdb/sqlite/sqlitekinds.h"
 #include "rtl/scopeguard.h"
+#include "support/localdb_fixture.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -297,7 +299,7 @@ void RoundTripTwoHundredTables(THallPlans* plans, IItemSaveLoadIntf* intf) {
   ASSERT_TRUE(intf->loadBlob(plan, "ORDIMG24", stored));
   EXPECT_LT(stored.size(), picture.size());
   std::string unpacked;
-  EXPECT_EQ(LZWDecompressBytes(stored, unpacked), kLZWOk);
+  EXPECT_EQ(LZWDecompressBytes(stored, unpacked, THallPlan::kMaxPictureSize), kLZWOk);
   EXPECT_EQ(unpacked, picture);
 
   // The collection reads the plan back from the database.
@@ -338,6 +340,22 @@ TEST_F(HallsTest, PlanItemsRoundTripThroughTheirOwnTable) {
   auto columns = driver.executeQuery(
       kAlias, "SELECT COUNT(*) FROM pragma_table_info('HALLPLANS') WHERE UPPER(name) = 'ITEMS'", {});
   EXPECT_EQ(columns->Fields(0).AsInteger(), 0);
+}
+
+// A stored picture that would unpack past the most a plan's picture takes is
+// refused with a note in the log, before it is unpacked whole.
+TEST_F(HallsTest, APictureThatUnpacksPastItsBoundIsRefused) {
+  std::string bomb;
+  ASSERT_EQ(LZWCompressBytes(std::string(size_t(THallPlan::kMaxPictureSize) + 1, '\0'), bomb), kLZWOk);
+  ASSERT_LT(bomb.size(), size_t(64) << 10);
+  ScopedLogCapture log;
+  EXPECT_EQ(THallPlan::UnpackBlob("HALLPLANIMAGE24", bomb), "");
+  const std::vector<std::string> lines = log.Lines();
+  const std::string expected =
+      "Hall plan picture HALLPLANIMAGE24 unpacks to more than " + std::to_string(THallPlan::kMaxPictureSize) + " bytes";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(expected) != std::string::npos;
+  })) << ::testing::PrintToString(lines);
 }
 
 TEST_F(HallsTest, PictureInFileModeGoesThroughTheHPDataFolder) {

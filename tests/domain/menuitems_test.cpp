@@ -7,7 +7,10 @@
 #include "domain/stations/devicelookup.h"
 #include "domain_fixture.h"
 #include "refs/items/leafcollections.h"
+#include "refs/streams/xmlreader.h"
 #include "rtl/scopeguard.h"
+
+#include <pugixml.hpp>
 
 namespace vq::test {
 namespace {
@@ -283,6 +286,26 @@ TEST_F(MenuTest, NewItemsAndCategoriesTakeTheirKindFromTheClass) {
   category.InitNew();
   EXPECT_EQ(category.FCategKind, 1);
   EXPECT_EQ(category.GetRealClass(), TCategListItemTarif::StaticClass());
+}
+
+// A dish read from an XML exchange file takes only values its properties
+// hold: a start of sale 10^30 ms away and cooking minutes past a SmallInt
+// are refused, the dish keeping what it had.
+TEST_F(MenuTest, ADishFromAnExchangeFileTakesOnlyValuesItsPropertiesHold) {
+  const struct {
+    const char* property;
+    const char* text;
+  } refused[] = {{"SalesTerms_StartSale", "1000000000000000000000000000000"}, {"CookMins", "70000"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.property);
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child("Item");
+    node.append_attribute(c.property) = c.text;
+    const double startSale = item_->FStartSale.Value();
+    EXPECT_THROW(ReadObjectFromXML(*item_, node), EConvertError);
+    EXPECT_EQ(item_->FStartSale.Value(), startSale);
+    EXPECT_EQ(item_->FCookMins, 0);
+  }
 }
 
 }  // namespace

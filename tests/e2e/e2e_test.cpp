@@ -421,9 +421,9 @@ TEST_F(EndToEnd, ServerFunctionsServeLoggedInUsersWithinTheirPrivileges) {
       {a_.get(), "call RPCGetManVersions", "OK 7.6.5.459|SQLite vq7.sqlite"},
       {a_.get(), "call RPCGetPriceCalcQueueSize", "OK 0|0|0"},
       // The employee's default restaurant: the own one, an existing restaurant.
-      {a_.get(), "call RPCSetEmployeeRest 1 2", "OK "},
+      {a_.get(), "call RPCSetEmployeeRest 1 5", "OK "},
       {a_.get(), "call RPCSetEmployeeRest 1 9", "ERR 5113 "},
-      {b_.get(), "call RPCSetEmployeeRest 100 2", "OK "},
+      {b_.get(), "call RPCSetEmployeeRest 100 5", "OK "},  // Hilltop Grill
       // Commands whose subsystem the server lacks refuse once the privilege passes.
       {a_.get(), "call RefBackupRestore 0 25 x", "ERR 5161 "},
       {a_.get(), "call RefRecalcCubes", "ERR 5112 "},

@@ -28,7 +28,7 @@ class ManagerEditors : public EditManagers {
 };
 
 // Dishes 1 to 3 of the first category; Anna (100) waits in restaurant 1
-// (role 12); Ben (101) has his only role in restaurant 2 (22).
+// (role 12); Ben (101) has his only role in restaurant 5, Hilltop Grill (22).
 TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   auto a = Manager("A");
   ASSERT_EQ(a->Ask("form TfmCategEdit").rfind("OK", 0), 0u);
@@ -41,10 +41,10 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
 
   ASSERT_EQ(a->Ask("open 63").rfind("OK", 0), 0u);
   ASSERT_EQ(a->Ask("select 100"), "OK");
-  ASSERT_EQ(a->Ask("type RESTAURANTS^2 22"), "OK");  // "Waiters 2"
-  EXPECT_EQ(a->Ask("show RESTAURANTS^2"), "OK 22");
+  ASSERT_EQ(a->Ask("type RESTAURANTS^5 22"), "OK");  // "Waiters 2"
+  EXPECT_EQ(a->Ask("show RESTAURANTS^5"), "OK 22");
   ASSERT_EQ(a->Ask("save"), "OK");
-  EXPECT_EQ(a->Ask("show RESTAURANTS^2"), "OK 22") << a->Ask("asked");
+  EXPECT_EQ(a->Ask("show RESTAURANTS^5"), "OK 22") << a->Ask("asked");
   EXPECT_EQ(a->Ask("show RESTAURANTS^1"), "OK 12");
 
   ASSERT_EQ(a->Ask("open 78").rfind("OK", 0), 0u);
@@ -60,7 +60,7 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   // Clearing Ben's only role: refused, nothing to save.
   ASSERT_EQ(a->Ask("open 63").rfind("OK", 0), 0u);
   ASSERT_EQ(a->Ask("select 101"), "OK");
-  const std::string refused = a->Ask("type RESTAURANTS^2 ");
+  const std::string refused = a->Ask("type RESTAURANTS^5 ");
   EXPECT_NE(refused.find("there must be at least one role assigned to an employee"), std::string::npos) << refused;
   EXPECT_EQ(a->Ask("undo"), "OK");
 
@@ -74,14 +74,14 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
 
   ASSERT_EQ(b->Ask("open 63").rfind("OK", 0), 0u);
   ASSERT_EQ(b->Ask("select 100"), "OK");
-  EXPECT_EQ(b->Ask("show RESTAURANTS^2"), "OK 22");
+  EXPECT_EQ(b->Ask("show RESTAURANTS^5"), "OK 22");
   EXPECT_EQ(b->Ask("show RESTAURANTS^1"), "OK 12") << "the first restaurant's role stays";
   // The view names the role, not its ident.
-  const std::string named = b->Ask("display RESTAURANTS^2");
+  const std::string named = b->Ask("display RESTAURANTS^5");
   EXPECT_EQ(named.rfind("OK ", 0), 0u) << named;
   EXPECT_NE(named.find("Waiters 2"), std::string::npos) << named;
   ASSERT_EQ(b->Ask("select 101"), "OK");
-  EXPECT_EQ(b->Ask("show RESTAURANTS^2"), "OK 22") << "Ben's only role stays";
+  EXPECT_EQ(b->Ask("show RESTAURANTS^5"), "OK 22") << "Ben's only role stays";
 
   ASSERT_EQ(b->Ask("open 78").rfind("OK", 0), 0u);
   ASSERT_EQ(b->Ask("select 9001"), "OK");
@@ -110,8 +110,8 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
       entry += t.Ask("print AVAILABILITYSCHEDULES " + std::to_string(ident) + " " + field).substr(3) + " ";
     entries.insert(entry);
   }
-  const std::multiset<std::string> expected = {"137 1 10 1 2 ", "137 1 10 2 2 ", "137 1 10 3 2 ", "137 2 10 1 2 ",
-                                               "137 2 10 2 2 ", "137 2 10 3 2 ", "137 3 10 4 2 ", "137 4 10 4 2 ",
+  const std::multiset<std::string> expected = {"137 1 10 1 2 ", "137 1 10 2 2 ", "137 1 10 3 2 ", "137 5 10 1 2 ",
+                                               "137 5 10 2 2 ", "137 5 10 3 2 ", "137 3 10 4 2 ", "137 4 10 4 2 ",
                                                "137 3 10 5 1 ", "137 4 10 5 2 "};
   EXPECT_EQ(entries, expected);
   ASSERT_EQ(t.Ask("load CLASSINFOS").rfind("OK ", 0), 0u);

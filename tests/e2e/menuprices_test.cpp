@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "editmanagers.h"
+#include "refserv/demodata.h"
 
 namespace vq::test {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(MenuPriceManagers, ACurrentRestaurantChoiceReachesTheOtherManager) {
   }
   const std::string before = b->Ask("show DefaultRestaurant");
   ASSERT_EQ(before.rfind("OK ", 0), 0u) << before;
-  std::string ident = "2";
+  std::string ident = std::to_string(kDemoHilltop);
   std::string answer = a->Ask("restaurant " + ident);
   if (answer == "OK unchanged") {
     ident = "1";

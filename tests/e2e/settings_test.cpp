@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editmanagers.h"
+#include "refserv/demodata.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7TESTSTATION_PATH[];
@@ -111,7 +112,7 @@ TEST_F(SettingsEndToEnd, ARegionsPeriodAndANewScheduleReachTheOtherManagerAndThe
   ASSERT_EQ(a->Ask("save"), "OK");
 
   // A makes Hilltop Grill a schedule of its own and opens it on Mondays.
-  OpenOn(*a, kRestaurants, 2);
+  OpenOn(*a, kRestaurants, kDemoHilltop);
   ASSERT_EQ(a->Ask("type OperationalHours -1"), "OK");
   // The row holds the new period's ident (the server names it after the restaurant, below).
   const std::string created = a->Ask("showin OperationalHours");
@@ -129,7 +130,7 @@ TEST_F(SettingsEndToEnd, ARegionsPeriodAndANewScheduleReachTheOtherManagerAndThe
   EXPECT_TRUE(
       AnswersEventually(*b, "children AvailabilitySchedule/Old Town", "OK Riverside Bistro=1|Hilltop Grill=1", &last))
       << last;
-  OpenOn(*b, kRestaurants, 2);
+  OpenOn(*b, kRestaurants, kDemoHilltop);
   EXPECT_TRUE(AnswersEventually(*b, "showin OperationalHours", "OK " + period, &last)) << last;
   EXPECT_TRUE(AnswersEventually(*b, "showin OperationalHours/Monday", "OK 08:00:00 - 23:30:00", &last)) << last;
   EXPECT_EQ(b->Ask("showin OperationalHours/Tuesday"), "OK ");
@@ -147,9 +148,9 @@ TEST_F(SettingsEndToEnd, ARegionsPeriodAndANewScheduleReachTheOtherManagerAndThe
     EXPECT_EQ(t->Ask("print AVAILABILITYSCHEDULES " + ident + " ObjectRefNo"), std::string("OK ") + kMenuItems);
     restaurants.push_back(t->Ask("print AVAILABILITYSCHEDULES " + ident + " SalePointID"));
   }
-  EXPECT_EQ(restaurants, (std::vector<std::string>{"OK 1", "OK 2"})) << entries;
+  EXPECT_EQ(restaurants, (std::vector<std::string>{"OK 1", "OK " + std::to_string(kDemoHilltop)})) << entries;
 
-  EXPECT_EQ(t->Ask("print RESTAURANTS 2 OperationalHours"), "OK " + period);
+  EXPECT_EQ(t->Ask("print RESTAURANTS " + std::to_string(kDemoHilltop) + " OperationalHours"), "OK " + period);
   EXPECT_EQ(t->Ask("print PERIODS " + period), "OK Hilltop Grill");
   EXPECT_EQ(t->Ask("print PERIODS " + period + " Parent"), "OK 1");
   const std::string details = t->Ask("where PERIODDETAILS " + period + " Period");

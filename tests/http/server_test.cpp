@@ -9,8 +9,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -95,6 +97,43 @@ class TFileFailureManager : public IHTTPContentManager {
   }
 };
 
+// Holds every POST to /hold until opened, counting how many it holds at once
+// (each held request holds its connection's thread).
+class THoldingManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
+    if (request.Document != "/hold") return false;
+    std::unique_lock g(lock_);
+    most_ = std::max(most_, ++held_);
+    changed_.notify_all();
+    changed_.wait(g, [&] { return open_; });
+    --held_;
+    response.ContentType = "text/plain";
+    response.SetContentStream(std::to_string(request.Body.size()));
+    return true;
+  }
+  // Waits (at most 10 s) until count requests are held.
+  bool Holds(int count) {
+    std::unique_lock g(lock_);
+    return changed_.wait_for(g, std::chrono::seconds(10), [&] { return held_ >= count; });
+  }
+  void Open() {
+    std::lock_guard g(lock_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  int Most() {
+    std::lock_guard g(lock_);
+    return most_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int held_ = 0, most_ = 0;
+  bool open_ = false;
+};
+
 // An endpoint that wants credentials it never accepts.
 class TLockedEndpoint : public TAPIv1 {
  public:
@@ -142,7 +181,7 @@ class HttpServer : public ::testing::Test {
     fs::remove_all(keys_);
   }
   int Start(THTTPSettings settings = {}, bool tls = false) {
-    settings.Threads = 4;
+    if (settings.Threads == 0) settings.Threads = 4;
     server_ = std::make_unique<Tvq7HTTPServer>(settings, &managers_);
     server_->SetBindAddress("127.0.0.1");
     server_->SetBindPort(0);
@@ -838,6 +877,62 @@ TEST_F(HttpServer, LargeBodiesLeaveNoMemoryBehind) {
   // A request's body is freed before its answer goes out.
   const std::int64_t left = ResidentKb() - before - static_cast<std::int64_t>(body.capacity() / 1024);
   EXPECT_LT(left, 24 * 1024) << "KiB left resident after " << kClients * kRounds << " bodies of 16 MiB";
+}
+
+// The bodies read or handled at once stay within their bound, all
+// connections together: a request whose body does not fit waits, unread,
+// until one is done with, then is served; one that waits past its time-out
+// is answered 503. Nothing is refused while there is room.
+TEST_F(HttpServer, BodiesInFlightStayWithinTheirBound) {
+  auto holding = std::make_shared<THoldingManager>();
+  managers_.insert(managers_.begin(), holding);
+  THTTPSettings settings;
+  settings.MaxBodiesInFlight = 2u << 20;
+  settings.Threads = 16;  // a held request holds its thread: the others run on threads of their own
+  Start(settings);
+  // The first connection goes to the thread that also accepts: a short one, so no held one does.
+  EXPECT_TRUE(StillServes());
+  const std::string body(1u << 20, 'b');
+  const std::string head =
+      "POST /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n";
+  std::vector<std::string> answers(5);
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    clients.emplace_back([&, i] { answers[i] = Raw(head + body, 15000); });
+  ASSERT_TRUE(holding->Holds(2));
+  // The others wait unread; a small request passes them by.
+  EXPECT_TRUE(StillServes());
+  EXPECT_EQ(holding->Most(), 2);
+  holding->Open();
+  for (auto& t : clients) t.join();
+  for (const std::string& answer : answers) {
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 40);
+    EXPECT_NE(answer.find("\r\n\r\n1048576"), std::string::npos);
+  }
+  EXPECT_EQ(holding->Most(), 2);
+}
+
+TEST_F(HttpServer, ABodyThatWaitsPastItsTimeOutIsRefused) {
+  auto holding = std::make_shared<THoldingManager>();
+  managers_.insert(managers_.begin(), holding);
+  THTTPSettings settings;
+  settings.MaxBodiesInFlight = 1u << 20;
+  settings.RequestTimeout = 300;
+  settings.Threads = 8;
+  Start(settings);
+  EXPECT_TRUE(StillServes());  // the accepting thread's connection: a short one
+  const std::string request = "POST /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: 1048576\r\n\r\n" +
+                              std::string(1u << 20, 'b');
+  std::string first;
+  std::thread client([&] { first = Raw(request, 15000); });
+  ASSERT_TRUE(holding->Holds(1));
+  // The second sends only its head: its body is not read while it waits.
+  EXPECT_EQ(Raw(request.substr(0, request.find("\r\n\r\n") + 4), 5000).rfind("HTTP/1.1 503", 0), 0u);
+  holding->Open();
+  client.join();
+  EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(holding->Most(), 1);
 }
 
 // A program the station starts (curl, a browser) inherits neither the

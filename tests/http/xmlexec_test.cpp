@@ -4,6 +4,7 @@
 // a "No changes" answer deletes.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -85,6 +86,20 @@ void RegisterTestCommands() {
         xfSynchronized);
     RegisterXMLFunction(
         "Secret", [](const pugi::xml_node&, pugi::xml_node&, std::string&, int, std::string&) {}, xfHidden);
+    RegisterXMLFunction(
+        "Tree",  // a reading command with a large result: N elements
+        [](const pugi::xml_node& c, pugi::xml_node& r, std::string&, int, std::string&) {
+          pugi::xml_node tree = r.append_child("Tree");
+          for (int i = 0; i < c.attribute("N").as_int(); ++i)
+            tree.append_child("Leaf").append_attribute("Value") = std::to_string(i).c_str();
+        },
+        xfReadOnly);
+    RegisterXMLFunction(
+        "WriteBody",  // a changing command with a body
+        [](const pugi::xml_node& c, pugi::xml_node&, std::string& body, int, std::string&) {
+          body = c.attribute("Text").value();
+        },
+        0);
     return true;
   }();
   (void)once;
@@ -413,6 +428,88 @@ TEST_F(XMLExecutorTest, AnAnswerPastItsSizeFailsTheCommandThatGrewIt) {
   const TAnswer single = Ask("<VQ7Query><VQ7CMD CMD=\"Body\" Text=\"" + std::string(9000, 'y') + "\"/></VQ7Query>");
   EXPECT_EQ(single.Attr("ErrorText"), "The answer exceeds 8192 bytes");
   EXPECT_EQ(single.Text.find("yyyy"), std::string::npos);
+}
+
+// Counts the bytes pugixml holds while it lives, and the most it held.
+class TTreeMemory {
+ public:
+  TTreeMemory()
+      : allocate_(pugi::get_memory_allocation_function()), deallocate_(pugi::get_memory_deallocation_function()) {
+    live_ = peak_ = 0;
+    pugi::set_memory_management_functions(Allocate, Deallocate);
+  }
+  ~TTreeMemory() { pugi::set_memory_management_functions(allocate_, deallocate_); }
+  TTreeMemory(const TTreeMemory&) = delete;
+  TTreeMemory& operator=(const TTreeMemory&) = delete;
+  static int64_t Peak() { return peak_; }
+
+ private:
+  static void* Allocate(size_t size) {
+    void* p = std::malloc(size);
+    if (p != nullptr) {
+      const int64_t now = live_ += int64_t(malloc_usable_size(p));
+      for (int64_t was = peak_; now > was && !peak_.compare_exchange_weak(was, now);) {
+      }
+    }
+    return p;
+  }
+  static void Deallocate(void* p) {
+    live_ -= int64_t(malloc_usable_size(p));
+    std::free(p);
+  }
+
+  static inline std::atomic<int64_t> live_{0}, peak_{0};
+  pugi::allocation_function allocate_;
+  pugi::deallocation_function deallocate_;
+};
+
+// A batch of reading commands with large results holds one result's tree at
+// a time, whatever the count: 64 results take about what one takes, not 64
+// times as much (the answer is text from the start, and counting it in the
+// metrics reads only its opening).
+TEST_F(XMLExecutorTest, ABatchHoldsOneResultTreeAtATime) {
+  auto peakOf = [&](int commands) {
+    std::string request = "<VQ7Query>";
+    for (int i = 0; i < commands; ++i) request += "<VQ7Command CMD=\"Tree\" N=\"2000\"/>";
+    request += "</VQ7Query>";
+    std::string text;
+    int64_t peak = 0;
+    {
+      TTreeMemory memory;
+      text = executor_.ProcessRequest(nullptr, request, 0);
+      peak = TTreeMemory::Peak();
+    }
+    pugi::xml_document answer;
+    EXPECT_TRUE(answer.load_string(text.c_str()));
+    EXPECT_EQ(answer.child("VQ7QueryResult").select_nodes("CommandResult/Tree/Leaf").size(), size_t(2000 * commands));
+    return peak;
+  };
+  const int64_t one = peakOf(1);
+  const int64_t many = peakOf(64);
+  EXPECT_LT(many, 2 * one) << "one result: " << one << " bytes, 64 results: " << many << " bytes";
+}
+
+// A changing command's result stays when a later command fails, without its
+// body; a reading one before it goes; the same results all stay when nothing fails.
+TEST_F(XMLExecutorTest, WrittenResultsKeepTheirPlacesAndBodies) {
+  const std::string ok = executor_.ProcessRequest(nullptr,
+                                                  "<VQ7Query><VQ7Command CMD=\"Tree\" N=\"1\"/>"
+                                                  "<VQ7Command CMD=\"WriteBody\" Text=\"&lt;Kept/&gt;\"/>"
+                                                  "<VQ7Command CMD=\"Body\" Text=\"&lt;Read/&gt;\"/></VQ7Query>",
+                                                  0);
+  EXPECT_NE(ok.find("Processed=\"3\"><CommandResult CMD=\"Tree\""), std::string::npos) << ok;
+  EXPECT_NE(ok.find("\"><Kept/></CommandResult><CommandResult CMD=\"Body\""), std::string::npos) << ok;
+  EXPECT_NE(ok.find("\"><Read/></CommandResult></VQ7QueryResult>"), std::string::npos) << ok;
+
+  const TAnswer failed =
+      Ask("<VQ7Query><VQ7Command CMD=\"Tree\" N=\"1\"/><VQ7Command CMD=\"WriteBody\" Text=\"&lt;Kept/&gt;\"/>"
+          "<VQ7Command CMD=\"Body\" Text=\"&lt;Read/&gt;\"/><VQ7Command CMD=\"NoSuch\"/></VQ7Query>");
+  std::string kept;
+  for (pugi::xml_node r : failed.Root().children("CommandResult"))
+    kept += std::string(r.attribute("CMD").value()) + (r.first_child() ? "+;" : ";");
+  EXPECT_EQ(kept, "WriteBody;NoSuch;") << failed.Text;
+  EXPECT_EQ(failed.Text.find("<Kept/>"), std::string::npos) << failed.Text;
+  EXPECT_EQ(failed.Attr("Processed"), "1");
 }
 
 TEST(XMLBlobText, Base64BreaksAfterEvery68Characters) {

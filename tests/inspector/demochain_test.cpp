@@ -703,7 +703,7 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
     return texts;
   };
   auto* anna = RefItemOf<TEmployee>(kEmployeesRefNo, 100);  // a waiter of restaurant 1
-  auto* ben = RefItemOf<TEmployee>(kEmployeesRefNo, 101);   // a waiter of restaurant 2
+  auto* ben = RefItemOf<TEmployee>(kEmployeesRefNo, 101);   // a waiter of the second restaurant
   ASSERT_TRUE(anna && ben);
   struct Case {
     const char* what;
@@ -711,10 +711,10 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
     std::vector<std::string> positions;
   } cases[] = {
       {"a table of restaurant 1", {mainHallTable}, {"Bar 1"}},
-      {"a table of restaurant 2", {otherRestaurantTable}, {"Bar 2"}},
+      {"a table of the second restaurant", {otherRestaurantTable}, {"Bar 2"}},
       {"tables of both", {mainHallTable, otherRestaurantTable}, {}},
       {"a waiter of restaurant 1", {anna}, {"Bar 1"}},
-      {"a waiter of restaurant 2", {ben}, {"Bar 2"}},
+      {"a waiter of the second restaurant", {ben}, {"Bar 2"}},
   };
   for (const Case& c : cases) {
     tServingPositionPropEditor editor(nullptr, int(c.objects.size()), nullptr);
@@ -738,7 +738,7 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   ASSERT_NE(admin, nullptr);
   for (auto [restaurant, roles] :
        {std::pair{1, std::vector<std::string>{"Administrators 1", "Dealers", "Managers 1", "Waiters 1"}},
-        std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
+        std::pair{kDemoHilltop, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
     TPropInfo row = *TEmployee::StaticClass()->FindProperty("Name");
     row.Index = restaurant;
     TPropEditLinkToSomeRestRoleItem editor(nullptr, 1, nullptr);

@@ -157,7 +157,8 @@ TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
 }
 
 TEST_F(SettingsDemo, OperationalHoursCreateASchedulePerRestaurantAndOneDetailPerDay) {
-  auto* hilltop = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 2, false)));
+  auto* hilltop =
+      ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, kDemoHilltop, false)));
   ASSERT_NE(hilltop, nullptr);
   ASSERT_EQ(hilltop->FOperationalHours.Value(), 0);
   TvqInspectorModel inspector;
@@ -264,7 +265,8 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   EXPECT_NE(asked[1].find("'Old Town' [sale points: 2]: change period for 1 item(-s) to 'Riverside hours'?"),
             std::string::npos)
       << asked[1];
-  for (int32_t restaurant : {1, 2}) EXPECT_EQ(FindAvailPeriod(restaurant, kMenuItemsRefNo, 1), kDemoRiversideHours);
+  for (int32_t restaurant : kDemoHallRestaurants)
+    EXPECT_EQ(FindAvailPeriod(restaurant, kMenuItemsRefNo, 1), kDemoRiversideHours);
 
   // A restaurant row: the group entry chosen by hand changes nothing.
   std::vector<std::unique_ptr<TvqPropertyEditor>> points;
@@ -276,9 +278,9 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   EXPECT_TRUE(hilltop->GetAttribute(paNotRecorded));
   EXPECT_EQ(hilltop->GetValueAt(0), kDemoRiversideHours);
   hilltop->SetValue(std::to_string(kNoGroupPeriod));
-  EXPECT_EQ(FindAvailPeriod(2, kMenuItemsRefNo, 1), kDemoRiversideHours);
+  EXPECT_EQ(FindAvailPeriod(kDemoHilltop, kMenuItemsRefNo, 1), kDemoRiversideHours);
   hilltop->SetValue("0");
-  EXPECT_EQ(FindAvailPeriod(2, kMenuItemsRefNo, 1), 0);
+  EXPECT_EQ(FindAvailPeriod(kDemoHilltop, kMenuItemsRefNo, 1), 0);
   EXPECT_EQ(FindAvailPeriod(1, kMenuItemsRefNo, 1), kDemoRiversideHours);
 
   // One custom property per restaurant; they get no rows of their own.

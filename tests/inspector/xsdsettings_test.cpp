@@ -572,6 +572,8 @@ TEST(TextBox, FilesUseTheEncodingOfTheChosenFilterAndAreSizeChecked) {
   EXPECT_EQ(bytes("plain.xml"), "<a>ü</a>");
   EXPECT_EQ(bytes("bom.xml"), "\xEF\xBB\xBF<a>ü</a>");
   EXPECT_EQ(bytes("wide.txt").substr(0, 4), std::string("\xFF\xFE<\0", 4));
+  // A full disk raises instead of passing for a save.
+  EXPECT_THROW(box.SaveToFile("/dev/full", 1), Exception);
   for (const char* name : {"plain.xml", "bom.xml", "wide.txt"}) {
     box.Text.clear();
     box.LoadFromFile(temp.File(name), 1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/lzw.h"
 #include "localdb/sqlite/sqlitekinds.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
@@ -162,6 +163,39 @@ TEST_F(XmlqTool, ReadingCommandsAnswerWhatTheDatabaseHolds) {
     EXPECT_FALSE(q.attribute("deprecated"));
   }
   EXPECT_EQ(names, "GetFunctions;GetItemBlob;GetRefData;GetRefItemBlob;GetRefList;");
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
+  return hex;
+}
+
+// A stored picture asked for unpacked is unpacked only up to the most a blob
+// may take (64 MiB): a bomb of 50 KB is refused with a clear error, not
+// unpacked into the answer.
+TEST_F(XmlqTool, AnUnpackedBlobPastItsBoundIsRefused) {
+  const std::string db = Copy("blobs.sqlite", "[SIFR] = 56");
+  std::string small, bomb;
+  ASSERT_EQ(LZWCompressBytes(std::string(1000, 'p'), small), kLZWOk);
+  ASSERT_EQ(LZWCompressBytes(std::string((size_t(64) << 20) + 1, '\0'), bomb), kLZWOk);
+  Sql(db, "UPDATE [HALLPLANS] SET [HALLPLANIMAGE24] = X'" + Hex(small) + "' WHERE [SIFR] = 1");
+  Sql(db, "UPDATE [HALLPLANS] SET [HALLPLANIMAGE24] = X'" + Hex(bomb) + "' WHERE [SIFR] = 2");
+  auto ask = [&](int ident, TAnswer& answer) {
+    Ask(db,
+        "<VQ7Query><VQ7CMD CMD=\"GetItemBlob\" RefName=\"HALLPLANS\" RefItemIdent=\"" + std::to_string(ident) +
+            "\" RefBlobName=\"HALLPLANIMAGE24\" UnpackedBlob=\"1\" EncodeBase64=\"0\"/></VQ7Query>",
+        answer);
+  };
+  TAnswer fits, refused;
+  ask(1, fits);
+  EXPECT_EQ(fits.Attr("Status"), "Ok") << fits.Text;
+  EXPECT_EQ(std::string(fits.Root().text().get()), std::string(1000, 'p'));
+  ask(2, refused);
+  EXPECT_EQ(refused.Attr("Status"), "Query Executing Error");
+  EXPECT_EQ(refused.Attr("ErrorText"), "Blob HALLPLANIMAGE24 unpacks to more than 67108864 bytes");
+  EXPECT_LT(refused.Text.size(), 4096u);
 }
 
 // Names of the menu items GetRefData writes with the filter given (an
@@ -332,12 +366,12 @@ TEST_F(XmlqTool, ChildItemsAndDefaultsFollowTheirOptions) {
   const Case cases[] = {
       {"RESTAURANTS", "0", ""},
       // The collection gets its root's children, so its items repeat none.
-      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
-      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
+      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#3,TVQ7Restaurant#4,TVQ7Restaurant#5"},
+      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#3,TVQ7Restaurant#4,TVQ7Restaurant#5"},
       {"RESTAURANTS", "2",
        "1>TCashGroup#1,TCashGroup#3,TCashGroup#9,THallPlan#1,THallPlan#2,TServingPosition#1,TRole#11,TRole#12,TRole#13,"
        "TRole#100008|"
-       "2>TCashGroup#2,THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},
+       "5>TCashGroup#2,THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},
       // Roles hold employees, another collection: none of the same one.
       {"ROLES", "1", ""},
       {"ROLES", "2",

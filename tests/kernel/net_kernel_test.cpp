@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -778,6 +779,66 @@ TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
   holdCv.notify_all();
   ErrorKernel().Reset();
   clients.clear();
+}
+
+// Stations that never read their events (16 of one user, one of its own)
+// are each closed once a backlog of events waits for them, well before
+// their user's budget of unread bytes runs out: reconnecting, a station
+// catches up by polling the server's events. A station that reads keeps
+// getting every event.
+TEST(NetUnreadBudget, AStationThatDoesNotReadItsEventsIsClosedAtItsBacklog) {
+  TNetSettings server = Station("B");
+  server.MaxUnreadEvents = 4u << 20;
+  TNetKernel b(server);
+  b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  b.Start();
+  auto log = std::make_shared<LogCapture>();
+  ErrorKernel().SetLogFileInterface(0, log);
+  std::mutex holdMutex;
+  std::condition_variable holdCv;
+  bool released = false;
+  std::atomic<int> readByC{0};
+  std::vector<std::unique_ptr<TNetKernel>> clients;
+  auto silent = [&](const std::string& name, std::int32_t user) {
+    clients.push_back(std::make_unique<TNetKernel>(Station(name)));
+    clients.back()->SetServerAddress("B", Address(b));
+    clients.back()->Start();
+    clients.back()->Listen(500, "B", [&](std::int32_t, TNetBytes) {
+      std::unique_lock lk(holdMutex);
+      holdCv.wait(lk, [&] { return released; });
+    });
+    b.SetStationUserId(name, user);
+  };
+  for (int i = 0; i < 16; ++i) silent("A" + std::to_string(i), 7);
+  silent("D", 9);
+  TNetKernel c(Station("C"));
+  c.SetServerAddress("B", Address(b));
+  c.Start();
+  c.Listen(500, "B", [&](std::int32_t, TNetBytes) { ++readByC; });
+  b.SetStationUserId("C", 8);
+  for (auto& client : clients) client->Call("B", "Echo", {}, 5000);
+  c.Call("B", "Echo", {}, 5000);
+
+  // 64 MiB of events in all, as a server's commits bring them: the reading station keeps up.
+  const TNetBytes block(256u << 10, 'x');
+  for (int i = 0; i < 256; ++i) {
+    b.SendEvent(500, block);
+    if (i % 8 == 7) ASSERT_TRUE(SpinUntil([&] { return readByC.load() > i - 8; }, std::chrono::seconds(10)));
+  }
+  EXPECT_TRUE(SpinUntil([&] { return readByC.load() == 256; }, std::chrono::seconds(10))) << readByC.load();
+  EXPECT_TRUE(b.IsConnected("C"));
+  EXPECT_EQ(log->Count("the connection of station C "), 0);
+  EXPECT_GE(
+      log->Count("the connection of station D from 127.0.0.1: it leaves more than 4194304 bytes unread in events"), 1)
+      << "a station alone, far below its budget of unread bytes";
+  EXPECT_GE(log->Count("bytes unread in events"), 17);
+  {
+    std::lock_guard lk(holdMutex);
+    released = true;
+  }
+  holdCv.notify_all();
+  clients.clear();
+  ErrorKernel().Reset();
 }
 
 TEST(NetStationStop, StoppingWithACallInFlightEndsItsTaskAndTheKernelShutsDown) {

@@ -294,6 +294,37 @@ TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
   }
 }
 
+// A structure file that is not a structure is the builder's error: read as
+// an empty structure it would answer a tree of the grand total alone.
+TEST_F(CubeBuilderTest, AStructureThatIsNotOneIsRefusedNotPivotedToTheTotal) {
+  const std::string file = temp_.File("sales.cub");
+  std::ofstream(file, std::ios::binary) << RowSetText(SalesRows());
+  tdCubeStruct structure;
+  DefineSales(structure);
+  const std::string text = structure.AsText();
+  const struct {
+    std::string text;
+    const char* what;
+  } refused[] = {
+      {"not a structure at all", "text of neither component form"},
+      {text.substr(0, text.size() / 2), "a structure cut in half"},
+      {"object TCompCont\r\nend\r\n", "a container holding no field"},
+      {"TPF0\x09TCompCont\x00\x00", "a binary stream of nothing"},
+  };
+  CubeBuilderSettings().Program = VQ7CUBEBUILD_PATH;
+  tCubeBuilderInt builder;
+  for (const auto& r : refused) {
+    std::string tree;
+    try {
+      builder.cubeBuildTree("Dish sales", file, r.text, "", "", tree);
+      ADD_FAILURE() << r.what << ": a tree of " << tree.size() << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("The cube structure is not readable"), std::string::npos)
+          << r.what << ": " << e.what();
+    }
+  }
+}
+
 // The entry a report calls: the cube's built data of its report server is
 // fetched into a cube file, which the real builder reads.
 class CubeTreeOnStation : public CubeBuilderTest {

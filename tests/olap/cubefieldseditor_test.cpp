@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,17 +14,24 @@
 #include <set>
 
 #include "domain/model/itemedit.h"
+#include "domain/model/newitem.h"
 #include "domain/olap/olapitems.h"
+#include "inspector/base/propreg.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubeengine.h"
+#include "olap/cube/cubemodel.h"
 #include "olap/editors/cubefieldseditor.h"
 #include "olap/editors/cubesform.h"
 #include "olap/editors/reportfieldedits.h"
 #include "olap/editors/reportfields.h"
 #include "olap/editors/reportformula.h"
 #include "olap/editors/sqlscriptform.h"
+#include "olap/report/vqolapreport.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
@@ -80,8 +88,9 @@ TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
   EXPECT_EQ(editor.RootNode()->StateIndex, msMasterChecked) << "the cube uses the table";
   ASSERT_NE(editor.CalculatedNode(), nullptr);
   EXPECT_EQ(editor.CalculatedNode()->StateIndex, msMasterChecked) << "two calculated facts";
-  EXPECT_EQ(Names(editor.Zone(daFact)), (std::vector<std::string>{"SUMMA", "QNT", "QMIN", "QMAX", "PRICE", "SUMMA2"}));
-  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT"}));
+  EXPECT_EQ(Names(editor.Zone(daFact)), (std::vector<std::string>{"Sales", "Quantity", "Least quantity",
+                                                                  "Most quantity", "Average price", "Double sales"}));
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"Restaurant"}));
 
   s.SelectMaster(editor.RootNode());
   TMDNode* waiter = Row(s, "WAITER");
@@ -109,7 +118,7 @@ TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
   EXPECT_EQ(editor.Struct().SelectedMaster(), editor.RootNode());
   ASSERT_TRUE(editor.CanDrop(added, daHorDim, nullptr));
   editor.Drop(added, daHorDim, nullptr);
-  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT", "Sales-WAITER"}));
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"Restaurant", "Sales-WAITER"}));
   EXPECT_EQ(TCubeFieldsEditor::ButtonColor(added), kDimensionColor);
   EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "the cube changes only on OK";
 
@@ -140,7 +149,7 @@ TEST_F(CubeEditorsDemo, OKRefusesDimensionsWithoutAFact) {
   context_.Dialogs.AnswerYesNo(true);
   s.ToggleDetail(Row(s, "SUMMA"));
   s.ToggleDetail(Row(s, "QNT"));
-  EXPECT_EQ(context_.Dialogs.Questions().back(), "Are you sure you want to remove Field 'QNT'?");
+  EXPECT_EQ(context_.Dialogs.Questions().back(), "Are you sure you want to remove Field 'Quantity'?");
   EXPECT_TRUE(editor.Zone(daFact).empty());
   EXPECT_FALSE(editor.CloseQuery(true));
   EXPECT_EQ(context_.Dialogs.MessageTexts().back(), "Define at least one Fact field before saving Cube structure.");
@@ -168,13 +177,13 @@ TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeav
   EXPECT_TRUE(editor.DeleteFieldEnabled());
 
   // Unchecking a calculated fact asks after the change; No brings it back.
-  TMDNode* row = Row(s, "SALESRANK");
+  TMDNode* row = Row(s, "Sales rank");
   ASSERT_NE(row, nullptr);
   s.ToggleDetail(row);
   EXPECT_TRUE(editor.HasPosted());
   context_.Dialogs.AnswerYesNo(false);
   editor.ProcessPosted();
-  EXPECT_EQ(Row(s, "SALESRANK")->StateIndex, msDetailChecked);
+  EXPECT_EQ(Row(s, "Sales rank")->StateIndex, msDetailChecked);
   EXPECT_NE(editor.Fields().FindByName("SALESRANK", true), nullptr);
 
   // The inspector rows of a calculated aggregate and of a sourced dimension.
@@ -207,9 +216,9 @@ TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeav
   // A button dropped on another takes its index; on its own bar it goes last.
   Tvq7OlapCubeField* restaurant = editor.Fields().FindByName("RESTAURANT", true);
   editor.Drop(waiter, daVertDim, restaurant);
-  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"WAITER", "RESTAURANT"}));
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Waiter", "Restaurant"}));
   editor.Drop(waiter, daVertDim, nullptr);
-  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Restaurant", "Waiter"}));
   EXPECT_FALSE(editor.CanDrop(waiter, daVertDim, waiter));
   // Each variant of a date column is a field of its own.
   ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("QNT", true)));
@@ -244,7 +253,7 @@ TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
   editor.LoadFrom(file);
   EXPECT_EQ(editor.Fields().GetCount(), 4);
   EXPECT_EQ(days->GetFields()->GetCount(), 4) << "the cube takes the loaded fields at once";
-  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Restaurant", "Waiter"}));
 
   Tvq7OlapCube loose(0);
   TCubeFieldsEditor other(&loose);
@@ -373,6 +382,59 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OLAPCubeStatus::StaticClass()), classes.end());
 }
 
+// A cube made in the editor keeps the structure its fields give where the
+// fields editor saves them, so a report over it has those dimensions and
+// facts, each reading its column of the cube's view.
+TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsReports) {
+  RegisterCubeFieldEditors();
+  TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+  auto* cube = PostNewItem<Tvq7OlapCube>(cubes, [](Tvq7OlapCube* c) {
+    c->SetName(dynstr040("Dishes by waiter"));
+    c->SetScheme(TLinkToOlapCubeScheme(kDemoSalesScheme));
+  });
+  ASSERT_TRUE(cube->GetBlobString("struct").empty());
+  // The user ticks a dish, a waiter and the sums in the fields editor and confirms.
+  context_.Dialogs.OnModal(&ShowCubeFields, [](Tvq7OlapCube* c) {
+    TCubeFieldsEditor editor(c);
+    editor.FillStructure();
+    TvqMasterDetail& s = editor.Struct();
+    s.SelectMaster(editor.RootNode());
+    for (const char* name : {"DISH", "WAITER", "SUMMA"}) {
+      TMDNode* row = Row(s, name);
+      if (row == nullptr) return false;
+      s.ToggleDetail(row);
+    }
+    if (!editor.CloseQuery(true)) return false;
+    editor.Accept();
+    return true;
+  });
+  const TPropInfo* prop = cube->ClassType()->FindProperty("Fields");
+  std::unique_ptr<TvqPropertyEditor> row(GetPropertyEditorClass(prop, cube)->Create(nullptr, 1, nullptr));
+  row->SetPropEntry(0, cube, prop);
+  EditAndPost(cube, [&] { row->Edit(false); });
+  ASSERT_EQ(cube->GetFields()->GetCount(), 3) << ::testing::PrintToString(context_.Dialogs.MessageTexts());
+
+  InitCubeEngineBinding();
+  InstallCubeEngine();
+  ScopeExit unload([] {
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  });
+  TvqOLAPReport report(kDemoReportServer);
+  report.SetCube(cube);
+  tdCubeStruct& structure = *report.GetCubeStruct();
+  std::vector<std::string> dims, facts;
+  for (int i = 0; i < structure.Dims()->Count(); ++i) {
+    auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Field(i));
+    dims.push_back(dim->FFieldName + ":" + dim->FSrcName + ":" + std::to_string(int(dim->FFieldType)));
+  }
+  for (int i = 0; i < structure.Facts()->Count(); ++i)
+    facts.push_back(structure.Facts()->Field(i)->FFieldName + ":" + structure.Facts()->Field(i)->FSrcName);
+  EXPECT_EQ(dims, (std::vector<std::string>{"DISH:DISH:" + std::to_string(int(oftString)),
+                                            "WAITER:WAITER:" + std::to_string(int(oftString))}));
+  EXPECT_EQ(facts, (std::vector<std::string>{"SUMMA:SUMMA"}));
+}
+
 // A cube made under the memory-fed scheme starts with the fact "Quantity".
 TEST_F(CubeEditorsDemo, ANewCubeUnderScheme17CountsQuantity) {
   Tvq7OlapCube cube(77);
@@ -429,6 +491,29 @@ bool ShootModal(const std::string& name, F show) {
   });
   show();
   return shot;
+}
+
+// The structure's components show by their state image whether the cube
+// holds fields of them; the user does not toggle that image.
+TEST_F(CubeEditorsDemo, TheStructureShowsWhichComponentsHoldTheCubesFields) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  Qt::CheckState root = Qt::PartiallyChecked;
+  bool toggled = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr) return;
+    auto* masters = window->findChild<QTreeWidget*>("tvMaster");
+    if (masters != nullptr && masters->topLevelItemCount() > 0) {
+      QTreeWidgetItem* item = masters->topLevelItem(0);
+      root = item->checkState(0);
+      toggled = item->flags().testFlag(Qt::ItemIsUserCheckable);
+    }
+    window->close();
+  });
+  EXPECT_FALSE(ShowCubeFields(cube));
+  EXPECT_EQ(root, Qt::Checked) << "the sales table holds the cube's fields";
+  EXPECT_FALSE(toggled);
 }
 
 TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {

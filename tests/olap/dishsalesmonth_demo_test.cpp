@@ -17,6 +17,7 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/filters/filteritems.h"
+#include "olap/filters/reffilteritems.h"
 #include "olap/filters/reportfiltersettings.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
@@ -121,7 +122,7 @@ void ExpectSameFigures(const Rows& tree, const Rows& database) {
 }
 
 // The filter form as the user fills it: the sale dates' window on the month
-// dimension and the restaurant's value (empty for every restaurant).
+// dimension and the restaurant chosen (none for every restaurant).
 bool FillFilterForm(TSettingsFormModel& model, TDateTime from, TDateTime till, const std::string& restaurant) {
   auto* settings = dynamic_cast<TOLAPReportFilterSettings*>(&model.Item());
   if (settings == nullptr) {
@@ -130,15 +131,24 @@ bool FillFilterForm(TSettingsFormModel& model, TDateTime from, TDateTime till, c
   }
   TFilterItems& items = *settings->FilterItems();
   auto* dates = ObjectAs<TDateFilterItem>(items.FindByFieldName("SALEDATE_3"));
-  auto* restaurants = ObjectAs<TMiscFilterItem>(items.FindByFieldName("RESTAURANT"));
+  // The restaurants are the chain's own: the filter chooses among the reference data's.
+  auto* restaurants = ObjectAs<TvqRestaurantFilterItem>(items.FindByFieldName("RESTAURANT"));
   if (dates == nullptr || restaurants == nullptr) {
     ADD_FAILURE() << "the report's filters: " << items.SaveToString();
     return false;
   }
   dates->FStartDate = from;
   dates->FEndDate = till;
-  restaurants->FValue = restaurant;
-  return true;
+  restaurants->GetSelectedItems()->Clear();
+  if (restaurant.empty()) return true;
+  TReferentCollection* chain = CollectionByRefNo(kRestaurantsRefNo);
+  for (int32_t i = 0; chain != nullptr && i < chain->GetCount(); ++i)
+    if (TReferentItem* item = chain->Item(i); item->GetName() == restaurant) {
+      restaurants->GetSelectedItems()->AddObject(restaurant, IdentObject(item->GetIdent()));
+      return true;
+    }
+  ADD_FAILURE() << restaurant << " is none of the chain's restaurants";
+  return false;
 }
 
 std::string EngineTree() {

@@ -2,12 +2,18 @@
 // collections, check-table columns and which fields the list keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/system/tasks.h"
 #include "domain/meta/reftables.h"
 #include "domain/olap/olapitems.h"
+#include "olap/cube/cubefieldsstruct.h"
+#include "olap/cube/cubemodel.h"
 #include "olap/cube/fieldinfos.h"
+#include "olap/filters/refcubedim.h"
 #include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 
@@ -179,6 +185,39 @@ TEST_F(FieldInfosTest, FollowsLinksAndCheckTables) {
   EXPECT_EQ(StepTarget(kDishes, 1), kCategories);
   EXPECT_EQ(StepTarget(kDishes, 2), 0);
   EXPECT_EQ(StepTarget(77, 255), 77);
+}
+
+// A field of the items' idents names their collection: a dimension over it
+// is bound to it in the structure the cube's fields give its reports, and
+// offers the items' attributes.
+TEST_F(FieldInfosTest, IdentsNameTheirCollectionAndBindTheirDimension) {
+  struct Case {
+    const char* name;
+    std::string path;
+    int32_t collection;  // 0: none
+  } cases[] = {
+      {"Ident", Step(kDishes, 255), kDishes},
+      {"CATEGORY^:Ident", Step(kDishes, 255) + Step(kDishes, 1), kCategories},
+      {"Name", Step(kDishes, 255), 0},
+      {"CATEGORY^", Step(kDishes, 255), 0},
+  };
+  int32_t ident = 1;
+  for (const Case& c : cases) {
+    const TFieldInfo info = Describe(Field(ident++, c.path, c.name));
+    EXPECT_EQ(info.MemberCollection != nullptr ? info.MemberCollection->GetRefID() : 0, c.collection) << c.name;
+  }
+  tdCubeStruct structure(tdVQ7CubeDim::StaticClass());
+  structure.LoadFromText(CubeFieldsStructure(cube_));
+  std::vector<std::string> bound;
+  for (int i = 0; i < structure.Dims()->Count(); ++i)
+    bound.push_back(static_cast<tdVQ7CubeDim*>(structure.Dims()->Field(i))->FCollectionName);
+  EXPECT_EQ(bound, (std::vector<std::string>{"DISHES", "CATEGORIES", "", ""}));
+  auto* dishes = static_cast<tdVQ7CubeDim*>(structure.Dims()->Field(0));
+  IPtr<IDimAttrs> attrs = dishes->GetAttrs();
+  ASSERT_TRUE(attrs);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < attrs->Count(); ++i) names.push_back(attrs->GetAttr(i)->GetName());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Name"), names.end()) << ::testing::PrintToString(names);
 }
 
 TEST_F(FieldInfosTest, CalculatedConstantAndExternalFields) {

@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPoint>
 #include <QPushButton>
+#include <QSize>
 #include <QTableWidget>
 #include <cstdio>
 #include <filesystem>
@@ -33,8 +35,15 @@
 #include "olap/cube/cubeengine.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
+#include "olap/report/cubedesignerform.h"
+#include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olapreport.h"
+#include "olap/report/olaprepprm.h"
+#include "olap/report/repbuildertree.h"
 #include "olap/report/vqolapreport.h"
+#include "print/graph/graphreport.h"
+#include "print/qt/graphpreview.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -86,6 +95,9 @@ class PivotWindow : public uitest::GuiFixture {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "CubeWindow") w->close();
     QApplication::processEvents();
+    // A report whose window a test hid is not freed by the closing: the next
+    // test would find it in the pool.
+    for (TOlapReport* report : std::vector<TOlapReport*>(TOlapReport::Pool())) delete report;
     CubeWindowHook.Reset();
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
@@ -189,6 +201,35 @@ TEST_F(PivotWindow, TheReportsButtonsRunAndAHiddenFormClosesTheWindow) {
   QApplication::processEvents();
   EXPECT_EQ(clicks, (std::vector<int32_t>{101, 102}));
   EXPECT_EQ(Window(), nullptr);
+}
+
+// A report's first placement (400 x 300, its shared form's bounds) is too
+// small for the table: the window keeps its place and its own size, and the
+// table shows a screenful of rows; a larger placement is taken whole.
+TEST_F(PivotWindow, APlacementTooSmallForTheTableKeepsTheWindowsOwnSize) {
+  SalesReport();
+  struct Case {
+    int32_t left, top, right, bottom;
+    int width, height;  // 0: at least the window's own
+  } cases[] = {{311, 184, 711, 484, 0, 0}, {20, 30, 1020, 730, 1000, 700}};
+  for (const Case& c : cases) {
+    CubeEntries().SetCubeWindowPos(c.left, c.top, c.right, c.bottom);
+    CheckCubeResult(CubeEntries().ShowForm(1, false));
+    QDialog* window = Window();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(window->pos(), QPoint(c.left, c.top));
+    if (c.width == 0) {
+      auto* table = window->findChild<QTableWidget*>("PivotTable");
+      ASSERT_NE(table, nullptr);
+      const int rowHeight = table->verticalHeader()->defaultSectionSize();
+      EXPECT_GE(table->viewport()->height() / rowHeight, 10) << "rows the table shows at " << window->height();
+    } else {
+      EXPECT_EQ(window->size(), QSize(c.width, c.height));
+    }
+    window->hide();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(PivotWindow, SwappedAxesPutHallsDownAndDishesAcross) {
@@ -611,6 +652,62 @@ TEST_F(PivotWindow, PrintHandsThePivotAsShownToTheReportsBuilder) {
   ASSERT_EQ(tree.Root().ChildCount(), 2);
   EXPECT_EQ(tree.Root().Child(0)->Key, "Main");
   EXPECT_TRUE(dialogs_.MessageTexts().empty());
+}
+
+// "Design report" opens the report's printed layout in the cube designer;
+// a report without a stored layout gets one made anew from the pivot after
+// its parameters (whose dialog then offers the report's filters), and a
+// stored one is designed as it is unless a new layout is chosen.
+TEST_F(PivotWindow, DesignOpensTheCubeDesignerOnAStoredOrANewLayout) {
+  RegisterGraphReportBuilder();
+  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
+  std::vector<bool> filterRows;
+  dialogs_.OnModal(&ShowRepParamsDialog, [&filterRows](TRepParamsModel& model) {
+    filterRows.push_back(model.ReportFiltersVisible());
+    return true;
+  });
+  std::vector<std::string> designed;
+  dialogs_.OnModal(&RunCubeDesigner, [&designed](TfrRepBuilder& builder) {
+    designed.push_back(builder.GetReportData());
+    return true;
+  });
+  int previews = 0;
+  dialogs_.OnModal(&ShowGraphPreview, [&previews](const TGraphReport&) -> QWidget* {
+    ++previews;
+    return nullptr;
+  });
+  TWindowReport* report = SalesReport();
+  report->FRepName = "Sales";
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  auto* rebuild = window->findChild<QCheckBox*>("Rebuild");
+  auto* design = window->findChild<QPushButton*>("Design");
+  ASSERT_TRUE(rebuild != nullptr && design != nullptr);
+  EXPECT_TRUE(rebuild->isChecked() && !rebuild->isEnabled()) << "no stored layout: a new one is made";
+
+  design->click();
+  EXPECT_EQ(filterRows, std::vector<bool>{true}) << "the parameters, with the report's filters";
+  ASSERT_EQ(designed.size(), 1u);
+  EXPECT_NE(designed[0].find("Table_Body"), std::string::npos) << "the layout made from the pivot:\n" << designed[0];
+  EXPECT_TRUE(dialogs_.MessageTexts().empty()) << dialogs_.MessageTexts().front();
+
+  // The layout is kept with the report: designed and printed as it is now.
+  report->FFRData = designed[0];
+  window->findChild<QPushButton*>("Swap")->click();
+  EXPECT_FALSE(rebuild->isChecked());
+  EXPECT_TRUE(rebuild->isEnabled());
+  design->click();
+  window->findChild<QPushButton*>("Print")->click();
+  EXPECT_EQ(filterRows.size(), 1u) << "a stored layout asks for no parameters";
+  ASSERT_EQ(designed.size(), 2u);
+  EXPECT_EQ(previews, 1);
+  // A new one from the pivot, asked for.
+  rebuild->setChecked(true);
+  design->click();
+  EXPECT_EQ(filterRows, (std::vector<bool>{true, true}));
+  EXPECT_EQ(designed.size(), 3u);
+  EXPECT_TRUE(dialogs_.MessageTexts().empty()) << dialogs_.MessageTexts().front();
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ class RefFilterItems : public RefFixture {
       e->SetName(dynstr040("Ben"));
       e->FDefaultRestaurant = TLinkToRestaurant(0);
     });
+    Item<TEmployee>(employees, 13, [](TEmployee* e) {
+      e->SetName(dynstr040("Clara"));
+      e->FDefaultRestaurant = TLinkToRestaurant(9);
+    });
     CurrentManUser().FRole = 7;
   }
   tdVQ7CubeDim* Dim(const std::string& field, const std::string& collection) {
@@ -145,7 +149,11 @@ TEST_F(RefFilterItems, TheRestaurantFilterStartsWithTheUsersRestaurantAndKeepsIt
   struct Case {
     int32_t user;
     std::vector<std::string> selected;
-  } cases[] = {{11, {"Harbour"}}, {12, {}}, {0, {}}};
+  } cases[] = {{11, {"Harbour"}},
+               // An employee without a restaurant link works for restaurant 1.
+               {12, {"Pier"}},
+               {13, {}},
+               {0, {}}};
   for (const Case& c : cases) {
     CurrentManUser().FIdent = c.user;
     TvqRestaurantFilterItem item;

@@ -6,7 +6,9 @@
 #include <QToolButton>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "olap/cube/cubedata.h"
@@ -19,7 +21,9 @@
 #include "olap/report/repbuildercommon.h"
 #include "olap/report/repbuildertree.h"
 #include "print/qt/graphpaint.h"
+#include "print/qt/graphpreview.h"
 #include "rtl/streams.h"
+#include "support/tempfolder.h"
 #include "ui/vqapplication.h"
 
 namespace vq {
@@ -381,6 +385,36 @@ TEST_F(TreeBuilderTest, PrintWalksTheTreeWithGroupsAndSums) {
             "Total 300.00 3.00\n"
             "600.00 6.00\n")
       << "each waiter's table sums once; the waiters' footer closes the report with the grand total";
+}
+
+// The printed report leaves the preview as HTML and rich text as well, each
+// holding the report's lines with their texts escaped for the format.
+TEST_F(TreeBuilderTest, ThePrintedReportExportsAsHtmlAndRichText) {
+  host.title = "Sales & <tips> {Zo\u00eb}";
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  FillTree(b, 1);
+  b.PrintDocument();
+  test::TTempFolder folder{"vqexports"};
+  const auto exported = [&folder, &b](const char* name) {
+    const std::string file = (std::filesystem::path(folder.Path()) / name).string();
+    ExportGraphReport(b.Document(), file);
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string html = exported("sales.html");
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(html.find("<td>Sales &amp; &lt;tips&gt; {Zo\u00eb}</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<tr><td>March</td><td>100.50</td></tr>"), std::string::npos) << html;
+
+  const std::string rtf = exported("sales.rtf");
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("Sales & <tips> \\{Zo\\u235?\\}\\par"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("March\\tab 100.50\\par"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.back(), '\n');
+  EXPECT_EQ(rtf[rtf.size() - 2], '}');
 }
 
 TEST_F(TreeBuilderTest, GroupBandsNamedByTheRowsCaptionPrintAsWell) {

@@ -5,6 +5,10 @@
 // PNG; the Reports menu's way (the report window's builder) shows the same.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +23,12 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/filters/filteritems.h"
+#include "olap/report/cubedesignerform.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
+#include "olap/report/olaprepprm.h"
+#include "olap/report/olapwindow.h"
+#include "olap/report/pivotwindow.h"
 #include "olap/report/repbuildersql.h"
 #include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
@@ -329,6 +337,61 @@ TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {
   ASSERT_FALSE(groups.empty());
   EXPECT_NE(previews[0].find(groups[0][0]), std::string::npos) << previews[0];
   EXPECT_NE(previews[0].find(Money(std::stod(groups[0][2]))), std::string::npos) << previews[0];
+}
+
+// The report by SQL, opened from its layout row, is designed from its cube
+// window: the parameters come first (its layout is made from the pivot), the
+// page view shows the layout made over the reporting database's rows, and
+// closing it keeps the layout with the report.
+TEST_F(ReportBuildersDemo, TheReportBySqlIsDesignedFromItsCubeWindowAndKeepsItsLayout) {
+  TScriptedContext context;
+  InstallCubeWindow();
+  ScopeExit uninstall([] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "CubeWindow") w->close();
+    QApplication::processEvents();
+    CubeWindowHook.Reset();
+  });
+  std::vector<bool> filterRows;
+  context.Dialogs.OnModal(&ShowRepParamsDialog, [&filterRows](TRepParamsModel& model) {
+    filterRows.push_back(model.ReportFiltersVisible());
+    return true;
+  });
+  // The designer's own window, as the program shows it: its page holds the
+  // layout's body band; the user closes it.
+  context.Dialogs.ShowWindow(&RunSqlReportDesigner);
+  std::vector<std::string> pages;
+  QTimer close;
+  close.setInterval(20);
+  QObject::connect(&close, &QTimer::timeout, [&pages] {
+    QWidget* designer = QApplication::activeModalWidget();
+    if (designer == nullptr) return;
+    if (designer->objectName() == "SqlReportDesigner") {
+      uitest::SaveScreenshot(*designer, "sql_report_designer");
+      pages.push_back(designer->windowTitle().toStdString());
+    }
+    designer->close();
+  });
+  auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
+  ASSERT_NE(definition, nullptr);
+  ASSERT_EQ(definition->GetLayout().find("FRData"), std::string::npos) << "the demo keeps no printed layout yet";
+  OpenOlapReportLayout(definition);
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "CubeWindow" && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr);
+  auto* design = window->findChild<QPushButton*>("Design");
+  ASSERT_NE(design, nullptr);
+  close.start();
+  design->click();
+  close.stop();
+  EXPECT_EQ(filterRows, std::vector<bool>{true}) << "the parameters with the report's filters";
+  EXPECT_EQ(pages, std::vector<std::string>{"Sales by restaurant and month"}) << "the designer showed";
+  EXPECT_TRUE(context.Dialogs.MessageTexts().empty()) << context.Dialogs.MessageTexts().front();
+  // Closing the designer saved the report: its layout now holds the document.
+  const std::string kept = definition->GetLayout();
+  EXPECT_NE(kept.find("FRData"), std::string::npos);
+  EXPECT_NE(kept.find("Table_Body"), std::string::npos);
 }
 
 TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAndSums) {

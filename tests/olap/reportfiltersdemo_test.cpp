@@ -1,10 +1,13 @@
 // Report filters over the demo chain's own reference data: vq7refserv
 // serves its demo folder, the manager logs in and loads every collection;
-// a restaurant filter offers the active restaurants but never the head
-// office (ident 2), and a report-server filter of a role that lists only the
+// a restaurant filter offers every active restaurant of the chain (the
+// demo keeps ident 2, which the filters read as the head office, free), and
+// a report-server filter of a role that lists only the
 // demo's report server offers "Reporting" alone, chosen and fixed, which
 // asks the report to load that server's cube.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "domain/halls/restaurants.h"
 #include "domain/olap/extbases.h"
@@ -62,17 +65,17 @@ class ReportFiltersDemo : public uitest::GuiFixture {
   tdCubeStruct structure_{tdVQ7CubeDim::StaticClass()};
 };
 
-TEST_F(ReportFiltersDemo, ARestaurantFilterOffersTheActiveRestaurantsButNeverTheHeadOffice) {
+TEST_F(ReportFiltersDemo, ARestaurantFilterOffersEveryActiveRestaurantOfTheChain) {
   TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
   ASSERT_NE(restaurants, nullptr);
-  ASSERT_NE(restaurants->Find<TVQ7Restaurant>(2), nullptr) << "the demo has a head office";
+  EXPECT_EQ(restaurants->Find<TVQ7Restaurant>(2), nullptr)
+      << "no restaurant of the demo stands where the head office would";
   std::vector<std::string> active;
   for (int32_t i = 0; i < restaurants->GetCount(); ++i) {
     auto* r = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->Item(i)));
-    if (r != nullptr && r->GetIdent() != 0 && r->GetIdent() != 2 && r->GetStatus() == rsActive)
-      active.push_back(r->FName.Value());
+    if (r != nullptr && r->GetIdent() != 0 && r->GetStatus() == rsActive) active.push_back(r->FName.Value());
   }
-  ASSERT_FALSE(active.empty());
+  ASSERT_NE(std::find(active.begin(), active.end(), "Hilltop Grill"), active.end());
   EXPECT_EQ(ValueList("Restaurants", "Name"), active);
 
   TFilterItems items;
@@ -87,10 +90,12 @@ TEST_F(ReportFiltersDemo, ARestaurantFilterOffersTheActiveRestaurantsButNeverThe
     rows.push_back(row->Name());
     delete row;
   });
-  EXPECT_EQ(rows.size(), size_t(restaurants->GetCount() - 1 - (restaurants->Find<TVQ7Restaurant>(0) ? 1 : 0)))
-      << "every restaurant but the head office";
-  const std::string headOffice = restaurants->Find<TVQ7Restaurant>(2)->FName.Value();
-  for (const std::string& row : rows) EXPECT_EQ(row.find(headOffice), std::string::npos) << row;
+  ASSERT_EQ(rows.size(), active.size()) << "every active restaurant";
+  for (const std::string& name : active)
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const std::string& row) { return row.find(name) != std::string::npos; }),
+              1)
+        << name;
 }
 
 TEST_F(ReportFiltersDemo, TheReportServerOfTheRoleIsChosenAndFixed) {

@@ -486,6 +486,59 @@ TEST_F(ReportFilterForm, ChoosingTheServerInTheFormEnablesTheOtherRows) {
   EXPECT_TRUE(form.OkButton()->isEnabled());
 }
 
+// A value row of several cells shows them on its own line, as the report's
+// date range does, while its cells stay the rows below it to edit.
+TEST_F(ReportFilterForm, AValueRowShowsItsCellsOnItsOwnLine) {
+  TFilterItems items;
+  auto* dates = AddFilter<TDateFilterItem>(items, Dim("Date"));
+  dates->FStartDate = EncodeDate(2026, 12, 1);
+  dates->FEndDate = EncodeDate(2026, 12, 15);
+  auto* opened = AddFilter<TDateTimeFilterItem>(items, Dim("Opened"));
+  opened->FStartDateTime = EncodeDateTime(2026, 12, 1, 8, 30, 0, 0);
+  opened->FEndDateTime = EncodeDateTime(2026, 12, 2, 23, 0, 0, 0);
+  auto* guests = AddFilter<TRangeIntFilterItem>(items, Dim("Guests"));
+  guests->FStartValue = 2;
+  guests->FEndValue = 8;
+  AddFilter<TMiscSQLFilterItem>(items, Dim("Note"))->FValue = "%soup%";
+  auto settings = SettingsOver(&items);
+  TSettingsFormModel model(*settings, "");
+  TfmSettingsFormVQ form(model);
+  const struct {
+    const char* row;
+    std::string shown;
+  } cases[] = {
+      {"reportFilter000",
+       FormatDateTime("ddddd", EncodeDate(2026, 12, 1)) + " - " + FormatDateTime("ddddd", EncodeDate(2026, 12, 15))},
+      {"reportFilter001", FormatDateTime("ddddd", EncodeDate(2026, 12, 1)) + " 08:30:00 - " +
+                              FormatDateTime("ddddd", EncodeDate(2026, 12, 2)) + " 23:00:00"},
+      {"reportFilter002", "2 - 8"},
+      {"reportFilter003", "%soup%"},
+  };
+  auto* view = form.findChild<QTreeView*>();
+  ASSERT_NE(view, nullptr);
+  for (const auto& c : cases) {
+    TvqInspectorRow* row = Row(form, c.row);
+    ASSERT_NE(row, nullptr) << c.row;
+    form.Inspector().LoadValue(row);
+    EXPECT_TRUE(row->HasValue) << c.row;
+    EXPECT_EQ(row->Value, c.shown) << c.row;
+    EXPECT_FALSE(row->Children.empty()) << c.row << ": its cells are the rows below it";
+    EXPECT_FALSE(form.Inspector().RowEditable(row)) << c.row << ": edited in its cells, not as one text";
+  }
+  // The view shows the same text in the row's value column.
+  QAbstractItemModel* shown = view->model();
+  bool found = false;
+  for (int r = 0; r < shown->rowCount() && !found; ++r) {
+    const QModelIndex top = shown->index(r, 0);
+    for (int k = 0; k < shown->rowCount(top) && !found; ++k)
+      if (shown->index(k, 0, top).data().toString() == "Date")
+        found = shown->index(k, 1, top).data().toString().toStdString() == cases[0].shown;
+    if (shown->index(r, 0).data().toString() == "Date")
+      found = shown->index(r, 1).data().toString().toStdString() == cases[0].shown;
+  }
+  EXPECT_TRUE(found) << form.Inspector().Dump();
+}
+
 TEST_F(ReportFilterForm, TheSettingsFormShowsARowPerFilter) {
   TFilterItems items, companion;
   items.Companion = &companion;

@@ -4,9 +4,15 @@
 #include "olap/sql/rowsettext.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
 
 #include "localdb/base/dataset.h"
 #include "olap/cube/memorytable.h"
+#include "support/tempfolder.h"
 
 namespace vq {
 namespace {
@@ -97,6 +103,134 @@ TEST(RowSetText, APackedTextUnpacksToItsTableAndOnlyToIt) {
   for (const auto& r : refused) {
     TMemoryTable t;
     EXPECT_THROW(LoadRowSetText(r.text, t), MTError) << r.what;
+  }
+}
+
+// A table of zero-filled records of one wide text field: its rows cost
+// almost nothing packed, so a small text can state a large table.
+std::string ZeroRowsStructure(int32_t records) {
+  TMemoryTable shape;
+  shape.SetFieldDefs({{.Name = "NOTE", .DataType = 1, .Size = 65000}});
+  std::string structure = shape.SaveStructure();
+  // The record count closes the structure.
+  structure.resize(structure.size() - 4);
+  for (int i = 0; i < 4; ++i) structure.push_back(char((records >> (8 * i)) & 0xFF));
+  return structure;
+}
+
+std::string LengthBytes(uint64_t n) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(char((n >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+// The plain text of that table, deflated as it is made: the text itself is
+// never held, whatever length it has.
+std::string PackedZeroRows(int32_t records, int level) {
+  const std::string structure = ZeroRowsStructure(records);
+  const uint64_t recordBytes = uint64_t(records) * 65009;
+  const std::string head =
+      std::string(kRowSetHeader) + LengthBytes(structure.size()) + structure + LengthBytes(recordBytes);
+  const uint64_t plain = head.size() + recordBytes;
+  std::string packed = std::string(kPackedRowSetHeader) + LengthBytes(plain);
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, level), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  char out[1 << 16];
+  auto pump = [&](const char* data, size_t size, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(size);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      packed.append(out, sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  pump(head.data(), head.size(), Z_NO_FLUSH);
+  for (uint64_t left = recordBytes; left > 0;) {
+    const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
+    left -= n;
+    pump(zeros.data(), n, Z_NO_FLUSH);
+  }
+  pump(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  return packed;
+}
+
+// The peak of the process's resident memory, from now on, above what it
+// holds now; nullopt where the kernel keeps no resettable peak.
+class TResidentPeak {
+ public:
+  TResidentPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    ok_ = bool(clear);
+    start_ = Status("VmRSS:");
+  }
+  std::optional<int64_t> Growth() const {
+    if (!ok_ || start_ < 0) return std::nullopt;
+    return Status("VmHWM:") - start_;
+  }
+
+ private:
+  static int64_t Status(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    return -1;
+  }
+  bool ok_ = false;
+  int64_t start_ = -1;
+};
+
+// A cube of about a megabyte that states more rows than a row set
+// may hold is refused before they are unpacked; one within the bound is
+// unpacked once, straight into the table, and a cube file's bytes are read
+// once: the peak stays near the rows' own size, not twice it.
+TEST(RowSetText, AHugeCubeFromASmallTextIsRefusedAndABigOneIsHeldOnce) {
+  // 300 MiB of rows in a text of about a megabyte.
+  constexpr int32_t kBombRows = 4840;
+  const std::string bomb = PackedZeroRows(kBombRows, Z_BEST_SPEED);
+  ASSERT_LT(bomb.size(), 2u << 20) << "the fixture is small";
+  TMemoryTable refused;
+  try {
+    LoadRowSetText(bomb, refused);
+    FAIL() << "a packed text of " << bomb.size() << " bytes unpacked to "
+           << int64_t(refused.RecordCount()) * refused.RecordSize();
+  } catch (const MTError& e) {
+    EXPECT_NE(std::string(e.what()).find("can not hold"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(refused.RecordCount(), 0);
+
+  constexpr int32_t kRows = 1024;  // 64 MiB of records
+  const int64_t rows = int64_t(kRows) * 65009;
+  const std::string packed = PackedZeroRows(kRows, Z_BEST_SPEED);
+  test::TTempFolder temp("vqrowset");
+  const std::string packedFile = temp.File("packed.cub"), plainFile = temp.File("plain.cub");
+  std::ofstream(packedFile, std::ios::binary) << packed;
+  {
+    TMemoryTable table;
+    LoadRowSetText(packed, table);
+    std::ofstream(plainFile, std::ios::binary) << RowSetText(table);
+  }
+  const struct {
+    const char* what;
+    std::function<void(TMemoryTable&)> load;
+  } ways[] = {
+      {"a packed text", [&](TMemoryTable& t) { LoadRowSetText(packed, t); }},
+      {"a packed cube file", [&](TMemoryTable& t) { LoadCubeDataFile(packedFile, t); }},
+      {"a plain cube file", [&](TMemoryTable& t) { LoadCubeDataFile(plainFile, t); }},
+  };
+  for (const auto& way : ways) {
+    TResidentPeak peak;
+    TMemoryTable table;
+    way.load(table);
+    ASSERT_EQ(int64_t(table.RecordCount()) * table.RecordSize(), rows) << way.what;
+    const std::optional<int64_t> growth = peak.Growth();
+    if (!growth) GTEST_SKIP() << "the kernel keeps no resettable peak of resident memory";
+    EXPECT_LT(*growth, rows * 3 / 2) << way.what << ": the rows were held more than once";
   }
 }
 

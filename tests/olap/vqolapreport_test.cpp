@@ -11,7 +11,12 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -154,6 +159,34 @@ TEST(OlapHtmlExport, CellsAndCharsetBecomeUtf8AndUntouchedFilesStay) {
       EXPECT_EQ(std::filesystem::last_write_time(file), before) << c.name;
     }
   }
+}
+
+// A rewrite that cannot be written whole (here the disk fills at 8 KiB, in a
+// child process so the limit is its own) raises and leaves the export as it was.
+TEST(OlapHtmlExport, ARewriteThatCannotBeWrittenLeavesTheExport) {
+  TTempFolder folder("olaphtml");
+  const std::string file = folder.File("sales.html");
+  std::string html;
+  while (html.size() < 20000) html += "<tr><td>\xCF\xE8\xE2\xEE</td></tr>\n";
+  WriteFile(file, html);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      FixExportedHtml(file, 1251);
+    } catch (const EFCreateError& e) {
+      ::_exit(e.Message() == "Cannot create file \"" + file + "\". File too large" ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: another error";
+  EXPECT_EQ(ReadFile(file), html);
 }
 
 // --- the controller over reference items

@@ -12,6 +12,7 @@
 #include "print/pdvalues.h"
 #include "print/qt/graphmaket.h"
 #include "print/qt/graphpaint.h"
+#include "print/qt/graphpreview.h"
 #include "support/tempfolder.h"
 #include "ui/vqapplication.h"
 
@@ -352,6 +353,25 @@ TEST(GraphReport, PaintsPagesToPngAndPdfWithTextKept) {
   for (const char* want : {"Sales", "Ann:", "Steak", "1 246.50"})
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
   EXPECT_THROW(SaveGraphPagePng(s.report.Prepared()[0], folder.Path() + "/missing/x.png"), Exception);
+}
+
+// Every kind the preview's Save button writes reports a full disk (a name
+// of its kind linked to /dev/full) instead of passing for a save.
+TEST(GraphReport, AFullDiskIsReportedForEveryExportKind) {
+  EnsureApplication();
+  test::TTempFolder folder("graphexport");
+  SalesReport s;
+  s.report.PrepareReport();
+  for (const char* name : {"sales.txt", "sales.csv", "sales.xlsx", "sales.png", "sales.pdf"}) {
+    const std::string file = folder.File(name);
+    std::filesystem::create_symlink("/dev/full", file);
+    try {
+      ExportGraphReport(s.report, file);
+      ADD_FAILURE() << name << " saved on a full disk";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Cannot create file \"" + file + "\". No space left on device") << name;
+    }
+  }
 }
 
 // A graphic receipt layout over a print data source.

@@ -13,6 +13,7 @@
 #include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "refserv/demodata.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 
@@ -66,21 +67,21 @@ TEST_F(CashServerSync, ARestaurantShowsItsOwnActiveCashServersAndSwitchesThem) {
   // The spare server of the first restaurant is inactive: no entry.
   EXPECT_EQ(Entries(1), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
                                                   "(ON) Riverside cash server", "(ON) Riverside reserve server"}));
-  EXPECT_EQ(Entries(2), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
-                                                  "(OFF) Hilltop cash server"}));
+  EXPECT_EQ(Entries(kDemoHilltop), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
+                                                             "(OFF) Hilltop cash server"}));
   // A server that is on goes off, and back.
   Run(1, "(ON) Riverside cash server");
   EXPECT_FALSE(OnLine(1));
   EXPECT_EQ(Entries(1)[2], "(OFF) Riverside cash server");
-  Run(2, "O&n for all Cash Servers");
+  Run(kDemoHilltop, "O&n for all Cash Servers");
   EXPECT_TRUE(OnLine(2));
   EXPECT_FALSE(OnLine(1)) << "another restaurant's server";
   Run(1, "O&n for all Cash Servers");
   EXPECT_TRUE(OnLine(1));
   EXPECT_FALSE(OnLine(3)) << "the inactive server is left alone";
   // Off for all also writes those already off.
-  Run(2, "O&ff for all Cash Servers");
-  Run(2, "O&ff for all Cash Servers");
+  Run(kDemoHilltop, "O&ff for all Cash Servers");
+  Run(kDemoHilltop, "O&ff for all Cash Servers");
   EXPECT_FALSE(OnLine(2));
   // What the server holds: a reload from it shows the switched values.
   TReferentCollection* groups = CollectionByRefNo(kCashGroupsRefNo);
@@ -93,10 +94,10 @@ TEST_F(CashServerSync, ARestaurantShowsItsOwnActiveCashServersAndSwitchesThem) {
   ASSERT_NE(fresh, nullptr);
   fresh->SetName(dynstr040("Hilltop terrace server"));
   fresh->SetNetName("HILLTOP-TERRACE");
-  fresh->FRestaurant = TLinkToRestaurant(2);
+  fresh->FRestaurant = TLinkToRestaurant(kDemoHilltop);
   fresh->SetStatus(rsActive);
   fresh->Post();
-  EXPECT_EQ(Entries(2).back(), "(ON) Hilltop terrace server");
+  EXPECT_EQ(Entries(kDemoHilltop).back(), "(ON) Hilltop terrace server");
 }
 
 }  // namespace

@@ -488,10 +488,10 @@ TEST_F(EditorChainUsage, TheMouseStartsADragOfTheListsSelectedDish) {
   TfmRefEditView view(window);
   view.resize(700, 400);
   view.show();
-  QListWidget* list = view.List();
+  TRefEditRowList* list = view.List();
   ASSERT_GT(list->count(), 0);
   QWidget* viewport = list->viewport();
-  const QPoint row = list->visualItemRect(list->item(0)).center();
+  const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
   const int far = QApplication::startDragDistance() + 5;
   struct Case {
     const char* name;

@@ -162,7 +162,8 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
        "HallPlan",
        "THallPlanEditor",
        "",
-       {paDialog, paReadOnly, paRevertable},
+       // The plan's text has no setter: the button acts on the read-only row.
+       {paDialog, paReadOnly, paRevertable, paActsWhenReadOnly},
        edit(false),
        "hall plan " + id(plan),
        false},

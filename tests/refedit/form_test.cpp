@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include <QListWidget>
+#include <QApplication>
+#include <QTest>
 
 #include "domain/menu/menuitems.h"
 #include "domain/money/currencies.h"
@@ -247,6 +248,47 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
   EXPECT_FALSE(allow);
 }
 
+// A window over dishes, each with a button face, whose form offers the
+// buttons view or not.
+class TfmButtonsProbe : public TRefEditPolicyForm {
+ public:
+  TfmButtonsProbe(TReferentCollection* collection, bool buttons) : collection_(collection), buttons_(buttons) {}
+  std::string FormClassName() const override { return "TfmButtonsProbe"; }
+  void InitForm() override {
+    SetCollections({collection_});
+    TfmRefEdit::InitForm();
+  }
+  bool AllowedViewMode(TvqViewMode mode) override { return mode != vmButtons || buttons_; }
+
+ private:
+  TReferentCollection* collection_;
+  bool buttons_;
+};
+
+// The buttons view chosen in one window comes back in the next only where
+// the form allows it; the list stands in elsewhere, and the choice is kept.
+TEST(RefEditForm, AStoredButtonsViewComesBackOnlyWhereTheFormAllowsIt) {
+  TReferentCollection dishes(TVQ7MenuItem::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2, 3}) SetName(dishes.CreateItem(ident), "Dish " + std::to_string(ident));
+  const auto open = [&](bool buttons) {
+    auto window = std::make_unique<TfmButtonsProbe>(&dishes, buttons);
+    window->AfterConstruction();
+    window->FormShow();
+    return window;
+  };
+  {
+    auto window = open(true);
+    ASSERT_TRUE(window->ApplyViewMode(vmButtons));
+  }
+  {
+    auto window = open(false);
+    EXPECT_EQ(window->ViewMode(), vmList) << "the form allows no buttons";
+    EXPECT_EQ(window->AskedViewMode(), vmButtons);
+  }
+  auto window = open(true);
+  EXPECT_EQ(window->ViewMode(), vmButtons) << "the choice was kept";
+}
+
 TEST(RefEditForm, ItemStateImages) {
   struct Case {
     TRecordStatus status;
@@ -352,6 +394,83 @@ class TEventTypes : public QObject {
 // Under the view the window's messages travel as Qt events of their own
 // numbers: a change report posts 1432, whose delivery starts the Qt timers
 // that apply the batch and redraw the row with the new name.
+// A window over many currencies that counts the captions its list asks for.
+class TfmCountingProbe : public TfmProbe {
+ public:
+  using TfmProbe::TfmProbe;
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    ++captions;
+    return IRefEditPolicy::GetItemCaption(item, inherited);
+  }
+  int captions = 0;
+};
+
+// The list over 2,000 rows asks for the captions of the rows in sight only:
+// a click on a row selects it in the window without the rows being taken
+// again, and only a change of the rows resets the list.
+TEST_F(Screens, TheListAsksOnlyForTheRowsInSight) {
+  TReferentCollection collection(TCurrency::StaticClass(), 2048, 256);
+  for (int32_t ident = 1; ident <= 2000; ++ident)
+    SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  TfmCountingProbe window(&collection);
+  window.AfterConstruction();
+  window.FormShow();
+  TfmRefEditView view(window);
+  view.resize(760, 420);
+  view.show();
+  QApplication::processEvents();
+  TRefEditRowList& list = *view.List();
+  ASSERT_EQ(list.count(), 2000);
+  const int resets = list.Rows().Resets();
+  window.captions = 0;
+  const QRect third = list.visualRect(list.model()->index(2, 0));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, third.center());
+  QApplication::processEvents();
+  ASSERT_EQ(window.SelectedItems().size(), 1u);
+  EXPECT_EQ(window.RowOf(window.SelectedItems().front()), 2);
+  EXPECT_EQ(list.Rows().Resets(), resets) << "the same rows are not taken again";
+  EXPECT_GT(window.captions, 0);
+  EXPECT_LT(window.captions, 200) << "captions of the rows in sight, not of 2,000";
+
+  // Another set of rows resets the list once.
+  window.SetFindFilter(true, "Currency 1999");
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.Rows().Resets(), resets + 1);
+}
+
+// An item deleted (reported, then freed) is not read again by the list
+// while the report waits for its batch: its row shows empty in the deleted
+// state, and the batch drops the row.
+TEST_F(Screens, AReportedDeletionEmptiesTheRowUntilTheBatchDropsIt) {
+  TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2, 3}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  TfmProbe window(&collection);
+  window.AfterConstruction();
+  window.FormShow();
+  TfmRefEditView view(window);
+  view.show();
+  auto* item = static_cast<TReferentItem*>(collection.FindItem(2));
+  const int row = window.RowOf(item);
+  ASSERT_GE(row, 0);
+  // Reported, then freed, as a deletion from the server goes: the row still holds its address.
+  TNotifyArgs args;
+  args.Collection = &collection;
+  args.Item = item;
+  args.Ident = 2;
+  args.ChangeType = nDeleted;
+  window.CollectionChanged(args);
+  collection.DeleteAndFree(item);
+  ASSERT_EQ(collection.FindItem(2), nullptr);
+  view.Reload();
+  EXPECT_TRUE(window.RowRemoved(item));
+  EXPECT_EQ(view.List()->item(row)->text(), "");
+  EXPECT_EQ(view.List()->item(row)->data(Qt::UserRole).toInt(), 6);
+  RunLoopUntil([&] { return window.PendingNotifications().Count() == 0 && !window.SyncInProgress(); }, 5000);
+  EXPECT_FALSE(window.RowRemoved(item));
+  EXPECT_LT(window.RowOf(item), 0);
+  EXPECT_EQ(view.List()->count(), 2);
+}
+
 TEST_F(Screens, MessagesTravelAsEventsOfTheirNumbers) {
   TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
   for (int32_t ident : {1, 2}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
@@ -371,14 +490,12 @@ TEST_F(Screens, MessagesTravelAsEventsOfTheirNumbers) {
   window.CollectionChanged(args);
   EXPECT_TRUE(seen.types.empty()) << "posted, not sent";
   EXPECT_EQ(window.PendingNotifications().Count(), 1);
-  RunLoopUntil(
-      [&] {
-        for (int i = 0; i < view.List()->count(); ++i)
-          if (view.List()->item(i)->text() == "Renamed") return !window.SyncInProgress();
-        return false;
-      },
-      5000);
+  // The list reads its captions as it draws them; the batch is what the message brings.
+  RunLoopUntil([&] { return window.PendingNotifications().Count() == 0 && !window.SyncInProgress(); }, 5000);
   EXPECT_EQ(seen.types, std::vector<int>{wmChangesQueued});
+  bool shown = false;
+  for (int i = 0; i < view.List()->count(); ++i) shown = shown || view.List()->item(i)->text() == "Renamed";
+  EXPECT_TRUE(shown);
   view.removeEventFilter(&seen);
 }
 

@@ -116,7 +116,7 @@ TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
   TvqInspectorModel inspector;
   inspector.SetInspectedObjects({anna});
   TvqInspectorRow* first = inspector.FindRow("RESTAURANTS^1");
-  TvqInspectorRow* second = inspector.FindRow("RESTAURANTS^2");
+  TvqInspectorRow* second = inspector.FindRow("RESTAURANTS^" + std::to_string(kDemoHilltop));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_STREQ(first->Editor->EditorClassName(), "TPropEditLinkToSomeRestRoleItem");
@@ -143,22 +143,22 @@ TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
 
   // A role in the second restaurant, then clearing the first; clearing the
   // only role left is refused and keeps it.
-  SetEmployeeRestaurantRole(anna, 2, 22);
-  EXPECT_EQ(GetEmployeeRestaurantRole(anna, 2), 22);
+  SetEmployeeRestaurantRole(anna, kDemoHilltop, 22);
+  EXPECT_EQ(GetEmployeeRestaurantRole(anna, kDemoHilltop), 22);
   EXPECT_EQ(GetEmployeeRestaurantRole(anna, 1), 12);
   SetEmployeeRestaurantRole(anna, 1, 0);
   EXPECT_EQ(GetEmployeeRestaurantRole(anna, 1), 0);
-  EXPECT_EQ(CodeOf([&] { SetEmployeeRestaurantRole(anna, 2, 0); }), 4146);
-  EXPECT_EQ(GetEmployeeRestaurantRole(anna, 2), 22);
-  SetEmployeeRestaurantRole(anna, 2, 9999);
-  EXPECT_EQ(GetEmployeeRestaurantRole(anna, 2), 22) << "a role that is gone changes nothing";
+  EXPECT_EQ(CodeOf([&] { SetEmployeeRestaurantRole(anna, kDemoHilltop, 0); }), 4146);
+  EXPECT_EQ(GetEmployeeRestaurantRole(anna, kDemoHilltop), 22);
+  SetEmployeeRestaurantRole(anna, kDemoHilltop, 9999);
+  EXPECT_EQ(GetEmployeeRestaurantRole(anna, kDemoHilltop), 22) << "a role that is gone changes nothing";
 }
 
 TEST_F(ItemProps, ARestaurantAddedLaterGetsItsRowOnceTheVersionMoves) {
   const std::vector<int32_t> before = RoleRowRestaurants();
-  EXPECT_EQ(before, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(before, (std::vector<int32_t>{1, 3, 4, kDemoHilltop}));
   TReferentCollection* restaurants = GetCollectionByRefNo(kRestaurantsRefNo, true, true);
-  auto* harbour = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->CreateNewItem(5, nullptr)));
+  auto* harbour = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->CreateNewItem(6, nullptr)));
   ASSERT_NE(harbour, nullptr);
   harbour->SetName(dynstr040("Pier Kitchen"));
   harbour->FRegion = TLinkToRestaurantRegion(1);
@@ -166,7 +166,7 @@ TEST_F(ItemProps, ARestaurantAddedLaterGetsItsRowOnceTheVersionMoves) {
   harbour->SetStatus(rsActive);
   harbour->Post();
   RunLoopUntil([&] { return restaurants->GetDataVersion() != 0 && RoleRowRestaurants().size() == 5; }, 10000);
-  EXPECT_EQ(RoleRowRestaurants(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(RoleRowRestaurants(), (std::vector<int32_t>{1, 3, 4, kDemoHilltop, 6}));
 }
 
 TEST_F(ItemProps, LinkedSystemsShowTheirXmlTexts) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -123,10 +124,12 @@ TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
     EXPECT_EQ(CellText(form, 0, 1), "Staff cards");
     EXPECT_EQ(CellText(form, 0, 2), "1234");
     EXPECT_FALSE(CellText(form, 0, 3).empty()) << "the scope names the object kind";
+    EXPECT_EQ(form.Status()->text().toStdString(), "");
     // A device ID above 16 bits reaches the executor as its low half.
     Test(form, 0, 65536 + 7, "no such card");
     EXPECT_EQ(form.Results()->rowCount(), 0);
     EXPECT_EQ(calls_.back(), "1 7 no such card");
+    EXPECT_EQ(form.Status()->text().toStdString(), "No algorithm accepts the test data.") << "an empty table says why";
     Test(form, 0, 3, "%V55");
     ASSERT_EQ(form.Results()->rowCount(), 1);
     EXPECT_EQ(CellText(form, 0, 1), "Currency vouchers");
@@ -139,6 +142,7 @@ TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
       ASSERT_EQ(context.Dialogs.MessageTexts().size(), 1u);
       EXPECT_NE(context.Dialogs.MessageTexts()[0].find("is locked by MCR Algorithm 'Guest cards'"), std::string::npos)
           << context.Dialogs.MessageTexts()[0];
+      EXPECT_EQ(form.Status()->text().toStdString(), "") << "the error says it";
     }
     Test(form, 0, 3, "%V55");
     QDir().mkpath("screenshots");
@@ -180,6 +184,8 @@ TEST_F(McrEditorChain, ResultsSplitAtTheFirstSlashAndUnknownTypesRunNothing) {
   model.Test();
   EXPECT_TRUE(model.Rows().empty());
   EXPECT_TRUE(calls_.empty()) << "no device type 77: no test";
+  EXPECT_FALSE(model.TestRan());
+  EXPECT_EQ(model.Outcome(), "No input device type to test with.");
   model.SetDeviceID("id");
   EXPECT_EQ(model.DeviceIDValue(), 0);
 }

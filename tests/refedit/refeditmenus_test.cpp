@@ -11,12 +11,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QTreeWidgetItemIterator>
 
 #include "demoeditors.h"
 #include "domain/menu/modifiers.h"
+#include "inspector/grid/objgrid.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/classtree.h"
@@ -125,6 +129,58 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheRowsAndCheckTheirStyle) {
   EXPECT_FALSE(Action("aSelectAll")->isVisible());
 }
 
+// The sequence header above the modifiers (a priority collection) tells
+// the order shown: the sequence, the list sorted by name, or the table's
+// own sort by a column header, which the window takes as a custom order
+// (moving is off, it beeps at losing the sequence); a click on the header
+// returns to the sequence in either view and drops the table's sort.
+TEST_F(RefEditMenus, TheSequenceHeaderTellsTheOrderAndAClickReturnsToTheSequence) {
+  TfmRefEditView& view = OpenModifiers();
+  QPushButton* header = view.SequenceHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
+  ASSERT_TRUE(Run("aByName"));
+  EXPECT_EQ(header->text().toStdString(), "Sort order by Name (click to proceed to sequence editing mode)");
+  header->click();
+  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(RowNames()[0], "Rare");
+  EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
+
+  ASSERT_TRUE(Run("aTable"));
+  TvqObjectGrid& grid = view.Grid();
+  const std::vector<TvqPropertyColumn*> columns = grid.DataColumns();
+  const auto name = std::find(columns.begin(), columns.end(), grid.FindPropertyColumn("Name"));
+  ASSERT_NE(name, columns.end());
+  auto* table = qobject_cast<QTableView*>(view.TableView());
+  ASSERT_NE(table, nullptr);
+  emit table->horizontalHeader()->sectionClicked(static_cast<int>(name - columns.begin()));
+  QApplication::processEvents();
+  EXPECT_TRUE(window_->GridOwnOrder());
+  EXPECT_EQ(window_->ListArrangeStyle(), asCustom);
+  EXPECT_EQ(header->text().toStdString(), "Custom sort order (click to proceed to sequence editing mode)");
+  ASSERT_TRUE(Select(window_->ListItems()[2].second));
+  EXPECT_FALSE(Enabled("aMoveUp")) << "moving needs the sequence";
+  header->click();
+  QApplication::processEvents();
+  bool sorted = true, grouped = true, filtered = true;
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_FALSE(sorted || grouped || filtered);
+  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
+  EXPECT_TRUE(Enabled("aMoveUp"));
+  // The table's own order of more than one row of a sequence: the window beeps.
+  EXPECT_TRUE(window_->SetGridOwnOrder(true));
+  EXPECT_FALSE(window_->SetGridOwnOrder(false));
+
+  // A tab without a sequence has no header.
+  const int properties = static_cast<int>(window_->Tabs().size()) - 1;
+  ASSERT_TRUE(window_->Tabs()[size_t(properties)].Properties);
+  ASSERT_TRUE(window_->SelectTab(properties));
+  view.Reload();
+  EXPECT_FALSE(header->isVisible());
+}
+
 // The list style and the arrange choice go with the window's stored
 // settings and come back when it opens again; a later choice replaces them.
 TEST_F(RefEditMenus, ListStyleAndArrangeChoiceComeBackWhenTheWindowOpensAgain) {
@@ -205,34 +261,41 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
 }
 
 // Move Up and Move Down swap a modifier with its neighbour in the order on
-// the server's collection; the ends of the group stay where they are.
+// the server's collection; the ends of the group stay where they are, and
+// the group's default modifier (its first) keeps its place: it does not move
+// down, and the second does not move above it.
 TEST_F(RefEditMenus, MoveCommandsSwapWithTheNeighbourWithinTheGroup) {
   OpenModifiers();
   TReferentCollection* modifiers = TvqTab::GetCollection(window_->CurrentTab());
+  ASSERT_TRUE(KeepsDefaultItemFirst(modifiers));
   TReferentItem* rare = window_->ListItems()[0].second;
   TReferentItem* mediumRare = window_->ListItems()[1].second;
+  TReferentItem* medium = window_->ListItems()[2].second;
   TReferentItem* blue = window_->ListItems()[5].second;
+  ASSERT_TRUE(IsGroupDefaultItem(rare));
   const struct {
     TReferentItem* item;
     bool up, down;
-  } states[] = {{rare, false, true}, {mediumRare, true, true}, {blue, true, false}};
+  } states[] = {{rare, false, false}, {mediumRare, false, true}, {medium, true, true}, {blue, true, false}};
   for (const auto& s : states) {
     ASSERT_TRUE(Select(s.item));
     EXPECT_EQ(Enabled("aMoveUp"), s.up) << s.item->GetItemName();
     EXPECT_EQ(Enabled("aMoveDown"), s.down) << s.item->GetItemName();
   }
-  ASSERT_TRUE(Select(rare));
+  ASSERT_TRUE(Select(mediumRare));
   ASSERT_TRUE(Run("aMoveDown"));
-  EXPECT_EQ(PriorityNeighbour(modifiers, mediumRare, true, nullptr), rare);
-  EXPECT_EQ(RowNames()[0], "Medium rare");
-  EXPECT_EQ(RowNames()[1], "Rare");
+  EXPECT_EQ(PriorityNeighbour(modifiers, medium, true, nullptr), mediumRare);
+  EXPECT_EQ(RowNames()[1], "Medium");
+  EXPECT_EQ(RowNames()[2], "Medium rare");
   ASSERT_EQ(window_->SelectedItems().size(), 1u);
-  EXPECT_EQ(window_->SelectedItems()[0], rare) << "the moved item stays selected";
+  EXPECT_EQ(window_->SelectedItems()[0], mediumRare) << "the moved item stays selected";
   ASSERT_TRUE(Run("aMoveUp"));
-  EXPECT_EQ(PriorityNeighbour(modifiers, rare, true, nullptr), mediumRare);
+  EXPECT_EQ(PriorityNeighbour(modifiers, mediumRare, true, nullptr), medium);
+  EXPECT_EQ(RowNames()[1], "Medium rare");
   EXPECT_EQ(RowNames()[0], "Rare");
+  EXPECT_TRUE(IsGroupDefaultItem(rare));
   // Two selected rows have no one place to go.
-  ASSERT_TRUE(window_->SelectRows({0, 1}, true));
+  ASSERT_TRUE(window_->SelectRows({1, 2}, true));
   EXPECT_FALSE(Enabled("aMoveDown"));
   // The keys run the same commands.
   EXPECT_EQ(Action("aMoveUp")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Up));

@@ -98,7 +98,7 @@ TEST_F(ItemActions, SupportsClassByInheritance) {
   TClass matched = TReferentItem::StaticClass();
   EXPECT_FALSE(none.SupportsClass(TCurrency::StaticClass(), &matched));
   EXPECT_EQ(matched, nullptr);
-  EXPECT_TRUE(named.SupportsClass(TCurrencyType::StaticClass(), &matched));
+  EXPECT_TRUE(named.SupportsClass(TRateClass::StaticClass(), &matched));
   EXPECT_EQ(matched, TNamedClassifierItem::StaticClass());
   EXPECT_TRUE(named.SupportsClass(TCurrency::StaticClass(), &matched));
   EXPECT_EQ(matched, TCurrency::StaticClass());

@@ -9,7 +9,12 @@
 #include <memory>
 #include <set>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include "children.h"
 #include "core/system/rpc.h"
@@ -27,12 +32,14 @@
 #include "domain/staff/access.h"
 #include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
+#include "inspector/domainrows/accounteditors.h"
 #include "inspector/grid/objgrid.h"
 #include "kernel/net_support.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/forms/restchildforms.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/tree/classtree.h"
+#include "refedit/tree/classtreeview.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
 #include "refload/refloader.h"
@@ -43,9 +50,11 @@
 #include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
 #include "support/tempfolder.h"
+#include "ui/password.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -64,8 +73,14 @@ class RestaurantBoundChain : public DemoEditors {
       w.Tree()->Expand(n.get());
       nodes.push_back(n.get());
     }
-    // By ident: the first two restaurants are the ones with halls and roles.
-    std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->Item->GetIdent() < b->Item->GetIdent(); });
+    // The two restaurants with halls and roles first, then the others, each by ident.
+    const auto key = [](auto* node) {
+      const int32_t ident = node->Item->GetIdent();
+      const bool halls = std::find(std::begin(kDemoHallRestaurants), std::end(kDemoHallRestaurants), ident) !=
+                         std::end(kDemoHallRestaurants);
+      return std::pair{!halls, ident};
+    };
+    std::sort(nodes.begin(), nodes.end(), [&key](auto* a, auto* b) { return key(a) < key(b); });
     return nodes;
   }
 
@@ -206,6 +221,174 @@ TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
   EXPECT_TRUE(w.AllowMoveItem(role, nullptr, 0, second->Item));
   EXPECT_FALSE(w.ShowProperty("role"));
   EXPECT_TRUE(w.ShowProperty("Name"));
+}
+
+// Personnel, Employees, a restaurant's "Waiters 1", "New Employee" on the
+// tool bar: the employee is made under the selected role without a role
+// being asked for, takes a password from its LoginInfo row once saved, and
+// logs in with it; the server gives the session the role.
+TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordGiven) {
+  RegisterRefForms();
+  ScopeExit reset([] {
+    RunChooserHook.Reset();
+    RunLoginEditHook.Reset();
+    ClearEditorForms();
+  });
+  std::vector<std::string> choosers;
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    choosers.push_back(chooser.Caption());
+    return false;
+  });
+  TfmRefEdit& w = Open("TfmEmployees");
+  auto* waiters = Demo<TRole>(kRolesRefNo, 12);
+  ASSERT_NE(waiters, nullptr);
+  ASSERT_EQ(waiters->GetItemName(), "Waiters 1");
+  int32_t ident = 0;
+  {
+    TfmRefEditView view(w);
+    view.show();
+    ASSERT_TRUE(w.SelectGroups({waiters}));
+    view.Reload();
+    QAction* add = nullptr;
+    for (const auto& a : view.Commands().AddActions())
+      if (a->ItemClass == TEmployee::StaticClass() && a->InToolbar)
+        add = view.CommandAction(QString::fromStdString(a->Name));
+    ASSERT_NE(add, nullptr) << "the employees tab offers New Employee";
+    view.UpdateCommands();
+    EXPECT_EQ(add->text().toStdString(), "New Employee");
+    ASSERT_TRUE(add->isVisible() && add->isEnabled());
+    auto* links = ObjectAs<TEmployeeRoleItems>(static_cast<TObject*>(CollectionByRefNo(kEmployeeRolesRefNo)));
+    ASSERT_NE(links, nullptr);
+    const int32_t linkCount = links->GetCount();
+    // An undone employee takes its role link along.
+    add->trigger();
+    ASSERT_EQ(w.SelectedItems().size(), 1u);
+    EXPECT_EQ(links->GetCount(), linkCount + 1);
+    ASSERT_TRUE(w.UndoChanges());
+    EXPECT_EQ(links->GetCount(), linkCount);
+    view.UpdateCommands();
+    add->trigger();
+    EXPECT_TRUE(choosers.empty()) << "asked for an owner: " << choosers.front();
+    ASSERT_EQ(w.SelectedItems().size(), 1u);
+    auto* made = ObjectAs<TEmployee>(static_cast<TObject*>(w.SelectedItems().front()));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(w.Inspector().CommitValue(w.Inspector().FindRow("Name"), "Nina Newhire"));
+    ASSERT_TRUE(w.SaveChanges());
+    ident = made->GetIdent();
+    EXPECT_EQ(made->GetRole(), waiters);
+
+    std::vector<std::string> errors;
+    RunLoginEditHook.Set([&](TLoginEditModel& model) {
+      model.Pass1Changed("nina-pass-7", true);
+      model.Pass2Changed("nina-pass-7", true);
+      return model.Ok([&](std::exception_ptr e) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+          errors.push_back(x.what());
+        }
+      });
+    });
+    TvqInspectorRow* login = w.Inspector().FindRow("LoginInfo");
+    ASSERT_NE(login, nullptr);
+    w.Inspector().ButtonClick(login, 0);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(w.SaveUndoEnabled()) << "the password goes to the server, not into the item";
+  }
+  window_.reset();
+  chain_.Logout();
+  chain_.Login("Nina Newhire", "nina-pass-7");
+  EXPECT_EQ(CurrentManUser().FIdent, ident);
+  EXPECT_EQ(CurrentManUser().FRole, 12) << "the server holds the employee under Waiters 1";
+}
+
+// The employees' window as the chooser of a role (a role link's editor or
+// an owner's choice opens it), shown by the program's own dialog: a role
+// picked in the tree enables OK and is the answer; a restaurant picked lists
+// its roles, and a role row enables OK as well. An employee row does not.
+TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurantsList) {
+  RegisterRefForms();
+  ScopeExit clear([] { ClearEditorForms(); });
+  const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
+  ASSERT_EQ(form, FindRefFormClass("TfmEmployees"));
+  auto* waiters = Demo<TRole>(kRolesRefNo, 12);
+  auto* bistro = Demo<TVQ7Restaurant>(kRestaurantsRefNo, 1);
+  ASSERT_TRUE(waiters != nullptr && bistro != nullptr);
+  // Runs step in the chooser's dialog once it is shown; answers with OK when enabled.
+  const auto inDialog = [](std::function<void(TfmRefEditView&, QPushButton&)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* view = dialog->findChild<TfmRefEditView*>();
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      ASSERT_TRUE(view != nullptr && buttons != nullptr);
+      QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+      step(*view, *ok);
+      if (ok->isEnabled())
+        ok->click();
+      else
+        dialog->reject();
+    });
+  };
+  inDialog([&](TfmRefEditView& view, QPushButton& ok) {
+    EXPECT_NE(view.Controller().Caption().find("[Choose Role]"), std::string::npos) << view.Controller().Caption();
+    ASSERT_TRUE(view.Tree()->SelectGroup(waiters));
+    QApplication::processEvents();
+    EXPECT_EQ(view.Controller().SelectedGroups(), std::vector<TReferentItem*>{waiters});
+    ASSERT_FALSE(view.Controller().ListItems().empty()) << "Waiters 1 lists its employees";
+    view.List()->item(0)->setSelected(true);
+    EXPECT_TRUE(ok.isEnabled()) << "the role picked in the tree counts, the employee row not";
+  });
+  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr), waiters);
+
+  inDialog([&](TfmRefEditView& view, QPushButton& ok) {
+    ASSERT_TRUE(view.Tree()->SelectGroup(bistro));
+    QApplication::processEvents();
+    const TvqTab* tab = view.Controller().CurrentTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(TvqTab::GetCollection(tab)->GetRefID(), kRolesRefNo) << "the restaurant lists its roles";
+    EXPECT_FALSE(ok.isEnabled()) << "a restaurant is no role";
+    const int row = view.Controller().RowOf(waiters);
+    ASSERT_GE(row, 0);
+    view.List()->item(row)->setSelected(true);
+    EXPECT_TRUE(ok.isEnabled());
+  });
+  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr), waiters);
+}
+
+// A chooser given the current role opens on it: its restaurant selected in
+// the tree, the roles listed, the role's row selected, OK enabled; an
+// employee located in the employees' window takes its role's node and row.
+TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInItsGroup) {
+  RegisterRefForms();
+  const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
+  auto* waiters = Demo<TRole>(kRolesRefNo, 12);
+  auto* bistro = Demo<TVQ7Restaurant>(kRestaurantsRefNo, 1);
+  ScopeExit reset([] {
+    RunChooserHook.Reset();
+    ClearEditorForms();
+  });
+  int runs = 0;
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    ++runs;
+    EXPECT_EQ(chooser.SelectedGroups(), std::vector<TReferentItem*>{bistro});
+    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{waiters});
+    EXPECT_TRUE(chooser.OkEnabled());
+    return chooser.OkEnabled();
+  });
+  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr, waiters), waiters);
+  EXPECT_EQ(runs, 1);
+
+  TfmRefEdit& w = Open("TfmEmployees");
+  ASSERT_TRUE(w.SelectGroups({bistro}));
+  TEmployee* employee = nullptr;
+  for (TEmployee* e : RefItemsOf<TEmployee>(kEmployeesRefNo))
+    if (employee == nullptr && e->GetRole() == waiters) employee = e;
+  ASSERT_NE(employee, nullptr) << "a demo waiter of Waiters 1";
+  ASSERT_TRUE(w.LocateItem(employee));
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{waiters});
+  EXPECT_EQ(TvqTab::GetCollection(w.CurrentTab())->GetRefID(), kEmployeesRefNo);
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{employee});
 }
 
 // The price types' window: seven tabs with their scope sets, formulas

@@ -13,6 +13,7 @@
 #include "refs/items/domainhooks.h"
 #include "refs/items/validators.h"
 #include "refs/server/locklist.h"
+#include "refs/server/refserver.h"
 #include "refs/server/servertransactions.h"
 #include "refs/storage/memprovider.h"
 #include "refs/streams/netreader.h"
@@ -485,6 +486,50 @@ TEST_F(TransactionsTest, RollbackRereadsAnItemEditedWithLockOnEditAndDropsItsCou
   EXPECT_EQ(c->GetLockedCount(), 0);
 }
 
+// No server lock can be taken inside a transaction, so an edit there only
+// counts the item as locked: its write must not claim a lock the server never
+// granted (the server would refuse it as a lock lost to a disconnect), and an
+// unlock there releases only a lock the server holds. An item the station
+// locked before the transaction claims its lock.
+TEST_F(TransactionsTest, AnEditInsideATransactionClaimsOnlyALockTheServerHolds) {
+  TCountingSynchronizer* sync = nullptr;
+  TTestCollection* c = ClientCollection("LOCKING", sync);
+  c->SetLockOnEdit(true);
+  struct Case {
+    const char* what;
+    int32_t ident;
+    bool lockedBefore;
+    bool unlockAfterPost;
+    bool needBeLocked;
+  } cases[] = {
+      {"locked before the transaction", 1, true, false, true},
+      {"counted by the edit only", 2, false, false, false},
+      {"locked before, unlocked in the transaction", 3, true, true, true},
+      {"counted by the edit, unlocked in the transaction", 4, false, true, false},
+  };
+  // The server granted these locks, as ServerLockRecord counts them.
+  for (const Case& k : cases)
+    if (k.lockedBefore) c->Add(k.ident)->CountLock();
+  SetRefTransactionActive(true);
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TTestItem* item = k.lockedBefore ? Item(c, k.ident) : c->Add(k.ident);
+    item->BeginEdit();
+    item->Code = 100 + k.ident;
+    item->Post();
+    if (k.unlockAfterPost) item->UnlockRecord(0);
+    TActionItem* action = m->Actions->FindAction(item, "LOCKING");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->NeedBeLocked, k.needBeLocked);
+    EXPECT_TRUE(action->AutoUnlock);
+  }
+  ASSERT_TRUE(m->Commit());
+  EXPECT_EQ(sync->Commits, 1);
+  for (const Case& k : cases) EXPECT_FALSE(Item(c, k.ident)->HasFlag(TReferentItem::rfLocked)) << k.what;
+  EXPECT_EQ(c->GetLockedCount(), 0);
+}
+
 TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {
   TTestCollection* c = NewCollection("PLAIN");
   TRefSynchronizer sync(c);
@@ -577,6 +622,46 @@ TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
   EXPECT_EQ(c->FindItem(3), nullptr);
   EXPECT_EQ(p->Journal, std::vector<std::string>{"delete 3"});
   EXPECT_FALSE(c->GetOwnerLocks("S2", false)->IsRecordWriteLock(3)) << "the deleted item's lock goes with it";
+}
+
+// A write that needs the station's record lock, which the station does not
+// hold, is refused as a lost lock (439, so the station drops its count)
+// saying what happened to the lock: it went with the station's connection
+// (told once), another station holds it, the item is gone, or the station
+// never took it.
+TEST_F(TransactionsTest, AWriteWithoutItsLockSaysWhatHappenedToTheLock) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 3);
+  bool wasFree = false;
+  ASSERT_TRUE(c->GetOwnerLocks("S2", true)->AddRecordLock(1, wasFree));
+  ASSERT_TRUE(c->GetOwnerLocks("OTHER", true)->AddRecordLock(2, wasFree));
+  // S2's connection went.
+  ReleaseStationLocks("S2");
+  struct Case {
+    const char* what;
+    int32_t ident;
+    const char* message;
+  } cases[] = {
+      {"lost with the connection", 1,
+       "Can not write record in collection SERVER, item was unlocked (due to disconnect)"},
+      {"the same again: not held", 1,
+       "Can not write record of item item1 in collection SERVER: this station holds no lock on it"},
+      {"held by another station", 2, "Can not write record of item item2 in collection SERVER: station OTHER"},
+      {"never locked", 3, "Can not write record of item item3 in collection SERVER: this station holds no lock on it"},
+      {"gone", 9, "Can not write record 9 in collection SERVER: the item does not exist"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int before = log_->Count(k.message);
+    bool lockLost = false;
+    EXPECT_EQ(
+        CodeOf([&] { c->GetSynchronizerObject()->InternalRefWriteRecordFO(k.ident, "S2", lockLost, true, false); }),
+        439);
+    EXPECT_TRUE(lockLost);
+    EXPECT_EQ(log_->Count(k.message), before + 1);
+  }
+  EXPECT_EQ(log_->Count("due to disconnect"), 1) << "only the lock the connection took";
+  EXPECT_TRUE(p->Journal.empty());
 }
 
 // A write over a change its writer never saw is refused naming the user

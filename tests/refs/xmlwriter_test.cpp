@@ -161,5 +161,82 @@ TEST(XmlReader, DatesOutsideTheCalendarAreRefused) {
   }
 }
 
+// Numbers of every width a stored item may hold.
+class TWidths : public TPersistent {
+  VQ_OBJECT(TWidths, TPersistent)
+ public:
+  int16_t Small = 0;
+  uint8_t Tiny = 0;
+  uint32_t Unsigned = 0;
+  int64_t Big = 0;
+  float Single = 0;
+  double Real = 0;
+  double Day = 0;  // TDate
+};
+
+}  // namespace
+
+VQ_BEGIN_CLASS(TWidths)
+VQ_PROP(Small, &TWidths::Small, &TWidths::Small);
+VQ_PROP(Tiny, &TWidths::Tiny, &TWidths::Tiny);
+VQ_PROP(Unsigned, &TWidths::Unsigned, &TWidths::Unsigned);
+VQ_PROP(Big, &TWidths::Big, &TWidths::Big);
+VQ_PROP(Single, &TWidths::Single, &TWidths::Single);
+VQ_PROP(Real, &TWidths::Real, &TWidths::Real);
+VQ_PROP_T(Day, TypeInfo_TDate(), &TWidths::Day, &TWidths::Day);
+VQ_END_CLASS
+
+namespace {
+
+// A value read from an exchange file must fit its property's type: one that
+// does not is refused with the type's range, never cut to another value or
+// made infinite; the limits themselves are read.
+TEST(XmlReader, NumbersOutsideTheirTypeAreRefused) {
+  const struct {
+    const char* property;
+    const char* text;
+    const char* refusal;  // null: read
+  } cases[] = {
+      {"Small", "-32768", nullptr},
+      {"Small", "32767", nullptr},
+      {"Small", "70000", "'70000' is out of the range of SmallInt (-32768..32767)"},
+      {"Small", "-32769", "'-32769' is out of the range of SmallInt (-32768..32767)"},
+      {"Tiny", "255", nullptr},
+      {"Tiny", "256", "'256' is out of the range of Byte (0..255)"},
+      {"Tiny", "-1", "'-1' is out of the range of Byte (0..255)"},
+      {"Unsigned", "4294967295", nullptr},
+      {"Unsigned", "4294967296", "'4294967296' is out of the range of Cardinal (0..4294967295)"},
+      {"Big", "9223372036854775807", nullptr},
+      {"Big", "1000000000000000000000000000000", "'1000000000000000000000000000000' is not a valid integer value"},
+      {"Single", "3e38", nullptr},
+      {"Single", "1e300", "'1e300' is out of the range of Single (about +-3.4e38)"},
+      {"Real", "1e300", nullptr},
+      {"Day", "2958465.5", nullptr},
+      {"Day", "1e30", "'1e30' is not a valid date and time"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + "=" + c.text);
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Widths");
+    root.append_attribute(c.property) = c.text;
+    TWidths back;
+    if (c.refusal == nullptr) {
+      EXPECT_NO_THROW(ReadObjectFromXML(back, root));
+      continue;
+    }
+    try {
+      ReadObjectFromXML(back, root);
+      ADD_FAILURE() << "read";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), c.refusal);
+    }
+    EXPECT_EQ(back.Small, 0);
+    EXPECT_EQ(back.Tiny, 0);
+    EXPECT_EQ(back.Unsigned, 0u);
+    EXPECT_EQ(back.Single, 0.0f);
+    EXPECT_EQ(back.Day, 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -148,6 +148,96 @@ TEST(ClassesComponent, NamesAreIdentifiersUniqueWithinTheOwner) {
   EXPECT_EQ(lone.Name(), "Button1");
 }
 
+// Lookups by name keep their rules however many components an owner has
+// (a short list is scanned, a long one indexed): without case, the same
+// error for a taken name, renames and removals seen at once, and the first in
+// the list when InsertComponent brought in a name that was taken.
+TEST(ClassesComponent, NameLookupsHoldForShortAndLongLists) {
+  for (int siblings : {3, 31, 32, 200}) {
+    SCOPED_TRACE(siblings);
+    TComponent owner;
+    std::vector<TComponent*> made;
+    for (int i = 0; i < siblings; ++i) {
+      made.push_back(new TComponent(&owner));
+      made.back()->SetName("Btn" + std::to_string(i));
+    }
+    TComponent* first = made.front();
+    TComponent* last = made.back();
+    EXPECT_EQ(owner.FindComponent("btn0"), first);
+    EXPECT_EQ(owner.FindComponent("BTN" + std::to_string(siblings - 1)), last);
+    EXPECT_EQ(owner.FindComponent("Btn" + std::to_string(siblings)), nullptr);
+    EXPECT_EQ(owner.FindComponent("Btn0 "), nullptr);
+    EXPECT_EQ(owner.FindComponent(""), nullptr);
+
+    // A taken name is refused whatever its case; a case change of one's own is fine.
+    try {
+      last->SetName("BTN0");
+      ADD_FAILURE() << "a taken name was accepted";
+    } catch (const EComponentError& e) {
+      EXPECT_EQ(e.Message(), "A component named BTN0 already exists");
+    }
+    first->SetName("BTN0");
+    EXPECT_EQ(owner.FindComponent("btn0"), first);
+
+    // A rename frees the old name and takes the new one.
+    first->SetName("Renamed");
+    EXPECT_EQ(owner.FindComponent("btn0"), nullptr);
+    EXPECT_EQ(owner.FindComponent("RENAMED"), first);
+    last->SetName("Btn0");
+    EXPECT_EQ(owner.FindComponent("btn0"), last);
+
+    // Inserted under a name already taken: the first in the list is found,
+    // the other once the first goes.
+    auto* stranger = new TComponent(nullptr);
+    stranger->SetName("renamed");
+    owner.InsertComponent(stranger);
+    EXPECT_EQ(owner.FindComponent("Renamed"), first);
+    delete first;
+    EXPECT_EQ(owner.FindComponent("Renamed"), stranger);
+    owner.RemoveComponent(stranger);
+    EXPECT_EQ(owner.FindComponent("Renamed"), nullptr);
+    EXPECT_EQ(stranger->Owner(), nullptr);
+    delete stranger;
+
+    // A name given up by the one component that had it is free again.
+    last->SetName("");
+    EXPECT_EQ(owner.FindComponent("Btn0"), nullptr);
+    auto* again = new TComponent(&owner);
+    again->SetName("btn0");
+    EXPECT_EQ(owner.FindComponent("BTN0"), again);
+  }
+}
+
+// A component freed by its owner (the last first) finds those still there
+// and none of those freed before it.
+TEST(ClassesComponent, LookupsWhileTheOwnerFreesItsComponents) {
+  struct TLooker : TComponent {
+    using TComponent::TComponent;
+    ~TLooker() override {
+      seen->push_back({list->FindComponent(gone) != nullptr, list->FindComponent("C0") != nullptr});
+    }
+    TComponent* list = nullptr;
+    std::string gone;
+    std::vector<std::pair<bool, bool>>* seen = nullptr;
+  };
+  std::vector<std::pair<bool, bool>> seen;
+  TComponent owner;
+  for (int i = 0; i < 40; ++i) {
+    auto* c = new TLooker(&owner);
+    c->SetName("C" + std::to_string(i));
+    c->list = &owner;
+    c->gone = "C" + std::to_string(i + 1);
+    c->seen = &seen;
+  }
+  owner.DestroyComponents();
+  EXPECT_EQ(owner.ComponentCount(), 0);
+  ASSERT_EQ(seen.size(), 40u);
+  for (size_t k = 0; k < seen.size(); ++k) {
+    EXPECT_FALSE(seen[k].first) << k;
+    EXPECT_EQ(seen[k].second, k + 1 < seen.size()) << k;
+  }
+}
+
 TEST(ClassesComponent, LoadingStateAndPublishedNameAndTag) {
   TLoadable c;
   c.IncludeState(csLoading);

@@ -130,6 +130,7 @@ TEST(XlsxWriter, AnUnwritableFileRaises) {
   test::TTempFolder folder("xlsxwriter");
   TXlsxSheet sheet;
   EXPECT_THROW(SaveXlsx(sheet, folder.Path() + "/missing/book.xlsx"), EFCreateError);
+  EXPECT_THROW(SaveXlsx(sheet, "/dev/full"), EFCreateError);
 }
 
 }  // namespace

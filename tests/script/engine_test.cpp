@@ -231,6 +231,63 @@ TEST(ScriptEngine, TimeoutOnAnInjectedClock) {
   EXPECT_EQ(e.LastError().Row, 4);
 }
 
+// A native that waits (a network request) asks the run whether it may go
+// on; once the time bound or the yield hook says no, the run ends as soon as
+// the native returns, and no except block of the script takes it.
+TEST(ScriptEngine, AWaitingNativeEndsWithinTheRunsBound) {
+  TScriptEngine e;
+  int64_t now = 0;
+  e.Limits.NowMs = [&] { return now; };
+  bool yieldSaysGo = true, waiting = false;
+  e.OnYield = [&](TScriptEngine&) { return yieldSaysGo || !waiting; };
+  int polls = 0;
+  std::vector<int64_t> remaining;
+  e.RegisterFunction("function Wait: integer;", [&](TNativeCall& c) {
+    remaining.push_back(c.Engine().RemainingMs());
+    polls = 0;
+    waiting = true;
+    // the test's clock moves 100 ms a poll; a wait nothing bounds ends after 1000 polls
+    while (polls < 1000 && c.Engine().KeepWaiting()) {
+      ++polls;
+      now += 100;
+    }
+    waiting = false;
+    c.Result().I = 7;
+  });
+  ASSERT_TRUE(
+      e.Compile("var n, after: integer;\nbegin\n  try\n    n := Wait;\n  except\n    n := -1;\n  end;\n"
+                "  after := 1;\nend."));
+  const struct {
+    const char* What;
+    int64_t TimeoutMs;
+    bool YieldSaysGo;
+    int Code;
+    int Polls;
+    int64_t Remaining;
+  } cases[] = {
+      {"the time bound", 3000, true, erTimeout, 30, 3000},
+      {"the yield hook (an executor's own bound)", 0, false, erAborted, 0, -1},
+      {"no bound", 0, true, 0, 1000, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    now = 0;
+    remaining.clear();
+    e.Limits.TimeoutMs = c.TimeoutMs;
+    yieldSaysGo = c.YieldSaysGo;
+    EXPECT_EQ(e.RunMain(), c.Code == 0);
+    EXPECT_EQ(e.LastError().Code, c.Code);
+    EXPECT_EQ(polls, c.Polls);
+    EXPECT_EQ(remaining, std::vector<int64_t>{c.Remaining});
+    EXPECT_EQ(e.Global("after")->I, c.Code == 0 ? 1 : 0) << "the run ends in the call";
+    if (c.Code == 0) EXPECT_EQ(e.Global("n")->I, 7);
+    e.Global("after")->I = 0;
+  }
+  // Outside a run nothing is bounded.
+  EXPECT_EQ(e.RemainingMs(), -1);
+  EXPECT_TRUE(e.KeepWaiting());
+}
+
 TEST(ScriptEngine, NativesByDeclarationText) {
   TScriptEngine e;
   int calls = 0;

@@ -3,16 +3,25 @@
 // redirects, the schemes refused and the setting that switches it all off.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text/utf8.h"
 #include "dbsync/webdav_peer.h"
+#include "kernel/clock.h"
+#include "rtl/scopeguard.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
 #include "script/httpns.h"
@@ -201,6 +210,165 @@ TEST_F(ScriptHttp, ABodyOverTheLimitIsRefused) {
   EXPECT_EQ(ScriptHttpGet(peer_->Url("/binary.bin"), text), 0);
   EXPECT_EQ(text, "");
   EXPECT_NE(ScriptHttpLastErrorMessage().find("larger than 3 bytes"), std::string::npos);
+}
+
+TEST_F(ScriptHttp, ScriptsReadAndWriteEveryPropertyOfTheClient) {
+  TVQHTTP& client = HTTPNameSpace().Client();
+  ScopeExit restore([&client] {
+    const TVQHTTP defaults;
+    client.AllowCookies = defaults.AllowCookies;
+    client.HandleRedirects = defaults.HandleRedirects;
+    client.ConnectTimeout = defaults.ConnectTimeout;
+    client.ReadTimeout = defaults.ReadTimeout;
+    client.MaxAuthRetries = defaults.MaxAuthRetries;
+    client.RedirectMaximum = defaults.RedirectMaximum;
+    client.ProxyURL = defaults.ProxyURL;
+    client.UserName = defaults.UserName;
+    client.Password = defaults.Password;
+    client.ContentType = defaults.ContentType;
+    client.Charset = defaults.Charset;
+  });
+  TCommonScriptExecutor executor;
+  executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
+    lines.push_back("var Before, After: string;");
+    lines.push_back(
+        "function Show: string; begin\n"
+        "  Result := IntToStr(Ord(HTTP.AllowCookies)) + IntToStr(Ord(HTTP.HandleRedirects)) + ' ' +\n"
+        "    IntToStr(HTTP.ConnectTimeout) + ' ' + IntToStr(HTTP.ReadTimeout) + ' ' + IntToStr(HTTP.MaxAuthRetries) +\n"
+        "    ' ' + IntToStr(HTTP.RedirectMaximum) + ' ' + HTTP.ProxyURL + '|' + HTTP.UserName + '|' +\n"
+        "    HTTP.Password + '|' + HTTP.ContentType + '|' + HTTP.Charset;\n"
+        "end;\n"
+        "procedure F; begin\n"
+        "  Before := Show;\n"
+        "  HTTP.AllowCookies := False; HTTP.HandleRedirects := True; HTTP.ConnectTimeout := 5;\n"
+        "  HTTP.ReadTimeout := 0; HTTP.MaxAuthRetries := 2; HTTP.RedirectMaximum := 4;\n"
+        "  HTTP.ProxyURL := 'http://proxy:1'; HTTP.UserName := 'clerk'; HTTP.Password := 'secret';\n"
+        "  HTTP.ContentType := 'text/xml'; HTTP.Charset := 'latin1';\n"
+        "  After := Show;\n"
+        "end;");
+    useDefault = false;
+  };
+  ASSERT_TRUE(executor.RunProcedure("F"))
+      << (executor.CompilerMessages().empty() ? executor.Engine().LastErrorText() : executor.CompilerMessages()[0]);
+  EXPECT_EQ(executor.Engine().Global("Before")->Text(), "10 -1 -1 3 15 ||||utf-8");
+  EXPECT_EQ(executor.Engine().Global("After")->Text(), "01 5 0 2 4 http://proxy:1|clerk|secret|text/xml|latin1");
+  // The script wrote the shared client that the next request describes.
+  EXPECT_FALSE(client.AllowCookies);
+  EXPECT_EQ(client.ReadTimeout, 0);
+  const std::string xml = client.RequestXml("GET");
+  EXPECT_NE(xml.find("handleredirects=\"1\" connecttimeout=\"5\" readtimeout=\"0\" maxauthretries=\"2\" "
+                     "redirectmaximum=\"4\" username=\"clerk\" password=\"secret\" contenttype=\"text/xml\" "
+                     "charset=\"latin1\""),
+            std::string::npos)
+      << xml;
+}
+
+// While a request waits, the run's poll may let another task's script in;
+// a request that script makes on the same client must not reuse the session
+// that is in the middle of its transfer.
+TEST_F(ScriptHttp, ARequestMadeWhileAnotherWaitsHasASessionOfItsOwn) {
+  TVQHTTP http;
+  int polls = 0;
+  int32_t innerStatus = -5;
+  std::string inner;
+  THttpWait wait;
+  wait.KeepGoing = [&] {
+    // the first poll comes before the transfer, the next ones during it
+    if (++polls == 2) innerStatus = http.Get(peer_->Url("/empty.txt"), inner);
+    return true;
+  };
+  std::string outer;
+  EXPECT_EQ(http.Get(peer_->Url("/binary.bin"), outer, wait), 200) << http.GetLastError();
+  EXPECT_EQ(outer, std::string("a\0b\xff\r\n", 6));
+  ASSERT_GE(polls, 2);
+  EXPECT_EQ(innerStatus, 200);
+  EXPECT_EQ(inner, "");
+}
+
+// A loopback server that takes connections and never answers; it lets them
+// go after a minute so that a request nothing ends cannot hang the test.
+class TSilentPeer {
+ public:
+  TSilentPeer() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listen_, 8) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      std::vector<int> taken;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!stop_ && std::chrono::steady_clock::now() < until) {
+        pollfd p{listen_, POLLIN, 0};
+        if (::poll(&p, 1, 20) == 1) {
+          const int fd = ::accept(listen_, nullptr, nullptr);
+          if (fd >= 0) taken.push_back(fd);
+          accepted_ = int(taken.size());
+        }
+      }
+      for (int fd : taken) ::close(fd);
+    });
+  }
+  ~TSilentPeer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_ >= 0) ::close(listen_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
+  int Accepted() const { return accepted_; }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
+TEST_F(ScriptHttp, TheRunsTimeBoundEndsARequestThatGetsNoAnswer) {
+  // The bound runs on a clock of the test, moved past it once the request
+  // waits: only the bound can end the wait before a minute has passed.
+  ManualClock clock;
+  SetCurrentClock(&clock);
+  ScopeExit restore([] { SetCurrentClock(nullptr); });
+  const struct {
+    const char* What;
+    const char* Call;
+  } cases[] = {
+      {"the client with a read time-out of 0", "HTTP.ReadTimeout := 0; N := HTTP.Get(U, R);"},
+      {"the client's post", "HTTP.ReadTimeout := 0; N := HTTP.Post(U, 'x', R);"},
+      {"the plain function", "N := HttpGet(U, R);"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TSilentPeer peer;
+    TCommonScriptExecutor executor;
+    executor.Engine().Limits.TimeoutMs = 600'000;
+    executor.OnGetScriptText = [&](std::vector<std::string>& lines, bool& useDefault) {
+      lines.push_back("var R: string; N: integer;");
+      lines.push_back("procedure F; var U: string; begin U := '" + peer.Url() + "'; " + c.Call +
+                      " N := N + 1000; end;");
+      useDefault = false;
+    };
+    std::thread mover([&] {
+      for (int i = 0; i < 3000 && peer.Accepted() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      clock.Advance(600'001);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const bool ran = executor.RunProcedure("F");
+    const auto took = std::chrono::steady_clock::now() - started;
+    mover.join();
+    ASSERT_TRUE(executor.CompilerMessages().empty()) << executor.CompilerMessages()[0];
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(executor.Engine().LastError().Code, erTimeout) << executor.Engine().LastErrorText();
+    EXPECT_EQ(executor.Engine().Global("N")->I, 0) << "the run ends in the call";
+    EXPECT_LT(took, std::chrono::seconds(20)) << "a hard bound: the run's time limit must end the request";
+  }
+  HTTPNameSpace().Client().ReadTimeout = -1;
 }
 
 TEST_F(ScriptHttp, ScriptsReachTheClientAndTheFunctions) {

@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "core/system/tasks.h"
 #include "domain/found_fixture.h"
 #include "domain/menu/menuitems.h"
 #include "domain/menu/prices.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
+#include "kernel/taskprobe.h"
+#include "refs/fake_saveload.h"
+#include "refs/server/servertransactions.h"
 #include "rtl/scopeguard.h"
 #include "script/pricecalc.h"
+#include "support/spinuntil.h"
 
 namespace vq::test {
 namespace {
@@ -166,6 +172,81 @@ TEST_F(PriceCalcTest, TheFormulaOfTheObjectComesBeforeTheDefault) {
   EXPECT_EQ(FindFormulaForObject(Type(2), Dish(100), psDish), fallback) << "a modifier formula";
 }
 
+// The lookups of the price model: a stored price or the default, the
+// captions a formula's editor shows, a type's formulas of a species by
+// descending priority up to a stop formula, and the price collection.
+TEST_F(PriceCalcTest, StoredPricesCaptionsAndFormulasByPriority) {
+  Price(3, 100, psDish, kNoPrice);
+  const struct {
+    int32_t type, dish;
+    TPriceSpecies species;
+    int64_t value;
+  } stored[] = {{1, 100, psDish, 1000}, {1, 101, psDish, 77}, {1, 100, psBonus, 77}, {3, 100, psDish, 77}};
+  for (const auto& c : stored)
+    EXPECT_EQ(GetStoredPrice(c.dish, c.type, c.species, 77), c.value) << c.type << "/" << c.dish << "/" << c.species;
+
+  Type(2)->FCode = 12;
+  TPriceConstant* constant = constants_->Find<TPriceConstant>(5);
+  constant->FCode = 7;
+  const struct {
+    TReferentItem* item;
+    int kind;
+    const char* caption;
+  } captions[] = {{Type(2), 1, "Price12"}, {Type(2), 2, "Consum12"}, {Type(2), 3, "Bonus12"}, {Type(2), 6, "LoLimit12"},
+                  {constant, 4, "Const7"}, {nullptr, 5, "COST"},     {Type(2), 4, ""},        {constant, 1, ""},
+                  {Type(2), 0, ""},        {nullptr, 1, ""}};
+  for (const auto& c : captions) EXPECT_EQ(FormulaVarCaption(c.item, c.kind), c.caption) << c.kind;
+
+  const struct {
+    int32_t ident, type;
+    TFormulaScope scope;
+    int32_t priority;
+  } formulas[] = {{1, 2, fsClassifier, 5}, {2, 2, fsClassifier, 9},        {3, 2, fsClassifier, 1},
+                  {4, 2, fsClassifier, 5}, {5, 2, fsConsumClassifier, 50}, {6, 3, fsClassifier, 70}};
+  for (const auto& f : formulas) Formula(f.ident, f.type, f.scope, "PRICE := 1;", false)->FPriority = f.priority;
+  auto idents = [](const std::vector<TPriceFormula*>& list) {
+    std::vector<int32_t> out;
+    for (TPriceFormula* f : list) out.push_back(f->GetIdent());
+    return out;
+  };
+  std::vector<TPriceFormula*> list;
+  EXPECT_EQ(FindFormulas(Type(2), psDish, 0, list), nullptr);
+  EXPECT_EQ(idents(list), (std::vector<int32_t>{2, 1, 4, 3})) << "descending, equal priorities in collection order";
+  list.clear();
+  EXPECT_EQ(FindFormulas(Type(2), psDish, 4, list), formulas_->Find<TPriceFormula>(4));
+  EXPECT_EQ(idents(list), (std::vector<int32_t>{2, 1})) << "the stop formula is answered, not listed";
+  list.clear();
+  EXPECT_EQ(FindFormulas(Type(2), psDish, 5, list), nullptr) << "a formula of another species never stops it";
+  EXPECT_EQ(list.size(), 4u);
+
+  EXPECT_EQ(GetPricesCollection(), prices_);
+}
+
+// The errors of a recalculation are kept for it only and at most ten: a long
+// run of failing writes does not pile them up.
+TEST_F(PriceCalcTest, ARecalculationKeepsAtMostTenErrorsOfItsOwn) {
+  ScopeExit clear([] { PriceCalcErrors().clear(); });
+  for (int i = 0; i < 12; ++i) AddPriceCalcError("failed " + std::to_string(i));
+  ASSERT_EQ(PriceCalcErrors().size(), kMaxPriceCalcErrors);
+  EXPECT_EQ(PriceCalcErrors().back(), "failed 9");
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_TRUE(PriceCalcErrors().empty()) << "a new recalculation starts afresh";
+}
+
+// A price written inside a remote call keeps the server's value; a local
+// write is rounded by its type.
+TEST_F(PriceCalcTest, APriceFromTheServerIsNotRoundedAgain) {
+  Type(1)->FRoundRule = rr10Cents;
+  auto* price = ObjectAs<TCommonPriceValue>(FindPriceValue(100, 1, psDish));
+  ASSERT_NE(price, nullptr);
+  price->SetValue(TMoney(1234));
+  EXPECT_EQ(price->FValue.Value(), 1230);
+  ASSERT_TRUE(price->EnterRPCMode("LoadingCanModify"));
+  price->SetValue(TMoney(4567));
+  price->LeaveRPCMode();
+  EXPECT_EQ(price->FValue.Value(), 4567);
+}
+
 // A recalculation writes what the formulas give, deletes a price that
 // became none, keeps prices that did not change, and refuses a cycle of
 // formulas before writing anything.
@@ -247,6 +328,133 @@ TEST_F(PriceCalcTest, TheHookRunsTheCalculation) {
   Formula(1, 2, fsClassifier, "PRICE := P1 + 0.01;");
   RecalcObjectPricesHook(100, kMenuItemsRefNo);
   EXPECT_EQ(Stored(2, 100, psDish), 1001) << "variables and PRICE count in money, not cents";
+}
+
+// The price collection's store as a recalculation sees it: the wait each
+// outermost transaction is begun with, and the prices saved in each batch
+// that was committed or rolled back.
+class TBatchRecordingStore : public TFakeItemSaveLoad {
+ public:
+  bool TryStartTransaction(int32_t timeoutMs, bool, bool) override {
+    if (depth_++ == 0) {
+      Waits.push_back(timeoutMs);
+      saved_ = 0;
+    }
+    return true;
+  }
+  void saveItem(TReferentItem*) override { ++saved_; }
+  void commitTransaction() override {
+    if (--depth_ == 0) Committed.push_back(saved_);
+  }
+  void rollbackTransaction() override {
+    if (--depth_ == 0) RolledBack.push_back(saved_);
+  }
+  std::vector<int32_t> Waits;
+  std::vector<int> Committed, RolledBack;
+
+ private:
+  int depth_ = 0;
+  int saved_ = 0;
+};
+
+constexpr int32_t kTaskRan = 300;
+constexpr int32_t kRecalcDone = 301;
+
+class PriceBatchTest : public PriceCalcTest {
+ protected:
+  PriceBatchTest() : store_(new TBatchRecordingStore) {
+    prices_->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store_)));
+  }
+  ~PriceBatchTest() override { prices_->SetItemSaveLoad({}); }
+
+  // Types 10.. with a constant dish formula each: recalculating dish 100
+  // writes one new price per type.
+  void AddConstantTypes(int count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t type = 10 + i;
+      Item<TPriceTypeUsual>(types_, type, [type](TPriceTypeUsual* t) {
+        t->FName = dynstr040("C" + std::to_string(type));
+        t->FStatus = rsActive;
+      });
+      TPriceFormula* f = Formula(100 + i, type, fsClassifier, "");
+      f->SetCalcType(pfctConsts);
+      f->FFixed = TMoney(100 + i);
+    }
+  }
+
+  TBatchRecordingStore* store_;
+};
+
+// 450 computed prices reach the store in batches of 200, each begun with
+// the wait for the server's lock; other tasks run between two batches, and
+// a recalculation that writes nothing leaves no batch committed.
+TEST_F(PriceBatchTest, PricesAreCommittedInBatchesOfTwoHundred) {
+  AddConstantTypes(450);
+  // A task that notes how many batches were committed whenever it runs.
+  std::vector<size_t> ranAfter;
+  bool stop = false;
+  NewTask(
+      [&] {
+        while (!stop) {
+          ranAfter.push_back(store_->Committed.size());
+          TaskYield();
+        }
+        SendSignal(0, kTaskRan, 0, 0);
+      },
+      0, nullptr, "bystander");
+  ASSERT_TRUE(SpinUntil([] { return TasksWaitingForBaton() > 0; })) << "the bystander never queued for its turn";
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  stop = true;
+  Expect(kTaskRan);
+
+  EXPECT_EQ(store_->Committed, (std::vector<int>{200, 200, 50}));
+  EXPECT_EQ(store_->Waits, (std::vector<int32_t>(3, kPriceCommitWaitMs)));
+  EXPECT_TRUE(store_->RolledBack.empty());
+  EXPECT_EQ(Stored(10, 100, psDish), 100);
+  EXPECT_EQ(Stored(459, 100, psDish), 549);
+  ASSERT_GE(ranAfter.size(), 2u) << "the bystander never ran inside the recalculation";
+  EXPECT_EQ(ranAfter[0], 1u) << "the first turn comes after the first batch";
+  EXPECT_EQ(ranAfter[1], 2u);
+
+  // Unchanged prices write nothing: the one batch begun is rolled back empty.
+  store_->Committed.clear();
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_TRUE(store_->Committed.empty());
+  EXPECT_EQ(store_->RolledBack, std::vector<int>{0});
+}
+
+// A batch waits for the reference server's lock: a lock freed within the
+// wait lets the prices through, one kept longer stops the recalculation
+// before anything is written.
+TEST_F(PriceBatchTest, ABatchWaitsTwentySecondsForTheServersLock) {
+  Formula(1, 2, fsClassifier, "PRICE := P1 * 2;");
+  TRefServerTransactions* server = ServerTransactions();
+  ScopeExit free([] { FreeServerTransactions(); });
+  const struct {
+    int64_t heldMs;
+    bool written;
+  } cases[] = {{kPriceCommitWaitMs - 1000, true}, {kPriceCommitWaitMs, false}};
+  for (const auto& c : cases) {
+    if (TCommonPriceValue* p = FindPriceValue(100, 2, psDish)) p->Delete(0, false);
+    ASSERT_TRUE(EnterTaskCriticalSection(server->Lock, -1, false, true));
+    NewTask(
+        [] {
+          int raised = 0;
+          try {
+            RecalcObjectPrices(100, kMenuItemsRefNo);
+          } catch (const Exception&) {
+            raised = 1;
+          }
+          SendSignal(0, kRecalcDone, raised, 0);
+        },
+        0, nullptr, "recalc");
+    AdvanceWhenWaiting(1, c.heldMs);
+    // A wait that ran out ends without the lock; one still running takes it once it is left.
+    if (c.written) LeaveTaskCriticalSection(server->Lock);
+    EXPECT_EQ(Expect(kRecalcDone).Param1, c.written ? 0 : 1) << c.heldMs;
+    if (!c.written) LeaveTaskCriticalSection(server->Lock);
+    EXPECT_EQ(Stored(2, 100, psDish), c.written ? 2000 : kNoPrice) << c.heldMs;
+  }
 }
 
 }  // namespace

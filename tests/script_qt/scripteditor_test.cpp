@@ -13,15 +13,26 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
 #include "domain/found_fixture.h"
 #include "domain/periphery/scripts.h"
+#include "domain/stations/cardreaders.h"
 #include "inspector/domainrows/dialogeditors.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "script/qt/codeeditor.h"
 #include "script/qt/commonscripteditor.h"
+#include "script/qt/mcrscripteditor.h"
 #include "script/qt/scripteditormodel.h"
+#include "support/tempfolder.h"
 #include "testlanguage.h"
 #include "ui/languageevent.h"
+#include "ui/propstore.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -88,6 +99,56 @@ TEST_F(ScriptEditorTest, HeaderStaysOnLineOne) {
     TCommonScriptEditorModel model(item);
     EXPECT_EQ(model.SetLines(c.edited), c.changed);
     EXPECT_EQ(model.Lines(), c.after);
+  }
+}
+
+// Each script editor keeps its window's placement for the next one, in
+// "user.ini" under its class name.
+TEST_F(ScriptEditorTest, EachEditorKeepsItsPlacementForTheNextOne) {
+  TTempFolder folder{"scriptstore"};
+  const std::string saved = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit back([&saved] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(saved);
+  });
+  auto* algorithms = Register(new TMcrAlgorithms, kMcrAlgorithmsRefNo, "MCRALGORITHMS");
+  Register(NewCardReaderCollection(kInpDevTypesRefNo), kInpDevTypesRefNo, "INPDEVTYPES");
+  TMcrAlgorithm* algorithm = Item<TMcrAlgorithm>(algorithms, 7, [](TMcrAlgorithm* a) {
+    a->FStatus = rsActive;
+    a->FObjType = mtCurrency;
+    a->FAlgType = mcrScript70;
+  });
+  TVQ7PasScript* script = Script(70, 6, "begin\nend;");
+  const struct {
+    const char* section;
+    std::function<std::unique_ptr<QDialog>()> make;
+    QRect placed;
+  } cases[] = {
+      {"[TfmCommonScriptEditor.fmCommonScriptEditor: ", [&] { return std::make_unique<TfmCommonScriptEditor>(script); },
+       QRect(130, 90, 720, 510)},
+      {"[TfmMcrScript.fmMcrScript: ", [&] { return std::make_unique<TfmMcrScript>(algorithm); },
+       QRect(60, 150, 580, 430)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    {
+      std::unique_ptr<QDialog> form = c.make();
+      form->show();
+      QApplication::processEvents();
+      EXPECT_NE(form->geometry(), c.placed) << "the first window starts where the form puts it";
+      form->setGeometry(c.placed);
+      QApplication::processEvents();
+    }
+    FlushSharedIniImage();
+    std::ifstream in(std::filesystem::path(folder.Path()) / "user.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(c.section), std::string::npos) << text.str();
+    std::unique_ptr<QDialog> again = c.make();
+    again->show();
+    QApplication::processEvents();
+    EXPECT_EQ(again->geometry(), c.placed);
   }
 }
 

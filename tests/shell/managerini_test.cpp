@@ -9,8 +9,10 @@
 #include "olap/cube/cubefile.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "script/httpns.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/managerini.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
 namespace vq {
@@ -102,6 +104,30 @@ TEST_F(ManagerIniTest, TheItalicFontFixOfTheIniReachesNewObjectGrids) {
     LoadManagerIniSettings(Ini(c.ini));
     EXPECT_EQ(TvqObjectGrid().UseItalicFontFix, c.on) << c.ini;
   }
+}
+
+TEST_F(ManagerIniTest, TheIniSwitchesTheHttpOfScripts) {
+  test::TScriptedContext context;  // the program's settings, which the loader fills
+  const std::size_t defaultBody = std::size_t(16) << 20;
+  const struct {
+    const char* ini;
+    int32_t get;  // -1: switched off; 0: asked, and the closed port gave no answer
+    std::size_t body;
+  } cases[] = {
+      {"", -1, defaultBody},  // off unless the ini says otherwise
+      {"[REFEDIT]\nScriptsAllowHTTP=1\nScriptsHTTPMaxBody=4096\n", 0, 4096},
+      {"[Config]\nScriptsAllowHTTP=1\n", -1, defaultBody},  // a later file without the key turns it off again
+      {"[REFEDIT]\nScriptsAllowHTTP=true\n", 0, defaultBody},
+      {"[REFEDIT]\nScriptsAllowHTTP=0\n", -1, defaultBody},
+  };
+  for (const auto& c : cases) {
+    LoadManagerIniSettings(Ini(c.ini));
+    std::string text = "kept";
+    EXPECT_EQ(script::ScriptHttpGet("http://127.0.0.1:1/", text), c.get) << c.ini;
+    EXPECT_EQ(script::ScriptHttpBodyLimit(), c.body) << c.ini;
+  }
+  LoadManagerIniSettings(Ini("[REFEDIT]\nScriptsHTTPCAFile= /etc/vq7/ca.pem \n"));
+  EXPECT_EQ(ProgramSettings().Value(script::kHTTPCAFileSetting), "/etc/vq7/ca.pem");
 }
 
 TEST_F(ManagerIniTest, TheCubeFolderOfTheIniHoldsTheCubeFiles) {

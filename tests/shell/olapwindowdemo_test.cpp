@@ -473,12 +473,15 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
       if (button->isVisible() && button->text().remove('&') == "Cube") {
         filterForms.push_back(dynamic_cast<TfmSettingsFormVQ*>(form) != nullptr);
         // The window the user enters in the form's date row: October and
-        // November.
-        for (TOlapReport* r : TOlapReport::Pool())
+        // November; and every restaurant instead of the user's own.
+        for (TOlapReport* r : TOlapReport::Pool()) {
           if (auto* dates = ObjectAs<TDateFilterItem>(r->FilterItems()->FindByFieldName("SALEDATE_3"))) {
             dates->FStartDate = EncodeDate(2026, 10, 1);
             dates->FEndDate = EncodeDate(2026, 11, 30);
           }
+          if (auto* restaurants = ObjectAs<TOLAPDictFilterItem>(r->FilterItems()->FindByFieldName("RESTAURANT")))
+            restaurants->GetSelectedItems()->Clear();
+        }
         button->click();
         return;
       }
@@ -554,7 +557,8 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
   std::map<std::string, double> wanted;  // header -> figure
   for (int c = 1; c < table->columnCount(); ++c) {
     const std::string header = table->horizontalHeaderItem(c)->text().toStdString();
-    if (header.find("SUMMA") == std::string::npos || header.find("SUMMA2") != std::string::npos) continue;
+    // The sums' columns, by the cube's caption of SUMMA.
+    if (header.size() < 5 || header.compare(header.size() - 5, 5, "Sales") != 0) continue;
     double want = total;
     for (const auto& [restaurant, sum] : expected)
       if (header.find(restaurant) != std::string::npos) want = sum;

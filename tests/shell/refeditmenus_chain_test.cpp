@@ -45,10 +45,11 @@ TEST_F(RefEditMenusChain, TheProgramsEditorHasItsTemplatesAndMovesFromTheRowsMen
   ASSERT_GE(tab, 0);
   ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kModiGroupsRefNo)->Find<TReferentItem>(1)}));
   ASSERT_TRUE(form.SelectTab(tab));
-  ASSERT_GE(form.ListItems().size(), 2u);
-  TReferentItem* first = form.ListItems()[0].second;
-  TReferentItem* second = form.ListItems()[1].second;
-  ASSERT_TRUE(form.SelectRows({0}, true));
+  // The group's first modifier is its default and keeps its place: the second moves.
+  ASSERT_GE(form.ListItems().size(), 3u);
+  TReferentItem* first = form.ListItems()[1].second;
+  TReferentItem* second = form.ListItems()[2].second;
+  ASSERT_TRUE(form.SelectRows({1}, true));
   view.Reload();
 
   QMenu* rows = view.PreparePopup(TvqArea::Items);
@@ -59,7 +60,7 @@ TEST_F(RefEditMenusChain, TheProgramsEditorHasItsTemplatesAndMovesFromTheRowsMen
   ASSERT_TRUE(down->isVisible() && down->isEnabled());
   down->trigger();
   EXPECT_EQ(PriorityNeighbour(CollectionByRefNo(kModifiersRefNo), second, true, nullptr), first);
-  EXPECT_EQ(form.ListItems()[0].second, second);
+  EXPECT_EQ(form.ListItems()[1].second, second);
   frame_->MdiArea()->closeAllSubWindows();
 }
 

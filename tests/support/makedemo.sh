@@ -6,6 +6,9 @@
 # printed, FOLDER/program the program that made them, written last: a folder
 # without it is incomplete, and the tests make a demo of their own.
 set -e
+# Its sales run up to a fixed day (the test programs fix the same one), not
+# up to the day it is made: the figures the tests check stay the same.
+export VQ_DEMO_SALES_UNTIL="${VQ_DEMO_SALES_UNTIL:-2026-11-29}"
 refserv=$1
 folder=$2
 rm -rf "$folder"

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
   chmod(temp.Path().c_str(), 0711);
   setenv("TMPDIR", temp.Path().c_str(), 1);
   RegisterOdbcDriversWithoutTraces(temp.Path());
+  // The demo the tests make runs its sales up to a fixed day, as the run's
+  // demo folder does (makedemo.sh): the figures they check stay the same.
+  setenv("VQ_DEMO_SALES_UNTIL", "2026-11-29", 0);
   vq::test::StartTestProgram();
   ::testing::UnitTest::GetInstance()->listeners().Append(new TRestoreStartUpState);
   const int result = RUN_ALL_TESTS();

@@ -1,6 +1,9 @@
 #include <atomic>
 
+#include "core/rpc_support.h"
+#include "core/system/rpc.h"
 #include "kernel/clock.h"
+#include "kernel/libmanager.h"
 #include "rtl/scopeguard.h"
 #include "ui/threadstatus.h"
 #include "ui_fixture.h"
@@ -20,6 +23,35 @@ TEST(PriceCalcTextTest, EachStateHasItsText) {
       {{9, 1, 1}, "Busy"},
   };
   for (auto& c : cases) EXPECT_EQ(PriceCalcText(c.state), c.text) << c.state.State;
+}
+
+// The queue's state as a loopback reference server ("B") answers it.
+TEST(PriceCalcQueueTest, AnUnknownQueueHasNoCounters) {
+  TArrayOfConst answer;
+  RegisterOwnServerFunction("RPCGetPriceCalcQueueSize",
+                            [&answer](const TArrayOfConst&, TArrayOfConst& results) { SetRPCValues(answer, results); });
+  std::unique_ptr<TNetKernel> a, b;
+  test::StartStationPair(a, b);
+  ScopeExit stop([&] {
+    test::StopStationPair(*a, *b);
+    ClearServerFunctions();
+  });
+  const struct {
+    TArrayOfConst answer;
+    int state, first, second;
+  } cases[] = {
+      {{TVarRec(int32_t(2)), TVarRec(int32_t(3)), TVarRec(int32_t(8))}, 2, 3, 8},
+      {{TVarRec(int32_t(-1)), TVarRec(int32_t(3)), TVarRec(int32_t(8))}, -1, 0, 0},
+      {{TVarRec(int32_t(1))}, 1, 0, 0},
+      {{}, -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    answer = c.answer;
+    const TPriceCalcState s = GetPriceCalcQueueSize("B");
+    EXPECT_EQ(s.State, c.state) << c.answer.size();
+    EXPECT_EQ(s.A, c.first) << c.state;
+    EXPECT_EQ(s.B, c.second) << c.state;
+  }
 }
 
 using ThreadStatusTest = GuiFixture;

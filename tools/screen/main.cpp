@@ -3,6 +3,7 @@
 // cash-station form or a check-view format), writes it back as text and
 // renders it at its size.
 // Bad input: a message on the standard error, status 1 and no file.
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/data/componentio.h"
 #include "designers/forms/formedit.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace {
 
@@ -65,12 +67,15 @@ int main(int argc, char** argv) {
     }
     // Everything is made before any file is written, so a failure leaves none.
     const QImage image = png.empty() ? QImage() : vq::PaintScreenImage(root.get());
-    if (!resave.empty()) {
-      std::ofstream out(resave, std::ios::binary);
-      out << text;
-      if (!out) throw vq::Exception("Cannot write " + resave);
+    if (!resave.empty()) vq::WriteFileDurably(resave, text);
+    if (!png.empty()) {
+      // Encoded in memory first: the file is written, checked and synced whole.
+      QByteArray encoded;
+      QBuffer buffer(&encoded);
+      buffer.open(QIODevice::WriteOnly);
+      if (!image.save(&buffer, "PNG")) throw vq::Exception("Cannot write " + png);
+      vq::WriteFileDurably(png, std::string_view(encoded.constData(), size_t(encoded.size())));
     }
-    if (!png.empty() && !image.save(QString::fromStdString(png))) throw vq::Exception("Cannot write " + png);
     if (resave.empty() && png.empty()) std::cout << text;
   } catch (const std::exception& e) {
     std::cerr << "vq7-screen: " << e.what() << "\n";

@@ -632,9 +632,10 @@ void BuildSamplePrintCheck() {
 
 void BuildSamplePayLine(TPayLineType kind, int64_t sum) {
   TSampleSet& s = Sample();
-  auto* line = new TPayLine;
+  auto line = std::make_unique<TPayLine>();
   line->PutState(s.Session->PrintFlag == pfPrinted ? disPrinted : disOpened);
-  if (TCurrency* currency = RandomCurrencyOf(kind)) line->SetCurrency(currency);
+  TCurrency* currency = RandomCurrencyOf(kind);
+  if (currency) line->SetCurrency(currency);
   line->SetBasicSum(TMoney(sum));
   line->OriginalSum = TMoney(sum);
   line->Seat = s.PrintCheck->Seat;
@@ -664,8 +665,13 @@ void BuildSamplePayLine(TPayLineType kind, int64_t sum) {
     default:
       break;
   }
-  SessionLine(line);
-  EnterByView(line);
+  // A kind of payment the chain keeps no currency for is none the sample
+  // makes: it would print as a nameless payment beside the others. The line
+  // is built all the same, so the draws after it stay those of the seed.
+  if (!currency) return;
+  TPayLine* paid = line.release();
+  SessionLine(paid);
+  EnterByView(paid);
 }
 
 void BuildSampleCurrLine(TPayLineType kind, int64_t sum) {

@@ -601,7 +601,7 @@ void tStdFormReader::ReadObject(TComponent* existing, bool isRoot, TComponent* p
       ++handledErrors_;
     }
   }
-  if (std::find(loaded_.begin(), loaded_.end(), comp) == loaded_.end()) loaded_.push_back(comp);
+  if (loadedSet_.insert(comp).second) loaded_.push_back(comp);
   comp->IncludeState(csLoading);
   comp->IncludeState(csReading);
   ReadProperties(comp);

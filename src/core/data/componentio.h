@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/classes.h"
@@ -118,7 +119,8 @@ class tStdFormReader : public TReader {
   TStringList* methodNames_;
   const std::vector<std::string>* handlers_;
   TComponent* root_ = nullptr;
-  std::vector<TComponent*> loaded_;
+  std::vector<TComponent*> loaded_;  // in reading order
+  std::unordered_set<TComponent*> loadedSet_;
   std::vector<std::unique_ptr<Fixup>> fixups_;
   std::string propName_;
   bool propertyDefined_ = false;

@@ -1,7 +1,9 @@
 #include "core/data/lzw.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -21,13 +23,17 @@ constexpr int kMaxCode = 4095;
 constexpr int kMaxWidth = 12;
 constexpr int kChunk = 1 << 16;
 
-// Collects output bytes and hands them to the target stream in large pieces.
+// Collects output bytes and hands them to the target stream in large pieces;
+// past its limit it takes nothing more and reports TooLarge.
 class ByteSink {
  public:
-  explicit ByteSink(TStream* target) : target_(target) { buffer_.reserve(kChunk + 16); }
-  explicit ByteSink(std::string* out) : out_(out) {}
+  explicit ByteSink(TStream* target, int64_t limit = kNoLimit) : target_(target), left_(limit) {
+    buffer_.reserve(kChunk + 16);
+  }
+  explicit ByteSink(std::string* out, int64_t limit = kNoLimit) : out_(out), left_(limit) {}
 
   void Put(uint8_t b) {
+    if (!Take(1)) return;
     if (out_) {
       out_->push_back(static_cast<char>(b));
       return;
@@ -36,6 +42,7 @@ class ByteSink {
     if (buffer_.size() >= kChunk) Flush();
   }
   void Put(const uint8_t* bytes, size_t count) {
+    if (!Take(static_cast<int64_t>(count))) return;
     if (out_) {
       out_->append(reinterpret_cast<const char*>(bytes), count);
       return;
@@ -52,12 +59,26 @@ class ByteSink {
     return !failed_;
   }
   bool Failed() const { return failed_; }
+  bool TooLarge() const { return tooLarge_; }
+
+  static constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 
  private:
+  bool Take(int64_t count) {
+    if (tooLarge_ || count > left_) {
+      tooLarge_ = true;
+      return false;
+    }
+    left_ -= count;
+    return true;
+  }
+
   TStream* target_ = nullptr;
   std::string* out_ = nullptr;
   std::string buffer_;
+  int64_t left_;
   bool failed_ = false;
+  bool tooLarge_ = false;
 };
 
 // --- compression ------------------------------------------------------------
@@ -190,6 +211,7 @@ class Decompressor {
     int code;
     if (!StartTable(code)) return kLZWCorrupt;
     if (code == kEndCode) return Done();
+    if (sink_.TooLarge()) return kLZWTooLarge;
     for (;;) {
       if (!ReadCode(code)) return kLZWCorrupt;
       if (code == kEndCode) return Done();
@@ -202,6 +224,7 @@ class Decompressor {
       if (code == kClearCode) {
         if (!StartTable(code)) return kLZWCorrupt;
         if (code == kEndCode) return Done();
+        if (sink_.TooLarge()) return kLZWTooLarge;
         continue;
       }
       int top = 0;
@@ -228,6 +251,7 @@ class Decompressor {
         ++next_;
       }
       previous_ = code;
+      if (sink_.TooLarge()) return kLZWTooLarge;
       if (sink_.Failed()) return kLZWWriteFailed;
     }
   }
@@ -285,9 +309,9 @@ int LZWCompress(TStream& source, TStream& target) {
   return sink.Flush() ? kLZWOk : kLZWWriteFailed;
 }
 
-int LZWDecompress(TStream& source, TStream& target) {
+int LZWDecompress(TStream& source, TStream& target, int64_t maxSize) {
   ByteSource input(&source);
-  ByteSink sink(&target);
+  ByteSink sink(&target, maxSize);
   auto decoder = std::make_unique<Decompressor>(input, sink);
   const int result = decoder->Run();
   // Leave the source just behind the bytes the decoder used.
@@ -306,12 +330,15 @@ int LZWCompressBytes(std::string_view data, std::string& out) {
   return kLZWOk;
 }
 
-int LZWDecompressBytes(std::string_view data, std::string& out) {
+int LZWDecompressBytes(std::string_view data, std::string& out, int64_t maxSize) {
   out.clear();
   ByteSource input(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  ByteSink sink(&out);
+  ByteSink sink(&out, maxSize);
   auto decoder = std::make_unique<Decompressor>(input, sink);
-  return decoder->Run();
+  const int result = decoder->Run();
+  // What was unpacked of a bomb goes at once.
+  if (result == kLZWTooLarge) std::string().swap(out);
+  return result;
 }
 
 }  // namespace vq

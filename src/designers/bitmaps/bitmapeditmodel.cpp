@@ -150,8 +150,8 @@ void TBitmapEditModel::Refresh(bool newPicture, const std::string& fileName) {
 }
 
 std::string TBitmapEditModel::Caption() const {
-  return "V-Adavo <" + fileName_ + " " + std::to_string(picture_.Width()) + "x" + std::to_string(picture_.Height()) +
-         ">";
+  const QSize size = dragEdge_ != 0 ? dragSize_ : QSize(picture_.Width(), picture_.Height());
+  return "V-Adavo <" + fileName_ + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ">";
 }
 
 bool TBitmapEditModel::AskToSave() {
@@ -254,6 +254,38 @@ bool TBitmapEditModel::ResizeTo(QSize size) {
   picture_.Resize(size.width(), size.height(), picture_.NearestIndex(0xFFFFFF));
   Refresh(false);
   return true;
+}
+
+int32_t TBitmapEditModel::EdgeAt(QPoint content, QSize view) {
+  const bool right = std::abs(content.x() - view.width()) < 5;
+  const bool bottom = std::abs(content.y() - view.height()) < 5;
+  return right && bottom ? 3 : right ? 1 : bottom ? 2 : 0;
+}
+
+bool TBitmapEditModel::StartEdgeDrag(QPoint content, QSize view) {
+  const int32_t edge = EdgeAt(content, view);
+  if (edge == 0) return false;
+  dragEdge_ = edge;
+  dragOffset_ = content - QPoint(view.width(), view.height());
+  dragSize_ = view;
+  return true;
+}
+
+QSize TBitmapEditModel::EdgeDragTo(QPoint content) {
+  if (dragEdge_ == 0) return dragSize_;
+  const QPoint wanted = content - dragOffset_;
+  const QSize limited = DragSize({wanted.x(), wanted.y()});
+  if (dragEdge_ != 2) dragSize_.setWidth(limited.width());
+  if (dragEdge_ != 1) dragSize_.setHeight(limited.height());
+  return dragSize_;
+}
+
+bool TBitmapEditModel::EndEdgeDrag() {
+  if (dragEdge_ == 0) return false;
+  const QSize size = dragSize_;
+  dragEdge_ = 0;
+  if (size == QSize(picture_.Width(), picture_.Height())) return false;
+  return ResizeTo(size);
 }
 
 int32_t TBitmapEditModel::PointCount() const { return int32_t(BitmapToolInfo(tool_).Points); }

@@ -81,7 +81,7 @@ class TBitmapEditModel {
   // cleared, the name is "Noname.bmp" and the picture white; every snapshot
   // becomes the picture; modified is the opposite of newPicture.
   void Refresh(bool newPicture, const std::string& fileName = {});
-  // "V-Adavo <name WxH>".
+  // "V-Adavo <name WxH>", with the dragged size while an edge is dragged.
   std::string Caption() const;
   const std::string& FileName() const { return fileName_; }
   bool Modified() const { return modified_; }
@@ -120,6 +120,20 @@ class TBitmapEditModel {
   // a side shrinks; false when the user says No.
   QSize DragSize(QSize wanted) const;
   bool ResizeTo(QSize size);
+  // The drag of an edge of the 1:1 view, in content points of its scroll
+  // box (the view at 0, 0, view its size). EdgeAt names the edge within 5
+  // pixels of a point: 1 right, 2 bottom, 3 the corner, 0 none. A press
+  // there starts the drag; each move gives the view's new size (the point
+  // less the press's offset, through DragSize, only the edge's sides); the
+  // release resizes the picture, and answers false with the size back when
+  // the user refuses the loss (a size unchanged resizes nothing).
+  static int32_t EdgeAt(QPoint content, QSize view);
+  bool StartEdgeDrag(QPoint content, QSize view);
+  QSize EdgeDragTo(QPoint content);
+  bool EndEdgeDrag();
+  // The edge being dragged, 0 while none; the view's size the drag asks for.
+  int32_t DragEdge() const { return dragEdge_; }
+  QSize DraggedSize() const { return dragSize_; }
 
   // Tools and the mouse, in picture pixels.
   TBitmapTool Tool() const { return tool_; }
@@ -151,6 +165,8 @@ class TBitmapEditModel {
   // top-right, bottom-left; 0 for none or without a selection.
   int32_t SelectionCorner(QPoint viewPoint, int32_t scale) const;
   bool Resizing() const { return resizing_ != 0; }
+  // The floating selection follows the mouse.
+  bool MovingSelection() const { return moving_; }
   QRect SelectionRect() const { return selectionRect_.normalized(); }
   const TIndexedRaster& Floating() const { return floating_; }
   void SelectAll();
@@ -197,6 +213,9 @@ class TBitmapEditModel {
   int32_t entered_ = 0;
   bool held_ = false, leftHeld_ = false, moving_ = false;
   int32_t resizing_ = 0;  // the corner being dragged
+  int32_t dragEdge_ = 0;
+  QPoint dragOffset_;
+  QSize dragSize_;
   bool textStarted_ = false;
   std::vector<std::string> textLines_;
   TTextFont textFont_;

@@ -22,9 +22,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,7 +40,11 @@
 #include "designers/bitmaps/bitmaptext.h"
 #include "designers/bitmaps/bmpcodec.h"
 #include "kernel/programcontext.h"
+#include "rtl/classes.h"
 #include "ui/dialogs.h"
+#include "ui/formplacement.h"
+#include "ui/languageevent.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -65,6 +72,19 @@ TIndexedRaster FromImage(const QImage& image, const TIndexedRaster& like) {
 }
 
 QColor Colour(TRgb c) { return QColor::fromRgb(0xFF000000 | c); }
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+// The untranslated caption and hint ride on the action, so that a language
+// change translates them again.
+void Keep(QAction* action, const char* caption, const char* hint = "") {
+  if (*caption) action->setProperty(kCaptionKey, caption), action->setText(Tr(caption));
+  if (*hint) action->setProperty(kHintKey, hint), action->setStatusTip(Tr(hint)), action->setToolTip(Tr(hint));
+}
+void KeepHint(QWidget* widget, const char* hint) {
+  widget->setProperty(kHintKey, hint);
+  widget->setToolTip(Tr(hint));
+}
 
 // Picture properties ("Properties"): depth and size; false for Cancel.
 bool ShowPictureProperties(int32_t& width, int32_t& height, int32_t& bits, bool newPicture) {
@@ -167,7 +187,87 @@ class TPaletteStrip : public QWidget {
   std::function<void(TRgb, bool)> pick_;
 };
 
+// The picture of the about box, drawn: a palette of the sixteen colours.
+QPixmap AboutPicture() {
+  QPixmap picture(64, 64);
+  picture.fill(Qt::white);
+  QPainter p(&picture);
+  const std::vector<TRgb> colours = TIndexedRaster::StandardPalette(4);
+  for (size_t i = 0; i < colours.size() && i < 16; ++i)
+    p.fillRect(int(i % 4) * 16 + 1, int(i / 4) * 16 + 1, 14, 14, Colour(colours[i]));
+  return picture;
+}
+
+// Escape presses OK.
+class TAboutDlg : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override { accept(); }
+};
+
+// The mark on the picture's bottom-right corner in the small view.
+class TCornerMark : public QWidget {
+ public:
+  explicit TCornerMark(QWidget* parent) : QWidget(parent) {
+    setFixedSize(7, 7);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCursor(Qt::SizeFDiagCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
 }  // namespace
+
+// What the store keeps of the editor: its Scale and the small view's width.
+class TMFormSettings : public TComponent {
+  VQ_OBJECT(TMFormSettings, TComponent)
+
+ public:
+  explicit TMFormSettings(TComponent* owner = nullptr) : TComponent(owner) {}
+  TMForm* Form = nullptr;
+  std::int32_t GetScale() const { return Form->Model().Scale(); }
+  void SetScale(std::int32_t v) {
+    Form->Model().SetScale(v);
+    Form->Changed();
+  }
+  std::int32_t GetSmallWidth() const { return Form->SmallWidth(); }
+  void SetSmallWidth(std::int32_t v) { Form->SetSmallWidth(v); }
+};
+
+VQ_BEGIN_CLASS(TMFormSettings)
+VQ_PROP(Scale, &Self::GetScale, &Self::SetScale);
+VQ_PROP(SmallWidth, &Self::GetSmallWidth, &Self::SetSmallWidth);
+VQ_END_CLASS
+
+void ShowAboutVAdavo() {
+  TAboutDlg dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(Tr("About V - Adavo"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* picture = new QLabel(&dialog);
+  picture->setObjectName("imgAbout");
+  picture->setPixmap(AboutPicture());
+  picture->setAlignment(Qt::AlignCenter);
+  auto* text = new QLabel(
+      Tr("V-Adavo is the station's own paint program for the pictures of cash-station screens, buttons and layouts."),
+      &dialog);
+  text->setObjectName("lblAbout");
+  text->setWordWrap(true);
+  auto* ok = new QPushButton(Tr("OK"), &dialog);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  layout->addWidget(picture);
+  layout->addWidget(text);
+  layout->addWidget(ok, 0, Qt::AlignCenter);
+  dialog.exec();
+}
 
 // Picture scale ("Picture Scale"), 1 to 20; 0 for Cancel.
 int32_t ShowPictureScale(int32_t scale) {
@@ -225,8 +325,11 @@ class TBitmapViewWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const TBitmapEditModel& model = form_->model_;
     QPainter p(this);
-    p.drawImage(rect(), ToImage(model.Shown()));
     const int32_t s = Scale();
+    const TIndexedRaster& shown = model.Shown();
+    // 1:1 (times the scale) at the top-left: a view dragged larger shows the new area empty.
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.drawImage(QRect(0, 0, shown.Width() * s, shown.Height() * s), ToImage(shown));
     if (magnified_ && model.GridDrawn()) {
       const QColor background = palette().color(QPalette::Window);
       for (int32_t x = s - 1; x < width(); x += s) p.fillRect(x, 0, 1, height(), background);
@@ -241,7 +344,16 @@ class TBitmapViewWidget : public QWidget {
       p.setBrush(Qt::NoBrush);
       p.drawRect(frame);
     }
+    // While an edge of the small view is dragged, both views show a dotted frame.
+    if (model.DragEdge() != 0) {
+      p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+      p.setPen(QPen(Qt::black, 0, Qt::DotLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
   }
+  void enterEvent(QEnterEvent*) override { form_->overView_ = true; }
+  void leaveEvent(QEvent*) override { form_->overView_ = false; }
   QPoint PicturePoint(QMouseEvent* e) const {
     const QPoint at = e->position().toPoint();
     return {at.x() / Scale(), at.y() / Scale()};
@@ -254,6 +366,9 @@ class TBitmapViewWidget : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     form_->ViewMove(PicturePoint(e), e->modifiers() & Qt::ShiftModifier, true);
+    const int32_t corner =
+        magnified_ ? form_->model_.SelectionCorner(e->position().toPoint(), form_->model_.Scale()) : 0;
+    form_->UpdateCursors(this, magnified_, PicturePoint(e), corner);
   }
   void mouseReleaseEvent(QMouseEvent* e) override { form_->ViewRelease(e->button()); }
 
@@ -265,10 +380,59 @@ class TBitmapViewWidget : public QWidget {
 TMForm::TMForm(QWidget* parent) : QMainWindow(parent) {
   BuildActions();
   BuildPanels();
+  BuildStore();
+  coordTimer_ = new QTimer(this);
+  coordTimer_->setInterval(1000);
+  connect(coordTimer_, &QTimer::timeout, this, &TMForm::CoordTick);
+  coordTimer_->start();
+  drawTimer_ = new QTimer(this);
+  drawTimer_->setInterval(5000);
+  drawTimer_->setSingleShot(true);
+  connect(drawTimer_, &QTimer::timeout, this, &TMForm::DrawTick);
+  for (QWidget* view : {small_, large_}) view->setCursor(ToolCursor(model_.Tool()));
   Changed();
 }
 
-TMForm::~TMForm() = default;
+TMForm::~TMForm() {
+  if (store_->Active()) store_->Store();
+  // The component owns the store and the settings.
+  delete storeComponent_;
+}
+
+void TMForm::BuildStore() {
+  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_->SetName("MForm");
+  auto* settings = new TMFormSettings(storeComponent_);
+  settings->SetName("Settings");
+  settings->Form = this;
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  store_->SetActive(false);
+  store_->SetStorageName("./user.ini");
+  store_->NamePrefix = "TMForm";
+  store_->UseFormName = false;
+  store_->Options = TvqStorageOptions{};
+  store_->AddEntry(settings, {"Scale", "SmallWidth"});
+}
+
+void TMForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The kept Scale and width, once the window has its size.
+  if (!store_->Active()) store_->SetActive(true);
+  Changed();
+}
+
+int32_t TMForm::SmallWidth() const { return splitter_->sizes().value(0); }
+
+void TMForm::SetSmallWidth(int32_t width) {
+  if (width <= 0) return;
+  QList<int> sizes = splitter_->sizes();
+  int total = 0;
+  for (int size : sizes) total += size;
+  // Before the first layout the splitter has no sizes: the window's width serves.
+  if (total <= 0) total = splitter_->width() > 0 ? splitter_->width() : this->width();
+  splitter_->setSizes({width, std::max(1, total - width)});
+}
 
 void TMForm::BuildActions() {
   struct TActionRow {
@@ -293,10 +457,12 @@ void TMForm::BuildActions() {
       {"Mag4", "Average 400 %", "Set magnification to 400 %", "Ctrl+4"},
       {"Mag8", "Large 800 %", "Set magnification to 800 %", "Ctrl+8"},
       {"MagX", "Other...", "Chose other magnification", "Ctrl+W"},
+      {"About", "About...", "", ""},
   };
   for (const auto& row : rows) {
-    auto* action = new QAction(QString::fromStdString(Translate(row.Caption)), this);
-    if (*row.Hint) action->setStatusTip(QString::fromStdString(Translate(row.Hint)));
+    auto* action = new QAction(this);
+    action->setObjectName(row.Name);
+    Keep(action, row.Caption, row.Hint);
     if (*row.Shortcut) action->setShortcut(QKeySequence(row.Shortcut));
     actions_[row.Name] = action;
   }
@@ -361,25 +527,35 @@ void TMForm::BuildActions() {
   for (auto [name, scale] : {std::pair{"Mag2", 2}, std::pair{"Mag4", 4}, std::pair{"Mag8", 8}})
     connect(Action(name), &QAction::triggered, this, [this, scale] { model_.SetScale(scale), Changed(); });
   connect(Action("MagX"), &QAction::triggered, this, [this] { ChooseMagnification(); });
+  connect(Action("About"), &QAction::triggered, this, [] { ProgramDialogs().RunModal(&ShowAboutVAdavo); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Changed(); });
 
-  QMenu* file = menuBar()->addMenu(QString::fromStdString(Translate("File")));
+  const auto menu = [](QMenu* parent, QMenuBar* bar, const char* caption) {
+    QMenu* m = parent != nullptr ? parent->addMenu(Tr(caption)) : bar->addMenu(Tr(caption));
+    m->menuAction()->setProperty(kCaptionKey, caption);
+    return m;
+  };
+  QMenu* file = menu(nullptr, menuBar(), "File");
   for (const char* name : {"New", "Open", "Save", "SaveAs"}) file->addAction(Action(name));
   file->addSeparator();
   file->addAction(Action("Print"));
   file->addSeparator();
-  exit_ = file->addAction(QString::fromStdString(Translate("Exit")), QKeySequence("Alt+F4"), this, &QWidget::close);
-  QMenu* edit = menuBar()->addMenu(QString::fromStdString(Translate("Edit")));
+  exit_ = file->addAction(Tr("Exit"), QKeySequence("Alt+F4"), this, &QWidget::close);
+  exit_->setProperty(kCaptionKey, "Exit");
+  QMenu* edit = menu(nullptr, menuBar(), "Edit");
   edit->addAction(Action("Undo"));
   edit->addAction(Action("Redo"));
   edit->addSeparator();
   for (const char* name : {"Cut", "Copy", "Paste", "PasteFrom", "SelectAll"}) edit->addAction(Action(name));
-  QMenu* view = menuBar()->addMenu(QString::fromStdString(Translate("View")));
+  QMenu* view = menu(nullptr, menuBar(), "View");
   view->addAction(Action("Grid"));
   view->addSeparator();
-  QMenu* scale = view->addMenu(QString::fromStdString(Translate("Scale")));
+  QMenu* scale = menu(view, nullptr, "Scale");
   for (const char* name : {"Mag2", "Mag4", "Mag8", "MagX"}) scale->addAction(Action(name));
-  menuBar()->addMenu(QString::fromStdString(Translate("Picture")))->addAction(Action("Props"));
+  language_ = menu(view, nullptr, "Language");
+  FillLanguages();
+  menu(nullptr, menuBar(), "Picture")->addAction(Action("Props"));
+  menu(nullptr, menuBar(), "Help")->addAction(Action("About"));
 
   QToolBar* main = addToolBar("MainTools");
   for (const char* name : {"New", "Open", "Save", "Print", "Undo", "Redo", "Grid", "Mag2", "Mag4", "Mag8", "MagX"})
@@ -412,7 +588,7 @@ void TMForm::BuildPanels() {
     QAction* action = tools->addAction(caption);
     action->setCheckable(true);
     action->setChecked(firstTool == TBitmapTool::Pencil);
-    action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(firstTool).Hint)));
+    Keep(action, "", BitmapToolInfo(firstTool).Hint);
     action->setData(int(firstTool));
     toolGroup->addAction(action);
     actions_[std::string("Tool") + caption] = action;
@@ -422,7 +598,8 @@ void TMForm::BuildPanels() {
     auto* menu = new QMenu(this);
     auto* subGroup = new QActionGroup(menu);
     for (auto [tool, name] : sub->second) {
-      QAction* choice = menu->addAction(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+      QAction* choice = menu->addAction(QString());
+      Keep(choice, BitmapToolInfo(tool).Hint);
       choice->setObjectName(name);
       choice->setCheckable(true);
       choice->setChecked(tool == firstTool);
@@ -431,7 +608,7 @@ void TMForm::BuildPanels() {
       // The parent button takes the sub tool and its hint, and is chosen.
       connect(choice, &QAction::triggered, this, [this, action, tool] {
         action->setData(int(tool));
-        action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+        Keep(action, "", BitmapToolInfo(tool).Hint);
         action->setChecked(true);
         ChooseTool(tool);
       });
@@ -445,48 +622,84 @@ void TMForm::BuildPanels() {
     model_.SetText(text_->Lines(), text_->Font(), text_->Align());
     Changed();
   };
-  QToolBar* options = new QToolBar("Options", this);
-  options->setOrientation(Qt::Vertical);
-  addToolBar(Qt::LeftToolBarArea, options);
-  auto* mode = new QComboBox(options);
-  mode->addItems({"Copy", "Not", "Xor"});
-  mode->setToolTip(QString::fromStdString(Translate("Copy mode - draw with chosen color")));
-  connect(mode, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetPenMode(TPenMode(i)); });
-  auto* fill = new QComboBox(options);
-  for (const char* item :
-       {"No fill", "Horizontal lines fill", "Vertical lines fill", "Crossing vertical and horizontal lines fill",
-        "Solid fill", "Rising diagonal lines fill", "Falling diagonal lines fill", "Crossing diagonal lines fill"})
-    fill->addItem(QString::fromStdString(Translate(item)));
-  connect(fill, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetFill(TFillStyle(i)); });
-  auto* width = new QSpinBox(options);
-  width->setRange(1, 6);
-  width->setToolTip(QString::fromStdString(Translate("Width - 1 pixel ")));
-  connect(width, &QSpinBox::valueChanged, this, [this](int w) { model_.SetWidth(w); });
-  auto* spray = new QComboBox(options);
-  spray->addItems({QString::fromStdString(Translate("Soft Spray saturation")),
-                   QString::fromStdString(Translate("Moderate Spray saturation")),
-                   QString::fromStdString(Translate("Intensive Spray saturation"))});
-  connect(spray, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetSpraySize(6 + 4 * i); });
-  for (QWidget* w : std::initializer_list<QWidget*>{mode, fill, width, spray}) options->addWidget(w);
-  // The pen mode always shows; the fill, width and spray bars with the tools that use them.
-  fillBar_ = options->actions().at(1);
-  widthBar_ = options->actions().at(2);
-  sprayBar_ = options->actions().at(3);
+  // The option bars: grouped buttons, the first of each down at start; the
+  // pen mode always shows, the fill, spray and width bars with the tools that use them.
+  struct TOption {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    std::function<void()> Choose;
+  };
+  const auto bar = [this](const char* name, std::vector<TOption> options) {
+    auto* tools = new QToolBar(name, this);
+    tools->setObjectName(name);
+    tools->setOrientation(Qt::Vertical);
+    addToolBar(Qt::LeftToolBarArea, tools);
+    auto* group = new QActionGroup(tools);
+    for (size_t i = 0; i < options.size(); ++i) {
+      QAction* a = tools->addAction(options[i].Caption);
+      a->setObjectName(options[i].Name);
+      Keep(a, "", options[i].Hint);
+      a->setCheckable(true);
+      a->setChecked(i == 0);
+      group->addAction(a);
+      actions_[options[i].Name] = a;
+      connect(a, &QAction::triggered, this, options[i].Choose);
+    }
+    return tools;
+  };
+  const auto mode = [this](TPenMode m) { return [this, m] { model_.SetPenMode(m); }; };
+  bar("OverTools",
+      {{"OverCopy", "Copy", "Copy mode - draw with chosen color", mode(TPenMode::Copy)},
+       {"OverNot", "Not", "Not mode - draw with inverse of chosen color", mode(TPenMode::Not)},
+       {"OverXor", "Xor", "Xor mode - draw with combination of chosen and background color", mode(TPenMode::Xor)}});
+  const auto fill = [this](TFillStyle f) { return [this, f] { model_.SetFill(f); }; };
+  fillBar_ = bar("FillTools",
+                 {{"FillClear", "Clear", "No fill", fill(TFillStyle::Clear)},
+                  {"FillHorz", "Horz", "Horizontal lines fill", fill(TFillStyle::Horizontal)},
+                  {"FillVert", "Vert", "Vertical lines fill", fill(TFillStyle::Vertical)},
+                  {"FillCrossHV", "Cross", "Crossing vertical and horizontal lines fill", fill(TFillStyle::CrossHV)},
+                  {"FillSolid", "Solid", "Solid fill", fill(TFillStyle::Solid)},
+                  {"FillDiagBT", "Diag /", "Rising diagonal lines fill", fill(TFillStyle::DiagBT)},
+                  {"FillDiagTB", "Diag \\", "Falling diagonal lines fill", fill(TFillStyle::DiagTB)},
+                  {"FillCrossDiag", "Diag X", "Crossing diagonal lines fill", fill(TFillStyle::CrossDiag)}});
+  const auto spray = [this](int32_t size) { return [this, size] { model_.SetSpraySize(size); }; };
+  sprayBar_ = bar("SprayTools", {{"Spray1", "Soft", "Soft Spray saturation", spray(6)},
+                                 {"Spray2", "Moderate", "Moderate Spray saturation", spray(10)},
+                                 {"Spray3", "Intensive", "Intensive Spray saturation", spray(14)}});
+  const auto width = [this](int32_t w) { return [this, w] { model_.SetWidth(w); }; };
+  widthBar_ = bar("WidthTools", {{"Width1", "1", "Width - 1 pixel ", width(1)},
+                                 {"Width2", "2", "Width - 2 pixels", width(2)},
+                                 {"Width3", "3", "Width - 3 pixels", width(3)},
+                                 {"Width4", "4", "Width - 4 pixels", width(4)},
+                                 {"Width5", "5", "Width - 5 pixels", width(5)},
+                                 {"Width6", "6", "Width - 6 pixels", width(6)}});
   ShowOptionBars();
 
   // The two views side by side.
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* splitter = new QSplitter(central);
-  auto* smallScroll = new QScrollArea(splitter);
-  auto* largeScroll = new QScrollArea(splitter);
+  splitter_ = new QSplitter(central);
+  smallBox_ = new QScrollArea(splitter_);
+  smallBox_->setObjectName("sbSmall");
+  auto* largeScroll = new QScrollArea(splitter_);
+  largeScroll->setObjectName("sbLarge");
   small_ = new TBitmapViewWidget(this, false);
+  small_->setObjectName("pbSmall");
   large_ = new TBitmapViewWidget(this, true);
-  smallScroll->setWidget(small_);
+  large_->setObjectName("pbLarge");
+  smallBox_->setWidget(small_);
+  smallBox_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   largeScroll->setWidget(large_);
-  splitter->setStretchFactor(1, 4);
-  layout->addWidget(splitter, 1);
+  splitter_->setStretchFactor(1, 4);
+  layout->addWidget(splitter_, 1);
+  // The edges of the small view are dragged on its scroll box, outside the picture.
+  smallBox_->viewport()->setMouseTracking(true);
+  smallBox_->viewport()->installEventFilter(this);
+  cornerMark_ = new TCornerMark(smallBox_->viewport());
+  for (QScrollBar* bar : {smallBox_->horizontalScrollBar(), smallBox_->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { PlaceCornerMark(); });
 
   // The colour panel.
   auto* colours = new QWidget(central);
@@ -499,25 +712,41 @@ void TMForm::BuildPanels() {
       colours, [this] { return model_.Pen(); }, pick);
   brushBox_ = new TColourBox(
       colours, [this] { return model_.Brush(); }, pick);
-  penBox_->setToolTip(QString::fromStdString(Translate("Forecolor (Pen)")));
-  brushBox_->setToolTip(QString::fromStdString(Translate("Backcolor (Brush)")));
+  KeepHint(penBox_, "Forecolor (Pen)");
+  KeepHint(brushBox_, "Backcolor (Brush)");
   row->addWidget(penBox_);
   row->addWidget(brushBox_);
-  for (TRgb c : TIndexedRaster::StandardPalette(4))
-    row->addWidget(new TColourBox(
-        colours, [c] { return c; }, pick));
-  auto* trans = new TColourBox(
-      colours, [] { return kTransparentColour; }, pick);
-  trans->setToolTip(QString::fromStdString(Translate("Transparent color")));
-  row->addWidget(trans);
+  // The colour groups, shown by the picture's depth (Changed).
+  const auto group = [&](const char* name, std::initializer_list<TRgb> boxes) {
+    auto* g = new QWidget(colours);
+    g->setObjectName(name);
+    auto* line = new QHBoxLayout(g);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(1);
+    for (TRgb c : boxes)
+      line->addWidget(new TColourBox(
+          g, [c] { return c; }, pick));
+    row->addWidget(g);
+    return g;
+  };
+  colors2_ = group("Colors2", {0x000000, 0xFFFFFF});
+  colors16_ = group("Colors16", {0x808080, 0x00FFFF, 0x008080, 0x800080, 0xFF00FF, 0x0000FF, 0x000080, 0x808000,
+                                 0xFFFF00, 0x00FF00, 0x008000, 0x800000, 0xFF0000, 0xC0C0C0});
+  colorTr_ = group("ColorTr", {kTransparentColour});
+  KeepHint(colorTr_->findChild<QWidget*>(), "Transparent color");
   strip_ = new TPaletteStrip(colours, model_, pick);
+  strip_->setObjectName("Colors256");
   row->addWidget(strip_, 1);
   modalPanel_ = new QWidget(colours);
   auto* modalRow = new QHBoxLayout(modalPanel_);
-  auto* ok = new QPushButton(QString::fromStdString(Translate("OK")), modalPanel_);
-  auto* cancel = new QPushButton(QString::fromStdString(Translate("Cancel")), modalPanel_);
-  ok->setToolTip(QString::fromStdString(Translate("Update picture and exit")));
-  cancel->setToolTip(QString::fromStdString(Translate("Exit without picture update")));
+  auto* ok = new QPushButton(Tr("OK"), modalPanel_);
+  auto* cancel = new QPushButton(Tr("Cancel"), modalPanel_);
+  ok->setObjectName("OKBtn");
+  cancel->setObjectName("CancelBtn");
+  ok->setProperty(kCaptionKey, "OK");
+  cancel->setProperty(kCaptionKey, "Cancel");
+  KeepHint(ok, "Update picture and exit");
+  KeepHint(cancel, "Exit without picture update");
   ok->setDefault(true);
   modalRow->addWidget(ok);
   modalRow->addWidget(cancel);
@@ -550,9 +779,163 @@ void TMForm::Changed() {
   Action("Grid")->setChecked(model_.Grid());
   const int32_t s = model_.Scale();
   Action(s == 2 ? "Mag2" : s == 4 ? "Mag4" : s == 8 ? "Mag8" : "MagX")->setChecked(true);
-  strip_->setVisible(model_.Picture().BitsPerPixel() == 8);
-  statusPoints_->setText(QString::fromStdString(model_.PointsStatus()));
+  const int32_t bits = model_.Picture().BitsPerPixel();
+  colors16_->setVisible(bits > 1);
+  colorTr_->setVisible(bits > 1);
+  strip_->setVisible(bits == 8);
+  statusPoints_->setText(PointsStatusText());
   penBox_->update(), brushBox_->update(), strip_->update();
+  PlaceCornerMark();
+}
+
+QString TMForm::PointStatusText() const { return QString::fromStdString(model_.PointStatus(overView_)); }
+
+QString TMForm::PointsStatusText() const { return QString::fromStdString(model_.PointsStatus()); }
+
+void TMForm::CoordTick() { statusPoint_->setText(PointStatusText()); }
+
+void TMForm::DrawTick() { statusPoints_->setText(PointsStatusText()); }
+
+void TMForm::PlaceCornerMark() {
+  if (cornerMark_ == nullptr) return;
+  cornerMark_->move(small_->width() - smallBox_->horizontalScrollBar()->value(),
+                    small_->height() - smallBox_->verticalScrollBar()->value());
+  cornerMark_->raise();
+}
+
+void TMForm::FillLanguages() {
+  language_->clear();
+  auto* group = new QActionGroup(language_);
+  TDictList& dictionaries = DictList();
+  for (int i = 0; i < dictionaries.GetDictCount(); ++i) {
+    QAction* item = language_->addAction(
+        QString::fromStdString(dictionaries.GetDictLangName(i) + " (" + dictionaries.GetDictExt(i) + ")"));
+    item->setObjectName(QString("aLanguage%1").arg(i));
+    item->setData(i);
+    item->setCheckable(true);
+    item->setChecked(i == dictionaries.GetActiveDictIndex());
+    group->addAction(item);
+    // Every open window, this one too, takes the language's texts.
+    connect(item, &QAction::triggered, this, [i] { ChangeInterfaceLanguage(i); });
+  }
+}
+
+void TMForm::Retranslate() {
+  for (QAction* action : findChildren<QAction*>()) {
+    const QByteArray caption = action->property(kCaptionKey).toByteArray();
+    const QByteArray hint = action->property(kHintKey).toByteArray();
+    if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
+    if (!hint.isEmpty()) action->setStatusTip(Tr(hint.constData())), action->setToolTip(Tr(hint.constData()));
+  }
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    const QByteArray caption = widget->property(kCaptionKey).toByteArray();
+    const QByteArray hint = widget->property(kHintKey).toByteArray();
+    if (auto* button = qobject_cast<QPushButton*>(widget); button && !caption.isEmpty())
+      button->setText(Tr(caption.constData()));
+    if (!hint.isEmpty()) widget->setToolTip(Tr(hint.constData()));
+  }
+  for (QAction* item : language_->actions()) item->setChecked(item->data().toInt() == DictList().GetActiveDictIndex());
+  Changed();
+}
+
+bool TMForm::event(QEvent* event) {
+  if (event->type() == kLanguageChangedEvent) {
+    Retranslate();
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  if (smallBox_ != nullptr && watched == smallBox_->viewport() && SmallBoxMouse(event)) return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMForm::SmallBoxMouse(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint content = mouse->position().toPoint() +
+                         QPoint(smallBox_->horizontalScrollBar()->value(), smallBox_->verticalScrollBar()->value());
+  QWidget* box = smallBox_->viewport();
+  if (type == QEvent::MouseButtonPress) {
+    if (!model_.StartEdgeDrag(content, small_->size())) return false;
+    small_->update(), large_->update();
+    return true;
+  }
+  if (type == QEvent::MouseButtonRelease) {
+    if (model_.DragEdge() == 0) return false;
+    model_.EndEdgeDrag();
+    box->unsetCursor();
+    Changed();
+    return true;
+  }
+  if (model_.DragEdge() != 0) {
+    // The view follows the mouse; the picture takes the size on release.
+    small_->setFixedSize(model_.EdgeDragTo(content));
+    setWindowTitle(QString::fromStdString(model_.Caption()));
+    PlaceCornerMark();
+    small_->update(), large_->update();
+    return true;
+  }
+  if (mouse->buttons() == Qt::NoButton) {
+    switch (TBitmapEditModel::EdgeAt(content, small_->size())) {
+      case 1:
+        box->setCursor(Qt::SizeHorCursor);
+        break;
+      case 2:
+        box->setCursor(Qt::SizeVerCursor);
+        break;
+      case 3:
+        box->setCursor(Qt::SizeFDiagCursor);
+        break;
+      default:
+        box->unsetCursor();
+    }
+  }
+  return false;
+}
+
+QCursor TMForm::ToolCursor(TBitmapTool tool) {
+  // Drawn once per tool: a cross on the hot spot and the tool's mark beside it.
+  static std::map<int, QCursor> cursors;
+  const int code = int(tool);
+  if (const auto it = cursors.find(code); it != cursors.end()) return it->second;
+  static constexpr const char* kMarks[] = {"",   "Pn", "Er", "Fl", "Sp", "Br", "Tx", "Dr", "Ln",
+                                           "Cv", "Rc", "RR", "El", "Ar", "Pi", "Ch", "Se"};
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    for (const auto& [colour, width] : {std::pair{Qt::white, 3}, std::pair{Qt::black, 1}}) {
+      p.setPen(QPen(colour, width));
+      p.drawLine(7, 0, 7, 14);
+      p.drawLine(0, 7, 14, 7);
+    }
+    QFont font = p.font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    p.setFont(font);
+    const QRect mark(11, 18, 21, 12);
+    p.fillRect(mark, Qt::white);
+    p.setPen(Qt::black);
+    p.drawRect(mark.adjusted(0, 0, -1, -1));
+    p.drawText(mark, Qt::AlignCenter, code >= 0 && code < int(std::size(kMarks)) ? kMarks[code] : "");
+  }
+  return cursors.emplace(code, QCursor(picture, 7, 7)).first->second;
+}
+
+void TMForm::UpdateCursors(QWidget* view, bool magnified, QPoint point, int32_t corner) {
+  // While the selection moves or stretches, the cursors stay.
+  if (model_.MovingSelection() || model_.Resizing()) return;
+  if (model_.SelectionExists() && model_.SelectionRect().contains(point)) {
+    if (!magnified || corner == 0)
+      view->setCursor(Qt::SizeAllCursor);
+    else
+      view->setCursor(corner == 1 || corner == 3 ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    return;
+  }
+  view->setCursor(ToolCursor(model_.Tool()));
 }
 
 void TMForm::SetPicture(const TIndexedRaster& picture) {
@@ -616,6 +999,7 @@ void TMForm::ChooseTool(TBitmapTool tool) {
   text_->setVisible(tool == TBitmapTool::Text);
   if (tool == TBitmapTool::Text) text_->Clear();
   ShowOptionBars();
+  for (QWidget* view : {small_, large_}) view->setCursor(ToolCursor(tool));
   Changed();
 }
 
@@ -633,8 +1017,9 @@ void TMForm::ViewPress(QPoint point, Qt::MouseButton button, int32_t corner) {
 }
 
 void TMForm::ViewMove(QPoint point, bool shift, bool over) {
+  overView_ = over;
   model_.Move(point, shift);
-  statusPoint_->setText(QString::fromStdString(model_.PointStatus(over)));
+  statusPoint_->setText(PointStatusText());
   small_->update(), large_->update();
 }
 
@@ -642,6 +1027,7 @@ void TMForm::ViewRelease(Qt::MouseButton button) {
   model_.Release(button == Qt::LeftButton);
   if (model_.Tool() == TBitmapTool::Text && text_->isVisible()) text_->Memo()->setFocus();
   Changed();
+  drawTimer_->start();
 }
 
 void TMForm::closeEvent(QCloseEvent* event) {
@@ -650,6 +1036,7 @@ void TMForm::closeEvent(QCloseEvent* event) {
     return;
   }
   model_.EndOperation();
+  if (store_->Active()) store_->Store();
   event->accept();
 }
 

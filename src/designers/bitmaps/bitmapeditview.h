@@ -4,6 +4,7 @@
 // holds no rules of its own. GUI thread only.
 #pragma once
 
+#include <QCursor>
 #include <QMainWindow>
 #include <functional>
 #include <map>
@@ -11,13 +12,21 @@
 #include "designers/bitmaps/bitmapeditmodel.h"
 
 class QAction;
+class QMenu;
 class QPrinter;
 class QLabel;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class QToolBar;
 class QWidget;
 
 namespace vq {
 
 class TfmText;
+class TMFormSettings;
+class TvqFormComponent;
+class TvqPropertiesStore;
 
 class TMForm : public QMainWindow {
   Q_OBJECT
@@ -35,7 +44,9 @@ class TMForm : public QMainWindow {
   // Opens the file without the save question; an unreadable one shows the
   // bitmap error and leaves the picture as it was.
   void OpenFile(const std::string& fileName);
-  // Menu actions by name; the drawing tools as "Tool" + their button's caption.
+  // Menu actions by name; the drawing tools as "Tool" + their button's
+  // caption; the option bars' buttons by name ("OverXor", "FillSolid",
+  // "Spray2", "Width3", ...).
   QAction* Action(const std::string& name) const { return actions_.at(name); }
   // The text tool's window.
   TfmText* TextWindow() const { return text_; }
@@ -44,13 +55,54 @@ class TMForm : public QMainWindow {
   // OK or Cancel of the modal panel; -1 while open.
   int Result() const { return result_; }
 
+  // The colour groups, shown by the picture's depth: black and white always,
+  // the sixteen colours and the transparent one above 1 bit per pixel, the
+  // palette strip at 8 bits per pixel.
+  QWidget* Colors2() const { return colors2_; }
+  QWidget* Colors16() const { return colors16_; }
+  QWidget* ColorTr() const { return colorTr_; }
+  QWidget* Colors256() const { return strip_; }
+  // The 1:1 view, the scroll box around it (its edges are dragged to resize
+  // the picture) and the magnified view.
+  QWidget* SmallView() const { return small_; }
+  QScrollArea* SmallBox() const { return smallBox_; }
+  QWidget* LargeView() const { return large_; }
+  // The small view's width, kept with Scale in "./user.ini" (prefix "TMForm").
+  int32_t SmallWidth() const;
+  void SetSmallWidth(int32_t width);
+  // View's "Language": one item per loaded dictionary.
+  QMenu* LanguageMenu() const { return language_; }
+  // Status panel 0 every 1,000 ms, panel 1 once 5,000 ms after a release;
+  // their ticks.
+  QTimer* CoordTimer() const { return coordTimer_; }
+  QTimer* DrawTimer() const { return drawTimer_; }
+  void CoordTick();
+  void DrawTick();
+  QString PointStatusText() const;
+  QString PointsStatusText() const;
+  // The cursor of a tool over the views.
+  static QCursor ToolCursor(TBitmapTool tool);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class TBitmapViewWidget;
   void BuildActions();
   void BuildPanels();
+  void BuildStore();
+  void FillLanguages();
+  // The texts again from the active dictionary.
+  void Retranslate();
+  // The drag of the small view's edges, from its scroll box.
+  bool SmallBoxMouse(QEvent* event);
+  void PlaceCornerMark();
+  // The cursor of a view at a picture point: over the selection the size
+  // cursors (by the corner on the magnified view), else the tool's.
+  void UpdateCursors(QWidget* view, bool magnified, QPoint point, int32_t corner);
   void ChooseMagnification();
   void Print();
   void ChooseTool(TBitmapTool tool);
@@ -63,6 +115,20 @@ class TMForm : public QMainWindow {
   std::map<std::string, QAction*> actions_;
   QWidget* small_ = nullptr;
   QWidget* large_ = nullptr;
+  QScrollArea* smallBox_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  // The mark on the picture's bottom-right corner in the small view.
+  QWidget* cornerMark_ = nullptr;
+  QWidget* colors2_ = nullptr;
+  QWidget* colors16_ = nullptr;
+  QWidget* colorTr_ = nullptr;
+  QMenu* language_ = nullptr;
+  QTimer* coordTimer_ = nullptr;
+  QTimer* drawTimer_ = nullptr;
+  // The mouse is over one of the views.
+  bool overView_ = false;
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   QWidget* modalPanel_ = nullptr;
   QWidget* strip_ = nullptr;
   QWidget* penBox_ = nullptr;
@@ -71,13 +137,16 @@ class TMForm : public QMainWindow {
   QLabel* statusPoints_ = nullptr;
   QAction* exit_ = nullptr;
   TfmText* text_ = nullptr;
-  // The option bars' actions on the options tool bar.
-  QAction* fillBar_ = nullptr;
-  QAction* widthBar_ = nullptr;
-  QAction* sprayBar_ = nullptr;
+  // The option bars shown with the tools that use them.
+  QToolBar* fillBar_ = nullptr;
+  QToolBar* widthBar_ = nullptr;
+  QToolBar* sprayBar_ = nullptr;
   std::function<bool(TIndexedRaster&)> pastePicture_;
   int result_ = -1;
 };
+
+// The about box ("About V - Adavo"): a picture, what the editor is, OK.
+void ShowAboutVAdavo();
 
 // The picture scale dialog ("Picture Scale"), 1 to 20; 0 for Cancel.
 int32_t ShowPictureScale(int32_t scale);

@@ -48,13 +48,8 @@ TImagesNotifier*& NotifierSlot() {
   return notifier;
 }
 
-// The list's lock flags: the common ones and its preset origin's, which the
-// common ones do not hold for picture lists.
-uint8_t ListLockFlags(TReferentItem* group) {
-  uint8_t flags = GetItemLockFlags(group, false);
-  if (auto* list = ObjectAs<TVQ7ImageList>(group)) flags |= list->GetPresetLocks();
-  return flags;
-}
+// The list's lock flags, its preset origin's among them.
+uint8_t ListLockFlags(TReferentItem* group) { return GetItemLockFlags(group, false); }
 
 std::string ReadPictureFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);

@@ -30,6 +30,7 @@
 #include "inspector/editors/bitmapprop.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
+#include "rtl/workfiles.h"
 #include "ui/dialogs.h"
 
 namespace vq {
@@ -229,10 +230,7 @@ void TfmBitmapEd::btnSaveClick() {
   choice.DefaultExt = "bmp";
   const std::string fileName = ProgramDialogs().ChooseFile(choice);
   if (fileName.empty()) return;
-  const std::string bytes = BitmapBytesOfPicture(picture_);
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) throw EFCreateError(Format("Cannot create file \"%s\"", {fileName}));
+  WriteFileDurably(fileName, BitmapBytesOfPicture(picture_));
 }
 
 void TfmBitmapEd::btnCopyClick() {

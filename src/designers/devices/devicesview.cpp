@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,7 +33,7 @@ QColor FromBGR(int32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0x
 }  // namespace
 
 TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
-  QListWidget* list = view.List();
+  QListView* list = view.List();
   auto* drivers = new TfmDrivers(form.DeviceTree(), &view);
   if (QBoxLayout* rows = LayoutHolding(view.layout(), list)) rows->insertWidget(rows->indexOf(list) + 1, drivers, 1);
 

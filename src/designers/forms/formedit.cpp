@@ -63,7 +63,30 @@ std::string RootClassName(const std::string& binary) {
 
 }  // namespace
 
-TvqStoredForm::TvqStoredForm(TComponent* owner) : Tvq7CashForm(owner) {}
+void TControlScrollBar::Assign(TPersistent* source) {
+  auto* other = ObjectAs<TControlScrollBar>(source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  ButtonSize = other->ButtonSize;
+  Color = other->Color;
+  Increment = other->Increment;
+  Margin = other->Margin;
+  ParentColor = other->ParentColor;
+  Position = other->Position;
+  Range = other->Range;
+  Smooth = other->Smooth;
+  Size = other->Size;
+  Style = other->Style;
+  ThumbSize = other->ThumbSize;
+  Tracking = other->Tracking;
+  Visible = other->Visible;
+}
+
+TvqStoredForm::TvqStoredForm(TComponent* owner)
+    : Tvq7CashForm(owner),
+      horzScrollBar_(std::make_unique<TControlScrollBar>()),
+      vertScrollBar_(std::make_unique<TControlScrollBar>()) {}
+
+TvqStoredForm::~TvqStoredForm() = default;
 
 TCashFormEventStorage::TCashFormEventStorage(TComponent* owner)
     : TComponent(owner), eventHandlers_(std::make_unique<TStringList>()) {}
@@ -93,7 +116,7 @@ void RegisterStoredFormClasses() {
   RegisterCashScreenClasses();
   RegisterNoticeButton();
   RegisterClasses({TAncestorForm::StaticClass(), Tvq7CashForm::StaticClass(), TvqStoredForm::StaticClass(),
-                   TCashFormEventStorage::StaticClass()});
+                   TCashFormEventStorage::StaticClass(), TControlScrollBar::StaticClass()});
 }
 
 void LoadStoredForm(TvqStoredForm* form, const std::string& text, tEventList* events) {
@@ -134,7 +157,25 @@ TCashFormEventStorage* FindEventStorage(TComponent* form) {
   return nullptr;
 }
 
+VQ_BEGIN_CLASS(TControlScrollBar)
+VQ_PROP(ButtonSize, &Self::ButtonSize, &Self::ButtonSize).Default(0);
+VQ_PROP(Color, &Self::Color, &Self::Color).Default(static_cast<std::int32_t>(0xFF000014));
+VQ_PROP(Increment, &Self::Increment, &Self::Increment).Default(8);
+VQ_PROP(Margin, &Self::Margin, &Self::Margin).Default(0);
+VQ_PROP(ParentColor, &Self::ParentColor, &Self::ParentColor).Default(true);
+VQ_PROP(Position, &Self::Position, &Self::Position).Default(0);
+VQ_PROP(Range, &Self::Range, &Self::Range).Default(0);
+VQ_PROP(Smooth, &Self::Smooth, &Self::Smooth).Default(false);
+VQ_PROP(Size, &Self::Size, &Self::Size).Default(0);
+VQ_PROP(Style, &Self::Style, &Self::Style).Default(ssRegular);
+VQ_PROP(ThumbSize, &Self::ThumbSize, &Self::ThumbSize).Default(0);
+VQ_PROP(Tracking, &Self::Tracking, &Self::Tracking).Default(false);
+VQ_PROP(Visible, &Self::Visible, &Self::Visible).Default(true);
+VQ_END_CLASS
+
 VQ_BEGIN_CLASS(TvqStoredForm)
+VQ_PROP(HorzScrollBar, &Self::HorzScrollBar, &Self::SetHorzScrollBar);
+VQ_PROP(VertScrollBar, &Self::VertScrollBar, &Self::SetVertScrollBar);
 VQ_PROP(AutoScroll, &Self::AutoScroll, &Self::SetAutoScroll).Default(true);
 VQ_PROP(Caption, &Self::Caption, &Self::SetCaption);
 VQ_PROP(Ctl3D, &Self::Ctl3D, &Self::SetCtl3D).Default(true);
@@ -143,16 +184,34 @@ VQ_PROP(Top, &Self::Top, &Self::SetTop);
 VQ_PROP(Height, &Self::Height, &Self::SetHeight);
 VQ_PROP(Width, &Self::Width, &Self::SetWidth);
 VQ_PROP(OnActivate, &Self::OnActivate, &Self::OnActivate);
+VQ_PROP(OnCanResize, &Self::OnCanResize, &Self::OnCanResize);
+VQ_PROP(OnClose, &Self::OnClose, &Self::OnClose);
+VQ_PROP(OnCloseQuery, &Self::OnCloseQuery, &Self::OnCloseQuery);
+VQ_PROP(OnConstrainedResize, &Self::OnConstrainedResize, &Self::OnConstrainedResize);
+VQ_PROP(OnContextPopup, &Self::OnContextPopup, &Self::OnContextPopup);
 VQ_PROP(OnDblClick, &Self::OnDblClick, &Self::OnDblClick);
 VQ_PROP(OnDeactivate, &Self::OnDeactivate, &Self::OnDeactivate);
+VQ_PROP(OnDockDrop, &Self::OnDockDrop, &Self::OnDockDrop);
+VQ_PROP(OnDockOver, &Self::OnDockOver, &Self::OnDockOver);
+VQ_PROP(OnDragDrop, &Self::OnDragDrop, &Self::OnDragDrop);
+VQ_PROP(OnDragOver, &Self::OnDragOver, &Self::OnDragOver);
+VQ_PROP(OnEndDock, &Self::OnEndDock, &Self::OnEndDock);
+VQ_PROP(OnGetSiteInfo, &Self::OnGetSiteInfo, &Self::OnGetSiteInfo);
+VQ_PROP(OnHelp, &Self::OnHelp, &Self::OnHelp);
 VQ_PROP(OnKeyDown, &Self::OnKeyDown, &Self::OnKeyDown);
 VQ_PROP(OnKeyPress, &Self::OnKeyPress, &Self::OnKeyPress);
 VQ_PROP(OnKeyUp, &Self::OnKeyUp, &Self::OnKeyUp);
 VQ_PROP(OnMouseDown, &Self::OnMouseDown, &Self::OnMouseDown);
 VQ_PROP(OnMouseMove, &Self::OnMouseMove, &Self::OnMouseMove);
 VQ_PROP(OnMouseUp, &Self::OnMouseUp, &Self::OnMouseUp);
+VQ_PROP(OnMouseWheel, &Self::OnMouseWheel, &Self::OnMouseWheel);
+VQ_PROP(OnMouseWheelDown, &Self::OnMouseWheelDown, &Self::OnMouseWheelDown);
+VQ_PROP(OnMouseWheelUp, &Self::OnMouseWheelUp, &Self::OnMouseWheelUp);
 VQ_PROP(OnPaint, &Self::OnPaint, &Self::OnPaint);
 VQ_PROP(OnResize, &Self::OnResize, &Self::OnResize);
+VQ_PROP(OnShortCut, &Self::OnShortCut, &Self::OnShortCut);
+VQ_PROP(OnStartDock, &Self::OnStartDock, &Self::OnStartDock);
+VQ_PROP(OnUnDock, &Self::OnUnDock, &Self::OnUnDock);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCashFormEventStorage)

@@ -19,11 +19,42 @@ class tEventList;
 
 // The root class of the design form and of every stored form. Only its
 // published properties are streamed: nothing is written beside them.
+VQ_ENUM(TScrollBarStyle, ssRegular, ssFlat, ssHotTrack);
+
+// A form's scroll bar as the stored text keeps it ("HorzScrollBar.Range =
+// 800"): the values are kept and written again; the manager draws no scroll
+// bars of a stored form.
+class TControlScrollBar : public TPersistent {
+  VQ_OBJECT(TControlScrollBar, TPersistent)
+
+ public:
+  void Assign(TPersistent* source) override;
+  std::int32_t ButtonSize = 0;
+  screen::TColor Color{static_cast<std::int32_t>(0xFF000014)};  // clBtnHighlight
+  std::int32_t Increment = 8;
+  std::int32_t Margin = 0;
+  bool ParentColor = true;
+  std::int32_t Position = 0;
+  std::int32_t Range = 0;
+  bool Smooth = false;
+  std::int32_t Size = 0;
+  TScrollBarStyle Style = ssRegular;
+  std::int32_t ThumbSize = 0;
+  bool Tracking = false;
+  bool Visible = true;
+};
+
 class TvqStoredForm : public Tvq7CashForm {
   VQ_OBJECT(TvqStoredForm, Tvq7CashForm)
 
  public:
   explicit TvqStoredForm(TComponent* owner = nullptr);
+  ~TvqStoredForm() override;
+
+  TControlScrollBar* HorzScrollBar() const { return horzScrollBar_.get(); }
+  void SetHorzScrollBar(TControlScrollBar* value) { horzScrollBar_->Assign(value); }
+  TControlScrollBar* VertScrollBar() const { return vertScrollBar_.get(); }
+  void SetVertScrollBar(TControlScrollBar* value) { vertScrollBar_->Assign(value); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& value) { caption_ = value; }
@@ -34,8 +65,14 @@ class TvqStoredForm : public Tvq7CashForm {
 
   TNotifyEvent OnActivate, OnDeactivate, OnDblClick, OnPaint, OnResize;
   TNotifyEvent OnKeyDown, OnKeyPress, OnKeyUp, OnMouseDown, OnMouseMove, OnMouseUp;
+  // The rest of the form's events: only their bindings are kept, nothing in
+  // the manager raises them.
+  TNotifyEvent OnCanResize, OnClose, OnCloseQuery, OnConstrainedResize, OnContextPopup, OnDockDrop, OnDockOver;
+  TNotifyEvent OnDragDrop, OnDragOver, OnEndDock, OnGetSiteInfo, OnHelp, OnMouseWheel, OnMouseWheelDown;
+  TNotifyEvent OnMouseWheelUp, OnShortCut, OnStartDock, OnUnDock;
 
  private:
+  std::unique_ptr<TControlScrollBar> horzScrollBar_, vertScrollBar_;
   std::string caption_;
   bool autoScroll_ = true;
   bool ctl3D_ = true;

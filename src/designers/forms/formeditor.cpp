@@ -19,6 +19,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -300,11 +301,7 @@ int TFormEditorModel::ErrorLine() const {
   return line;
 }
 
-void TFormEditorModel::SaveToFile(const std::string& fileName) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out << GetFormText();
-  if (!out) throw Exception("Cannot write " + fileName);
-}
+void TFormEditorModel::SaveToFile(const std::string& fileName) { WriteFileDurably(fileName, GetFormText()); }
 
 void TFormEditorModel::LoadDFMFromFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);

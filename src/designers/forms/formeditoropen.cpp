@@ -1,11 +1,16 @@
 #include "designers/forms/formeditoropen.h"
 
+#include "cashscreen/gfonts.h"
 #include "domain/halls/screenforms.h"
 #include "inspector/domainrows/designeditors.h"
+#include "inspector/domainrows/fixedlists.h"
 
 namespace vq {
 
+void RegisterScreenColourRows() { RegisterNamedColourType(screen::TypeInfo_TColor()); }
+
 void InstallFormDesigner() {
+  RegisterScreenColourRows();
   EditFormDetailLayoutHook.Set([](TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly) {
     return EditFormInstance(detail, text, readOnly, designer == TLayoutDesigner::Notes ? kNotesDesignOptions : 0);
   });

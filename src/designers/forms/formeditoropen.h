@@ -26,6 +26,11 @@ void SetFormCharset(TVQ7FormDetail* detail, const std::vector<std::uint8_t>& cha
 // language's; with replace they become the default one (the auto-translate check).
 bool FormHasForeignCharsets(TVQ7FormDetail* detail, bool replace);
 
+// The cash-screen components' colour rows in the designers' inspectors name
+// the no-colour value as the colour editor does. Every designer's start-up
+// calls it; once is enough.
+void RegisterScreenColourRows();
+
 // Registers the designer with the inspector's form-layout rows (forms and
 // sticky notes), the store of their texts and the charset check. At start-up.
 void InstallFormDesigner();

@@ -21,7 +21,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
 #include <algorithm>
+#include <set>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/gfonts.h"
@@ -268,7 +270,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     model_.SizeCheck(model_.DesignForm());
     area_->Refresh();
     FillComponentList();
-    if (OnChange) OnChange(nullptr, 0);
+    Changed(nullptr, dcProperty);
   });
   side->addWidget(inspector_->Tabs());
   side->addWidget(inspector_->View(), 1);
@@ -399,6 +401,14 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   surface.OnInserted = [this, inserted](TVisualComponent* c) {
     inserted(c);
     ArmPalette({});
+    Changed(c, dcInserted);
+  };
+  // An item list open beside the designer follows every change, not only the inspector's.
+  surface.OnDeleting = [this](TVisualComponent* c) { Changed(c, dcDeleting); };
+  auto sized = surface.OnSizeChanged;
+  surface.OnSizeChanged = [this, sized](TVisualComponent* c) {
+    if (sized) sized(c);
+    Changed(c, dcMoved);
   };
   inspector_->Scripts = [this]() -> TStringList* {
     TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
@@ -461,7 +471,10 @@ void TfmFormEditor::BuildActions() {
   auto add = [this](const char* name, const std::string& caption, auto run) {
     auto* a = new QAction(Q(caption), this);
     a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, run] {
+    // Saving, selecting and keeping templates change nothing in the form.
+    static const std::set<std::string> kQuiet{"aSave", "aSelectAll", "aSaveStyle", "aSavePlacement"};
+    const bool quiet = kQuiet.count(name) != 0;
+    connect(a, &QAction::triggered, this, [this, run, quiet] {
       try {
         run();
       } catch (const std::exception& e) {
@@ -469,6 +482,7 @@ void TfmFormEditor::BuildActions() {
       }
       area_->Refresh();
       SelectionChanged();
+      if (!quiet) Changed(nullptr, dcForm);
     });
     actions_[name] = a;
     return a;
@@ -745,6 +759,10 @@ void TfmFormEditor::UpdateToolbarCharset() {
   menuBar_->setFont(font);
   for (QAction* a : menuBar_->actions())
     if (QMenu* m = a->menu()) m->setFont(font);
+}
+
+void TfmFormEditor::Changed(TObject* object, int change) {
+  if (OnChange) OnChange(object, change);
 }
 
 void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); }

@@ -158,6 +158,8 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner, public TItem
   void ApplyShowOptions();
   void ShowError(const std::string& text);
   void HighlightError();
+  // Tells OnChange (an item list chained there) of a change of the form.
+  void Changed(TObject* object, int change);
 
   TFormEditorModel model_;
   TFormDesignArea* area_ = nullptr;

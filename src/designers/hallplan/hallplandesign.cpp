@@ -146,11 +146,10 @@ void THallPlanDesign::LoadPlan(bool readText) {
   panel_->SetVisible(false);
   if (readText || dfm_.empty()) ReadText();
   panel_->LoadFromString(dfm_);
-  std::string unpacked;
-  const std::string packed = store_->ReadBlob(plan_, kPictureBlob);
-  if (!packed.empty() && LZWDecompressBytes(packed, unpacked) == kLZWOk) {
-    // A picture that does not decode leaves the one of the stream.
-    if (QImage image = HallPlanPictureFromBytes(unpacked); !image.isNull()) SetPicture(image);
+  // A picture that does not unpack (logged) or decode leaves the one of the stream.
+  if (const std::string packed = store_->ReadBlob(plan_, kPictureBlob); !packed.empty()) {
+    if (QImage image = HallPlanPictureFromBytes(THallPlan::UnpackBlob(kPictureBlob, packed)); !image.isNull())
+      SetPicture(image);
   }
   pictureKey_ = PictureKey();
   panel_->ClearChildren();

@@ -1,9 +1,13 @@
 #include "designers/hallplan/hallplanopen.h"
 
+#include "designers/forms/formeditoropen.h"
 #include "inspector/domainrows/dialogeditors.h"
 
 namespace vq {
 
-void InstallHallPlanDesigner() { OpenHallPlanEditorHook.Set(&OpenHallPlanDesigner); }
+void InstallHallPlanDesigner() {
+  RegisterScreenColourRows();
+  OpenHallPlanEditorHook.Set(&OpenHallPlanDesigner);
+}
 
 }  // namespace vq

@@ -11,14 +11,21 @@
 
 #include "core/data/lzw.h"
 #include "domain/stations/workmodules.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
 tErrorDescr eKbdDllNotFound{.Code = 474, .NoLastError = 1, .Format = "Keyboard DLL not found."};
 tErrorDescr eKbdDllLoadError{.Code = 475, .NoLastError = 1, .Format = "Error loading keyboard DLL %s to directory %s"};
 tErrorDescr eKbdDllUnpackError{.Code = 701, .NoLastError = 1, .Format = "Error unpacking keyboard DLL %s."};
+tErrorDescr eKbdDllTooLarge{.Code = 701,
+                            .NoLastError = 1,
+                            .Format = "Keyboard DLL %s unpacks to more than %d bytes, the most a description takes."};
 
 namespace {
+
+// No description comes near this size; a larger file is something else.
+constexpr int64_t kMaxDescriptionSize = 64 * 1024;
 
 tErrorDescr eDescriptionRefused{.Code = 33, .NoLastError = 1, .Format = "Keyboard description %s refused: %s"};
 
@@ -145,7 +152,11 @@ bool PrepareKeyboardDriver(const std::string& moduleName, int32_t moduleIdent, c
   const std::filesystem::path file = folder / moduleName;
   if (std::filesystem::exists(file, failed)) return true;
   std::string unpacked;
-  const int result = LZWDecompressBytes(AGetWorkModFile(moduleName, moduleIdent), unpacked);
+  const int result = LZWDecompressBytes(AGetWorkModFile(moduleName, moduleIdent), unpacked, kMaxDescriptionSize);
+  if (result == kLZWTooLarge) {
+    ProcessErrorFmt(eKbdDllTooLarge.Code, eKbdDllTooLarge.Format, {moduleName, kMaxDescriptionSize});
+    return false;
+  }
   // An empty driver would stay in the folder and never be fetched again.
   if (result == kLZWCorrupt || (result == kLZWOk && unpacked.empty())) {
     ProcessErrorFmt(eKbdDllUnpackError.Code, eKbdDllUnpackError.Format, {moduleName});
@@ -153,18 +164,15 @@ bool PrepareKeyboardDriver(const std::string& moduleName, int32_t moduleIdent, c
   }
   // Written beside the target and renamed, so that a failure (or another
   // manager on the same folder) never leaves a partial driver.
-  const std::filesystem::path part = folder / ("." + moduleName + "." + std::to_string(::getpid()) + ".part");
   bool written = result == kLZWOk;
   if (written) {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(unpacked.data(), std::streamsize(unpacked.size()));
-    out.close();
-    written = bool(out);
-    if (written) std::filesystem::rename(part, file, failed);
-    written = written && !failed;
+    try {
+      WriteFileDurably(file.string(), unpacked, TFileSync::No);
+    } catch (const EFCreateError&) {
+      written = false;
+    }
   }
   if (!written) {
-    std::filesystem::remove(part, failed);
     ProcessErrorFmt(eKbdDllLoadError.Code, std::string(eKbdDllLoadError.Format) + ".", {moduleName, folder.string()});
     return false;
   }
@@ -189,8 +197,7 @@ bool LoadKeyboardDriver(const std::string& path) {
   std::string reason = "cannot be read";
   std::optional<TKeyboardDescription> description;
   if (in) {
-    // No description comes near this size; a larger file is something else.
-    constexpr std::streamsize kMaxText = 64 * 1024;
+    constexpr std::streamsize kMaxText = kMaxDescriptionSize;
     std::string text(size_t(kMaxText) + 1, '\0');
     in.read(text.data(), kMaxText + 1);
     text.resize(size_t(in.gcount()));

@@ -14,6 +14,7 @@
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -413,11 +414,7 @@ void TReceiptFormatModel::AlignSelection(TAlignMode mode) {
 
 std::string TReceiptFormatModel::PanelText() const { return SaveScreenText(panel_.get()); }
 
-void TReceiptFormatModel::SaveToFile(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out << PanelText();
-  if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-}
+void TReceiptFormatModel::SaveToFile(const std::string& fileName) const { WriteFileDurably(fileName, PanelText()); }
 
 void TReceiptFormatModel::LoadFromFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "designers/receiptformat/receiptformatopen.h"
 
 #include "core/text/localize.h"
+#include "designers/forms/formeditoropen.h"
 #include "inspector/base/propreg.h"
 #include "inspector/domainrows/designeditors.h"
 #include "kernel/programcontext.h"
@@ -35,6 +36,7 @@ void TCheckViewFormatEditor::Edit(bool readOnly) {
 }
 
 void InstallReceiptFormatDesigner() {
+  RegisterScreenColourRows();
   EditReceiptFormatHook.Set(&EditDetailReceiptFormat);
   static bool registered = false;
   if (registered) return;

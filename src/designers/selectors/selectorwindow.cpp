@@ -526,6 +526,8 @@ void TfmSelEditor::UpdateState() {
                                        static_cast<TVisualComponent*>(design_->Panel())) != selection.end();
   Action("aSave")->setEnabled(design_->Modified());
   Action("aUndo")->setEnabled(design_->Modified());
+  // Greyed while read-only rather than doing nothing when chosen.
+  for (const char* name : {"aClearAll", "aPlaceAll", "aDefButtons"}) Action(name)->setEnabled(!ro);
   Action("aDelete")->setEnabled(!ro && selected && !panelSelected);
   Action("aBringToFront")->setEnabled(!ro && selected);
   Action("aSendToBack")->setEnabled(!ro && selected);

@@ -25,6 +25,8 @@ namespace vq {
 tErrorDescr eNoTablePlaces{
     .Code = 470, .Raise = 1, .NoLastError = 1, .Format = "Can not activate table without maximal places filled"};
 tErrorDescr eHallPlanBlobUnpack{.Code = 481, .NoLastError = 1, .Format = "Exception unpacking hall plan blob"};
+tErrorDescr eHallPlanPictureTooLarge{
+    .Code = 481, .NoLastError = 1, .Format = "Hall plan picture %s unpacks to more than %d bytes"};
 tErrorDescr eTableNameTaken{
     .Code = 530, .Raise = 1, .NoLastError = 1, .Format = "Table with name '%s' already exists. Enter another name."};
 tErrorDescr eRatedDevicesClash{
@@ -420,10 +422,12 @@ std::string THallPlan::PackBlob(std::string_view name, const std::string& data) 
 std::string THallPlan::UnpackBlob(std::string_view name, const std::string& stored) {
   if (!IsPictureBlob(name)) return stored;
   std::string data;
-  if (LZWDecompressBytes(stored, data) != kLZWOk) {
+  const int result = LZWDecompressBytes(stored, data, kMaxPictureSize);
+  if (result == kLZWTooLarge)
+    ProcessErrorDescr(eHallPlanPictureTooLarge, {TVarRec(std::string(name)), TVarRec(kMaxPictureSize)});
+  else if (result != kLZWOk)
     ProcessErrorDescrNoArgs(eHallPlanBlobUnpack);
-    data.clear();
-  }
+  if (result != kLZWOk) data.clear();
   return data;
 }
 

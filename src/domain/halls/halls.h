@@ -38,11 +38,12 @@ inline constexpr int32_t kNewTableImage = 41;
 // The privilege every edit of a rated device needs.
 inline constexpr int32_t kRatedDeviceRight = 91;
 
-extern tErrorDescr eNoTablePlaces;        // 470
-extern tErrorDescr eHallPlanBlobUnpack;   // 481 (logged)
-extern tErrorDescr eTableNameTaken;       // 530
-extern tErrorDescr eRatedDevicesClash;    // 4121
-extern tErrorDescr eRatedDeviceNoTariff;  // 5092
+extern tErrorDescr eNoTablePlaces;            // 470
+extern tErrorDescr eHallPlanBlobUnpack;       // 481 (logged)
+extern tErrorDescr eHallPlanPictureTooLarge;  // 481 (logged)
+extern tErrorDescr eTableNameTaken;           // 530
+extern tErrorDescr eRatedDevicesClash;        // 4121
+extern tErrorDescr eRatedDeviceNoTariff;      // 5092
 
 VQ_ENUM(THallPlanItemKind, pikTable, pikRated);
 VQ_ENUM(TTableUseKind, tukNone, tukDeferment, tukReserved2);
@@ -271,8 +272,12 @@ class THallPlan : public TVisualNamedClassifierItem, public IPresetItem {
   static constexpr const char* kDFMBlob = "DFM";
   static constexpr const char* kImageBlobs[4] = {"HALLPLANIMAGE24", "ORDIMG04", "ORDIMG24", "SERVIMG"};
   static bool IsPictureBlob(std::string_view name);
+  // The most a picture may unpack to: a 32-bit picture of 4096x4096 with its
+  // header (a plan is drawn on one screen); a larger one is refused unpacked.
+  static constexpr int64_t kMaxPictureSize = (int64_t{64} << 20) + 4096;
   // Unpacked picture bytes from the packed stored form (481 logged, empty
-  // result, on damaged data); other blobs pass unchanged.
+  // result, on damaged data or a picture past kMaxPictureSize); other blobs
+  // pass unchanged.
   static std::string UnpackBlob(std::string_view name, const std::string& stored);
   static std::string PackBlob(std::string_view name, const std::string& data);
   // Whole blobs through the collection's local store; pictures are packed

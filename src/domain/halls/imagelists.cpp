@@ -111,6 +111,7 @@ VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
 VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
 VQ_PROP(SysOrigin, &Self::FSysOrigin, &Self::FSysOrigin);
 VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TImageNode)
@@ -122,6 +123,7 @@ VQ_PROP(Image, &Self::GetImage, &Self::SetImage);
 VQ_PROP(ImageType, &Self::FImageType, &Self::FImageType);
 VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
 VQ_PROP(Stretch, &Self::GetStretch, &Self::SetStretch).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7ImageLists)

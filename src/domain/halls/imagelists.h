@@ -8,6 +8,8 @@
 #include <string>
 
 #include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
 #include "refs/items/linktypes.h"
 
 namespace vq {
@@ -27,7 +29,9 @@ inline Hook<bool(const std::string&)> ImageDecodableHook{[](const std::string& b
 // uncompressed BMP whose header declares 630 bytes, of which 629 are kept.
 const std::string& PlaceholderBitmapBytes();
 
-class TVQ7ImageList : public TCustomNamedClassifierItem {
+// Lists and pictures answer their preset locks through the preset interface,
+// so every edit path (not only the library's own) keeps to them.
+class TVQ7ImageList : public TCustomNamedClassifierItem, public IPresetItem {
   VQ_OBJECT(TVQ7ImageList, TCustomNamedClassifierItem)
 
  public:
@@ -36,6 +40,8 @@ class TVQ7ImageList : public TCustomNamedClassifierItem {
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
   // None for user lists, 30 hex editable, 39 hex read-only, 7D hex invisible presets.
   uint8_t GetPresetLocks() const;
+  uint8_t GetPresetLockFlags(TvqPresetMode) override { return GetPresetLocks(); }
+  VQ_PRESET_ITEM_INTF
   TLinkToImageList GetParent() const { return TLinkToImageList(FParent); }
   void SetParent(TLinkToImageList value);
 
@@ -43,7 +49,7 @@ class TVQ7ImageList : public TCustomNamedClassifierItem {
   int32_t FParent = 0;
 };
 
-class TImageNode : public TCustomNamedClassifierItem {
+class TImageNode : public TCustomNamedClassifierItem, public IPresetItem {
   VQ_OBJECT(TImageNode, TCustomNamedClassifierItem)
 
  public:
@@ -52,6 +58,8 @@ class TImageNode : public TCustomNamedClassifierItem {
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
   // 31 hex under a read-only or invisible preset list, else none.
   uint8_t GetPresetLocks();
+  uint8_t GetPresetLockFlags(TvqPresetMode) override { return GetPresetLocks(); }
+  VQ_PRESET_ITEM_INTF
   // Stores the bytes as they are and marks the picture changed.
   void SetImage(const std::string& bytes);
   const std::string& GetImage() const { return FImage; }

@@ -123,6 +123,10 @@ std::vector<std::string>& PriceCalcErrors() {
   return errors;
 }
 
+void AddPriceCalcError(const std::string& text) {
+  if (PriceCalcErrors().size() < kMaxPriceCalcErrors) PriceCalcErrors().push_back(text);
+}
+
 // --- formula variables
 
 char FormulaVarLetter(int kind) { return kind >= 0 && kind < 7 ? kVarLetters[kind] : 'N'; }
@@ -133,6 +137,17 @@ int SpeciesOfVarName(const std::string& name) {
   if (name.empty()) return 0;
   const char* at = std::strchr(kVarLetters, name[0]);
   return at && *at ? int(at - kVarLetters) : 0;
+}
+
+std::string FormulaVarCaption(TReferentItem* item, int kind) {
+  static const char* const kCaptionPrefix[] = {"Unknown", "Price", "Consum", "Bonus", "Const", "COST", "LoLimit"};
+  if (kind == 5) return kCaptionPrefix[5];
+  const bool constant = kind == 4;
+  const bool priceType = kind == 1 || kind == 2 || kind == 3 || kind == 6;
+  if (item == nullptr || !(constant || priceType)) return {};
+  const TClass named = constant ? TPriceConstant::StaticClass() : TPriceType::StaticClass();
+  if (!item->InheritsFrom(named)) return {};
+  return kCaptionPrefix[kind] + std::to_string(item->GetItemCode());
 }
 
 bool FormulaRefersTo(const std::string& text, const std::string& name) {
@@ -399,6 +414,25 @@ bool TPriceFormulas::CanReplaceDefault(TReferentItem* newDefault, TReferentItem*
   return oldFormula && oldFormula->FDefault && !(newFormula && newFormula->FDefault);
 }
 
+TPriceFormula* FindFormulas(TPriceType* type, TPriceSpecies species, int32_t stopIdent,
+                            std::vector<TPriceFormula*>& list) {
+  TReferentCollection* formulas = CollectionByRefNo(kPriceFormulasRefNo);
+  if (type == nullptr || formulas == nullptr) return nullptr;
+  std::vector<TPriceFormula*> own;
+  for (int32_t i = 0; i < formulas->GetCount(); ++i)
+    if (auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i)));
+        f != nullptr && f->FPriceType == type->GetIdent() && ScopeSpecies(f->FScope) == species)
+      own.push_back(f);
+  // Equal priorities keep the collection's order.
+  std::stable_sort(own.begin(), own.end(),
+                   [](const TPriceFormula* a, const TPriceFormula* b) { return a->FPriority > b->FPriority; });
+  for (TPriceFormula* f : own) {
+    if (f->GetIdent() == stopIdent) return f;
+    list.push_back(f);
+  }
+  return nullptr;
+}
+
 void CheckPriceTypeRecursion(TPriceType* root, TPriceFormula* formula, const std::string& newText) {
   if (root == nullptr) return;
   TReferentCollection* types = CollectionByRefNo(kPriceTypesRefNo);
@@ -497,7 +531,8 @@ void TCommonPriceValue::SetValue(TMoney value) {
     const bool mayBeNegative =
         IsOfClass(object, TModifierUsual::StaticClass()) || IsOfClass(object, TVQ7MenuItemCombo::StaticClass());
     if (value.Value() < 0 && !mayBeNegative) value = TMoney(-value.Value());
-    if (TPriceType* type = GetPriceTypeItem())
+    TPriceType* type = GetPriceTypeItem();
+    if (type != nullptr && !HasFlag(rfInRPC))
       value = TMoney(RoundMoneyToStepSigned(value.Value(), type->FRoundRule, rrMath));
   }
   FValue = value;
@@ -588,8 +623,16 @@ std::string PriceKey(int32_t priceType, int32_t object, TPriceSpecies species) {
   return key;
 }
 
+TPrices* GetPricesCollection() { return ObjectAs<TPrices>(CollectionByRefNo(kPricesRefNo)); }
+
+int64_t GetStoredPrice(int32_t object, int32_t priceType, TPriceSpecies species, int64_t defaultValue) {
+  TCommonPriceValue* v = FindPriceValue(object, priceType, species);
+  const int64_t value = v != nullptr ? v->GetValue().Value() : kNoPrice;
+  return value != kNoPrice ? value : defaultValue;
+}
+
 TCommonPriceValue* FindPriceValue(int32_t object, int32_t priceType, TPriceSpecies species) {
-  TReferentCollection* prices = CollectionByRefNo(kPricesRefNo);
+  TReferentCollection* prices = GetPricesCollection();
   if (prices == nullptr || !prices->IsLoaded()) return nullptr;
   return ObjectAs<TCommonPriceValue>(prices->FindBySecondaryKey(PriceKey(priceType, object, species), 0, INT32_MIN));
 }
@@ -778,7 +821,7 @@ TCommonPriceValue* CreatePriceValue(TReferentItem* object, TPriceType* type, TPr
     return price;
   } catch (const Exception& e) {
     ProcessErrorDescr(ePriceCalcException, {type->GetCaption(false), e.Message()});
-    PriceCalcErrors().push_back(e.Message());
+    AddPriceCalcError(e.Message());
     if (price) price->Cancel();
     return nullptr;
   }

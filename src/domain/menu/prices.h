@@ -61,8 +61,12 @@ VQ_SET(TPriceModifiers, TPriceModifier);
 bool PriceCalculationsOn();
 void SetPriceCalculationsOn(bool on);
 bool HasNoPriceCalcsSwitch(std::span<const std::string> args);
-// The messages of failed price writes of this run, for the price processor.
+// The messages of failed price writes of the current recalculation, for the
+// price processor: at most kMaxPriceCalcErrors (AddPriceCalcError drops the
+// rest); the outermost recalculation starts them afresh.
+inline constexpr size_t kMaxPriceCalcErrors = 10;
 std::vector<std::string>& PriceCalcErrors();
+void AddPriceCalcError(const std::string& text);
 
 // --- formula variables
 // The script letter of a variable kind (0..6: N P U B C X L); "N" outside.
@@ -71,6 +75,12 @@ char FormulaVarLetter(int kind);
 std::string FormulaVarName(int32_t ident, int kind);
 // The index of the name's first character in the letter list, 0 when none.
 int SpeciesOfVarName(const std::string& name);
+// The name a formula's editor shows for a variable: the kind's caption prefix
+// ("Price", "Consum", "Bonus", "LoLimit" for a price type, "Const" for a price
+// constant) followed by the item's code, "Price12"; "COST" alone for kind 5;
+// empty for other kinds and for an item the kind does not name. The code, not
+// the name, so the caption stays one identifier of the formula's text.
+std::string FormulaVarCaption(TReferentItem* item, int kind);
 // Whether text holds name as a whole identifier: not preceded by a letter,
 // digit or underscore and not followed by a letter, digit or underscore.
 // "P1" is not found in "P12" nor in "XP1".
@@ -224,6 +234,12 @@ class TPriceFormulas : public TPriorityCollection {
   bool CanReplaceDefault(TReferentItem* newDefault, TReferentItem* oldDefault, std::string& reason) override;
 };
 
+// The formulas of the type for species (that of their scope) by descending
+// Priority, into list, up to the formula whose ident is stopIdent: that one is
+// answered and not listed; null when none has it.
+TPriceFormula* FindFormulas(TPriceType* type, TPriceSpecies species, int32_t stopIdent,
+                            std::vector<TPriceFormula*>& list);
+
 // 4153 when formulas that refer to price types by "P" or "L" lead from root
 // back into a chain 255 levels deep (a cycle). formula, when given, is read
 // with newText instead of its stored text.
@@ -283,7 +299,8 @@ class TCommonPriceValue : public TReferentItem {
   void SetModifiers(TPriceModifiers value) { FModifiers = value - TPriceModifiers{pmPercent}; }
   // Unchanged: nothing. A live value other than no-price: negative values
   // become positive except for dish and modifier prices of usual modifiers
-  // and combos; then the type's money rounding applies.
+  // and combos; then the type's money rounding applies, except inside a
+  // remote call (the server's value was rounded where it was written).
   void SetValue(TMoney value);
   // A price of a type with local data values reads its value from
   // collection 174 (no-price when there is none there); otherwise the
@@ -378,8 +395,13 @@ inline constexpr uint16_t opiLoLimitPercent = 1 << 9;
 inline constexpr uint16_t opiLoLimitPresent = 1 << 10;
 
 // --- lookups and writes
+// Collection 21; null before the references exist. The reference table keeps
+// the collection, so the lookup is one slot.
+TPrices* GetPricesCollection();
 std::string PriceKey(int32_t priceType, int32_t object, TPriceSpecies species);
 TCommonPriceValue* FindPriceValue(int32_t object, int32_t priceType, TPriceSpecies species);
+// The stored value of the key unless there is none or it is no-price; else defaultValue.
+int64_t GetStoredPrice(int32_t object, int32_t priceType, TPriceSpecies species, int64_t defaultValue);
 // The type's value, else its parent's, and so on; null when none.
 TCommonPriceValue* FindInheritedPrice(TPriceType* type, int32_t object, TPriceSpecies species);
 // The object's effective price: its own or inherited value; a modifier with a

@@ -11,6 +11,7 @@
 #include "core/values/longset.h"
 #include "core/values/numeric.h"
 #include "core/values/vqclass.h"
+#include "domain/menu/menuitems.h"
 #include "domain/model/namedclassifier.h"
 #include "domain/model/presetrule.h"
 #include "domain/money/currencybans.h"
@@ -56,11 +57,13 @@ VQ_SET(TCurrencyFlags, TCurrencyFlag);
 VQ_ENUM(TDefaulterTypeFlag, dftRestrictDeposit, dftRestrictCreateOrder);
 VQ_SET(TDefaulterTypeFlags, TDefaulterTypeFlag);
 
-class TCurrencyType : public TNamedClassifierItem {
-  VQ_OBJECT(TCurrencyType, TNamedClassifierItem)
+// A currency type is shown on cash screens and may have item pages of its
+// own: a selector-linked item (visual properties, one pages row per item-pages group).
+class TCurrencyType : public TSelectorLinkedItem {
+  VQ_OBJECT(TCurrencyType, TSelectorLinkedItem)
 
  public:
-  using TNamedClassifierItem::TNamedClassifierItem;
+  using TSelectorLinkedItem::TSelectorLinkedItem;
   // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   // Interactively refused for pltCash and pltOneDishOnly while a child

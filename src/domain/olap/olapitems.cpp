@@ -111,7 +111,11 @@ bool Tvq7OlapCube::VerifyDataOkay(const std::string& text) {
   return CallItemFunction(this, text, kVerifyDataOkay, EffectiveShortTimeout());
 }
 
-Tvq7OlapCubeScheme* Tvq7OlapCube::GetParentGroup() { return ObjectAs<Tvq7OlapCubeScheme>(GetMainParent()); }
+// The scheme by the cube's own link: a scheme is no named classifier item,
+// so the main parent of the base class never answers one.
+Tvq7OlapCubeScheme* Tvq7OlapCube::GetParentGroup() {
+  return FScheme == 0 ? nullptr : ObjectAs<Tvq7OlapCubeScheme>(FindItemByRefNo(kOlapCubeSchemesRefNo, FScheme, false));
+}
 
 int32_t Tvq7OlapCube::GetSchemeRootTable() {
   Tvq7OlapCubeScheme* scheme = GetParentGroup();
@@ -119,7 +123,8 @@ int32_t Tvq7OlapCube::GetSchemeRootTable() {
 }
 
 TCubeSourceType Tvq7OlapCube::GetSourceType() {
-  const int32_t scheme = GetMainParentIdent();
+  Tvq7OlapCubeScheme* parent = GetParentGroup();
+  const int32_t scheme = parent ? parent->GetIdent() : 0;
   if (scheme == kSQLCubeSchemeIdent) return cstSQL;
   if (scheme == kQDBMemCubeSchemeIdent && GetIdent() < 1000000) return cstQDBviaMem;
   return FSourceType;
@@ -159,7 +164,8 @@ void Tvq7OlapCube::RefreshDerived() {
 }
 
 void Tvq7OlapCube::SaveSQLQuery(const std::string& text) {
-  if (GetMainParentIdent() != kSQLCubeSchemeIdent) {
+  Tvq7OlapCubeScheme* parent = GetParentGroup();
+  if (parent == nullptr || parent->GetIdent() != kSQLCubeSchemeIdent) {
     TReferentItem* scheme = FindItemByRefNo(kOlapCubeSchemesRefNo, kSQLCubeSchemeIdent, false);
     ProcessErrorDescr(eCubeSQLOutsideScheme,
                       {GetCode(), FName.Value(), scheme ? scheme->GetCaption(IsAltLanguageActive()) : std::string()});

@@ -18,6 +18,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -465,10 +466,19 @@ void AddEmployeeToRole(TRole* role, TEmployee* employee) {
     }
   }
   if (!links->FindLink(role->GetIdent(), employee->GetIdent())) {
-    int32_t ident = links->GetCount() ? links->GetItem(links->GetCount() - 1)->GetIdent() + 1 : 1;
-    auto* link = static_cast<TEmployeeRoleItem*>(links->CreateItem(ident));
-    link->FParent = TLinkToRoleItem(role->GetIdent());
-    link->FChild = TLinkToEmployee(employee->GetIdent());
+    if (links->IsServerSynchronised()) {
+      // A station's link is the server's: made and posted with the current transaction.
+      auto* link = static_cast<TEmployeeRoleItem*>(links->CreateNewItem(0));
+      ScopeFail cancel([link] { link->Cancel(); });
+      link->FParent = TLinkToRoleItem(role->GetIdent());
+      link->FChild = TLinkToEmployee(employee->GetIdent());
+      link->Post();
+    } else {
+      int32_t ident = links->GetCount() ? links->GetItem(links->GetCount() - 1)->GetIdent() + 1 : 1;
+      auto* link = static_cast<TEmployeeRoleItem*>(links->CreateItem(ident));
+      link->FParent = TLinkToRoleItem(role->GetIdent());
+      link->FChild = TLinkToEmployee(employee->GetIdent());
+    }
   }
   if (role->GetIdent() == kDealerRole) employee->FFlags.Include(efDealerEmployee);
 }
@@ -478,7 +488,10 @@ void RemoveEmployeeFromRole(TRole* role, TEmployee* employee) {
   if (!role || !employee || !links) return;
   role->CheckEditKind(4);
   if (TEmployeeRoleItem* link = links->FindLink(role->GetIdent(), employee->GetIdent())) {
-    links->DeleteAndFree(link);
+    if (links->IsServerSynchronised())
+      link->Delete(0, false);
+    else
+      links->DeleteAndFree(link);
     return;
   }
   ProcessErrorDescr(eRoleLinkNotFound,

@@ -155,7 +155,9 @@ QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
     model_.LoadValue(row);
     return row->HasValue ? ValueDecoration(row->Settings, row->Value) : QVariant();
   }
-  if (role == Qt::ForegroundRole && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
+  // A multi-property row whose cells are its sub-rows is no less editable for its one text.
+  const bool cellsBelow = row->Kind == TvqRowKind::MultiProperty && !row->Children.empty();
+  if (role == Qt::ForegroundRole && !cellsBelow && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
   return {};
 }
 
@@ -297,7 +299,9 @@ TvqInspectorDelegate::TvqInspectorDelegate(TvqInspectorItemModel& items, QObject
 QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
   TvqInspectorRow* row = TvqInspectorItemModel::RowOf(index);
-  if (!row || !row->Editor || !items_.Model().DoEditing(row)) return nullptr;
+  // The editor opens as soon as a row is current, before anything is typed:
+  // the owner is asked (and records a change) only when a value is committed.
+  if (!row || !row->Editor || !items_.Model().RowEditable(row)) return nullptr;
   TvqEditPropertiesClass settings = GetEditPropertiesClass(row->Editor, true);
   auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
   if (QWidget* own =

@@ -433,6 +433,8 @@ bool TvqInspectorModel::ReadOnlyByWalk(TvqInspectorRow* row) {
 }
 
 bool TvqInspectorModel::RowEditable(TvqInspectorRow* row) {
+  // The cells of a multi-property row with sub-rows are edited there, not as its one text.
+  if (row && row->Kind == TvqRowKind::MultiProperty && !row->Children.empty()) return false;
   return row && row->Kind != TvqRowKind::Category && !ReadOnly && !ReadOnlyByWalk(row);
 }
 
@@ -490,7 +492,8 @@ void TvqInspectorModel::LoadValue(TvqInspectorRow* row) {
   row->HasValue = false;
   row->Value.clear();
   TvqPropertyEditor* e = row->Editor;
-  if (!e || e->PropCount == 0 || row->Kind == TvqRowKind::MultiProperty) return;
+  // A multi-property row shows its cells side by side, as its editor's value text.
+  if (!e || e->PropCount == 0) return;
   try {
     if (!e->AllEqual()) return;
     row->Value = e->Value();

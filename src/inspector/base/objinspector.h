@@ -132,7 +132,8 @@ class TvqInspectorModel {
   bool RowEditable(TvqInspectorRow* row);
 
   // --- editing
-  // Whether an in-place edit of the row's value may start (asks the owner).
+  // Whether the row's value may change now (asks the owner, which records
+  // the change): run before a value is written, not when an editor opens.
   bool DoEditing(TvqInspectorRow* row);
   // Commits a typed value; answers whether anything was written. A failure
   // reloads the row; EPropertyUnchanged ends silently, others propagate.

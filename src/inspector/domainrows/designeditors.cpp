@@ -8,6 +8,7 @@
 #include "domain/menu/menuitems.h"
 #include "domain/menu/prices.h"
 #include "domain/periphery/receipts.h"
+#include "inspector/base/objinspector.h"
 #include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
@@ -75,12 +76,26 @@ std::vector<TObject*> Inspected(TvqPropertyEditor& editor) {
 }
 }  // namespace
 
+bool DesignerRowReadOnly(const TvqPropertyEditor& editor, const TEditInfo& info) {
+  if (!info.ReadOnly || info.Inspector == nullptr) return info.ReadOnly;
+  if (info.Inspector->ReadOnly) return true;
+  for (TvqInspectorRow* row : info.Inspector->Rows()) {
+    if (row->Editor != &editor) continue;
+    for (TvqInspectorRow* r = row; r != nullptr; r = r->Parent)
+      if (r->Kind != TvqRowKind::Category && r->ReadOnly) return true;
+    return false;
+  }
+  return true;
+}
+
 bool TFormLayoutEditor::GetAttribute(int attribute) {
   if (attribute == paReadOnly) return true;
   if (attribute == paDialog || attribute == paRevertable || attribute == paActsWhenReadOnly)
     return FormLayoutType(Inspected(*this)) != ftUnknown;
   return TvqDialogStringProperty::GetAttribute(attribute);
 }
+
+void TFormLayoutEditor::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(*this, info)); }
 
 void TFormLayoutEditor::GetValueText(std::string& text) {
   if (FormLayoutType(Inspected(*this)) == ftUnknown)
@@ -129,6 +144,8 @@ bool TMaketDesigner::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly || attribute == paActsWhenReadOnly) return true;
   return TvqDialogStringProperty::GetAttribute(attribute);
 }
+
+void TMaketDesigner::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(*this, info)); }
 
 void TMaketDesigner::Edit(bool readOnly) {
   auto* layout = PropCount > 0 ? ObjectAs<TMaket>(GetComponent(0)) : nullptr;

@@ -24,6 +24,12 @@ class TvqDialogStringProperty : public TvqStringProperty {
   void ButtonClick(TEditInfo& info) override { Edit(info.ReadOnly); }
 };
 
+// The read-only meaning of a row whose designer stores the value through the
+// item itself: the inspector's, or the row's own rule and its ancestors',
+// leaving out the property's missing setter, which would make every such
+// row read-only.
+bool DesignerRowReadOnly(const TvqPropertyEditor& editor, const TEditInfo& info);
+
 // The form type the inspected instances share: each must be an instance of
 // a form of the forms collection; a form of type 0 agrees with any other.
 // 0 (unknown) when they disagree, when one is not an instance of a form or
@@ -52,6 +58,9 @@ extern Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook
 class TFormLayoutEditor : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TFormLayoutEditor, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  // Edit with the row's read-only meaning of DesignerRowReadOnly: the
+  // designers store the layout through the instances.
+  void ButtonClick(TEditInfo& info) override;
   void GetValueText(std::string& text) override;
   void Edit(bool readOnly) override;
 };
@@ -72,6 +81,8 @@ bool DefaultEditGraphMaketLayout(TMaket* layout);
 class TMaketDesigner : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TMaketDesigner, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  // The designers store the layout: read-only as DesignerRowReadOnly says.
+  void ButtonClick(TEditInfo& info) override;
   void Edit(bool readOnly) override;
 };
 

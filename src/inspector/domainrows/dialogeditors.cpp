@@ -123,8 +123,11 @@ IPtr<IInterface> DefaultRoleSQLLinkCheck(TRole*) { NotAvailable("The SQL connect
 
 // --- the hall plan, the selector, the OLAP report
 
+// The plan's text has no setter, so the row is always read-only: the button
+// must act on read-only rows or the designer could never open.
 bool THallPlanEditor::GetAttribute(int attribute) {
-  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable;
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable ||
+         attribute == paActsWhenReadOnly;
 }
 
 void THallPlanEditor::Edit(bool) {
@@ -132,10 +135,21 @@ void THallPlanEditor::Edit(bool) {
   RaisePropertyUnchanged();
 }
 
+void THallPlanItemsProperty::GetValueText(std::string& text) {
+  auto* plan = First<THallPlan>(*this);
+  text = Format(Translate("[%d items]"), {plan != nullptr ? plan->GetItems()->GetCount() : 0});
+}
+
 bool TSelectorFormEdit::GetAttribute(int attribute) {
   return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable ||
          attribute == paActsWhenReadOnly;
 }
+
+bool TSelectorFormEdit::HasAttribute(int attribute) {
+  return attribute == paNotRecorded || TvqDialogStringProperty::HasAttribute(attribute);
+}
+
+void TSelectorFormEdit::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(*this, info)); }
 
 void TSelectorFormEdit::Edit(bool readOnly) {
   if (auto* selector = First<TSelector>(*this))
@@ -144,6 +158,10 @@ void TSelectorFormEdit::Edit(bool readOnly) {
 }
 
 bool TMenuGroupSelectorsEdit::GetAttribute(int attribute) { return attribute == paDialog || attribute == paReadOnly; }
+
+bool TMenuGroupSelectorsEdit::HasAttribute(int attribute) {
+  return attribute == paNotRecorded || TvqOrdinalProperty::HasAttribute(attribute);
+}
 
 void TMenuGroupSelectorsEdit::GetValueText(std::string& text) {
   text = Format(Translate("%d pages"), {static_cast<int32_t>(GetValueAsInt64())});
@@ -304,6 +322,7 @@ void RegisterDialogEditors() {
     if (const TPropInfo* prop = cls->FindProperty(name)) RegisterPropertyEditor(prop->PropType, cls, name, editor);
   };
   reg(THallPlan::StaticClass(), "HallPlan", THallPlanEditor::StaticEditorClass());
+  reg(THallPlan::StaticClass(), "Items", THallPlanItemsProperty::StaticEditorClass());
   reg(TSelector::StaticClass(), "Form", TSelectorFormEdit::StaticEditorClass());
   reg(Tvq7OlapReport::StaticClass(), "RepLayout", TOLAPReportDesigner::StaticEditorClass());
   reg(Tvq7OlapCube::StaticClass(), "SQLQuery", TCubeSQLQueryEditor::StaticEditorClass());

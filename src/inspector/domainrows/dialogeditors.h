@@ -116,10 +116,21 @@ class THallPlanEditor : public TvqDialogStringProperty {
   void Edit(bool readOnly) override;
 };
 
+// THallPlan.Items: the tables placed on the plan, counted ("[%d items]"),
+// not the collection's class name; the designer places them.
+class THallPlanItemsProperty : public TvqClassProperty {
+  VQ_PROPERTY_EDITOR(THallPlanItemsProperty, TvqClassProperty);
+  void GetValueText(std::string& text) override;
+};
+
 // TSelector.Form: the selector designer on the selector's group.
 class TSelectorFormEdit : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  // Not recorded: the designer stores the pages itself, outside the editor's pending edit.
+  bool HasAttribute(int attribute) override;
+  // The pages are stored by the designer: read-only as DesignerRowReadOnly says.
+  void ButtonClick(TEditInfo& info) override;
   void Edit(bool readOnly) override;
 };
 
@@ -130,6 +141,9 @@ class TSelectorFormEdit : public TvqDialogStringProperty {
 class TMenuGroupSelectorsEdit : public TvqOrdinalProperty {
   VQ_PROPERTY_EDITOR(TMenuGroupSelectorsEdit, TvqOrdinalProperty);
   bool GetAttribute(int attribute) override;
+  // Not recorded: the pages are items of their own, which the designer
+  // creates and stores at once, not in the editor's pending edit.
+  bool HasAttribute(int attribute) override;
   TTypeKind GetPropKind() override { return tkLString; }
   void GetValueText(std::string& text) override;
   void Edit(bool readOnly) override;

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 
 #include "core/text/localize.h"
 #include "core/values/stdtypes.h"
 #include "domain/halls/restaurants.h"
 #include "domain/meta/classinfos.h"
 #include "domain/meta/enumcaptions.h"
+#include "domain/model/basetypes.h"
 #include "domain/periphery/receipts.h"
 #include "domain/stations/devices.h"
 #include "inspector/base/propreg.h"
@@ -248,8 +250,35 @@ std::vector<std::pair<std::string, std::int64_t>> ColourMappingEntries() {
   return entries;
 }
 
-void TColourWithMappingsProperty::GetValues(const TvqGetValueProc& proc) {
+std::string EmptyColourText() { return Translate("Empty Color"); }
+
+void TNamedColourProperty::GetValueText(std::string& text) {
+  if (PropCount > 0 && std::int32_t(GetOrdValue()) == kEmptyColour)
+    text = EmptyColourText();
+  else
+    TvqColorProperty::GetValueText(text);
+}
+
+void TNamedColourProperty::GetValues(const TvqGetValueProc& proc) {
+  proc(EmptyColourText(), nullptr);
   TvqColorProperty::GetValues(proc);
+}
+
+void TNamedColourProperty::internalSetValue(const std::string& value) {
+  const std::string text = Trim(value);
+  if (SameText(text, EmptyColourText()) || SameText(text, "Empty Color"))
+    return TvqColorProperty::internalSetValue(IntToStr(kEmptyColour));
+  TvqColorProperty::internalSetValue(value);
+}
+
+void RegisterNamedColourType(const TTypeInfo* colourType) {
+  static std::set<const TTypeInfo*> done;
+  if (colourType == nullptr || !done.insert(colourType).second) return;
+  RegisterPropertyEditor(colourType, nullptr, "", TNamedColourProperty::StaticEditorClass());
+}
+
+void TColourWithMappingsProperty::GetValues(const TvqGetValueProc& proc) {
+  TNamedColourProperty::GetValues(proc);
   for (const auto& entry : ColourMappingEntries()) proc(entry.first, nullptr);
 }
 
@@ -265,13 +294,16 @@ void TColourWithMappingsProperty::internalSetValue(const std::string& value) {
     SetOrdValue(int64_t(int32_t(uint32_t(number))));
     return;
   }
-  TvqColorProperty::internalSetValue(value);
+  TNamedColourProperty::internalSetValue(value);
 }
 
 void RegisterFixedListEditors() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Both colour types of the program below the inspector: the window
+    // layer's and the reference items' (their visual colours).
     RegisterPropertyEditor(wintypes::TypeInfo_TColor(), nullptr, "", TColourWithMappingsProperty::StaticEditorClass());
+    RegisterPropertyEditor(vcl::TypeInfo_TColor(), nullptr, "", TColourWithMappingsProperty::StaticEditorClass());
     RegisterPropertyEditor(TypeInfo_TDTInterval(), TVQ7RestaurantRegion::StaticClass(), "UTCOffsets",
                            TPropEditUTCOffsets::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditUTCOffsets::StaticEditorClass(), TvqComboBoxProperties());

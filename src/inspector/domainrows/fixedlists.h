@@ -96,12 +96,31 @@ bool ColourMappingExists(std::int64_t colour);
 // "mapping:child" and the colour number of every child mapping, in order.
 std::vector<std::pair<std::string, std::int64_t>> ColourMappingEntries();
 
-// A colour whose list also offers the colour mappings.
-class TColourWithMappingsProperty : public TvqColorProperty {
-  VQ_PROPERTY_EDITOR(TColourWithMappingsProperty, TvqColorProperty);
+// The colour editor's text of the no-colour value (1FFFFFFF hex): the
+// translated "Empty Color", as the colour combo box lists it first.
+inline constexpr std::int32_t kEmptyColour = 0x1FFFFFFF;
+std::string EmptyColourText();
+
+// A colour row that shows the no-colour value by that text instead of its
+// number; its list offers the text first, and the text (translated or not)
+// stands for the value again.
+class TNamedColourProperty : public TvqColorProperty {
+  VQ_PROPERTY_EDITOR(TNamedColourProperty, TvqColorProperty);
+  void GetValueText(std::string& text) override;
   void GetValues(const TvqGetValueProc& proc) override;
   void internalSetValue(const std::string& value) override;
 };
+
+// A colour whose list also offers the colour mappings.
+class TColourWithMappingsProperty : public TNamedColourProperty {
+  VQ_PROPERTY_EDITOR(TColourWithMappingsProperty, TNamedColourProperty);
+  void GetValues(const TvqGetValueProc& proc) override;
+  void internalSetValue(const std::string& value) override;
+};
+
+// Makes the colour type of a layer above the inspector (the cash-screen
+// components' colour) a TNamedColourProperty row, once per type.
+void RegisterNamedColourType(const TTypeInfo* colourType);
 
 void RegisterFixedListEditors();
 

@@ -54,7 +54,7 @@ TfmItemListBase::TfmItemListBase(QWidget* owner, TCollection& items, const char*
   if (designer_ != nullptr) {
     chained_ = designer_->OnChange;
     designer_->OnChange = [this](TObject* object, int change) {
-      Refresh();
+      if (!orphaned_) Refresh();
       if (chained_) chained_(object, change);
     };
   }
@@ -65,13 +65,21 @@ TfmItemListBase::~TfmItemListBase() {
   if (designer_ != nullptr) designer_->OnChange = chained_;
 }
 
+void TfmItemListBase::Orphan() {
+  orphaned_ = true;
+  hide();
+  deleteLater();
+}
+
 void TfmItemListBase::AddItem() {
+  if (orphaned_) return;
   items_.Add();
   AfterChange();
   Refresh();
 }
 
 void TfmItemListBase::RemoveSelected() {
+  if (orphaned_) return;
   QTreeWidgetItem* current = tree_->currentItem();
   if (current == nullptr) return;
   const int index = tree_->indexOfTopLevelItem(current);

@@ -32,8 +32,15 @@ class TSelectObjectsEvent : public QEvent {
   std::vector<TObject*> Objects;
 };
 
+// The kinds of change a designer reports with the object concerned (null
+// for the form as a whole): a property set in its inspector, a component
+// inserted, one about to be deleted, one moved or sized, and any other change
+// of the form (undo, reordering, alignment, a text or file loaded).
+enum TDesignChange : int { dcProperty = 0, dcInserted = 1, dcDeleting = 2, dcMoved = 3, dcForm = 4 };
+
 // What a screen-form designer offers these windows: its change handler
 // (object, change kind), which a window replaces by its own and calls on.
+// The designer calls it on every change it makes.
 class TItemListDesigner {
  public:
   virtual ~TItemListDesigner() = default;
@@ -51,6 +58,10 @@ class TfmItemListBase : public QWidget {
   virtual void Refresh() = 0;
   void AddItem();
   void RemoveSelected();
+  // The component that holds the items went: the window stops touching them
+  // (the designer's later changes no longer refresh it) and closes.
+  void Orphan();
+  bool Orphaned() const { return orphaned_; }
 
  protected:
   virtual void AfterChange() {}
@@ -60,6 +71,7 @@ class TfmItemListBase : public QWidget {
  private:
   void SendSelection();
   QWidget* owner_;
+  bool orphaned_ = false;
   TItemListDesigner* designer_ = nullptr;
   std::function<void(TObject*, int)> chained_;
 };

@@ -66,6 +66,15 @@ TvqPropertyEditor* TvqMultiPropertyEditor::AddEditor(TvqPropertyEditor* editor) 
   return editor;
 }
 
+void TvqMultiPropertyEditor::GetValueText(std::string& text) {
+  text.clear();
+  for (std::size_t i = 0; i < editors_.size(); ++i) {
+    TvqPropertyEditor* cell = editors_[i];
+    if (i > 0) text += " - ";
+    if (cell->PropCount > 0 && cell->AllEqual()) text += cell->Value();
+  }
+}
+
 // --- ordinals ----------------------------------------------------------------
 
 bool TvqOrdinalProperty::AllEqual() {

@@ -33,6 +33,9 @@ class TvqMultiPropertyEditor : public TvqPropertyEditor {
   VQ_PROPERTY_EDITOR(TvqMultiPropertyEditor, TvqPropertyEditor);
   ~TvqMultiPropertyEditor() override;
   TvqPropertyEditor* AddEditor(TvqPropertyEditor* editor);
+  // The cells side by side: each sub-editor's value (empty where its
+  // objects differ), joined by " - ".
+  void GetValueText(std::string& text) override;
   int GetEditorCount() const { return int(editors_.size()); }
   TvqPropertyEditor* GetEditor(int index) const { return editors_.at(size_t(index)); }
 

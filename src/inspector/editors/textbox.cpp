@@ -17,6 +17,7 @@
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -142,11 +143,7 @@ TTBEncoding TTextBoxModel::EncodingOf(int filterIndex) const {
 }
 
 void TTextBoxModel::SaveToFile(const std::string& fileName, int filterIndex) const {
-  const std::string bytes = EncodeTextBoxText(Text, EncodingOf(filterIndex));
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw Exception("Cannot create file \"" + fileName + "\"");
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) throw Exception("Cannot write file \"" + fileName + "\"");
+  WriteFileDurably(fileName, EncodeTextBoxText(Text, EncodingOf(filterIndex)));
 }
 
 void TTextBoxModel::LoadFromFile(const std::string& fileName, int filterIndex) {

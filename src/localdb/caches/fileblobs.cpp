@@ -433,6 +433,7 @@ void TBlobCacheManager::ExtractToFile(std::int32_t ident, const std::string& fil
     offset += std::int64_t(part.size());
     if (part.empty()) break;
   }
+  out.close();  // a failed flush counts too
   if (!out) RaiseIO("Can not write", fileName);
 }
 

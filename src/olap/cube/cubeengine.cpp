@@ -214,7 +214,8 @@ int32_t LoadCubeFromMemTable(TStream* structure, TStream* records) {
     TEngineCube& cube = Engine().CurrentCube();
     if (structure == nullptr || records == nullptr) throw Exception("No table to load.");
     TMemoryTable table;
-    table.LoadFromStrings(ReadAllAsString(*structure), ReadAllAsString(*records));
+    table.LoadStructure(ReadAllAsString(*structure));
+    table.AdoptRecords(ReadAllAsString(*records));
     cube.Pivot.LoadRows(std::move(table));
     cube.HasRows = true;
     if (cube.Structure) cube.Pivot.Define(*cube.Structure);

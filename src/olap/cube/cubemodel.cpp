@@ -332,6 +332,17 @@ void tdCubeStruct::LoadFromText(const std::string& text) {
   Sort();
 }
 
+void tdCubeStruct::LoadFromRequiredText(const std::string& text) {
+  Clear();
+  const bool read = ReadContainedObject(this, text);
+  Sort();
+  // Read as the others are, it would pivot to a tree of the grand total alone.
+  if (!read || (dims_->TCollection::Count() == 0 && facts_->TCollection::Count() == 0)) {
+    Clear();
+    throw EReadError("The cube structure is not readable");
+  }
+}
+
 void tdCubeStruct::Assign(TPersistent* source) {
   Clear();
   if (auto* from = ObjectAs<tdCubeStruct>(source)) {

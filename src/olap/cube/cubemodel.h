@@ -460,6 +460,10 @@ class tdCubeStruct : public TPersistent, public virtual ICubeStruct {
   // leaves the structure empty.
   void LoadFromStream(TStream& stream);
   void LoadFromText(const std::string& text);
+  // A text that has to be a structure (a pivot's request): EReadError
+  // "The cube structure is not readable" for a text of neither component
+  // form, or one that holds no fact and no dimension.
+  void LoadFromRequiredText(const std::string& text);
   // Through the source's text, with this structure's own item classes;
   // another class raises the conversion error after clearing.
   void Assign(TPersistent* source) override;

@@ -141,7 +141,7 @@ std::string BuildCubeTreeText(const TCubeBuildRequest& request) {
   TMemoryTable rows;
   LoadCubeDataFile(request.DataFile, rows);
   tdCubeStruct structure;
-  structure.LoadFromText(request.CubeStruct);
+  structure.LoadFromRequiredText(request.CubeStruct);
   TCubeDimValues values;
   TMemoryStream valueBytes;
   StringToStream(valueBytes, request.FilteredValues);

@@ -248,10 +248,12 @@ void FillFieldInfo(Tvq7OlapCube* cube, TFieldInfo& info, Tvq7OlapCubeField* fiel
   if (SameText(name, "Ident")) {
     info.DataType = fdt::Integer;
     info.Kind = fikIdent;
+    info.MemberCollection = collection;
   } else if (!linkedName.empty() && SameText(linkedName, "Ident")) {
     info.DataType = fdt::Integer;
     info.Kind = fikLinked;
     info.Mapping = true;
+    info.MemberCollection = info.LinkedCollection;
   }
 }
 

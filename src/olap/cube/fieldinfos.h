@@ -65,6 +65,9 @@ struct TFieldInfo {
   const TPropInfo* CheckBoxProp = nullptr;
   std::string TypeName;
   TReferentCollection* LinkedCollection = nullptr;
+  // The collection whose items the field's values are (their idents): the
+  // path's own for "Ident", the linked one for a link's "Ident"; else none.
+  TReferentCollection* MemberCollection = nullptr;
 };
 
 // Descriptions keyed by key path + upper-cased name (+ "+" for a time split),

@@ -175,12 +175,25 @@ std::string TMemoryTable::SaveStructure() const {
   return out;
 }
 
+void TMemoryTable::CheckRecordBytes(int64_t size) {
+  if (RecordBytes() == size) return;
+  // A table whose count its bytes do not hold is left empty, never half read.
+  const int32_t count = count_;
+  count_ = 0;
+  records_.clear();
+  throw MTError(Format("Record text of %d bytes does not hold %d records of %d bytes", {size, count, recordSize_}));
+}
+
 void TMemoryTable::LoadFromStrings(std::string_view structure, std::string_view records) {
   LoadStructure(structure);
-  if (int64_t(count_) * recordSize_ != int64_t(records.size()))
-    throw MTError(Format("Record text of %d bytes does not hold %d records of %d bytes",
-                         {int64_t(records.size()), count_, recordSize_}));
+  CheckRecordBytes(int64_t(records.size()));
   records_.assign(records);
+}
+
+void TMemoryTable::AdoptRecords(std::string&& records) {
+  CheckRecordBytes(int64_t(records.size()));
+  records_ = std::move(records);
+  index_ = -1;
 }
 
 bool TMemoryTable::Next() {

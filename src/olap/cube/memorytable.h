@@ -37,6 +37,11 @@ class TMemoryTable {
   std::string SaveStructure() const;
   // The structure, then exactly the record bytes (the count from the structure).
   void LoadFromStrings(std::string_view structure, std::string_view records);
+  // After LoadStructure: records become the table's own bytes, without a
+  // copy; MTError unless they are exactly the structure's count of records.
+  void AdoptRecords(std::string&& records);
+  // The bytes the loaded structure's records take.
+  int64_t RecordBytes() const { return int64_t(count_) * recordSize_; }
   const std::string& Records() const { return records_; }
 
   const std::vector<TMemFieldDef>& FieldDefs() const { return defs_; }
@@ -80,6 +85,7 @@ class TMemoryTable {
 
  private:
   void Layout();
+  void CheckRecordBytes(int64_t size);
   int32_t SlotOffset(int32_t field) const;
   const char* CurrentRecord() const;
 

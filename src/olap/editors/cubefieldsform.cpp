@@ -224,8 +224,10 @@ class TCubeFieldsDialog final : public QDialog {
     zones_[daVertDim]->setMaximumWidth(160);
 
     masters_ = new QTreeWidget(this);
+    masters_->setObjectName("tvMaster");
     masters_->setHeaderLabel(Q(editor_.Struct().CaptionMaster));
     details_ = new QTreeWidget(this);
+    details_->setObjectName("tvDetail");
     details_->setHeaderLabel(Q(editor_.Struct().CaptionDetail));
     connect(masters_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
       if (rebuilding_) return;
@@ -344,6 +346,14 @@ class TCubeFieldsDialog final : public QDialog {
     if (detail && node->Count() == 0 && node->StateIndex >= msDetailEmpty) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(0, node->StateIndex == msDetailChecked ? Qt::Checked : Qt::Unchecked);
+    } else if (node->StateIndex >= msMasterEmpty && node->StateIndex <= msGroupChecked) {
+      // A master's and a group's state image, which the user does not toggle:
+      // a master holding fields of the cube is checked, a group with a
+      // checked detail partly.
+      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+      item->setCheckState(0, node->StateIndex == msMasterChecked  ? Qt::Checked
+                             : node->StateIndex == msGroupChecked ? Qt::PartiallyChecked
+                                                                  : Qt::Unchecked);
     }
     QFont font = item->font(0);
     if (!detail && node->StateIndex == msMasterChecked) font.setBold(true);

@@ -7,6 +7,7 @@
 #include "domain/olap/olapitems.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propedit.h"
+#include "olap/cube/cubefieldsstruct.h"
 #include "refedit/tree/classtree.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -120,6 +121,13 @@ void TfmCubes::FillClassesList(std::vector<TClass>& classes) {
   if (std::find(classes.begin(), classes.end(), Tvq7OlapCube::StaticClass()) == classes.end()) return;
   classes.push_back(Tvq7OlapCubeField::StaticClass());
   classes.push_back(Tvq7OLAPCubeStatus::StaticClass());
+}
+
+void TfmCubes::SendObject(TReferentItem* object) {
+  // A new item may be dropped here rather than posted; a new cube has no fields yet.
+  auto* cube = object->HasFlag(TReferentItem::rfNew) ? nullptr : ObjectAs<Tvq7OlapCube>(object);
+  TfmRefEdit::SendObject(object);
+  if (cube != nullptr && !cube->IsEditing()) StoreCubeFieldsStructure(*cube);
 }
 
 TRefEditFormClass FindCubesFormClass(std::string_view name) {

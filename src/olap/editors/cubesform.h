@@ -55,6 +55,10 @@ class TfmCubes : public TRefEditPolicyForm {
 
   bool NoReports() const { return noReports_; }
 
+ protected:
+  // A saved cube keeps the structure its fields give (the reports over it read it).
+  void SendObject(TReferentItem* object) override;
+
  private:
   bool noReports_ = false;
 };

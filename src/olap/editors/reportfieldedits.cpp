@@ -14,6 +14,7 @@
 #include "domain/staff/access.h"
 #include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
+#include "olap/cube/cubefieldsstruct.h"
 #include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -103,7 +104,11 @@ bool TCubeFieldsEdit::AllEqual() {
 
 void TCubeFieldsEdit::Edit(bool) {
   auto* cube = PropCount > 0 ? ObjectAs<Tvq7OlapCube>(GetComponent(0)) : nullptr;
-  if (!EditCubeFields(cube)) RaisePropertyUnchanged();
+  const bool changed = EditCubeFields(cube);
+  // The reports over the cube read its structure: kept as its fields now are
+  // (a structure file loaded and then cancelled changed them too).
+  if (cube != nullptr) StoreCubeFieldsStructure(*cube);
+  if (!changed) RaisePropertyUnchanged();
 }
 
 bool TCubeFieldsEdit::GetAttribute(int attribute) { return attribute == paDialog || attribute == paRevertable; }

@@ -12,11 +12,13 @@
 
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
+#include "core/text/utf8.h"
 #include "domain/model/itemedit.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/access.h"
 #include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
+#include "olap/cube/cubefieldsstruct.h"
 #include "olap/cube/cubesql.h"
 #include "olap/cube/fieldinfos.h"
 #include "olap/sql/sqlmacro.h"
@@ -25,6 +27,8 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "script/qt/codeeditor.h"
+#include "ui/formplacement.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -82,6 +86,41 @@ void AddDefine(std::string line, std::vector<TSQLFieldDefine>& defines) {
   if (!define.Name.empty()) defines.push_back(define);
 }
 
+// The Windows character set that stands for the system's 8-bit code page.
+constexpr int kDefaultCharset = 1;
+
+// A query document whose declaration names UTF-8 is kept in UTF-8; every
+// other stored query and script is kept in the system's 8-bit code page.
+bool KeptAsUtf8(const std::string& text) {
+  if (!IsXMLSQLText(text)) return false;
+  const size_t start = text.find("<?xml");
+  const size_t end = start == std::string::npos ? std::string::npos : text.find("?>", start);
+  if (end == std::string::npos) return false;
+  // The declaration's encoding="..." (or '...').
+  const std::string declaration = text.substr(start, end - start);
+  size_t at = declaration.find("encoding");
+  if (at == std::string::npos) return false;
+  at = declaration.find_first_not_of(" \t\r\n", at + 8);
+  if (at == std::string::npos || declaration[at] != '=') return false;
+  at = declaration.find_first_not_of(" \t\r\n", at + 1);
+  if (at == std::string::npos || (declaration[at] != '"' && declaration[at] != '\'')) return false;
+  const size_t close = declaration.find(declaration[at], at + 1);
+  return close != std::string::npos && SameText(declaration.substr(at + 1, close - at - 1), "UTF-8");
+}
+
+// The editor's text of a kept one, and back.
+std::string FromKept(const std::string& kept) {
+  return KeptAsUtf8(kept) ? kept : AnsiCharsetToUtf8(kept, kDefaultCharset);
+}
+std::string ToKept(const std::string& text) {
+  if (KeptAsUtf8(text)) return text;
+  std::string kept = Utf8ToAnsiCharset(text, kDefaultCharset);
+  // The code page would put "?" for what it lacks: refused, not lost.
+  if (AnsiCharsetToUtf8(kept, kDefaultCharset) != text)
+    throw Exception(Format("The text holds characters that the code page %d can not keep", {SystemCodePage()}));
+  return kept;
+}
+
 }  // namespace
 
 ICubeSQLServer& RefServerCubeSQL() {
@@ -130,11 +169,12 @@ void ReadSQLFieldDefines(const std::string& text, std::vector<TSQLFieldDefine>& 
 
 TSQLScriptModel::TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server)
     : cube_(cube), query_(query), server_(server) {
+  // The server's query is the editor's text as it comes.
   if (query_) {
-    Text = LoadSQLQuery(cube_, 0);
+    Text = FromKept(LoadSQLQuery(cube_, 0));
     if (Text.empty()) Text = server_.GeneratedQuery(cube_->GetIdent());
   } else {
-    Text = cube_->GetSQLScript();
+    Text = FromKept(cube_->GetSQLScript());
   }
   shown_ = Text;
   okEnabled_ = IsPresetProtected(cube_) == 0;
@@ -149,7 +189,7 @@ bool TSQLScriptModel::CloseQuery(bool ok) {
     if (query_)
       SaveCubeSQLQuery();
     else
-      cube_->SetSQLScript(Text);
+      cube_->SetSQLScript(ToKept(Text));
   } catch (const Exception& e) {
     ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
     return false;
@@ -213,12 +253,22 @@ void TSQLScriptModel::SaveCubeSQLQuery() {
           }
       }
     });
+    StoreCubeFieldsStructure(*cube_);
   }
-  cube_->SaveSQLQuery(Text);
+  cube_->SaveSQLQuery(ToKept(Text));
 }
 
 bool ShowSQLScript(TSQLScriptModel& model) {
   QDialog dialog;
+  // The window's placement is kept in "user.ini" under the prefix the
+  // program's code editors share.
+  TvqFormComponent form(nullptr, &dialog);
+  form.SetName(model.IsQuery() ? "fmSQLScript" : "fmSQLScriptNotReturnDate");
+  auto* store = new TvqPropertiesStore(&form);
+  store->SetName("Store");
+  store->SetActive(false);
+  store->SetStorageName(".\\user.ini");
+  store->NamePrefix = "TfmMcrScript";
   dialog.setWindowTitle(QString::fromStdString(Translate("SQL Script Editor")));
   dialog.resize(640, 480);
   auto* editor = new QsciScintilla(&dialog);
@@ -257,7 +307,10 @@ bool ShowSQLScript(TSQLScriptModel& model) {
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(editor, 1);
   layout->addLayout(buttons);
-  return dialog.exec() == QDialog::Accepted;
+  store->SetActive(true);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  store->Store();
+  return accepted;
 }
 
 bool EditCubeSQLQuery(Tvq7OlapCube* cube) {

@@ -40,6 +40,10 @@ void ReadSQLFieldDefines(const std::string& text, std::vector<TSQLFieldDefine>& 
 // The caption of a field type number in the confirmation ("Integer Field").
 std::string FieldTypeCaption(int type);
 
+// The editor's text is UTF-8; a kept query or script is in the system's
+// 8-bit code page, except a query document declared UTF-8, which is kept as
+// it is: the text is converted from the kept form when the editor opens and
+// back to it when OK keeps a change.
 class TSQLScriptModel {
  public:
   // query: the cube's query (true) or its script (false).

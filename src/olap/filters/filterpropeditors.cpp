@@ -439,6 +439,22 @@ void TMiscFilterItemEditor::GetSelectValues(std::string& commaText) {
     commaText = entry->GetValues()->CommaText();
 }
 
+void TMiscFilterItemEditor::GetValueText(std::string& text) {
+  TStringList list;
+  for (const std::string& s : GetSelected()) list.Add(s);
+  text = list.CommaText();
+}
+
+void TMiscFilterItemEditor::internalSetValue(const std::string& value) {
+  if (!value.empty() && value.front() == ';') return TMultiStringsSelectProperty::internalSetValue(value);
+  TStringList list;
+  list.SetCommaText(value);
+  std::vector<std::string> selected;
+  for (int i = 0; i < list.Count(); ++i)
+    if (const std::string one = Trim(list.Strings(i)); !one.empty()) selected.push_back(one);
+  SetSelected(selected);
+}
+
 void TMiscFilterItemEditor::GetEditParams(std::vector<std::pair<std::string, std::string>>& params) {
   params.emplace_back("checkComboBox.emptySelectionText", Translate("Not filtered"));
 }

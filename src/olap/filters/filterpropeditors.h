@@ -164,6 +164,10 @@ class TMiscFilterItemEditor : public TMultiStringsSelectProperty {
   // loaded; none before.
   void GetSelectValues(std::string& commaText) override;
   void GetEditParams(std::vector<std::pair<std::string, std::string>>& params) override;
+  // The row reads and takes the chosen values as comma text ("" for no
+  // filter), not the list's packed form; a packed text is still taken.
+  void GetValueText(std::string& text) override;
+  void internalSetValue(const std::string& value) override;
 };
 
 }  // namespace vq

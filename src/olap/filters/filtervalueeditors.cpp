@@ -18,6 +18,11 @@ TDateTimeRangeEditor::TDateTimeRangeEditor(TObject* owner, int count, TvqPropert
   AddValueEditor<TvqTimeProperty>("EndTime");
 }
 
+void TDateTimeRangeEditor::GetValueText(std::string& text) {
+  const auto cell = [this](int index) { return GetEditor(index)->Value(); };
+  text = cell(0) + " " + cell(1) + " - " + cell(2) + " " + cell(3);
+}
+
 TRangeIntEditor::TRangeIntEditor(TObject* owner, int count, TvqPropertyEditor* parent)
     : TFilterValueEditor(owner, count, parent) {
   AddValueEditor<TvqInt64Property>("StartValue");

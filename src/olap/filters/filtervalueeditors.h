@@ -131,6 +131,8 @@ class TDatesRangeEditor : public TFilterValueEditor<TDatesRangeValues> {
 class TDateTimeRangeEditor : public TFilterValueEditor<TDateTimeRangeValues> {
   VQ_PROPERTY_EDITOR_CLASS(TDateTimeRangeEditor, TvqMultiPropertyEditor);
   TDateTimeRangeEditor(TObject* owner, int count, TvqPropertyEditor* parent);
+  // "start date start time - end date end time".
+  void GetValueText(std::string& text) override;
 };
 
 class TRangeIntEditor : public TFilterValueEditor<TRangeIntValue> {

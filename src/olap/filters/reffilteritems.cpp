@@ -81,8 +81,10 @@ TReferentItem* GetUserRestaurant() {
   TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
   const int32_t user = CurrentManUser().FIdent;
   auto* employee = employees && user > 0 ? ObjectAs<TEmployee>(FindItem(employees, user, false)) : nullptr;
-  if (employee == nullptr || restaurants == nullptr || employee->FDefaultRestaurant.Value() <= 0) return nullptr;
-  return FindItem(restaurants, employee->FDefaultRestaurant.Value(), false);
+  if (employee == nullptr || restaurants == nullptr) return nullptr;
+  // An employee linked to no restaurant works for the first one.
+  const int32_t restaurant = employee->FDefaultRestaurant.Value() == 0 ? 1 : employee->FDefaultRestaurant.Value();
+  return FindItem(restaurants, restaurant, false);
 }
 
 std::vector<std::string> ValueList(const std::string& collectionName, const std::string& fieldName) {

@@ -18,7 +18,8 @@ class TReferentItem;
 
 // Whether the logged-in manager's role lists the report server of that ident.
 bool RoleHasReportServer(int32_t ident);
-// The logged-in manager's default restaurant, or null.
+// The logged-in manager's default restaurant (restaurant 1 for an employee
+// linked to none), or null without an employee or that restaurant.
 TReferentItem* GetUserRestaurant();
 
 // The values of the field (a published property) of the collection's items,

@@ -15,6 +15,7 @@
 #include "kernel/programcontext.h"
 #include "olap/filters/dimattrsform.h"
 #include "olap/report/cubedesigner.h"
+#include "olap/report/repbuildersql.h"
 #include "olap/report/repbuildertree.h"
 #include "print/graph/graphreport.h"
 
@@ -26,12 +27,24 @@ QString Text(TCubeDesignerModel& model, int32_t id, const char* text) {
   return QString::fromStdString(model.Builder().Host().CubeText(id, text));
 }
 
+// What a design page works on: its page, and how a move, a text and a
+// band's attributes change it.
+struct TDesignPage {
+  std::function<TGraphPage&()> Page;
+  std::function<void(TGraphObject&, int32_t dx, int32_t dy)> Move;
+  std::function<void(TGraphMemo&, const std::string&)> SetText;
+  // Empty: the page offers no attributes.
+  std::function<bool(const TGraphBand&)> HasAttributes;
+  std::function<void(TGraphBand&)> ChooseAttributes;
+  QString AttributesCaption;
+};
+
 // The design page: bands as strips, memos as framed boxes.
 class TDesignPageView : public QWidget {
  public:
-  TDesignPageView(TCubeDesignerModel& model, std::function<void()> changed)
-      : model_(model), changed_(std::move(changed)) {
-    const TGraphPage& page = *model_.Document().Page();
+  TDesignPageView(TDesignPage model, std::function<void()> changed)
+      : model_(std::move(model)), changed_(std::move(changed)) {
+    const TGraphPage& page = model_.Page();
     setFixedSize(page.WidthUnits(), page.HeightUnits());
     setMouseTracking(false);
   }
@@ -40,7 +53,7 @@ class TDesignPageView : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    const TGraphPage& page = *model_.Document().Page();
+    const TGraphPage& page = model_.Page();
     p.setPen(QPen(Qt::lightGray, 1, Qt::DashLine));
     p.drawRect(page.LeftUnits(), 0, page.RightUnits() - page.LeftUnits(), height() - 1);
     for (auto& band : page.Bands) {
@@ -101,7 +114,7 @@ class TDesignPageView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     const QPoint delta = e->position().toPoint() - press_;
     if (selected_ && (std::abs(delta.x()) > 2 || std::abs(delta.y()) > 2)) {
-      model_.MoveObject(*selected_, delta.x(), delta.y());
+      model_.Move(*selected_, delta.x(), delta.y());
       Changed();
     }
   }
@@ -111,15 +124,15 @@ class TDesignPageView : public QWidget {
     if (!memo) return;
     std::string text = memo->Text;
     if (ProgramDialogs().AskText("Memo", "Text", text)) {
-      model_.SetMemoText(*memo, text);
+      model_.SetText(*memo, text);
       Changed();
     }
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
     Hit(e->pos());
-    if (!selectedBand_) return;
+    if (!selectedBand_ || !model_.HasAttributes) return;
     QMenu menu(this);
-    QAction* attributes = menu.addAction(Text(model_, kTextAttributes, "Attributes"));
+    QAction* attributes = menu.addAction(model_.AttributesCaption);
     attributes->setEnabled(model_.HasAttributes(*selectedBand_));
     if (menu.exec(e->globalPos()) == attributes) {
       model_.ChooseAttributes(*selectedBand_);
@@ -131,7 +144,7 @@ class TDesignPageView : public QWidget {
   void Hit(const QPoint& at) {
     selected_ = nullptr;
     selectedBand_ = nullptr;
-    for (auto& band : model_.Document().Page()->Bands) {
+    for (auto& band : model_.Page().Bands) {
       for (auto it = band->Objects.rbegin(); it != band->Objects.rend(); ++it)
         if (QRect((*it)->Left, (*it)->Top, std::max(4, (*it)->Width), std::max(4, (*it)->Height)).contains(at))
           selected_ = it->get();
@@ -144,7 +157,7 @@ class TDesignPageView : public QWidget {
     if (changed_) changed_();
   }
 
-  TCubeDesignerModel& model_;
+  TDesignPage model_;
   std::function<void()> changed_;
   TGraphObject* selected_ = nullptr;
   TGraphBand* selectedBand_ = nullptr;
@@ -192,7 +205,14 @@ class TCubeDesignerView : public QDialog {
     tools->addStretch();
     layout->addLayout(tools);
     auto* area = new QScrollArea(this);
-    page_ = new TDesignPageView(model, [this] { Refresh(); });
+    TDesignPage page;
+    page.Page = [&model]() -> TGraphPage& { return *model.Document().Page(); };
+    page.Move = [&model](TGraphObject& object, int32_t dx, int32_t dy) { model.MoveObject(object, dx, dy); };
+    page.SetText = [&model](TGraphMemo& memo, const std::string& text) { model.SetMemoText(memo, text); };
+    page.HasAttributes = [&model](const TGraphBand& band) { return model.HasAttributes(band); };
+    page.ChooseAttributes = [&model](TGraphBand& band) { model.ChooseAttributes(band); };
+    page.AttributesCaption = Text(model, kTextAttributes, "Attributes");
+    page_ = new TDesignPageView(std::move(page), [this] { Refresh(); });
     area->setWidget(page_);
     layout->addWidget(area);
     resize(880, 720);
@@ -218,10 +238,51 @@ class TCubeDesignerView : public QDialog {
   TDesignPageView* page_ = nullptr;
 };
 
+// The designer of a report printed from the reporting database: its
+// document's report page, whose objects move and whose texts are edited;
+// the builder saves the report when it closes.
+class TSqlReportDesignerView : public QDialog {
+ public:
+  explicit TSqlReportDesignerView(Tfr4RepBuilder& builder, QWidget* parent = nullptr) : QDialog(parent) {
+    setObjectName(QStringLiteral("SqlReportDesigner"));
+    setWindowTitle(QString::fromStdString(builder.Host().RepName()));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Close"), this, [this] { close(); });
+    layout->setMenuBar(bar);
+    TDesignPage page;
+    page.Page = [&builder]() -> TGraphPage& { return ReportPage(builder.Document()); };
+    page.Move = [](TGraphObject& object, int32_t dx, int32_t dy) {
+      object.Left += dx;
+      object.Top += dy;
+    };
+    page.SetText = [](TGraphMemo& memo, const std::string& text) { memo.Text = text; };
+    auto* area = new QScrollArea(this);
+    area->setWidget(new TDesignPageView(std::move(page), nullptr));
+    layout->addWidget(area);
+    resize(880, 720);
+  }
+
+ private:
+  // The page the builder lays the report out on, after its data page.
+  static TGraphPage& ReportPage(TGraphReport& document) {
+    for (auto& page : document.Pages)
+      if (page->Name == kSqlReportPage) return *page;
+    return *document.Page();
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, QWidget* parent) {
   return std::make_unique<TCubeDesignerView>(model, parent);
+}
+
+bool RunSqlReportDesigner(Tfr4RepBuilder& builder) {
+  TSqlReportDesignerView view(builder);
+  view.exec();
+  return true;
 }
 
 bool RunCubeDesigner(TfrRepBuilder& builder) {

@@ -1,6 +1,8 @@
 // The window of the pivot report's designer: the File menu with the report's
 // filters, the buttons that move the table header, and the page view where
-// objects are selected, moved and their texts edited. GUI thread.
+// objects are selected, moved and their texts edited; and the designer of a
+// report printed from the reporting database over the same page view. GUI
+// thread.
 #pragma once
 
 #include <memory>
@@ -11,11 +13,15 @@ class QWidget;
 namespace vq {
 
 class TCubeDesignerModel;
+class Tfr4RepBuilder;
 class TfrRepBuilder;
 
 std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, QWidget* parent = nullptr);
 // Runs the designer modally on the builder's document; false when the
 // document was left modified (not saved).
 bool RunCubeDesigner(TfrRepBuilder& builder);
+// Runs the page view modally on the SQL builder's document (its report
+// page); the builder's Design saves the report afterwards.
+bool RunSqlReportDesigner(Tfr4RepBuilder& builder);
 
 }  // namespace vq

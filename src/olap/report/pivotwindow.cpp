@@ -668,6 +668,8 @@ class TFieldBar : public QListWidget {
 
 class TCubeWindow : public QDialog {
  public:
+  static constexpr int kMinimumWidth = 720, kMinimumHeight = 480;
+
   TCubeWindow(int32_t handle, TMemberCaption caption, const TOlapReportCallbacks* callbacks)
       : model_(handle, std::move(caption)), callbacks_(callbacks) {
     setObjectName("CubeWindow");
@@ -747,7 +749,8 @@ class TCubeWindow : public QDialog {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSortIndicatorShown(true);
-    layout->addWidget(table_);
+    // The table takes what the bars and tools leave.
+    layout->addWidget(table_, 1);
     // A figure's members reach the report's drill-down through _GetDimValue.
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { FigureDoubleClicked(r, c); });
     // A click on a row's caption opens or closes the rows under it.
@@ -769,11 +772,24 @@ class TCubeWindow : public QDialog {
     });
 
     auto* buttons = new QHBoxLayout();
+    const bool printable = callbacks_ != nullptr && callbacks_->PrintReport != nullptr;
     auto* print = new QPushButton(tr("Print"), this);
     print->setObjectName("Print");
-    print->setEnabled(callbacks_ != nullptr && callbacks_->PrintReport != nullptr);
+    print->setEnabled(printable);
     buttons->addWidget(print);
-    connect(print, &QPushButton::clicked, this, [this] { Run([&] { Print(); }); });
+    connect(print, &QPushButton::clicked, this, [this] { Run([&] { Print(false); }); });
+    // The report's printed layout opens in its builder's designer.
+    auto* design = new QPushButton(tr("Design report"), this);
+    design->setObjectName("Design");
+    design->setEnabled(printable);
+    buttons->addWidget(design);
+    connect(design, &QPushButton::clicked, this, [this] { Run([&] { Print(true); }); });
+    // A stored layout is printed as it is unless the user asks for one made
+    // anew from the pivot (after the report's parameters).
+    rebuild_ = new QCheckBox(tr("New layout from the pivot"), this);
+    rebuild_->setObjectName("Rebuild");
+    rebuild_->setEnabled(printable);
+    buttons->addWidget(rebuild_);
     auto* exportButton = new QPushButton(tr("Export to HTML"), this);
     exportButton->setObjectName("ExportHtml");
     buttons->addWidget(exportButton);
@@ -801,13 +817,19 @@ class TCubeWindow : public QDialog {
       });
     }
     layout->addLayout(buttons);
+    // Below this the table shows a row or two under the bars and tools.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     Fill();
-    // Where the report placed the window.
+    // Where the report placed the window; a rectangle too small for the
+    // table (a report's first placement is 400 x 300) keeps the window's own size.
     CheckCubeResult(CubeEntries().SetCubeIndex(handle, 0));
     int32_t bounds[4] = {};
     CubeEntries().GetCubeWindowPos(bounds);
-    if (bounds[2] > bounds[0] && bounds[3] > bounds[1])
-      setGeometry(bounds[0], bounds[1], bounds[2] - bounds[0], bounds[3] - bounds[1]);
+    const int width = bounds[2] - bounds[0], height = bounds[3] - bounds[1];
+    if (width > 0 && height > 0) {
+      move(bounds[0], bounds[1]);
+      if (width >= kMinimumWidth && height >= kMinimumHeight) resize(width, height);
+    }
   }
 
   // The engine keeps the window's rectangle for the report to store.
@@ -884,13 +906,25 @@ class TCubeWindow : public QDialog {
     events->FactValueDblClick();
   }
 
-  // The report's builders print the pivot as the window shows it.
-  void Print() {
+  // The report's builders print, or design, the pivot as the window shows it.
+  void Print(bool design) {
     TMemoryStream tree;
     StringToStream(tree, CubeWindowTree(model_.Handle()));
     tree.SetPosition(0);
     int32_t result = 0;
-    callbacks_->PrintReport(callbacks_->Self, &tree, false, false, &result);
+    callbacks_->PrintReport(callbacks_->Self, &tree, rebuild_->isChecked(), design, &result);
+  }
+
+  // A report without a name or a stored layout gets one made anew whatever
+  // is chosen: the choice shows it so.
+  void UpdateRebuild() {
+    if (callbacks_ == nullptr || callbacks_->PrintReport == nullptr) return;
+    TOlapReport* report = model_.Report();
+    const bool forced = report != nullptr && (report->FRepName.empty() || report->FFRData.empty());
+    // Once the report keeps a layout, it is used again unless asked otherwise.
+    if (forced || forcedRebuild_) rebuild_->setChecked(forced);
+    forcedRebuild_ = forced;
+    rebuild_->setEnabled(!forced);
   }
 
   void ExportHtml() {
@@ -952,6 +986,7 @@ class TCubeWindow : public QDialog {
         if (field == selected_) item->setSelected(true);
       }
     }
+    UpdateRebuild();
     totals_->setChecked(model_.Totals());
     totals_->setEnabled(!model_.AxisFields(daHorDim).empty());
     zeros_->setChecked(model_.SuppressZeros());
@@ -1036,6 +1071,8 @@ class TCubeWindow : public QDialog {
   QPushButton* dateButton_ = nullptr;
   QCheckBox* totals_ = nullptr;
   QCheckBox* zeros_ = nullptr;
+  QCheckBox* rebuild_ = nullptr;
+  bool forcedRebuild_ = false;
   QComboBox* percents_ = nullptr;
   std::string selected_;
   bool filling_ = false;

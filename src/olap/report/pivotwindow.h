@@ -2,9 +2,11 @@
 // members down, horizontal members and facts across) under the report's
 // title, the dimension fields dragged between the rows, the columns and the
 // outside zone, expand and collapse, value and date filters, sort by a fact,
-// percents, suppressed zeros, swapped axes, printing through the report's
-// builders, the report's buttons, export to HTML and to a spreadsheet, and a
-// double-click on a figure handing its members to the report's drill-down.
+// percents, suppressed zeros, swapped axes, printing and designing the
+// report's printed layout through its builders (the stored layout, or one
+// made anew from the pivot), the report's buttons, export to HTML and to a
+// spreadsheet, and a double-click on a figure handing its members to the
+// report's drill-down.
 // GUI thread only.
 #pragma once
 

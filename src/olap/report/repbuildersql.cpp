@@ -14,6 +14,7 @@
 #include "olap/cube/memorytable.h"
 #include "olap/cube/sqlcubes.h"
 #include "olap/filters/filteritems.h"
+#include "olap/report/cubedesignerform.h"
 #include "olap/report/olapcommands.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
@@ -722,6 +723,7 @@ class TSqlOlapBuilder : public TOlapReportBuilder {
   TSqlOlapBuilder(TOlapReport& report, std::function<TSqlReportSettings()> settings)
       : host_(report, std::move(settings)), builder_(host_) {
     builder_.OnShow = &ShowReportDocument;
+    builder_.OnDesign = [](Tfr4RepBuilder& builder) { ProgramDialogs().RunModal(&RunSqlReportDesigner, builder); };
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

@@ -58,6 +58,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 #include "ui/propstore.h"
 #include "ui/smalldlgs.h"
 
@@ -266,8 +267,7 @@ bool FixExportedHtml(const std::string& fileName, int codePage) {
     start = end + 1;
   }
   if (!changed) return false;
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  file << out;
+  WriteFileDurably(fileName, out);
   return true;
 }
 

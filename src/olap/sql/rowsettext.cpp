@@ -56,13 +56,106 @@ int32_t SlotTypeOf(TFieldType type) {
   }
 }
 
-void LoadPlainRowSetText(std::string_view text, TMemoryTable& table) {
+// Where the parts of a plain text lie.
+struct TPlainParts {
+  std::string_view Structure;
+  size_t RecordsAt = 0, RecordsSize = 0;
+};
+
+TPlainParts PlainParts(std::string_view text) {
   if (text.substr(0, kRowSetHeader.size()) != kRowSetHeader) throw MTError("Row set: the header is missing");
   std::string_view rest = text.substr(kRowSetHeader.size());
-  const std::string_view structure = TakePart(rest, "structure");
+  TPlainParts parts;
+  parts.Structure = TakePart(rest, "structure");
   const std::string_view records = TakePart(rest, "records");
   if (!rest.empty()) throw MTError(Format("Row set: %d bytes follow the records", {int64_t(rest.size())}));
-  table.LoadFromStrings(structure, records);
+  parts.RecordsAt = size_t(records.data() - text.data());
+  parts.RecordsSize = records.size();
+  return parts;
+}
+
+uint32_t ReadLength(const char* at) {
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(at[i])) << (8 * i);
+  return n;
+}
+
+// The deflated stream of a packed text, unpacked piece by piece into the
+// places the caller gives, so the whole plain text is never held at once.
+class TUnpacker {
+ public:
+  explicit TUnpacker(std::string_view packed) {
+    if (inflateInit(&z_) != Z_OK) throw MTError("Row set: the packed text can not be unpacked");
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z_.avail_in = uInt(packed.size());
+  }
+  ~TUnpacker() { inflateEnd(&z_); }
+  TUnpacker(const TUnpacker&) = delete;
+  TUnpacker& operator=(const TUnpacker&) = delete;
+
+  // Exactly size bytes into out; the stream ending or failing first refuses the text.
+  void Read(char* out, size_t size) {
+    while (size > 0) {
+      const uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
+      z_.next_out = reinterpret_cast<Bytef*>(out);
+      z_.avail_out = chunk;
+      const int result = inflate(&z_, Z_NO_FLUSH);
+      const size_t made = chunk - z_.avail_out;
+      if (result != Z_OK && !(result == Z_STREAM_END && made == chunk)) Short();
+      if (made == 0) Short();
+      out += made;
+      size -= made;
+    }
+  }
+  std::string Read(size_t size) {
+    std::string part(size, '\0');
+    Read(part.data(), size);
+    return part;
+  }
+  // The stream ends here and nothing follows it.
+  void Finish() {
+    char extra = 0;
+    z_.next_out = reinterpret_cast<Bytef*>(&extra);
+    z_.avail_out = 1;
+    if (inflate(&z_, Z_FINISH) != Z_STREAM_END || z_.avail_out != 1 || z_.avail_in != 0) Short();
+  }
+
+ private:
+  [[noreturn]] static void Short() { throw MTError("Row set: the packed text does not unpack to its length"); }
+  z_stream z_{};
+};
+
+// A packed text's plain text, its parts checked as they come: the records
+// are unpacked once, into the table, and only after the structure says
+// that their length is its records'.
+void LoadPackedRowSetText(std::string_view text, TMemoryTable& table) {
+  std::string_view rest = text.substr(kPackedRowSetHeader.size());
+  if (rest.size() < 4) throw MTError("Row set: the packed length is cut off");
+  const uint32_t n = ReadLength(rest.data());
+  rest.remove_prefix(4);
+  // Deflate packs at most about 1000:1, so a stated length far beyond
+  // that is refused before anything is allocated for it.
+  if (n > kMaxRowSetBytes || uint64_t(n) > uint64_t(rest.size()) * 1032 + 64)
+    throw MTError(Format("Row set: a packed text of %d bytes can not hold %d", {int64_t(rest.size()), int64_t(n)}));
+  const size_t fixed = kRowSetHeader.size() + 8;
+  if (n < fixed) throw MTError("Row set: the packed length is shorter than a row set");
+  TUnpacker unpacker(rest);
+  // A packed text holds a plain one, never another packed one.
+  if (unpacker.Read(kRowSetHeader.size()) != kRowSetHeader) throw MTError("Row set: the header is missing");
+  const uint32_t structureSize = ReadLength(unpacker.Read(4).data());
+  if (structureSize > n - fixed)
+    throw MTError(Format("Row set: the structure of %d bytes passes the stated length", {int64_t(structureSize)}));
+  const std::string structure = unpacker.Read(structureSize);
+  const uint32_t recordsSize = ReadLength(unpacker.Read(4).data());
+  if (uint64_t(recordsSize) != uint64_t(n) - fixed - structureSize)
+    throw MTError("Row set: the packed text does not unpack to its length");
+  table.LoadStructure(structure);
+  if (table.RecordBytes() != int64_t(recordsSize))
+    throw MTError(Format("Record text of %d bytes does not hold %d records of %d bytes",
+                         {int64_t(recordsSize), table.RecordCount(), table.RecordSize()}));
+  std::string records = unpacker.Read(recordsSize);
+  unpacker.Finish();
+  table.AdoptRecords(std::move(records));
 }
 
 }  // namespace
@@ -94,32 +187,23 @@ std::string PackedRowSetText(const TMemoryTable& table) {
 
 void LoadRowSetText(std::string_view text, TMemoryTable& table) {
   if (text.substr(0, kPackedRowSetHeader.size()) == kPackedRowSetHeader) {
-    std::string_view rest = text.substr(kPackedRowSetHeader.size());
-    if (rest.size() < 4) throw MTError("Row set: the packed length is cut off");
-    uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(rest[size_t(i)])) << (8 * i);
-    rest.remove_prefix(4);
-    // Deflate packs at most about 1000:1, so a stated length far beyond
-    // that is refused before anything is allocated for it.
-    if (n > kMaxRowSetBytes || uint64_t(n) > uint64_t(rest.size()) * 1032 + 64)
-      throw MTError(Format("Row set: a packed text of %d bytes can not hold %d", {int64_t(rest.size()), int64_t(n)}));
-    std::string plain(n, '\0');
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw MTError("Row set: the packed text can not be unpacked");
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
-    z.avail_in = uInt(rest.size());
-    z.next_out = reinterpret_cast<Bytef*>(plain.data());
-    z.avail_out = uInt(plain.size());
-    const int result = inflate(&z, Z_FINISH);
-    const bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
-    inflateEnd(&z);
-    // Nothing may follow the packed stream, and it must fill its length exactly.
-    if (!whole) throw MTError("Row set: the packed text does not unpack to its length");
-    // A packed text holds a plain one, never another packed one.
-    LoadPlainRowSetText(plain, table);
+    LoadPackedRowSetText(text, table);
     return;
   }
-  LoadPlainRowSetText(text, table);
+  const TPlainParts parts = PlainParts(text);
+  table.LoadFromStrings(parts.Structure, text.substr(parts.RecordsAt, parts.RecordsSize));
+}
+
+void LoadRowSetText(std::string&& text, TMemoryTable& table) {
+  if (text.substr(0, kPackedRowSetHeader.size()) == kPackedRowSetHeader) {
+    LoadPackedRowSetText(text, table);
+    return;
+  }
+  const TPlainParts parts = PlainParts(text);
+  table.LoadStructure(std::string(parts.Structure));
+  // The records stay where they are read: the text's own bytes, moved to its front.
+  text.erase(0, parts.RecordsAt);
+  table.AdoptRecords(std::move(text));
 }
 
 void LoadCubeDataFile(const std::string& fileName, TMemoryTable& table) {
@@ -130,8 +214,12 @@ void LoadCubeDataFile(const std::string& fileName, TMemoryTable& table) {
   const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
   if (ec || size > uintmax_t(kMaxRowSetBytes) + 64)
     throw MTError(Format("Row set: the cube file %s is larger than a row set may be", {fileName}));
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  LoadRowSetText(text, table);
+  std::string text(size_t(size), '\0');
+  in.read(text.data(), std::streamsize(size));
+  // The file changed size while it was read: what was read is not the file.
+  if (size_t(in.gcount()) != text.size() || in.peek() != std::char_traits<char>::eof())
+    throw MTError(Format("Row set: the cube file %s changed while it was read", {fileName}));
+  LoadRowSetText(std::move(text), table);
 }
 
 TMemoryTable MemoryTableOfDataSet(TDataSet& rows) {

@@ -868,6 +868,89 @@ std::string TGraphReport::ExportText() const {
   return out;
 }
 
+std::string TGraphReport::ExportHtml() const {
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    for (char c : text) switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\n':
+          out += "<br>";
+          break;
+        case '\r':
+          break;
+        default:
+          out += c;
+      }
+    return out;
+  };
+  std::string out =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Report</title>\n</head>\n<body>\n";
+  for (size_t p = 0; p < prepared_.size(); ++p) {
+    if (p) out += "<hr>\n";
+    out += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n";
+    for (auto& row : RowsOf(prepared_[p])) {
+      out += "<tr>";
+      for (auto* item : row) out += "<td>" + escaped(item->Text) + "</td>";
+      out += "</tr>\n";
+    }
+    out += "</table>\n";
+  }
+  return out + "</body>\n</html>\n";
+}
+
+std::string TGraphReport::ExportRtf() const {
+  // Characters beyond ASCII as \uN? with N the signed 16-bit UTF-16 unit.
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    const auto unit = [&out](uint32_t u) { out += "\\u" + std::to_string(int16_t(uint16_t(u))) + "?"; };
+    for (size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        if (c == '\n')
+          out += "\\line ";
+        else if (c != '\r')
+          out += char(c);
+        ++i;
+        continue;
+      }
+      const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      uint32_t code = length == 1 ? uint32_t('?') : c & (0x3F >> (length - 1));
+      for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+      i += size_t(length);
+      if (code > 0xFFFF) {
+        code -= 0x10000;
+        unit(0xD800 + (code >> 10));
+        unit(0xDC00 + (code & 0x3FF));
+      } else {
+        unit(code);
+      }
+    }
+    return out;
+  };
+  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\n";
+  for (size_t p = 0; p < prepared_.size(); ++p) {
+    if (p) out += "\\page\n";
+    for (auto& row : RowsOf(prepared_[p])) {
+      for (size_t k = 0; k < row.size(); ++k) out += (k ? "\\tab " : "") + escaped(row[k]->Text);
+      out += "\\par\n";
+    }
+  }
+  return out + "}\n";
+}
+
 std::string TGraphReport::ExportCsv() const {
   std::string out;
   for (auto& page : prepared_)

@@ -352,6 +352,11 @@ class TGraphReport {
   // Exports of the prepared pages.
   std::string ExportText() const;
   std::string ExportCsv() const;
+  // An HTML document (UTF-8) with a table per page and a row per line.
+  std::string ExportHtml() const;
+  // A rich-text document: a paragraph per line, its texts apart by tabs,
+  // a page break between pages.
+  std::string ExportRtf() const;
   std::string ExportXlsx() const { return GraphPagesToXlsx(prepared_); }
 
   static void RegisterFunction(const std::string& name, TGraphFunction function);

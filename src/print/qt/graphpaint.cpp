@@ -1,5 +1,6 @@
 #include "print/qt/graphpaint.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPageLayout>
@@ -12,6 +13,7 @@
 #include "print/graph/graphreport.h"
 #include "print/qt/qrcanvas.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -91,30 +93,41 @@ QImage GraphPageImage(const TGraphPreparedPage& page, int dpi) {
   return image;
 }
 
+// Pictures and documents are made in memory, then written, checked and synced whole.
 void SaveGraphPagePng(const TGraphPreparedPage& page, const std::string& path, int dpi) {
-  if (!GraphPageImage(page, dpi).save(QString::fromStdString(path), "PNG")) throw Exception("cannot write " + path);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!GraphPageImage(page, dpi).save(&buffer, "PNG")) throw Exception("cannot write " + path);
+  WriteFileDurably(path, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 void SaveGraphPdf(const std::vector<TGraphPreparedPage>& pages, const std::string& path) {
-  QPdfWriter pdf(QString::fromStdString(path));
-  pdf.setCreator(QStringLiteral("vq7-graph"));
-  pdf.setResolution(static_cast<int>(kUnitsPerInch));
-  auto layoutOf = [](const TGraphPreparedPage& page) {
-    return QPageLayout(
-        QPageSize(QSizeF(page.Width * 25.4 / kUnitsPerInch, page.Height * 25.4 / kUnitsPerInch), QPageSize::Millimeter),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-  };
-  if (!pages.empty()) pdf.setPageLayout(layoutOf(pages.front()));
-  QPainter painter;
-  if (!painter.begin(&pdf)) throw Exception("cannot write " + path);
-  for (size_t k = 0; k < pages.size(); ++k) {
-    if (k) {
-      pdf.setPageLayout(layoutOf(pages[k]));
-      pdf.newPage();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter pdf(&buffer);
+    pdf.setCreator(QStringLiteral("vq7-graph"));
+    pdf.setResolution(static_cast<int>(kUnitsPerInch));
+    auto layoutOf = [](const TGraphPreparedPage& page) {
+      return QPageLayout(QPageSize(QSizeF(page.Width * 25.4 / kUnitsPerInch, page.Height * 25.4 / kUnitsPerInch),
+                                   QPageSize::Millimeter),
+                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    };
+    if (!pages.empty()) pdf.setPageLayout(layoutOf(pages.front()));
+    QPainter painter;
+    if (!painter.begin(&pdf)) throw Exception("cannot write " + path);
+    for (size_t k = 0; k < pages.size(); ++k) {
+      if (k) {
+        pdf.setPageLayout(layoutOf(pages[k]));
+        pdf.newPage();
+      }
+      PaintGraphPage(painter, pages[k], 1.0);
     }
-    PaintGraphPage(painter, pages[k], 1.0);
+    painter.end();
   }
-  painter.end();
+  WriteFileDurably(path, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 }  // namespace vq

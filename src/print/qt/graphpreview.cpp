@@ -17,21 +17,18 @@
 #include "print/graph/graphreport.h"
 #include "print/qt/graphpaint.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
 namespace {
 
-void WriteText(const std::string& fileName, const std::string& text) {
-  std::ofstream out(fileName, std::ios::binary);
-  out << text;
-  if (!out) throw Exception("cannot write " + fileName);
-}
+void WriteText(const std::string& fileName, const std::string& text) { WriteFileDurably(fileName, text); }
 
 // What the preview keeps of a report: its pages and their texts.
 struct TGraphReportCopy {
   std::vector<TGraphPreparedPage> Pages;
-  std::string Text, Csv;
+  std::string Text, Csv, Html, Rtf;
 };
 
 void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
@@ -49,6 +46,10 @@ void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
     WriteText(fileName, copy.Text);
   } else if (ext == ".csv") {
     WriteText(fileName, copy.Csv);
+  } else if (ext == ".html" || ext == ".htm") {
+    WriteText(fileName, copy.Html);
+  } else if (ext == ".rtf") {
+    WriteText(fileName, copy.Rtf);
   } else if (ext == ".xlsx") {
     WriteText(fileName, GraphPagesToXlsx(copy.Pages));
   } else {
@@ -57,7 +58,7 @@ void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
 }
 
 TGraphReportCopy CopyOf(const TGraphReport& report) {
-  return {report.Prepared(), report.ExportText(), report.ExportCsv()};
+  return {report.Prepared(), report.ExportText(), report.ExportCsv(), report.ExportHtml(), report.ExportRtf()};
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ QWidget* ShowGraphPreview(const TGraphReport& report) {
   QObject::connect(save, &QPushButton::clicked, window, [copy] {
     TFileChoice choice;
     choice.Save = true;
-    choice.Filter = "PDF|*.pdf|PNG|*.png|Text|*.txt|CSV|*.csv|Excel workbook|*.xlsx";
+    choice.Filter = "PDF|*.pdf|PNG|*.png|Text|*.txt|CSV|*.csv|HTML|*.html|RTF|*.rtf|Excel workbook|*.xlsx";
     choice.DefaultExt = ".pdf";
     const std::string fileName = ProgramDialogs().ChooseFile(choice);
     if (fileName.empty()) return;

@@ -28,6 +28,7 @@
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 namespace {
@@ -293,10 +294,7 @@ class TLinkedSystemsTypeSchemaSave : public TRefEditActionCommon {
     choice.Save = true;
     const std::string file = ProgramDialogs().ChooseFile(choice);
     if (file.empty()) return;
-    const std::string text = GetConfigScheme(info.Items.front());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
-      throw EFCreateError("Cannot create file \"" + file + "\"");
+    WriteFileDurably(file, GetConfigScheme(info.Items.front()));
   }
 };
 

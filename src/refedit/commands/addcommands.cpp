@@ -58,6 +58,19 @@ int CollectionLevel(TObject* classifier, TReferentCollection* collection) {
   return -1;
 }
 
+TClassifier* CollectionHolder(TObject* classifier, TReferentCollection* collection) {
+  auto* c = dynamic_cast<TClassifier*>(classifier);
+  if (c == nullptr || collection == nullptr || collection == classifier) return nullptr;
+  for (int32_t i = 0; i < c->GetLeafCollections().Count(); ++i)
+    if (c->GetLeafCollections().GetCollection(i) == collection) return c;
+  for (int32_t i = 0; i < c->GetLeafCollections().Count(); ++i) {
+    TReferentCollection* leaf = c->GetLeafCollections().GetCollection(i);
+    if (leaf == nullptr || leaf == classifier) continue;
+    if (TClassifier* holder = CollectionHolder(leaf, collection)) return holder;
+  }
+  return nullptr;
+}
+
 TvqArea AddActionArea(const TAddActionFacts& f) {
   if (f.InToolbar && f.CurrentTabEnabled) {
     if (f.Level == f.CurrentLevel) return TvqArea::Items;

@@ -16,6 +16,8 @@
 
 namespace vq {
 
+class TClassifier;
+
 class TObject;
 class TReferentCollection;
 class TReferentItem;
@@ -181,5 +183,9 @@ class TRefEditCommands {
 // The level of a collection below the classifier: 0 for the classifier, 1
 // for its leaves, and so on through nested classifiers; -1 outside it.
 int CollectionLevel(TObject* classifier, TReferentCollection* collection);
+// The classifier below classifier (itself included) whose leaf collections
+// hold collection, searched depth first; null outside it or for the
+// classifier's own collection.
+TClassifier* CollectionHolder(TObject* classifier, TReferentCollection* collection);
 
 }  // namespace vq

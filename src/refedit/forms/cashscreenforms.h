@@ -21,6 +21,8 @@ struct TFormToolCommand {
   const char* Caption;
   int Position;
   uint8_t Flags;
+  // The tool image of the command's button (ToolImageIndexHook); none when null.
+  const char* ImageName = nullptr;
 };
 
 // The tool commands of a window, as its view and tests drive them.

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 #include "refedit/window/refeditform.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "ui/propstore.h"
@@ -56,9 +58,15 @@ int32_t TMCRTestModel::DeviceIDValue() const {
 
 void TMCRTestModel::Test() {
   rows_.clear();
+  tested_ = true;
+  ran_ = false;
+  failed_ = false;
+  // A failure is the error the window shows, not an outcome.
+  ScopeFail failed([this] { failed_ = true; });
   TReferentCollection* types = CollectionByRefNo(kInpDevTypesRefNo);
   TReferentItem* type = types ? FindItem(types, DeviceTypeValue(), false) : nullptr;
   if (type == nullptr) return;
+  ran_ = true;
   const int32_t ident = type->GetIdent();
   if (ident < 0 || ident > 65535) throw ERangeError("Range check error");
   const int16_t deviceId = int16_t(DeviceIDValue());
@@ -71,6 +79,12 @@ void TMCRTestModel::Test() {
     rows_.push_back({ObjectAs<TMcrAlgorithm>(static_cast<TObject*>(item)),
                      slash == std::string::npos ? std::string() : line.substr(slash + 1)});
   }
+}
+
+std::string TMCRTestModel::Outcome() const {
+  if (!tested_ || failed_ || !rows_.empty()) return {};
+  if (!ran_) return Translate("No input device type to test with.");
+  return Translate("No algorithm accepts the test data.");
 }
 
 std::string TMCRTestModel::Cell(int row, std::string_view column) const {
@@ -116,6 +130,8 @@ TfmMCRTest::TfmMCRTest(QWidget* parent) : TvqUnicodeForm(parent) {
   results_->setHorizontalHeaderLabels(headers);
   results_->horizontalHeader()->setStretchLastSection(true);
   results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("lblStatus"));
   close_ = new QPushButton(McrTr("Close"), this);
   close_->setObjectName(QStringLiteral("btnClose"));
   test_ = new QPushButton(McrTr("Test"), this);
@@ -128,6 +144,7 @@ TfmMCRTest::TfmMCRTest(QWidget* parent) : TvqUnicodeForm(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(settings);
   layout->addWidget(results_, 1);
+  layout->addWidget(status_);
   layout->addLayout(buttons);
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
   connect(test_, &QPushButton::clicked, this, [this] { RunTest(); });
@@ -176,6 +193,8 @@ void TfmMCRTest::RunTest() {
 }
 
 void TfmMCRTest::ShowRows() {
+  // An empty table alone does not tell a test that found nothing from none at all.
+  status_->setText(QString::fromStdString(model_->Outcome()));
   results_->setRowCount(int(model_->Rows().size()));
   for (int row = 0; row < results_->rowCount(); ++row)
     for (int column = 0; column < results_->columnCount(); ++column)
@@ -206,7 +225,7 @@ class TfmMcsAlgorithms : public TRefEditPolicyForm, public IFormToolCommands {
   int RestoreStatus(TReferentItem*, int) override { return rsActive; }
 
   std::vector<TFormToolCommand> ToolCommands() const override {
-    return {{kMcrTestCommand, "MCR Algorithms test", -1, 14}};
+    return {{kMcrTestCommand, "MCR Algorithms test", -1, 14, "MCRTESTER"}};
   }
   void UpdateToolCommand(std::string_view, bool&, bool&) override {}
   bool ExecuteToolCommand(std::string_view name) override {

@@ -16,6 +16,7 @@
 #include "ui/vqform.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -67,6 +68,11 @@ class TMCRTestModel : public TComponent {
   // then empty.
   void Test();
   const std::vector<TResultRow>& Rows() const { return rows_; }
+  // Whether the last Test ran the algorithms (a device type was found).
+  bool TestRan() const { return ran_; }
+  // What the window says under the rows after a test: why nothing ran, or
+  // that no algorithm accepted the input; empty when rows show.
+  std::string Outcome() const;
   // "Code", "Name", "Parameter", "Scope"; empty for other columns.
   std::string Cell(int row, std::string_view column) const;
 
@@ -75,6 +81,9 @@ class TMCRTestModel : public TComponent {
   std::string deviceType_;
   std::string deviceId_ = "0";
   std::vector<TResultRow> rows_;
+  bool ran_ = false;
+  bool tested_ = false;
+  bool failed_ = false;
 };
 
 // The test window over its model; the model's properties come back the next
@@ -88,6 +97,8 @@ class TfmMCRTest : public TvqUnicodeForm {
   QSpinBox* DeviceIDBox() const { return deviceId_; }
   QLineEdit* TestDataBox() const { return testData_; }
   QTableWidget* Results() const { return results_; }
+  // The line under the results ("lblStatus"): the model's Outcome.
+  QLabel* Status() const { return status_; }
   QPushButton* TestButton() const { return test_; }
   // Takes the rows into the model, tests and shows the rows; an error is
   // shown through the program's message dialog.
@@ -104,6 +115,7 @@ class TfmMCRTest : public TvqUnicodeForm {
   QSpinBox* deviceId_;
   QLineEdit* testData_;
   QTableWidget* results_;
+  QLabel* status_;
   QPushButton* test_;
   QPushButton* close_;
 };

@@ -424,7 +424,7 @@ class TfmPricedGoods : public TfmTGRowForm {
 };
 
 // The menu editor: tariff details are neither shown nor made here, a dish
-// made as a copy starts without the source's names and picture, and a menu
+// made by "New (as copy)" starts without the source's names and picture, and a menu
 // text file can be imported under the selected tree item.
 class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
  public:
@@ -443,7 +443,8 @@ class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmPricedGoods::CreateNewItem(collection, cls, owner, source, key);
-    if (item != nullptr && source != nullptr)
+    // A pasted or dropped copy is the dish again under another category: it keeps its names.
+    if (item != nullptr && source != nullptr && source == TemplateItem())
       for (const char* name : {"VisualType_Image", "Name", "AltName", "AltShortName", "ShortName"})
         if (item->ClassType()->FindProperty(name) != nullptr) ResetPropByName(item, name);
     return item;

@@ -98,7 +98,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   f.PriorityCollection = dynamic_cast<TCustomPriorityCollection*>(collection) != nullptr;
   f.PriorityPair = dragged.size() == 1 && s.TargetObject != nullptr && dragged[0] != s.TargetObject &&
                    dragged[0]->GetCollection() == collection && s.TargetObject->GetCollection() == collection;
-  f.DefaultsFixed = priority != nullptr && !priority->DefaultsOff() && !priority->DefaultIsSoftLock();
+  f.DefaultsFixed = KeepsDefaultItemFirst(collection);
   f.DefaultInvolved = priority != nullptr && f.PriorityPair &&
                       (priority->IsDefaultItem(dragged[0]) || priority->IsDefaultItem(s.TargetObject));
 

@@ -1,5 +1,6 @@
 #include "refedit/transfer/moving.h"
 
+#include "domain/model/prioritycollection.h"
 #include "refs/items/prioritycol.h"
 #include "refs/items/referent.h"
 
@@ -30,6 +31,16 @@ void PlaceInPriorityOrder(TReferentItem* item, TReferentItem* target) {
 int PriorityPosition(TReferentItem* item) {
   auto* priority = item != nullptr ? dynamic_cast<TCustomPriorityCollection*>(item->GetCollection()) : nullptr;
   return priority != nullptr ? priority->IndexInOrder(item) : -1;
+}
+
+bool KeepsDefaultItemFirst(TReferentCollection* collection) {
+  auto* priority = dynamic_cast<TPriorityCollection*>(collection);
+  return priority != nullptr && !priority->DefaultsOff() && !priority->DefaultIsSoftLock();
+}
+
+bool IsGroupDefaultItem(TReferentItem* item) {
+  auto* priority = item != nullptr ? dynamic_cast<TPriorityCollection*>(item->GetCollection()) : nullptr;
+  return priority != nullptr && priority->IsDefaultItem(item);
 }
 
 }  // namespace vq

@@ -1,7 +1,8 @@
 // Moving items in a priority order: the neighbour a Move Up/Down command
 // swaps with (the next shown item of the same group), and placing an item
 // at a target's place (recorded in the open transaction, otherwise run on
-// the collection at once). GUI thread only.
+// the collection at once), and the rule that keeps a group's default item
+// first. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -22,5 +23,11 @@ TReferentItem* PriorityNeighbour(TReferentCollection* collection, TReferentItem*
 void PlaceInPriorityOrder(TReferentItem* item, TReferentItem* target);
 // The item's place in the order, -1 when none.
 int PriorityPosition(TReferentItem* item);
+// Whether the collection keeps its default item (the first of each priority
+// group) at the top: a priority collection with defaults whose default is
+// locked in its place (not softly). Moves and drops then leave it first.
+bool KeepsDefaultItemFirst(TReferentCollection* collection);
+// Whether item is the default item of its group in its collection.
+bool IsGroupDefaultItem(TReferentItem* item);
 
 }  // namespace vq

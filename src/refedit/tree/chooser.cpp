@@ -65,7 +65,7 @@ bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TRef
   form->FormShow();
   if (preselected != nullptr) form->LocateItem(preselected);
   if (!RunChooserHook(*form)) return false;
-  *items = form->SelectedItems();
+  *items = form->ChooserSelection();
   return true;
 }
 

@@ -31,7 +31,8 @@ inline Hook<bool(TfmRefEdit& form)> RunChooserHook{&ShowChooserModal};
 
 // Runs formClass as a chooser for itemClass. A null list gives false. In
 // single mode a first entry of the list is preselected. On OK the list
-// receives the selected items.
+// receives the chooser's selection (rows, or groups of the tree when the
+// class is the groups').
 bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TReferentItem*>* items,
                  const TChooseFilter& filter, bool single);
 // One item, or null when cancelled.

@@ -5,7 +5,6 @@
 // edits the window records and sends, so the grid's current row is the
 // window's selection.
 #include <QAction>
-#include <QListWidget>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +23,9 @@ namespace vq {
 void TfmRefEditView::BuildTableView(QVBoxLayout* rows) {
   grid_ = std::make_unique<TvqObjectGrid>();
   grid_->SetReadOnly(true);
+  // Before the view, which calls it ahead of its own.
+  grid_->OnLayoutChanged = [this] { GridLayoutChanged(); };
+  controller_.OnResetGridOrder = [this] { grid_->ClearSortGroupFilter(); };
   gridView_ = CreateObjectGridView(*grid_, this);
   gridView_->setObjectName("ogGrid");
   gridView_->hide();

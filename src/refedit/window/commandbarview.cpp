@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QIcon>
-#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QToolBar>

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +40,9 @@ void TfmRefEditView::BuildFormControls(QVBoxLayout* rows) {
   for (const TFormToolCommand& command : commands) {
     auto* action = new QAction(QString::fromStdString(Translate(command.Caption)), this);
     action->setObjectName(command.Name);
+    if (command.ImageName != nullptr)
+      if (const QImage image = ToolImageHook(ToolImageIndexHook(command.ImageName)); !image.isNull())
+        action->setIcon(QIcon(QPixmap::fromImage(image)));
     const std::string name = command.Name;
     connect(action, &QAction::triggered, this, [this, tools, name] {
       tools->ExecuteToolCommand(name);

@@ -238,6 +238,22 @@ void TfmRefEdit::FormShow() {
   // A form that hid (or showed) the root after the inherited InitForm.
   if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
   if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
+  // A chooser opens on the rows of its class where a tab lists them.
+  if (const int tab = ChooserTab(); tab >= 0) SelectTab(tab);
+}
+
+int TfmRefEdit::ChooserTab() {
+  if (modalSelect_ == 0 || chooserClass_ == nullptr) return -1;
+  const TvqTab* current = CurrentTab();
+  const auto fits = [this](const TvqTab& tab) {
+    TClass cls = TvqTab::GetItemClass(&tab);
+    return !tab.Properties && tab.Visible && tab.Enabled && cls != nullptr &&
+           (cls->InheritsFrom(chooserClass_) || chooserClass_->InheritsFrom(cls));
+  };
+  if (current != nullptr && fits(*current)) return -1;
+  for (size_t i = 0; i < tabSet_.List().size(); ++i)
+    if (fits(tabSet_.List()[i])) return static_cast<int>(i);
+  return -1;
 }
 
 void TfmRefEdit::RestoreGroupSelection() {
@@ -499,8 +515,19 @@ void TfmRefEdit::UpdateTabs() {
   if (tabSet_.Index() != previous) policy_->TabSwitched(previous);
 }
 
+std::vector<TReferentItem*> TfmRefEdit::ChooserSelection() const {
+  const bool single = modalSelect_ == 1;
+  if (ChooserOkEnabled(single, chooserClass_, rows_.Selected(), ChooseFilter) || !tree_) return rows_.Selected();
+  // The root stands for no group.
+  std::vector<TReferentItem*> groups;
+  for (TReferentItem* group : tree_->SelectedGroups())
+    if (group != nullptr && group->GetIdent() != 0) groups.push_back(group);
+  if (!groups.empty() && ChooserOkEnabled(single, chooserClass_, groups, ChooseFilter)) return groups;
+  return rows_.Selected();
+}
+
 bool TfmRefEdit::OkEnabled() const {
-  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, rows_.Selected(), ChooseFilter);
+  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, ChooserSelection(), ChooseFilter);
 }
 
 TvqTab* TfmRefEdit::CurrentTab() { return tabSet_.Current(); }
@@ -601,20 +628,35 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
 
 bool TfmRefEdit::LocateItem(TReferentItem* item) {
   if (item == nullptr) return false;
-  // An item of the classifier's own level is a group: its node is selected.
-  if (tree_ && treeSource_ && item->GetCollection() == classifier_)
-    return tree_->FindTreeNode(item) != nullptr && SelectGroups({item});
-  for (size_t i = 0; i < tabSet_.List().size(); ++i) {
-    if (TvqTab::GetCollection(&tabSet_.List()[i]) != item->GetCollection()) continue;
-    if (!SelectTab(static_cast<int>(i))) return false;
-    const int row = RowOf(item);
-    if (row < 0) return false;
-    std::vector<int> others;
-    for (size_t r = 0; r < rows_.Rows().size(); ++r)
-      if (static_cast<int>(r) != row) others.push_back(static_cast<int>(r));
-    return SelectRows(others, false) && SelectRows({row}, true);
+  TReferentCollection* collection = item->GetCollection();
+  if (tree_ && treeSource_) {
+    // An item of the classifier's own level, or of none of its levels, is a group.
+    TClassifier* holder = collection == classifier_ ? nullptr : CollectionHolder(classifier_, collection);
+    if (holder == nullptr) return tree_->FindTreeNode(item) != nullptr && SelectGroups({item});
+    // The level that holds the item's collection gives its group, which the tree selects first.
+    TReferentItem* group = holder->GetParentItem(item);
+    if (group == nullptr) return false;
+    std::vector<TReferentItem*> groups{group};
+    // The root without a node of its own is the "All" node.
+    if (tree_->FindTreeNode(group) == nullptr) {
+      if (group->GetIdent() != 0) return false;
+      groups = {nullptr};
+    }
+    if (!SelectGroups(groups)) return false;
   }
-  return false;
+  int tab = -1;
+  for (size_t i = 0; i < tabSet_.List().size() && tab < 0; ++i) {
+    const TvqTab& t = tabSet_.List()[i];
+    if (!t.Properties && TvqTab::GetCollection(&t) == collection && (NoTree() || t.Visible)) tab = static_cast<int>(i);
+  }
+  if (tab < 0 || !SelectTab(tab)) return false;
+  const int row = RowOf(item);
+  if (row < 0 || !sendModified(false)) return false;
+  rows_.Selected() = {rows_.Rows()[size_t(row)].first};
+  drawListItems();
+  updateInspection();
+  ScrollSelectionIntoView();
+  return rows_.Selected().size() == 1 && RowOf(rows_.Selected().front()) >= 0;
 }
 
 const std::vector<TReferentItem*>& TfmRefEdit::SelectedGroups() const {
@@ -714,17 +756,49 @@ bool TfmRefEdit::ConfirmFindReset() {
 }
 
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
+  beep = false;
+  // The style as read: the table's own order reads asCustom.
+  if (style == ListArrangeStyle()) return false;
   TvqTab* tab = CurrentTab();
   const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
-  if (!rows_.Arrange().Write(style, priority, beep)) return false;
+  rows_.Arrange().Write(style, priority, beep);
+  if (rows_.ViewMode() == vmTable && rows_.GridOwnOrder()) {
+    rows_.SetGridOwnOrder(false);
+    if (OnResetGridOrder) OnResetGridOrder();
+  }
   drawListItems();
   return true;
 }
 
+bool TfmRefEdit::SetGridOwnOrder(bool on) {
+  if (on == rows_.GridOwnOrder()) return false;
+  rows_.SetGridOwnOrder(on);
+  const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(CurrentTab())) != nullptr;
+  // The sequence order of more than one row gives way to the table's own.
+  const bool beep = on && priority && rows_.ViewMode() == vmTable && rows_.Rows().size() > 1;
+  commandSet_.MarkStale();
+  return beep;
+}
+
+bool TfmRefEdit::SequenceHeaderShown() {
+  return dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(CurrentTab())) != nullptr;
+}
+
+TSequenceHeader TfmRefEdit::ItemsSequenceHeader() {
+  return SequenceHeader(ListArrangeStyle(), rows_.ViewMode() == vmTable, policy_->GetHeaderImageIndex(2));
+}
+
+bool TfmRefEdit::ViewModeAllowed(TvqViewMode mode) {
+  return AllowedViewMode(mode) && (mode != vmButtons || ButtonsViewAllowed(rows_.Rows()));
+}
+
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
-  if (mode == rows_.ViewMode()) return true;
-  if (!AllowedViewMode(mode)) return false;
-  if (mode == vmButtons && !ButtonsViewAllowed(rows_.Rows())) return false;
+  if (mode == rows_.ViewMode()) {
+    askedView_ = mode;
+    return true;
+  }
+  if (!ViewModeAllowed(mode)) return false;
+  askedView_ = mode;
   rows_.SetViewMode(mode);
   drawListItems();
   return true;
@@ -1146,8 +1220,13 @@ void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
   if ((rec.Kind == nLeafChildAdded || rec.Kind == nLeafChildRemoved) && rec.Item)
     rec.Collection = rec.Item->GetCollection();
   if (!notifications_.Add(rec)) return;
-  if (updateLevel_ > 0 && rec.Kind == nDeleted) removedRows_.push_back(rec.Item);
+  // The item goes after this report; its rows stay until the batch is applied.
+  if (rec.Kind == nDeleted) removedRows_.push_back(rec.Item);
   PostWindowMessage(wmChangesQueued);
+}
+
+bool TfmRefEdit::RowRemoved(const TReferentItem* item) const {
+  return item != nullptr && std::find(removedRows_.begin(), removedRows_.end(), item) != removedRows_.end();
 }
 
 void TfmRefEdit::EndUpdate() {
@@ -1310,8 +1389,12 @@ bool IRefEditPolicy::TabOffersCreate(const TvqTab& tab) {
   if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
   const int32_t parentRefNo = GetParentRefNo(collection);
   if (parentRefNo == 0 || parentRefNo == collection->GetRefID()) return true;
-  auto* cls = dynamic_cast<TReferentCollection*>(RuledWindow().Classifier());
-  return cls != nullptr && cls != RuledWindow().InternalClassifier() && parentRefNo == cls->GetRefID();
+  // The parents are the groups of the level above the tab's: a role's
+  // employees are made under the selected role, whatever the tree's top.
+  TObject* classifier = RuledWindow().Classifier();
+  if (classifier == nullptr || classifier == RuledWindow().InternalClassifier()) return false;
+  TClassifier* holder = CollectionHolder(classifier, collection);
+  return holder != nullptr && holder->GetRefID() == parentRefNo;
 }
 
 TReferentItem* IRefEditPolicy::GetTabRootItem(const TvqTab& tab) {

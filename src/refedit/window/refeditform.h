@@ -259,6 +259,10 @@ class TfmRefEdit {
   TClass ChooserClass() const { return chooserClass_; }
   // What a chooser admits besides the class (none: everything).
   std::function<bool(TReferentItem*)> ChooseFilter;
+  // What OK of a chooser takes: the selected rows when they are of the
+  // chooser class and admitted, else the selected groups when they are
+  // (a chooser of the tree's groups, a role in the employees' window).
+  std::vector<TReferentItem*> ChooserSelection() const;
   // aOK of a chooser.
   bool OkEnabled() const;
   void SetRecycleBin(bool on) { recycleBin_ = on; }
@@ -300,8 +304,21 @@ class TfmRefEdit {
   // Selects (or deselects) rows as the list does; a failed send keeps the
   // old selection (false) and redraws the rows.
   bool SelectRows(const std::vector<int>& rows, bool selected);
-  // Makes the item's tab current and selects its row alone.
+  // Shows the item: the group that holds it selected in the tree (found
+  // through the collection level that holds the item), its tab current, its
+  // row selected alone and scrolled into view; an item of the classifier's
+  // first level (or outside it) is selected as a group. False when the item
+  // was not selected.
   virtual bool LocateItem(TReferentItem* item);
+  // The focused row, record or button of the shown view made visible (the
+  // view's OnScrollSelectionIntoView).
+  void ScrollSelectionIntoView() {
+    if (OnScrollSelectionIntoView) OnScrollSelectionIntoView();
+  }
+  std::function<void()> OnScrollSelectionIntoView;
+  // Whether a change report removed the item and the rows still hold it: its
+  // row shows empty and its item is not read (it may be gone).
+  bool RowRemoved(const TReferentItem* item) const;
   const std::vector<TReferentItem*>& SelectedItems() const { return rows_.Selected(); }
 
   // --- tree, orders and view mode
@@ -354,11 +371,31 @@ class TfmRefEdit {
   bool ConfirmFindReset();
   // The list's arrange style: the table view with an order of its own reads asCustom.
   TvqArrangeStyle ListArrangeStyle() const { return rows_.ArrangeStyle(); }
-  void SetGridOwnOrder(bool on) { rows_.SetGridOwnOrder(on); }
+  // The table's own sort, grouping or filter came or went (its layout
+  // changed): the arrange style reads asCustom meanwhile. True when the
+  // window beeps: the rows of a priority collection, more than one, lost
+  // their sequence order to the table's.
+  bool SetGridOwnOrder(bool on);
+  bool GridOwnOrder() const { return rows_.GridOwnOrder(); }
   // False when nothing changed; beep when a priority collection's sequence
-  // order is left. The rows are sorted again.
+  // order is left. In the table view its own order gives way (the view's
+  // OnResetGridOrder). The rows are sorted again.
   bool SetListArrangeStyle(TvqArrangeStyle style, bool& beep);
+  std::function<void()> OnResetGridOrder;
+  // The sequence header above the rows ("hItemsSeq"): shown while the
+  // current tab lists a priority collection; its text and image follow the
+  // arrange style. A click on it (SequenceHeaderClick) returns to asAuto.
+  bool SequenceHeaderShown();
+  TSequenceHeader ItemsSequenceHeader();
+  bool SequenceHeaderClick(bool& beep) { return SetListArrangeStyle(asAuto, beep); }
+  // The view shown.
   TvqViewMode ViewMode() const { return rows_.ViewMode(); }
+  // The view asked for (stored with the settings): the one shown unless the
+  // form or the rows do not allow it, when the list stands in.
+  TvqViewMode AskedViewMode() const { return askedView_; }
+  // Whether the view may show: the form allows it and, for the buttons,
+  // every row has a face.
+  bool ViewModeAllowed(TvqViewMode mode);
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
   // Whether the list selects several rows at once (on after creation).
@@ -495,6 +532,8 @@ class TfmRefEdit {
   bool AcceptOwnerCandidate(TReferentItem* item) { return policy_->AcceptOwnerCandidate(item); }
   // The owner that the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
+  // The item a running "New (as copy)" copies; null for a paste or a drop.
+  TReferentItem* TemplateItem() const { return transfer_.TemplateItem(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   // This, CopyItem and LinkNewItem are steps of the window's transaction that
@@ -677,6 +716,9 @@ class TfmRefEdit {
  private:
   void BuildTabs();
   void AddPropertiesTab();
+  // In a chooser, a shown tab that lists items of the chooser class when the
+  // current one does not; -1 otherwise.
+  int ChooserTab();
   // A tab without a collection closes the find panel.
   void FitFindToTab();
   // On showing: the groups the last window of this form class showed,
@@ -730,6 +772,7 @@ class TfmRefEdit {
   // AskSaveViewSettings where no caller can refuse: a failure is shown.
   void AskSaveViewSettingsReporting();
   bool switchingTab_ = false;
+  TvqViewMode askedView_ = vmList;
   TRefEditTabs tabSet_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   bool inspectorSetUp_ = false;
@@ -826,6 +869,7 @@ class TRefEditPolicyForm : public TfmRefEdit, public IRefEditPolicy {
   using IRefEditPolicy::GetCutState;
   using IRefEditPolicy::GetDropPlacement;
   using IRefEditPolicy::GetEditorOptions;
+  using IRefEditPolicy::GetHeaderImageIndex;
   using IRefEditPolicy::GetInspectedObjects;
   using IRefEditPolicy::GetItemHelp;
   using IRefEditPolicy::GetItemImageName;

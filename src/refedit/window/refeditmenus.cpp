@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -317,6 +316,9 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
       facts.HasNeighbour = target.Neighbour != nullptr;
       facts.Position = PriorityPosition(target.Item);
       facts.CollectionCount = collection->GetCount();
+      facts.DefaultFirst = KeepsDefaultItemFirst(collection);
+      facts.PreviousIsDefault = up && IsGroupDefaultItem(target.Neighbour);
+      facts.ObjectIsDefault = IsGroupDefaultItem(target.Item);
     }
   }
   const TMoveState state = MoveState(facts, up);
@@ -356,7 +358,7 @@ void TRefEditMenus::Arrange(TvqArrangeStyle style) {
 void TRefEditMenus::SetListStyle(TListViewStyle style) {
   listStyle_ = style;
   window_.SetListStyle(static_cast<int>(style));
-  QListWidget* list = view_.List();
+  TRefEditRowList* list = view_.List();
   const bool icons = style == TListViewStyle::Icons;
   list->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
   list->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));

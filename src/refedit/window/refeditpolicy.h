@@ -165,6 +165,9 @@ class IRefEditPolicy {
   virtual bool AllowClipboard(int area) { return true; }
   // Whether the item view may show in that mode.
   virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+  // The image of a sequence header: kind 1 the groups', 2 the items' in
+  // their sequence editing mode.
+  virtual int GetHeaderImageIndex(int kind) { return 0; }
   // True when the form set Cut's enabled state for the list itself.
   virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // The same for Copy.

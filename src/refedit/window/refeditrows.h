@@ -64,6 +64,7 @@ class TRefEditRows {
   const TArrangeSetting& Arrange() const { return arrange_; }
   TvqArrangeStyle ArrangeStyle() const { return arrange_.Read(viewMode_ == vmTable, gridOwnOrder_); }
   void SetGridOwnOrder(bool on) { gridOwnOrder_ = on; }
+  bool GridOwnOrder() const { return gridOwnOrder_; }
   TvqViewMode ViewMode() const { return viewMode_; }
   void SetViewMode(TvqViewMode mode) { viewMode_ = mode; }
 

@@ -57,7 +57,11 @@ void TfmRefEdit::RestoreSettings() {
   const TfmRefEditComponent& c = *storeComponent_;
   bool beep = false;
   rows_.Arrange().Write(static_cast<TvqArrangeStyle>(c.FArrangeStyle), false, beep);
-  if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) rows_.SetViewMode(static_cast<TvqViewMode>(c.FViewMode));
+  if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) {
+    askedView_ = static_cast<TvqViewMode>(c.FViewMode);
+    // The view asked for shows where the form and the rows allow it; the list stands in otherwise.
+    rows_.SetViewMode(ViewModeAllowed(askedView_) ? askedView_ : vmList);
+  }
   if (c.FListStyle >= 0 && c.FListStyle <= kReportListStyle) listStyle_ = c.FListStyle;
   helpVisible_ = c.FHelpVisible;
   tmplVisible_ = c.FTmplVisible;
@@ -76,7 +80,7 @@ void TfmRefEdit::SaveSettings() {
   if (store_ == nullptr || !store_->Active()) return;
   TfmRefEditComponent& c = *storeComponent_;
   c.FArrangeStyle = rows_.Arrange().Stored();
-  c.FViewMode = rows_.ViewMode();
+  c.FViewMode = askedView_;
   c.FListStyle = listStyle_;
   c.FHelpVisible = helpVisible_;
   c.FTmplVisible = tmplVisible_;

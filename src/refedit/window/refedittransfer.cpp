@@ -49,6 +49,9 @@ TReferentItem* TRefEditTransfer::AddNewItem(TClass cls, TReferentItem* templateI
   if (!window_.StartNewSelection()) return nullptr;
   TAddingScope adding(adding_);
   newItemOwner_ = nullptr;
+  // A copy of a template, as "New (as copy)" makes one.
+  templateItem_ = templateItem;
+  ScopeExit clear([this] { templateItem_ = nullptr; });
   return MakeShownItem(*tab, cls, templateItem, owner);
 }
 

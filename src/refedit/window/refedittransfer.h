@@ -33,7 +33,8 @@ class TRefEditTransfer {
 
   // --- new items
   // One item of cls (null: the tab's class) in the current tab's
-  // collection, a copy of templateItem when given, linked under owner, shown
+  // collection, a copy of templateItem when given (without its names, as
+  // "New (as copy)" makes one), linked under owner, shown
   // selected alone and pending; null when refused.
   TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner);
   // One group of cls in collection under parent, with a tree node, selected
@@ -47,6 +48,9 @@ class TRefEditTransfer {
   TReferentItem* AddCommandItems(TClass cls, TReferentItem* copyOf, TReferentItem* parent, bool& refused);
   // The owner the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return newItemOwner_; }
+  // The item "New (as copy)" copies while its command runs; null otherwise
+  // (a paste or a drop copies without one).
+  TReferentItem* TemplateItem() const { return templateItem_; }
   // The window's own item creation (TfmRefEdit::CreateNewItem): a copy of
   // source when given, linked under owner, counted in the change count; a
   // failure takes the half-made item back.

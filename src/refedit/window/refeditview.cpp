@@ -1,5 +1,6 @@
 #include "refedit/window/refeditview.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -11,8 +12,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "refedit/transfer/dragview.h"
 #include "refedit/transfer/paste.h"
 #include "refedit/tree/classtreeview.h"
+#include "refedit/views/rowlist.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditmenus.h"
@@ -42,7 +44,8 @@ namespace vq {
 TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     : QWidget(parent),
       controller_(controller),
-      list_(new QListWidget(this)),
+      list_(new TRefEditRowList(
+          controller, [this](TReferentItem* item, int state) { return ItemIcon(item, state); }, this)),
       tabBar_(new QTabBar(this)),
       inspector_(new tvqObjectInspector(controller.Inspector(), this)),
       inspHelp_(new QLabel(this)),
@@ -86,6 +89,20 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   itemHelp_->setWordWrap(true);
   rows->addWidget(itemHelp_);
   rows->addWidget(tabBar_);
+  seqHeader_ = new QPushButton(this);
+  seqHeader_->setObjectName("hItemsSeq");
+  seqHeader_->setFlat(true);
+  seqHeader_->setStyleSheet("text-align: left");
+  // Shown and hidden without taking the focus from the rows.
+  seqHeader_->setFocusPolicy(Qt::NoFocus);
+  seqHeader_->hide();
+  connect(seqHeader_, &QPushButton::clicked, this, [this] {
+    bool beep = false;
+    if (controller_.SequenceHeaderClick(beep)) commands_->Invalidate();
+    if (beep) QApplication::beep();
+    Reload();
+  });
+  rows->addWidget(seqHeader_);
   BuildFormControls(rows);
   rows->addWidget(list_, 1);
   BuildTableView(rows);
@@ -118,15 +135,8 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   };
   connect(updatesTimer_, &QTimer::timeout, this, [this] { Tick(updatesTimer_, true); });
   connect(inspectTimer_, &QTimer::timeout, this, [this] { Tick(inspectTimer_, false); });
-  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-    if (reloading_) return;
-    std::vector<int> selected, deselected;
-    for (int i = 0; i < list_->count(); ++i) (list_->item(i)->isSelected() ? selected : deselected).push_back(i);
-    // A refused change keeps the old selection: the controller redraws the rows.
-    if (controller_.SelectRows(deselected, false)) controller_.SelectRows(selected, true);
-    // The controller marks the commands stale on a change; a refused one too.
-    commands_->Invalidate();
-  });
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ListSelectionChanged(); });
+  controller_.OnScrollSelectionIntoView = [this] { ScrollSelectionIntoView(); };
   BuildCommandActions();
   auto* help = new QAction(QString::fromStdString(Translate("&Help Bar")), this);
   help->setObjectName("aShowHelp");
@@ -172,6 +182,66 @@ TfmRefEditView::~TfmRefEditView() {
   controller_.SetMessagePoster(nullptr);
   controller_.OnViewChanged = nullptr;
   controller_.OnFocusInspector = nullptr;
+  controller_.OnScrollSelectionIntoView = nullptr;
+  controller_.OnResetGridOrder = nullptr;
+}
+
+void TfmRefEditView::ShowSequenceHeader() {
+  const bool shown = controller_.SequenceHeaderShown() && !(RowsCovered && RowsCovered());
+  if (shown) {
+    const TSequenceHeader header = controller_.ItemsSequenceHeader();
+    seqHeader_->setText(QString::fromStdString(header.Text));
+    seqHeader_->setProperty("imageIndex", header.Image);
+  }
+  seqHeader_->setVisible(shown);
+}
+
+void TfmRefEditView::GridLayoutChanged() {
+  // While the view hands the grid its rows, the layout is the window's own.
+  if (reloading_ || gridView_ == nullptr || controller_.ViewMode() != vmTable) return;
+  bool sorted = false, grouped = false, filtered = false;
+  grid_->GetSortGroupFilterState(sorted, grouped, filtered);
+  if (controller_.SetGridOwnOrder(sorted || grouped || filtered)) QApplication::beep();
+  ShowSequenceHeader();
+  commands_->Invalidate();
+}
+
+void TfmRefEditView::ListSelectionChanged() {
+  if (reloading_ || list_->Showing()) return;
+  std::vector<int> selected;
+  for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
+    // A row whose item a change report removed is no longer chosen.
+    if (const TListRow& row = controller_.ListItems()[size_t(index.row())];
+        !controller_.RowRemoved(row.first) && !controller_.RowRemoved(row.second))
+      selected.push_back(index.row());
+  std::sort(selected.begin(), selected.end());
+  std::vector<int> deselected;
+  for (TReferentItem* item : controller_.SelectedItems())
+    if (const int row = list_->Rows().RowOf(item);
+        row >= 0 && !std::binary_search(selected.begin(), selected.end(), row))
+      deselected.push_back(row);
+  // A refused change keeps the old selection: the controller redraws the rows.
+  if (deselected.empty() || controller_.SelectRows(deselected, false)) controller_.SelectRows(selected, true);
+  // The controller marks the commands stale on a change; a refused one too.
+  commands_->Invalidate();
+}
+
+void TfmRefEditView::ScrollSelectionIntoView() {
+  const std::vector<TReferentItem*>& selected = controller_.SelectedItems();
+  if (selected.empty()) return;
+  switch (controller_.ViewMode()) {
+    case vmTable:
+      if (auto* table = qobject_cast<QAbstractItemView*>(gridView_);
+          table != nullptr && table->currentIndex().isValid())
+        table->scrollTo(table->currentIndex());
+      break;
+    case vmButtons:
+      if (buttons_ != nullptr) buttons_->FocusItem(selected.front());
+      break;
+    default:
+      list_->ScrollSelectionIntoView();
+      break;
+  }
 }
 
 void TfmRefEditView::BuildCommandActions() {
@@ -463,19 +533,9 @@ void TfmRefEditView::Reload() {
   ReloadFormControls();
   setWindowTitle(QString::fromStdString(controller_.Caption()));
   ShowFindState();
-  list_->clear();
-  for (const TListRow& row : controller_.ListItems()) {
-    auto* entry = new QListWidgetItem(DataStrToWide(controller_.GetItemCaption(row.first)), list_);
-    const auto& selected = controller_.SelectedItems();
-    // The selection holds shown items (a link tab's targets).
-    entry->setSelected(std::find(selected.begin(), selected.end(), row.first) != selected.end());
-    // The state image; a cut item is drawn faded until the cut is pasted or dropped.
-    const int state = GetItemStateWithCut(row.second, true);
-    entry->setData(Qt::UserRole, state);
-    entry->setIcon(ItemIcon(row.first, state));
-    if (state == 5) entry->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-  }
+  list_->Reload(palette().color(QPalette::Disabled, QPalette::Text));
   ReloadTable();
+  ShowSequenceHeader();
   reloading_ = false;
   ShowHelp();
 }

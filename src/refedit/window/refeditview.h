@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "refedit/views/rowlist.h"
 #include "rtl/hook.h"
 
 class QAction;
@@ -28,7 +29,7 @@ class QToolBar;
 class QVBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QPushButton;
 class QTabBar;
 class QTimer;
 
@@ -62,7 +63,8 @@ class TfmRefEditView : public QWidget {
   ~TfmRefEditView() override;
 
   TfmRefEdit& Controller() { return controller_; }
-  QListWidget* List() const { return list_; }
+  // The item list ("lvList"), a virtual list over the controller's rows.
+  TRefEditRowList* List() const { return list_; }
   // The table view ("ogGrid"), shown instead of the list while the window's
   // view mode is the table, and the grid it shows.
   QWidget* TableView() const { return gridView_; }
@@ -87,6 +89,9 @@ class TfmRefEditView : public QWidget {
   // The focused property's help under the inspector ("lblInspHelp"), and the
   // item help above the list ("lblItemHelp") of forms that have one.
   QLabel* InspHelp() const { return inspHelp_; }
+  // The sequence header above the rows of a priority collection ("hItemsSeq"):
+  // its text tells the order shown, a click returns to the sequence.
+  QPushButton* SequenceHeader() const { return seqHeader_; }
   QLabel* ItemHelp() const { return itemHelp_; }
   QLineEdit* FindEdit() const { return findEdit_; }
   // Rebuilds the rows and the caption from the controller.
@@ -177,9 +182,17 @@ class TfmRefEditView : public QWidget {
   void TabBarClicked(int barIndex);
   // The help bar as the form's HelpVisible has it, and the texts of both labels.
   void ShowHelp();
+  // The sequence header as the controller has it.
+  void ShowSequenceHeader();
+  // The table's sort, grouping or filter changed: the window's arrange style follows.
+  void GridLayoutChanged();
+  // The list's selection changed by the user: the controller follows.
+  void ListSelectionChanged();
+  // The focused row, record or button of the shown view made visible.
+  void ScrollSelectionIntoView();
 
   TfmRefEdit& controller_;
-  QListWidget* list_;
+  TRefEditRowList* list_;
   std::unique_ptr<TvqObjectGrid> grid_;
   QWidget* gridView_ = nullptr;
   IButtonPanel* buttons_ = nullptr;
@@ -187,6 +200,7 @@ class TfmRefEditView : public QWidget {
   QMenu* viewModeMenu_ = nullptr;
   bool gridSelecting_ = false;
   QTabBar* tabBar_;
+  QPushButton* seqHeader_ = nullptr;
   // The controller's tab at each place of the bar.
   std::vector<int> barTabs_;
   TvqClassTreeView* tree_ = nullptr;

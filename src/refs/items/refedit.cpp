@@ -102,7 +102,13 @@ void TReferentItem::BeginEdit() {
 
 void TReferentItem::LockForEdit(uint8_t origin) {
   if (Collection->GetLockOnEdit() && InTransaction(this)) {
-    CountLock();
+    // No server lock can be taken inside a transaction: the item counts as
+    // locked here, and its write lets the server check at the commit that no
+    // other station holds it, instead of claiming a lock it never took.
+    if (!HasFlag(rfLocked)) {
+      CountLock();
+      SetFlag(rfLockInTransaction, true);
+    }
   } else if (Collection->GetLockOnEdit() && !LockRecord(false, 0)) {
     const std::string owner = GetLockOwner(false);
     RaiseRefError(eLockedBy,
@@ -348,14 +354,14 @@ bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool chec
   if (InTransaction(this)) {
     c->AddToIndexes(this);
     ItemWritten(station);
-    SetActionLockFlags(this, unlock, !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine));
+    SetActionLockFlags(this, unlock, !HasFlag(rfNew) && (HoldsServerLock() || tableMine));
     if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->MoveActionToEnd(this, {});
     if (unlock) UncountLock();
     return true;
   }
   if (serverSync) {
     bool lockLost = false;
-    const bool holdsLock = !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine);
+    const bool holdsLock = !HasFlag(rfNew) && (HoldsServerLock() || tableMine);
     const int32_t ident = GetIdent();
     c->NoteOwnWrite(ident);
     bool ok = false;
@@ -467,11 +473,18 @@ void TReferentItem::UnlockRecord(int32_t kind) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->HasExternalSource()) return;
   if (c->IsServerSynchronised()) {
+    const bool counted = HasFlag(rfLocked);
+    const bool held = HoldsServerLock();
     UncountLock();
-    if (InTransaction(this))
-      SetActionLockFlags(this, true, true);
-    else
+    if (InTransaction(this)) {
+      // The commit releases the lock. The write's claim of it stands, unless
+      // this unlock uncounts a lock, which the server may not hold at all.
+      TRefTransactionManager* manager = GetRefTransactionManagerObject();
+      const TActionItem* action = manager != nullptr ? manager->Actions->FindAction(this, c->GetNameText()) : nullptr;
+      SetActionLockFlags(this, true, counted ? held : action != nullptr && action->NeedBeLocked);
+    } else {
       c->GetSynchronizerObject()->UnLockRecord(this, kind);
+    }
     return;
   }
   UnlockLocal(StationName, kind);
@@ -496,7 +509,7 @@ void TReferentItem::CountLock() {
 
 void TReferentItem::UncountLock() {
   if (!HasFlag(rfLocked)) return;
-  SetFlag(rfLocked, false);
+  SetFlag(rfLocked | rfLockInTransaction, false);
   if (Collection != nullptr) Collection->UncountLock();
 }
 

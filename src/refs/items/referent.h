@@ -125,6 +125,9 @@ class TReferentItem : public TIntegerID, public IReferentItem {
     rfLoading = 0x0040,  // values come from a reader; GUIDString may be set
     rfCopying = 0x0080,
     rfFreeOnRelease = 0x0100,  // freed when the last interface reference goes
+    // With rfLocked: counted by an edit inside a transaction, where no server
+    // lock can be taken; the server holds none for the station.
+    rfLockInTransaction = 0x0200,
   };
 
   TReferentItem() = default;
@@ -284,6 +287,9 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // The counted lock mark 0x0001 and the collection's LockedCount.
   void CountLock();
   void UncountLock();
+  // Whether the station holds the item's record lock on the server: counted,
+  // and not only by an edit inside a transaction (rfLockInTransaction).
+  bool HoldsServerLock() const { return HasFlag(rfLocked) && !HasFlag(rfLockInTransaction); }
   // The station holding the record (or with weak, a weak) lock of a local
   // collection; empty when none or server-synchronised.
   std::string GetLockOwner(bool weak);

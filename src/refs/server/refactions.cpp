@@ -34,6 +34,23 @@ tErrorDescr eLockedByOther{
     .Raise = 1,
     .NoLastError = 1,
     .Format = "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
+// A write that needs the station's record lock, which the station does not
+// hold: each says what happened to it (all 439, the code a client reads as a
+// lost lock).
+tErrorDescr eLockHeldByOther{
+    .Code = 439,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not write record of item %s in collection %s: station %s (%s) holds its lock"};
+tErrorDescr eLockNotHeld{
+    .Code = 439,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not write record of item %s in collection %s: this station holds no lock on it"};
+tErrorDescr eLockedItemGone{.Code = 439,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Can not write record %d in collection %s: the item does not exist"};
 tErrorDescr eChangedSinceRead{
     .Code = 428,
     .Raise = 1,
@@ -202,6 +219,20 @@ std::string LockOwner(TReferentCollection* c, int32_t ident) {
   return {};
 }
 
+// Refuses a write that needs station's record lock of ident, which it does
+// not hold, saying why: the lock went with the station's connection, another
+// station holds it (or the table), the item is gone, or it was never taken.
+[[noreturn]] void RaiseLockNotHeld(TReferentCollection* c, TReferentItem* item, int32_t ident,
+                                   const std::string& station) {
+  if (LockLostWithConnection(station, c->GetNameText(), ident)) RaiseRefError(eLockLost, {c->GetNameText()});
+  if (item == nullptr) RaiseRefError(eLockedItemGone, {ident, c->GetNameText()});
+  std::string owner = c->GetTableLockOwner();
+  if (owner.empty()) owner = LockOwner(c, ident);
+  if (!owner.empty())
+    RaiseRefError(eLockHeldByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
+  RaiseRefError(eLockNotHeld, {item->GetItemName(), c->GetNameText()});
+}
+
 // The item's write on the server, on behalf of station: validated (unless
 // a failed server commit is restoring it), stored, back in the indexes.
 void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::string& station, bool unlock) {
@@ -274,7 +305,7 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   if (checkLock) {
     if (item == nullptr || (!tableMine && !HoldsRecordLock(c, station, ident))) {
       lockLost = true;
-      RaiseRefError(eLockLost, {c->GetNameText()});
+      RaiseLockNotHeld(c, item, ident, station);
     }
   } else if (item != nullptr) {
     const bool tableOther = !c->GetTableLockOwner().empty() && !tableMine;

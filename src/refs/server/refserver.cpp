@@ -6,6 +6,8 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
@@ -15,6 +17,7 @@
 #include "kernel/taskkernel.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/server/locklist.h"
 #include "refs/server/refhandlers.h"
 #include "refs/server/regconnections.h"
 #include "refs/server/servertransactions.h"
@@ -396,10 +399,37 @@ TClass WrittenItemClass(TReferentCollection* collection, const std::string& data
   return cls;
 }
 
+namespace {
+// The record locks each station lost with its last connection, by upper-case
+// station name: (collection name, ident). Read and written by tasks holding the baton only.
+std::map<std::string, std::set<std::pair<std::string, int32_t>>> gLostWithConnection;
+}  // namespace
+
 void ReleaseStationLocks(const std::string& station) {
   TAllReferences* all = AllReferences();
   if (!all) return;
-  for (int i = 0; i < all->Count(); ++i) ReleaseCollectionLocks(all->GetCollection(i), station);
+  const std::string owner = UpperCase(station);
+  std::set<std::pair<std::string, int32_t>> lost;
+  for (int i = 0; i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    if (TLockList* locks = c->GetOwnerLocks(owner, false))
+      for (int32_t e = 0; e < locks->GetCount(); ++e)
+        if (auto* entry = static_cast<TLockItem*>(locks->At(e)); entry->Kind == TLockItem::lkRecord)
+          lost.emplace(UpperCase(c->GetNameText()), entry->GetIdent());
+    ReleaseCollectionLocks(c, station);
+  }
+  // A station that held nothing keeps no entry: names of stations that come and go do not pile up.
+  if (lost.empty())
+    gLostWithConnection.erase(owner);
+  else
+    gLostWithConnection[owner] = std::move(lost);
+}
+
+bool LockLostWithConnection(const std::string& station, const std::string& collection, int32_t ident) {
+  auto it = gLostWithConnection.find(UpperCase(station));
+  if (it == gLostWithConnection.end() || it->second.erase({UpperCase(collection), ident}) == 0) return false;
+  if (it->second.empty()) gLostWithConnection.erase(it);
+  return true;
 }
 
 std::string GetUpLinkIPAddr(int32_t level) {

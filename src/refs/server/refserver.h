@@ -95,8 +95,14 @@ bool CollectionReadOnlyFor(TReferentCollection* collection, const std::string& s
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection);
 // The collection of a request; 405 for an unknown name. Nothing is created.
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded);
-// Releases every lock station holds in every registered collection.
+// Releases every lock station holds in every registered collection, as its
+// connection went; the record locks released are remembered for
+// LockLostWithConnection (those of an earlier connection forgotten).
 void ReleaseStationLocks(const std::string& station);
+// Whether station lost its record lock of ident in collection with its last
+// connection and has not been told since: true once per lost lock, for the
+// refusal of a write that needed it.
+bool LockLostWithConnection(const std::string& station, const std::string& collection, int32_t ident);
 // The class of a new item whose data a client writes: the class the data
 // name when it is registered, can be created and descends from the
 // collection's item class; the item class for data that name it or none. Any

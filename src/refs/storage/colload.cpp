@@ -256,7 +256,7 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
   if (!request.LockTable && LockedCount > 0)
     for (int32_t i = 0; i < GetCount(); ++i) {
       auto* item = Item(i);
-      if (item->HasFlag(TReferentItem::rfLocked)) request.LockIdents.push_back(item->GetIdent());
+      if (item->HoldsServerLock()) request.LockIdents.push_back(item->GetIdent());
     }
   request.OneItemIdent = OneItemIdent;
   request.NotLatest = force;

@@ -2,6 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -28,13 +33,55 @@ double XmlFloat(std::string_view text) {
   return StrToFloat(text, settings);
 }
 
+[[noreturn]] void OutOfRange(std::string_view text, const TTypeInfo* type, const std::string& range) {
+  throw EConvertError("'" + std::string(text) + "' is out of the range of " + type->Name + " (" + range + ")");
+}
+
+// A whole number the property's type holds: a file cannot put 70000 into a
+// SmallInt, where it would be cut to another value.
+int64_t OrdinalText(const TPropInfo* prop, std::string_view text) {
+  const int64_t value = StrToInt64(text);
+  const TTypeInfo* type = prop->PropType;
+  if (type != nullptr && type->MinValue <= type->MaxValue && (value < type->MinValue || value > type->MaxValue))
+    OutOfRange(text, type, std::to_string(type->MinValue) + ".." + std::to_string(type->MaxValue));
+  return value;
+}
+
+// A number the property's floating type holds: a Single turns 1e300 into
+// infinity, a currency cannot hold 1e30 at all.
+double FloatText(const TPropInfo* prop, std::string_view text) {
+  const double value = XmlFloat(text);
+  const TTypeInfo* type = prop->PropType;
+  if (type == nullptr) return value;
+  double limit = std::numeric_limits<double>::max();
+  const char* range = nullptr;
+  switch (type->FloatType) {
+    case ftSingle:
+      limit = std::numeric_limits<float>::max();
+      range = "about +-3.4e38";
+      break;
+    case ftCurr:
+      limit = 922337203685477.5807;
+      range = "+-922337203685477.5807";
+      break;
+    case ftComp:
+      limit = 9223372036854775807.0;
+      range = "+-9223372036854775807";
+      break;
+    default:
+      break;
+  }
+  if (range != nullptr && !(std::fabs(value) <= limit)) OutOfRange(text, type, range);
+  return value;
+}
+
 void AssignText(TObject& obj, const TPropInfo* prop, std::string_view text) {
   switch (prop->Kind) {
     case tkInteger:
-      SetOrdProp(&obj, prop, StrToInt(text));
+      SetOrdProp(&obj, prop, OrdinalText(prop, text));
       return;
     case tkInt64:
-      SetInt64Prop(&obj, prop, StrToInt64(text));
+      SetInt64Prop(&obj, prop, OrdinalText(prop, text));
       return;
     case tkChar:
     case tkWChar:
@@ -54,7 +101,8 @@ void AssignText(TObject& obj, const TPropInfo* prop, std::string_view text) {
         SetDateTime(obj, prop, text, TryStrToInt64(text, ms) ? static_cast<double>(ms) / 86400000.0 : XmlFloat(text));
         return;
       }
-      SetFloatProp(&obj, prop, XmlFloat(text));
+      if (prop->PropType == TypeInfo_TDate()) return SetDateTime(obj, prop, text, XmlFloat(text));
+      SetFloatProp(&obj, prop, FloatText(prop, text));
       return;
     case tkString:
     case tkLString:

@@ -16,8 +16,8 @@ namespace vq {
 // Assigns every attribute that names a published property (text converted by
 // the property's kind; a TDateTime number is milliseconds, as written) and
 // reads held sub-objects from child elements of their names. Conversion
-// failures (a date outside the years 1 to 9999 among them) raise
-// EConvertError or EPropertyConvertError.
+// failures (a date outside the years 1 to 9999, a number outside its type's
+// range among them) raise EConvertError or EPropertyConvertError.
 void ReadObjectFromXML(TObject& obj, const pugi::xml_node& node);
 // Clears collection and adds one item per child element of the last "Items"
 // child of node; nothing happens without one.

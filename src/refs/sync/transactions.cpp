@@ -42,7 +42,7 @@ TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) { return c == nullp
 // The item gives up its counted record lock: the commit released it on the server.
 void DropLocalLock(TReferentItem* item) {
   if (!item->HasFlag(TReferentItem::rfLocked)) return;
-  item->SetFlag(TReferentItem::rfLocked, false);
+  item->SetFlag(TReferentItem::rfLocked | TReferentItem::rfLockInTransaction, false);
   if (TReferentCollection* c = item->GetCollection()) c->UncountLock();
 }
 

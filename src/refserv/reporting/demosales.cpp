@@ -1,11 +1,14 @@
 #include "refserv/reporting/demosales.h"
 
+#include <cmath>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "domain/model/itemsof.h"
 #include "domain/olap/olapitems.h"
 #include "domain/olap/olapstatuses.h"
+#include "kernel/programcontext.h"
 #include "localdb/base/dataset.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
@@ -89,13 +92,31 @@ std::string CentsText(int32_t cents) { return Format("%d.%.2d", {cents / 100, ce
 
 }  // namespace
 
-std::vector<TDemoSale> DemoSalesHistory() {
+TDateTime DemoSalesUntil() {
+  const std::string kept = ProgramSettings().Value(kDemoSalesUntilSetting);
+  if (!kept.empty()) {
+    int year = 0, month = 0, day = 0;
+    char dash1 = 0, dash2 = 0;
+    std::istringstream in(kept);
+    in >> year >> dash1 >> month >> dash2 >> day;
+    TDateTime date;
+    if (!in || dash1 != '-' || dash2 != '-' || !TryEncodeDate(year, month, day, date) || in.peek() != EOF)
+      throw Exception(Format("Demo data: the last day of sales \"%s\" is not a date (yyyy-mm-dd)", {kept}));
+    return date;
+  }
+  const TDateTime today(std::floor(ProgramNow().Value()));
+  ProgramSettings().SetValue(kDemoSalesUntilSetting, FormatDateTime("yyyy-mm-dd", today));
+  return today;
+}
+
+std::vector<TDemoSale> DemoSalesHistory(TDateTime lastDay) {
+  constexpr int kDays = 90;
   const std::vector<std::string> dishes = DemoDishNames();
   const std::vector<std::string> restaurants = DemoHallRestaurantNames();
   std::mt19937 random(65);
   std::vector<TDemoSale> sales;
-  const double first = EncodeDate(2026, 9, 1).Value();
-  for (int day = 0; day < 90; ++day)
+  const double first = std::floor(lastDay.Value()) - (kDays - 1);
+  for (int day = 0; day < kDays; ++day)
     for (int n = 0; n < 40; ++n) {
       TDemoSale sale;
       sale.Dish = dishes[random() % dishes.size()];
@@ -197,12 +218,14 @@ std::string DemoCubeStructure(Tvq7OlapCube& cube) {
     dim->FPosition = positions[field->FAxis]++;
     dim->FFieldType = FieldTypeOf(column->Source);
     dim->FDimModifier = field->FDimModifier;
+    dim->FDimDictionary = field->FDimDictionary;
+    dim->FDimDictField = field->FDimDictField;
   }
   return structure.AsText();
 }
 
 void StoreDemoCubeData() {
-  const std::vector<TDemoSale> sales = DemoSalesHistory();
+  const std::vector<TDemoSale> sales = DemoSalesHistory(DemoSalesUntil());
   for (int32_t cube : DemoSalesCubes()) {
     // The structure the build leaves with the cube, which its reports read.
     auto* item = RefItemOf<Tvq7OlapCube>(kOlapCubesRefNo, cube);
@@ -228,7 +251,7 @@ void InitReportingDatabase(const std::string& connection) {
       "create table sales (dish varchar(60), restaurant varchar(40), waiter varchar(40), saledate timestamp, "
       "summa numeric(14,2), qnt numeric(10,3))",
       70);
-  const std::vector<TDemoSale> sales = DemoSalesHistory();
+  const std::vector<TDemoSale> sales = DemoSalesHistory(DemoSalesUntil());
   constexpr size_t kBatch = 400;
   for (size_t from = 0; from < sales.size(); from += kBatch) {
     std::string insert = "insert into sales values ";

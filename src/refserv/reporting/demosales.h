@@ -1,12 +1,17 @@
 // The demo chain's sales history and what the report server builds from it:
 // the rows of each sales cube's view, kept as the cube's built data by
 // --init-demo, and the sales table with the cubes' views written into a
-// reporting database by --init-reporting. The same history every time.
+// reporting database by --init-reporting. The history runs up to the day
+// the demo is made, so its reports show sales for their default periods;
+// the same day gives the same history.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "refserv/reportinghooks.h"
+#include "rtl/datetime.h"
 
 namespace vq {
 
@@ -21,9 +26,15 @@ struct TDemoSale {
   int32_t Qnt = 0;
 };
 
-// 90 days from 2026-09-01, 40 sales a day, by the four waiters in the two
-// restaurants with halls, of every demo dish.
-std::vector<TDemoSale> DemoSalesHistory();
+// The demo's last day of sales: the setting kDemoSalesUntilSetting
+// (reportinghooks.h) as a day, else today by the
+// program's clock, which the setting then keeps, so one run's parts agree
+// even across midnight. A setting that is not a date raises.
+TDateTime DemoSalesUntil();
+// The 90 days up to lastDay, 40 sales a day, by the four waiters in the two
+// restaurants with halls, of every demo dish; the same sales for any last day
+// but for their dates.
+std::vector<TDemoSale> DemoSalesHistory(TDateTime lastDay);
 // The demo cubes whose data the history gives.
 std::vector<int32_t> DemoSalesCubes();
 // The rows of a demo cube's view over the sales: a column per field, named
@@ -38,9 +49,9 @@ std::string DemoCubeStructure(Tvq7OlapCube& cube);
 // Stores each demo cube's structure as its blob "struct" and its rows as its built data on the demo report server
 // (the demo collections are loaded).
 void StoreDemoCubeData();
-// Writes the table "sales" and the views of the demo cubes into the
-// PostgreSQL database of the connection text, replacing them, and the bills
-// of the demo receipts (InitReportingBills).
+// Writes the table "sales" (up to DemoSalesUntil) and the views of the demo
+// cubes into the PostgreSQL database of the connection text, replacing them,
+// and the bills of the demo receipts (InitReportingBills).
 void InitReportingDatabase(const std::string& connection);
 // Replaces the tables printeddocuments and operationlog with the bills
 // printed for the demo receipts' order, and employees and roles with the

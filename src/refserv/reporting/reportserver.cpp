@@ -198,7 +198,7 @@ void BuildTree(const TReportServerSettings& settings, const TArrayOfConst& args,
   TCubeDimValues values;
   TFilterItems filters;
   try {
-    structure.LoadFromText(GetConstArgStr(args, 1, ""));
+    structure.LoadFromRequiredText(GetConstArgStr(args, 1, ""));
     const std::string dimValues = GetConstArgStr(args, 2, "");
     TMemoryStream stream;
     StringToStream(stream, dimValues);

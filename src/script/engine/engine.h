@@ -132,6 +132,7 @@ struct TAfterCallInfo {
 };
 
 struct TProgram;
+struct TCtx;
 
 class TScriptEngine {
  public:
@@ -221,6 +222,14 @@ class TScriptEngine {
   // "Runtime error text at row:col" of the last error, the engine's own line.
   std::string LastErrorText() const;
 
+  // For a native that waits (a network request): the milliseconds left of
+  // the running run's time bound, -1 when it has none or nothing runs.
+  int64_t RemainingMs() const;
+  // Asked by such a native while it waits: the yield hook and the time bound
+  // decide whether the run may go on. After false the native returns at
+  // once, and the run then ends as aborted or timed out. True when nothing runs.
+  bool KeepWaiting();
+
   // A global variable of the compiled program, case-insensitive; null if none.
   TValue* Global(std::string_view name);
   // The type name of a global ("INTEGER", "STRING", record types by name).
@@ -241,6 +250,7 @@ class TScriptEngine {
   std::unique_ptr<TProgram> program_;
   std::vector<TCompilerMessage> messages_;
   TRuntimeError error_;
+  TCtx* running_ = nullptr;  // the run under way, for natives that wait
   bool RunEntry(int procNo, std::vector<TValue>* args, TValue* result);
 };
 

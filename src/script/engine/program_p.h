@@ -115,6 +115,9 @@ struct TCtx {
   int Depth = 0;
   int MaxDepth = 0;
   int64_t Deadline = 0;  // 0: none
+  // Set when a waiting native was told to stop (KeepWaiting): the run ends
+  // with this code as soon as the native returns.
+  int StopCode = 0;
   // Statements (and units of long string work) until the next look at the
   // clock and the line hook.
   int64_t PollCredit = 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"
@@ -448,6 +449,12 @@ TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params) {
   ctx.Work(text);
   TNativeCall call(*ctx.Engine, params.data(), int(params.size()), &result);
   bool ok = true;
+  // A native that was told to stop waiting ends the run, whatever it answered.
+  auto stopIfAsked = [&ctx] {
+    if (ctx.StopCode == 0) return;
+    const int code = std::exchange(ctx.StopCode, 0);
+    AbortRun(ctx, code, "", code == erTimeout ? "Script timed out" : "Script aborted");
+  };
   try {
     p.Native_(call);
   } catch (const EScriptRaise&) {
@@ -457,12 +464,15 @@ TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params) {
   } catch (const EScriptMemoryLimit&) {
     throw;
   } catch (const Exception& e) {
+    stopIfAsked();
     ok = false;
     ctx.Raise(erException, e.Message(), e.Message(), e.ClassName());
   } catch (const std::exception& e) {
+    stopIfAsked();
     ok = false;
     ctx.Raise(erException, e.what(), e.what());
   }
+  stopIfAsked();
   if (p.Constructs && result.I != 0) {
     if (TMemoryMeter::Ceiling > 0 && TMemoryMeter::Live + kObjectCharge > TMemoryMeter::Ceiling) {
       if (TObject* object = HandleToObject(int32_t(result.I))) object->Free();
@@ -877,6 +887,13 @@ bool TScriptEngine::RunEntry(int procNo, std::vector<TValue>* args, TValue* resu
   ctx.MaxDepth = std::clamp(Limits.MaxDepth, 1, 2000);
   ctx.LineHook = static_cast<bool>(OnLine);
   if (Limits.TimeoutMs > 0) ctx.Deadline = NowMs(Limits) + Limits.TimeoutMs;
+  // A native may run this engine again (a nested run): the outer run is current again afterwards.
+  struct TRunning {
+    TCtx*& Slot;
+    TCtx* Outer;
+    TRunning(TCtx*& slot, TCtx* ctx) : Slot(slot), Outer(slot) { Slot = ctx; }
+    ~TRunning() { Slot = Outer; }
+  } running(running_, &ctx);
   ctx.CurProc = procNo;
   ctx.CurPos = p.Pos;
   ctx.CurRow = p.Row;
@@ -926,6 +943,21 @@ bool TScriptEngine::RunEntry(int procNo, std::vector<TValue>* args, TValue* resu
   } catch (const std::length_error&) {
     return fail(erMemoryLimit, "", "Out of memory", &ctx);
   }
+}
+
+int64_t TScriptEngine::RemainingMs() const {
+  if (running_ == nullptr || running_->Deadline == 0) return -1;
+  return std::max<int64_t>(0, running_->Deadline - NowMs(Limits));
+}
+
+bool TScriptEngine::KeepWaiting() {
+  if (running_ == nullptr) return true;
+  if (running_->StopCode != 0) return false;
+  if (OnYield && !OnYield(*this))
+    running_->StopCode = erAborted;
+  else if (running_->Deadline != 0 && NowMs(Limits) >= running_->Deadline)
+    running_->StopCode = erTimeout;
+  return running_->StopCode == 0;
 }
 
 std::string TScriptEngine::LastErrorText() const {

@@ -131,7 +131,7 @@ void TfmMcrScript::showEvent(QShowEvent* event) {
   const size_t before = model_->Lines().size();
   model_->Show();
   if (model_->Lines().size() != before) ShowLines();
-  QDialog::showEvent(event);
+  TScriptEditorForm::showEvent(event);
 }
 
 const std::vector<std::string>& TfmMcrScript::Lines() const { return model_->Lines(); }

@@ -24,8 +24,6 @@ tErrorDescr eCorrectPriceFormula{
 
 namespace {
 
-const char* const kCaptionPrefix[] = {"Unknown", "Price", "Consum", "Bonus", "Const", "COST", "LoLimit"};
-
 bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 std::string TrimRightBreaks(std::string s) {
@@ -109,7 +107,7 @@ void TPriceFormulaModel::RefreshLists() {
         }
       }
       TFormulaListItem entry;
-      entry.Caption = kCaptionPrefix[ref] + std::to_string(item->GetItemCode());
+      entry.Caption = FormulaVarCaption(item, ref);
       entry.Key = FormulaVarName(item->GetIdent(), ref);
       entry.Detail = item->GetName() + " (" + GetEnumCaption(TypeInfoOf<TFormulaRef>(), ref) + ")";
       entry.Item = item;

@@ -14,6 +14,8 @@
 
 #include "core/text/localize.h"
 #include "script/qt/codeeditor.h"
+#include "ui/formplacement.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -77,6 +79,28 @@ TScriptEditorForm::TScriptEditorForm(const char* formName, const char* editorNam
   });
   editor_->installEventFilter(this);
   resize(640, 480);
+
+  // The form's name is its class name without the leading "T"; the store
+  // files it under the class name, as every window of the program does.
+  const std::string className = formName;
+  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_->SetName(className.size() > 1 && className[0] == 'T' ? className.substr(1) : className);
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = className;
+}
+
+TScriptEditorForm::~TScriptEditorForm() {
+  if (store_->Active()) store_->Store();
+  // The component owns the store.
+  delete storeComponent_;
+}
+
+void TScriptEditorForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!store_->Active()) store_->SetActive(true);
 }
 
 void TScriptEditorForm::ShowLines() {

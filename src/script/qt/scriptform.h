@@ -1,8 +1,9 @@
 // The form both script editors share: a code editor over a model's lines,
 // the compiler's messages below it and Compile, OK and Cancel. A model may
 // hold a fixed first line (a declaration or a header): edits that touch it
-// are put back, and Enter on it moves down instead of splitting it. GUI
-// thread only.
+// are put back, and Enter on it moves down instead of splitting it. Its
+// store keeps the window's placement in "user.ini" under the form's class
+// name. GUI thread only.
 #pragma once
 
 #include <QDialog>
@@ -16,8 +17,13 @@ class QsciScintilla;
 
 namespace vq {
 
+class TvqFormComponent;
+class TvqPropertiesStore;
+
 class TScriptEditorForm : public QDialog {
  public:
+  // Keeps the window's placement for the next run.
+  ~TScriptEditorForm() override;
   QsciScintilla* Editor() const { return editor_; }
   QListWidget* Messages() const { return messages_; }
   // Compile: the model's check; its messages are listed.
@@ -41,6 +47,8 @@ class TScriptEditorForm : public QDialog {
   void TextChanged();
   void ShowMessages(const std::vector<std::string>& messages);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The first showing restores the placement kept last time.
+  void showEvent(QShowEvent* event) override;
 
   QsciScintilla* editor_ = nullptr;
   QListWidget* messages_ = nullptr;
@@ -50,6 +58,9 @@ class TScriptEditorForm : public QDialog {
 
  private:
   bool showing_ = false;
+  // The store's owner: the form as its store sees it; it owns the store.
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
 };
 
 }  // namespace vq

@@ -17,6 +17,7 @@
 #include "refs/sync/refremote.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -26,10 +27,8 @@ namespace fs = std::filesystem;
 
 bool WriteAliasFile(const std::string& folder, const std::string& name, const TvqAliases& aliases) {
   if (aliases.PropertyCount() == 0) return false;
-  std::ofstream out(fs::path(folder) / name, std::ios::binary | std::ios::trunc);
-  const std::string text = aliases.GetAsText();
-  out.write(text.data(), std::streamsize(text.size()));
-  return bool(out);
+  WriteFileDurably((fs::path(folder) / name).string(), aliases.GetAsText(), TFileSync::No);
+  return true;
 }
 
 // Runs write once per translation language (0 main, 1 alternative), with

@@ -99,8 +99,10 @@
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 #include "script/commonns.h"
 #include "script/guins.h"
+#include "script/httpns.h"
 #include "script/mcrexecutor.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/qt/guiscreen.h"
@@ -176,8 +178,7 @@ void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec))
     std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  WriteFileDurably(fileName, bytes);
 }
 
 bool ReadFileBytes(const std::string& fileName, std::string& bytes) {
@@ -201,11 +202,11 @@ void Download(const std::string& server, const std::string& function, const TArr
     ok = false;
   }
   ClearRPCValues(results);
-  if (ok)
-    FailedDownloads().erase(fileName);
-  else
-    FailedDownloads().insert(fileName);
+  // Failed until its bytes are on the disk: a file that could not be written
+  // is never uploaded over the server's copy.
+  FailedDownloads().insert(fileName);
   WriteFileBytes(fileName, bytes);
+  if (ok) FailedDownloads().erase(fileName);
 }
 
 // show: a failure is shown to the user; otherwise (the exit's upload, when
@@ -436,6 +437,7 @@ void LoadManagerIniSettings(const TCustomIniFile& ini) {
   SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
   LoadOlapWindowSettings(ini);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
+  script::LoadScriptHttpSettings(ini);
 }
 
 void FetchServerSettingsFiles() {

@@ -61,6 +61,10 @@ class TItemListWatch : public TComponent {
     if (component != watched_ || operation != opRemove) return;
     watched_ = nullptr;
     if (window_ == nullptr) return;
+    if (auto* list = qobject_cast<TfmItemListBase*>(window_.data())) {
+      list->Orphan();
+      return;
+    }
     window_->hide();
     window_->deleteLater();
   }

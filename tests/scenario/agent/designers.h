@@ -1,0 +1,22 @@
+// The agent's commands for designers and the windows they open: the mouse on
+// a designer's canvas (hover, spot, drag), keys to the focused widget, a file
+// chosen in a file dialog, a printer chosen in a print dialog, and the text
+// of a window's grid or headers. Each acts through the real widgets with
+// QTest's events, as the other commands do. GUI thread only.
+#pragma once
+
+#include <string>
+
+namespace vq::scenario {
+
+class TAgentCall;
+
+std::string Hover(TAgentCall& call);
+std::string Spot(TAgentCall& call);
+std::string Drag(TAgentCall& call);
+std::string Keys(TAgentCall& call);
+std::string ChooseFile(TAgentCall& call);
+std::string ListOf(TAgentCall& call);
+std::string ReadTable(TAgentCall& call);
+
+}  // namespace vq::scenario
