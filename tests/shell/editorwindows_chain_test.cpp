@@ -232,7 +232,6 @@ TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList)
   RunLoopUntil([&] { return (row = form.Inspector().FindRow("VisualType_BColor")) != nullptr; });
   const QModelIndex cell = view->IndexOf(row, 1);
   EXPECT_EQ(view->model()->data(cell).toString().toStdString(), "Empty Color");
-  EXPECT_EQ(view->model()->data(cell, Qt::EditRole).toString().toStdString(), "536870911");
   // The caption column holds its captions in full.
   const QFontMetrics metrics(view->font());
   EXPECT_GE(view->header()->sectionSize(0),
@@ -244,6 +243,7 @@ TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList)
   ASSERT_GT(combo->count(), 16);
   EXPECT_EQ(combo->itemText(0).toStdString(), "Empty Color");
   EXPECT_EQ(combo->currentText().toStdString(), "Empty Color");
+  EXPECT_EQ(combo->currentData().toString().toStdString(), "536870911");
   EXPECT_GE(combo->findText(QStringLiteral("Money Green")), 0);
   const int red = combo->findText(QStringLiteral("Red"));
   ASSERT_GE(red, 0);

@@ -248,7 +248,10 @@ QString ComboEditValue(const QComboBox& combo) {
 }
 
 void SetComboEditValue(QComboBox& combo, const QString& value) {
-  const int at = combo.property(kComboValueData).toBool() ? combo.findData(value) : combo.findText(value);
+  // A list of values takes a value as its data or as the text it shows for
+  // it (a row may read a value by its name).
+  int at = combo.property(kComboValueData).toBool() ? combo.findData(value) : -1;
+  if (at < 0) at = combo.findText(value);
   if (at >= 0) {
     combo.setCurrentIndex(at);
   } else if (combo.isEditable()) {

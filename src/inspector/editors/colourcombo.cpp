@@ -11,7 +11,6 @@
 #include <cstdio>
 
 #include "core/text/localize.h"
-#include "domain/model/basetypes.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/propreg.h"
 #include "inspector/domainrows/fixedlists.h"
@@ -56,6 +55,7 @@ QWidget* MakeColourCombo(QWidget* parent, TvqPropertyEditor*, const std::functio
 
 QVariant ColourDecoration(const std::string& value) {
   std::int32_t colour = 0;
+  if (SameText(Trim(value), EmptyColourText())) return ColourSwatch(kEmptyColour);
   if (!TryStrToInt(Trim(value), colour)) return {};
   return ColourSwatch(colour);
 }
@@ -70,7 +70,7 @@ std::vector<std::pair<std::string, std::int32_t>> ColourList() {
   std::stable_sort(list.begin(), list.end(), [&collator](const auto& a, const auto& b) {
     return collator.compare(QString::fromStdString(a.first), QString::fromStdString(b.first)) < 0;
   });
-  list.insert(list.begin(), {SpacedName("EmptyColor"), kEmptyColour});
+  list.insert(list.begin(), {EmptyColourText(), kEmptyColour});
   for (const auto& [caption, value] : ColourMappingEntries())
     list.emplace_back(caption, static_cast<std::int32_t>(value));
   return list;
@@ -133,8 +133,6 @@ void RegisterColourEditProperties() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The visual items' colours are a type of the domain's own, edited as every colour is.
-  RegisterPropertyEditor(vcl::TypeInfo_TColor(), nullptr, "", TColourWithMappingsProperty::StaticEditorClass());
   RegisterInPlaceEditor(TvqColorComboBoxProperties(), &MakeColourCombo);
   RegisterValueDecoration(TvqColorComboBoxProperties(), &ColourDecoration);
   RegisterValueText(TvqColorComboBoxProperties(), &ColourValueText);

@@ -19,9 +19,6 @@ namespace vq {
 
 class TvqPropertyEditor;
 
-// The colour value that means no colour.
-inline constexpr std::int32_t kEmptyColour = 0x1FFFFFFF;
-
 // The program's colour list: "Empty Color" first, then the standard colours
 // by name (words spaced and translated) in the user's order, then the colour
 // mappings; each with its value.
