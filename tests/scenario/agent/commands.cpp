@@ -338,8 +338,16 @@ std::string Set(TAgentCall& call) {
     typed = combo->lineEdit();
   else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor); spin != nullptr && spin->findChild<QLineEdit*>())
     typed = spin->findChild<QLineEdit*>();
-  if (OpenCellEditor(*view, cell) == editor) QTest::keyClick(typed, Qt::Key_Return);
-  return "OK";
+  if (OpenCellEditor(*view, cell) != editor) return "OK";
+  QTest::keyClick(typed, Qt::Key_Return);
+  // The view commits what Enter handed on from a queued call, which asks the
+  // window's owner (a refused lock shows its dialog there), and closes the
+  // editor after it: the command ends once the value went in.
+  return call.Then([editor = QPointer<QWidget>(editor), caption](std::string& missing) -> std::optional<std::string> {
+    missing = "the value of the row \"" + S(caption) + "\" was not committed";
+    if (!editor.isNull() && editor->isVisible()) return std::nullopt;
+    return "OK";
+  });
 }
 
 std::string Inspect(TAgentCall& call) {
