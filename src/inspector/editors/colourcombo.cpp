@@ -14,6 +14,7 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/propreg.h"
 #include "inspector/domainrows/fixedlists.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -71,6 +72,9 @@ std::vector<std::pair<std::string, std::int32_t>> ColourList() {
     return collator.compare(QString::fromStdString(a.first), QString::fromStdString(b.first)) < 0;
   });
   list.insert(list.begin(), {EmptyColourText(), kEmptyColour});
+  // The mappings are reference items: a designer run without the references
+  // lists the colours alone.
+  if (AllReferences() == nullptr) return list;
   for (const auto& [caption, value] : ColourMappingEntries())
     list.emplace_back(caption, static_cast<std::int32_t>(value));
   return list;
