@@ -191,13 +191,13 @@ void BuildModifiers(TDemoBuilder& b) {
 constexpr const char* kDemoPropertyCaptions =
     "[Main=Main data]//What every item has\n"
     "ActiveHierarchy=Active hierarchy\nAltName=Alternative name\nAltShortName=Alternative short name\n"
-    "ExtCode=External code\nGUIDString=GUID\nItemIdent=Ident\nItemKind=Kind\nSaleObjectType=Sold as\n"
+    "ExtCode=External code\nGUIDString=GUID\nItemIdent=Ident\nItemKind=Item kind\nSaleObjectType=Sold as\n"
     "ShortName=Short name\nOvalisPreset=Preset level\nEditRight=Edit right\nRightLvl=Right level\n"
     "[Classification=Classification]//Where the item stands among the others\n"
     "AssignChildsOnServer=Assign children on the server\nCategPath=Category "
     "path\nMainParentIdent=Parent\nParent\nSortNum=Sort order\n"
-    "HighLevelGroup1=Top group 1\nHighLevelGroup2=Top group 2\nHighLevelGroup3=Top group 3\n"
-    "HighLevelGroup4=Top group 4\nRecommendedMenuItems=Recommended dishes\nCLASSIFICATORGROUPS^=Classifications\n"
+    "HighLevelGroup1=High level group1\nHighLevelGroup2=High level group2\nHighLevelGroup3=High level group3\n"
+    "HighLevelGroup4=High level group4\nRecommendedMenuItems=Recommended dishes\nCLASSIFICATORGROUPS^=Classifications\n"
     // Shown with a class's own "Prices" group, whose caption it shares.
     "[Money=Prices]//How the dish is sold\n"
     "OpenPrice=Open price\nMoneyRoundRule=Money rounding\nTaxDishType=Fiscal group\nComboDiscount=Combo discount\n"
