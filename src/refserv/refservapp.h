@@ -87,7 +87,6 @@ class TRefServApp {
 
  private:
   void HoldDataFolder();
-  void PublishHTTPPort();
   // What a commit keeps besides its database transaction: the history rows
   // and the file-kept collections' record, in one SQLite transaction with
   // the log's append; answers the point its answer waits for.
