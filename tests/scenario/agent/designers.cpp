@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
@@ -145,7 +146,14 @@ std::string ChooseFile(TAgentCall& call) {
   QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(name, Q(call.Rest()));
   QTest::keyClick(name, Qt::Key_Return);
-  return "OK";
+  // The program's file dialogs live on the stack of the call that asks: once
+  // the dialog is gone that call has returned and the program has written or
+  // read the file, so a caller finds it whole.
+  return call.Then([dialog = QPointer<QFileDialog>(dialog)](std::string& missing) -> std::optional<std::string> {
+    missing = "the file dialog is still open";
+    if (dialog) return std::nullopt;
+    return "OK";
+  });
 }
 
 std::string ListOf(TAgentCall& call) {
