@@ -110,11 +110,11 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
   // yet) go as Undo takes them back: sent first, they would stay on the
   // server as deleted items.
   if (!items.empty() && !window_.ReadOnly() && !window_.RecycleBin() && DraftsHoldEveryPendingAction(items)) {
-    if (!host_.Policy().BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+    if (!host_.Policies().Delete->BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
     return window_.UndoChanges();
   }
   if (!window_.sendModified(false) || items.empty() || window_.ReadOnly() || window_.RecycleBin()) return false;
-  if (!host_.Policy().BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+  if (!host_.Policies().Delete->BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
     window_.Inspector().RemoveInspectedObject(item);
     std::vector<TReferentItem*>& selected = host_.EditRows().Selected();

@@ -5,7 +5,7 @@
 
 namespace vq {
 
-class IRefEditPolicy;
+struct TRefEditPolicies;
 class TRefEditRows;
 class TReferentItem;
 
@@ -25,7 +25,7 @@ class IRefEditHost {
   // Makes the "Properties" tab current when it shows.
   virtual void ShowPropertiesTab() = 0;
   // The form's rules.
-  virtual IRefEditPolicy& Policy() = 0;
+  virtual const TRefEditPolicies& Policies() = 0;
 };
 
 }  // namespace vq

@@ -64,7 +64,7 @@ TReferentItem* TRefEditTransfer::AddNewGroup(TReferentCollection* collection, TC
   TReferentItem* group = nullptr;
   try {
     SetRefTransactionActive(true);
-    group = collection->CreateNewItem(host_.Policy().NewGroupIdent(collection, cls, parent), cls);
+    group = collection->CreateNewItem(host_.Policies().Make->NewGroupIdent(collection, cls, parent), cls);
     if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
       node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
     window_.ItemCreated(group);
