@@ -129,22 +129,61 @@ struct TfmRefEdit::TPatterns {
   }
 };
 
-// What the window's parts may touch of it beyond its public operations.
-class TfmRefEdit::THost final : public IRefEditHost {
+// What the window's parts need of it: the one object that implements
+// their interfaces.
+class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditCommandHost {
  public:
   explicit THost(TfmRefEdit& window) : window_(window) {}
-  TRefEditRows& EditRows() override { return window_.rows_; }
+
+  // --- both parts
+  TvqClassTree* Tree() override { return window_.Tree(); }
+  const TRefEditPolicies& Policies() override { return window_.policies_; }
   void Changed() override { window_.Changed(); }
+  void DropQueuedReports(TReferentItem* item) override { window_.notifications_.DropItem(item); }
+
+  // --- the transfer
+  TvqTab* CurrentTab() override { return window_.CurrentTab(); }
+  bool ReadOnly() const override { return window_.ReadOnly(); }
+  bool RecycleBin() const override { return window_.RecycleBin(); }
+  TRefEditRows& EditRows() override { return window_.rows_; }
+  TRefEditSession& Session() override { return window_.session_; }
+  bool StartNewSelection() override { return window_.StartNewSelection(); }
+  bool SendModified() override { return window_.sendModified(false); }
+  bool UndoChanges() override { return window_.UndoChanges(); }
+  bool CommitTransaction() override { return window_.CommitTransaction(); }
+  void RollbackTransaction() override { window_.RollbackTransaction(); }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    return window_.CreateNewItem(collection, cls, owner, source, key);
+  }
+  TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
+                          bool withSubItems) override {
+    return window_.CopyItem(collection, source, owner, withSubItems);
+  }
+  void LinkNewItem(TReferentItem* owner, TReferentItem* item) override { window_.LinkNewItem(owner, item); }
+  int RestoreStatus(TReferentItem* item) override { return window_.RestoreStatus(item); }
+  void BeginUpdate() override { window_.BeginUpdate(); }
+  void EndUpdate() override { window_.EndUpdate(); }
+  void UpdateTabs() override { window_.UpdateTabs(); }
+  void RedrawRows() override { window_.drawListItems(); }
+  void UpdateInspection() override { window_.updateInspection(); }
+  void Uninspect(TReferentItem* item) override { window_.Inspector().RemoveInspectedObject(item); }
   void RemoveFromViews(TReferentItem* item) override {
     window_.RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
   }
   void DeleteOne(TReferentItem* item) override { window_.DeleteItem(item); }
-  void DropQueuedReports(TReferentItem* item) override { window_.notifications_.DropItem(item); }
   void ShowPropertiesTab() override {
     if (const int properties = window_.tabSet_.VisiblePropertiesTab(); properties >= 0)
       window_.tabSet_.SetIndex(properties);
   }
-  const TRefEditPolicies& Policies() override { return window_.policies_; }
+
+  // --- the command set
+  const std::vector<TvqTab>& Tabs() override { return window_.Tabs(); }
+  TObject* Classifier() override { return window_.Classifier(); }
+  TvqViewMode ViewMode() const override { return window_.ViewMode(); }
+  TAddActionFacts FactsOf(TvqAddAction& action) override { return AddActionFactsOf(window_, action); }
+  bool ConfirmFindReset() override { return window_.ConfirmFindReset(); }
+  void FocusInspectorOn(TReferentItem* created) override { window_.FocusInspectorOn(created); }
 
  private:
   TfmRefEdit& window_;
@@ -153,8 +192,8 @@ class TfmRefEdit::THost final : public IRefEditHost {
 TfmRefEdit::TfmRefEdit()
     : inspector_(std::make_unique<TvqInspectorModel>()),
       host_(std::make_unique<THost>(*this)),
-      transfer_(*this, *host_),
-      commandSet_(*this, transfer_, *host_),
+      transfer_(*host_),
+      commandSet_(*host_, transfer_),
       commands_(std::make_unique<TRefEditCommands>(*this)) {
   SetRules(ownRules_);
 }
