@@ -251,13 +251,10 @@ TEST(AddCommands, RecycleBinAndRecoverStates) {
 }
 
 // A window over named currencies in memory.
-class TfmCurrencies : public TRefEditPolicyForm {
+class TfmCurrencies : public TfmRefEdit {
  public:
   explicit TfmCurrencies(TReferentCollection* collection) : collection_(collection) {}
   std::string FormClassName() const override { return "TfmCurrencies"; }
-  // Currencies name their types as parent collection, which this test has
-  // none of: the form makes them without an owner.
-  bool TabOffersCreate(const TvqTab&) override { return true; }
   void InitForm() override {
     SetCollections({collection_});
     TfmRefEdit::InitForm();
@@ -265,6 +262,20 @@ class TfmCurrencies : public TRefEditPolicyForm {
 
  private:
   TReferentCollection* collection_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCurrencies, TRefEditRules> {
+   public:
+    using TFormRules<TfmCurrencies, TRefEditRules>::TFormRules;
+
+    // Currencies name their types as parent collection, which this test has
+    // none of: the form makes them without an owner.
+    bool TabOffersCreate(const TvqTab&) override { return true; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class Commands : public ::testing::Test {

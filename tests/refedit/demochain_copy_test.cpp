@@ -93,7 +93,17 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
 // The dishes editor of a form whose dishes need no category chosen.
 class TfmTestOwnedDishes : public TfmTestDishes {
  public:
-  bool TabOffersCreate(const TvqTab&) override { return true; }
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTestOwnedDishes, TfmTestDishes::TRules> {
+   public:
+    using TFormRules<TfmTestOwnedDishes, TfmTestDishes::TRules>::TFormRules;
+
+    bool TabOffersCreate(const TvqTab&) override { return true; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The add command, a copy into the tab and a transfer under a group, each
@@ -330,7 +340,17 @@ TEST_F(EditorChainCopies, AFiscalGroupsReferringItemsListItsDishes) {
 // The menu editor whose add commands may work in overview mode.
 class TfmTestOverviewMenu : public TfmTestMenu {
  public:
-  bool AllowAddInOverview(const TvqTab&) override { return true; }
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTestOverviewMenu, TfmTestMenu::TRules> {
+   public:
+    using TFormRules<TfmTestOverviewMenu, TfmTestMenu::TRules>::TFormRules;
+
+    bool AllowAddInOverview(const TvqTab&) override { return true; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The place of the dishes tab among a window's tabs; -1 without one.

@@ -124,7 +124,7 @@ class TfmTestCurrencies : public TfmRefEdit {
 };
 
 // The dishes editor, without tree.
-class TfmTestDishes : public TRefEditPolicyForm {
+class TfmTestDishes : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmTestDishes";
   std::string FormClassName() const override { return kFormName; }
@@ -135,7 +135,7 @@ class TfmTestDishes : public TRefEditPolicyForm {
 };
 
 // The menu editor: the category tree with a tab per leaf collection.
-class TfmTestMenu : public TRefEditPolicyForm {
+class TfmTestMenu : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmTestMenu";
   std::string FormClassName() const override { return kFormName; }
@@ -148,10 +148,20 @@ class TfmTestMenu : public TRefEditPolicyForm {
 // The menu editor whose dishes tab applies only to categories of odd ident.
 class TfmTestOddMenu : public TfmTestMenu {
  public:
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
-    if (group != nullptr && tab.Collection->GetRefID() == kMenuItemsRefNo && group->GetIdent() % 2 == 0) return false;
-    return TfmTestMenu::TabAppliesToItem(tab, group);
-  }
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTestOddMenu, TfmTestMenu::TRules> {
+   public:
+    using TFormRules<TfmTestOddMenu, TfmTestMenu::TRules>::TFormRules;
+
+    bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+      if (group != nullptr && tab.Collection->GetRefID() == kMenuItemsRefNo && group->GetIdent() % 2 == 0) return false;
+      return TfmTestMenu::TRules::TabAppliesToItem(tab, group);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The menu editor with its root node or flatness set by the form.

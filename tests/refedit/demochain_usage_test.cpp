@@ -249,7 +249,17 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
 // The dishes window that hides their fiscal group.
 class TfmTestMenuNoFiscal : public TfmTestMenu {
  public:
-  bool ShowProperty(const std::string& name) override { return name != "TaxDishType"; }
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTestMenuNoFiscal, TfmTestMenu::TRules> {
+   public:
+    using TFormRules<TfmTestMenuNoFiscal, TfmTestMenu::TRules>::TFormRules;
+
+    bool ShowProperty(const std::string& name) override { return name != "TaxDishType"; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // A fiscal group dropped on a dish becomes the dish's fiscal group, saved at

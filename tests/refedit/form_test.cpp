@@ -36,7 +36,7 @@ class TCountingOwner : public IRefEditOwner {
 };
 
 // A window over a collection the test makes, with a caption image.
-class TfmProbe : public TRefEditPolicyForm {
+class TfmProbe : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmProbe";
   explicit TfmProbe(TReferentCollection* collection = nullptr, int image = -1)
@@ -50,13 +50,24 @@ class TfmProbe : public TRefEditPolicyForm {
     caption = "Currencies";
     imageIndex = image_;
   }
-  bool AllowEditProperty(const std::string& name) override { return true; }
-  std::string HiddenPropPatternsText() override { return patterns; }
   std::string patterns;
 
  private:
   TReferentCollection* collection_;
   int image_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmProbe, TRefEditRules> {
+   public:
+    using TFormRules<TfmProbe, TRefEditRules>::TFormRules;
+
+    bool AllowEditProperty(const std::string& name) override { return true; }
+    std::string HiddenPropPatternsText() override { return form_.patterns; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TEST(RefEditForm, StorePrefixesAndCaptions) {
@@ -250,7 +261,7 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
 
 // A window over dishes, each with a button face, whose form offers the
 // buttons view or not.
-class TfmButtonsProbe : public TRefEditPolicyForm {
+class TfmButtonsProbe : public TfmRefEdit {
  public:
   TfmButtonsProbe(TReferentCollection* collection, bool buttons) : collection_(collection), buttons_(buttons) {}
   std::string FormClassName() const override { return "TfmButtonsProbe"; }
@@ -258,11 +269,22 @@ class TfmButtonsProbe : public TRefEditPolicyForm {
     SetCollections({collection_});
     TfmRefEdit::InitForm();
   }
-  bool AllowedViewMode(TvqViewMode mode) override { return mode != vmButtons || buttons_; }
 
  private:
   TReferentCollection* collection_;
   bool buttons_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmButtonsProbe, TRefEditRules> {
+   public:
+    using TFormRules<TfmButtonsProbe, TRefEditRules>::TFormRules;
+
+    bool AllowedViewMode(TvqViewMode mode) override { return mode != vmButtons || form_.buttons_; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The buttons view chosen in one window comes back in the next only where
@@ -398,11 +420,22 @@ class TEventTypes : public QObject {
 class TfmCountingProbe : public TfmProbe {
  public:
   using TfmProbe::TfmProbe;
-  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
-    ++captions;
-    return IRefEditPolicy::GetItemCaption(item, inherited);
-  }
   int captions = 0;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCountingProbe, TfmProbe::TRules> {
+   public:
+    using TFormRules<TfmCountingProbe, TfmProbe::TRules>::TFormRules;
+
+    std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+      ++form_.captions;
+      return IRefEditRowPolicy::GetItemCaption(item, inherited);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The list over 2,000 rows asks for the captions of the rows in sight only:

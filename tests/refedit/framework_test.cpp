@@ -29,7 +29,7 @@ namespace {
 
 void Rename(TObject* item, const std::string& name) { SetStrProp(item, item->ClassType()->FindProperty("Name"), name); }
 
-class TfmFrameworkProbe : public TRefEditPolicyForm {
+class TfmFrameworkProbe : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmFrameworkProbe";
   explicit TfmFrameworkProbe(std::vector<TObject*> collections) : collections_(std::move(collections)) {}
@@ -38,15 +38,8 @@ class TfmFrameworkProbe : public TRefEditPolicyForm {
     SetCollections(collections_);
     TfmRefEdit::InitForm();
   }
-  // Currencies name their type as parent collection: only tabs the form
-  // says so of create without an owner chosen.
-  bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || IRefEditPolicy::TabOffersCreate(tab); }
   bool OffersCreate = true;
-  bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return NeedsSaved; }
   bool NeedsSaved = false;
-  void SetupTab(TvqTab& tab) override {
-    if (OnSetupTab) OnSetupTab(tab);
-  }
   std::function<void(TvqTab&)> OnSetupTab;
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
@@ -55,11 +48,31 @@ class TfmFrameworkProbe : public TRefEditPolicyForm {
     return item;
   }
   std::function<void(TReferentItem*)> OnCreated;
-  bool AllowAddInOverview(const TvqTab&) override { return AddInOverview; }
   bool AddInOverview = false;
 
  private:
   std::vector<TObject*> collections_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmFrameworkProbe, TRefEditRules> {
+   public:
+    using TFormRules<TfmFrameworkProbe, TRefEditRules>::TFormRules;
+
+    // Currencies name their type as parent collection: only tabs the form
+    // says so of create without an owner chosen.
+    bool TabOffersCreate(const TvqTab& tab) override {
+      return form_.OffersCreate || IRefEditMakePolicy::TabOffersCreate(tab);
+    }
+    bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return form_.NeedsSaved; }
+    void SetupTab(TvqTab& tab) override {
+      if (form_.OnSetupTab) form_.OnSetupTab(tab);
+    }
+    bool AllowAddInOverview(const TvqTab&) override { return form_.AddInOverview; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Two collections of currencies in memory.
@@ -184,7 +197,7 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
 TReferentCollection* gCurrencyTypes = nullptr;
 
 // The chooser of currency types: lists the types collection of the test.
-class TfmTypeChooser : public TRefEditPolicyForm {
+class TfmTypeChooser : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmTypeChooser";
   std::string FormClassName() const override { return kFormName; }
@@ -198,13 +211,24 @@ class TfmTypeChooser : public TRefEditPolicyForm {
 class TfmOwnerProbe : public TfmFrameworkProbe {
  public:
   using TfmFrameworkProbe::TfmFrameworkProbe;
-  bool AcceptOwnerCandidate(TReferentItem* item) override { return item->GetIdent() == 2; }
   // Types hold no classifier helper here: the links are only recorded (a
   // root of ident 0 links nothing).
   void LinkNewItem(TReferentItem* owner, TReferentItem* item) override {
     if (owner != nullptr && owner->GetIdent() != 0) linked.emplace_back(owner, item);
   }
   std::vector<std::pair<TReferentItem*, TReferentItem*>> linked;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmOwnerProbe, TfmFrameworkProbe::TRules> {
+   public:
+    using TFormRules<TfmOwnerProbe, TfmFrameworkProbe::TRules>::TFormRules;
+
+    bool AcceptOwnerCandidate(TReferentItem* item) override { return item->GetIdent() == 2; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // A currency names the currency types as its parent collection: a tab that

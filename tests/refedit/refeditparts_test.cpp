@@ -150,7 +150,7 @@ TEST(RefEditRows, BrowseModesAndFindFilter) {
 
 // A window over a collection of currencies that records what its delete
 // run looked like from inside.
-class TPartsWindow : public TRefEditPolicyForm {
+class TPartsWindow : public TfmRefEdit {
  public:
   explicit TPartsWindow(TReferentCollection* collection) : collection_(collection) {}
   std::string FormClassName() const override { return "TPartsWindow"; }
@@ -158,9 +158,6 @@ class TPartsWindow : public TRefEditPolicyForm {
     SetCollections({collection_});
     TfmRefEdit::InitForm();
   }
-  bool TabOffersCreate(const TvqTab&) override { return offersCreate; }
-  // The user picks no owner.
-  TReferentItem* GetTabRootItem(const TvqTab&) override { return nullptr; }
   bool offersCreate = true;
   // The items the form's own deletion took, whether the run said it
   // deletes meanwhile, and the item it refuses.
@@ -178,6 +175,20 @@ class TPartsWindow : public TRefEditPolicyForm {
 
  private:
   TReferentCollection* collection_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TPartsWindow, TRefEditRules> {
+   public:
+    using TFormRules<TPartsWindow, TRefEditRules>::TFormRules;
+
+    bool TabOffersCreate(const TvqTab&) override { return form_.offersCreate; }
+    // The user picks no owner.
+    TReferentItem* GetTabRootItem(const TvqTab&) override { return nullptr; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class RefEditWindowParts : public uitest::GuiFixture {

@@ -359,7 +359,7 @@ TEST_F(LinkTab, SortItemsOrdersByTheArrangeStyle) {
 
 // A window whose only tab links into collection A: A's changes reach the
 // window while the tab holds the entry, once, and no longer after.
-class TfmLinkProbe : public TRefEditPolicyForm {
+class TfmLinkProbe : public TfmRefEdit {
  public:
   explicit TfmLinkProbe(TReferentCollection* rows) : rows_(rows) {}
   std::string FormClassName() const override { return "TfmLinkProbe"; }
@@ -367,15 +367,26 @@ class TfmLinkProbe : public TRefEditPolicyForm {
     SetCollections({rows_});
     TfmRefEdit::InitForm();
   }
-  void SetupTab(TvqTab& tab) override {
-    tab.SetLinkPropName("Target");
-    tab.SetTagPropName("Kind");
-    tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
-    tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
-  }
 
  private:
   TReferentCollection* rows_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLinkProbe, TRefEditRules> {
+   public:
+    using TFormRules<TfmLinkProbe, TRefEditRules>::TFormRules;
+
+    void SetupTab(TvqTab& tab) override {
+      tab.SetLinkPropName("Target");
+      tab.SetTagPropName("Kind");
+      tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
+      tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
@@ -440,7 +451,7 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
 
 // A window whose tab shows its links' targets (or the links themselves),
 // with a form test that refuses one target.
-class TfmLinkTargets : public TRefEditPolicyForm {
+class TfmLinkTargets : public TfmRefEdit {
  public:
   TfmLinkTargets(TReferentCollection* rows, bool showTargets, TReferentItem* refused)
       : rows_(rows), showTargets_(showTargets), refused_(refused) {}
@@ -449,17 +460,6 @@ class TfmLinkTargets : public TRefEditPolicyForm {
     SetCollections({rows_});
     TfmRefEdit::InitForm();
   }
-  void SetupTab(TvqTab& tab) override {
-    tab.SetLinkPropName("Target");
-    tab.SetTagPropName("Kind");
-    tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
-    if (!OnlyA) tab.AddRefInfo(kTargetsB, nullptr, nullptr, 2);
-    tab.ShowLinkTargets = showTargets_;
-  }
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    asked.push_back(rowItem);
-    return rowItem != refused_;
-  }
   std::vector<TReferentItem*> asked;
   bool OnlyA = false;
 
@@ -467,6 +467,28 @@ class TfmLinkTargets : public TRefEditPolicyForm {
   TReferentCollection* rows_;
   bool showTargets_;
   TReferentItem* refused_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLinkTargets, TRefEditRules> {
+   public:
+    using TFormRules<TfmLinkTargets, TRefEditRules>::TFormRules;
+
+    void SetupTab(TvqTab& tab) override {
+      tab.SetLinkPropName("Target");
+      tab.SetTagPropName("Kind");
+      tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
+      if (!form_.OnlyA) tab.AddRefInfo(kTargetsB, nullptr, nullptr, 2);
+      tab.ShowLinkTargets = form_.showTargets_;
+    }
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      form_.asked.push_back(rowItem);
+      return rowItem != form_.refused_;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {

@@ -504,7 +504,7 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
       if (tab.Collection == nullptr) continue;
       const bool own = tab.Collection == groups;
       EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}),
-                overview ? form.Policy().IRefEditPolicy::TabAppliesTo(tab, {kitchen}) : own)
+                overview ? form.Policies().Tabs->IRefEditTabPolicy::TabAppliesTo(tab, {kitchen}) : own)
           << tab.Collection->GetRefID() << (overview ? " in the overview" : "");
     }
   }

@@ -199,9 +199,9 @@ void TfmImages::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = 51;
 }
 
-std::string TfmImages::GetItemImageName(TReferentItem* item) {
+std::string TfmImages::TRules::GetItemImageName(TReferentItem* item) {
   auto* node = ObjectAs<TImageNode>(item);
-  if (node == nullptr || node->HasFlag(TReferentItem::rfNew)) return IRefEditPolicy::GetItemImageName(item);
+  if (node == nullptr || node->HasFlag(TReferentItem::rfNew)) return IRefEditRowPolicy::GetItemImageName(item);
   // The window's notifier exists from its InitForm on.
   const bool notified = TImagesNotifier::Exists() && TImagesNotifier::Instance().IsChanged(node);
   const std::string key = ThumbnailKey(*node);
@@ -211,22 +211,22 @@ std::string TfmImages::GetItemImageName(TReferentItem* item) {
   const QImage picture = DecodeNodePicture(*node);
   SetNamedImageHook(key, FitThumbnail(picture, node->GetStretch(), 16), FitThumbnail(picture, node->GetStretch(), 32));
   if (TImagesNotifier::Exists()) TImagesNotifier::Instance().Forget(node);
-  ++thumbnailsMade_;
+  ++form_.thumbnailsMade_;
   return key;
 }
 
-void TfmImages::ItemCreated(TReferentItem* item) {
-  IRefEditPolicy::ItemCreated(item);
+void TfmImages::TRules::ItemCreated(TReferentItem* item) {
+  IRefEditMakePolicy::ItemCreated(item);
   if (auto* list = ObjectAs<TVQ7ImageList>(item)) list->FSysOrigin = soUser;
 }
 
-void TfmImages::DropFiles(const std::vector<std::string>& files) {
-  if (files.empty() || !sendModified(false)) return;
-  const std::vector<TReferentItem*> groups = SelectedGroups();
+void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
+  if (files.empty() || !form_.sendModified(false)) return;
+  const std::vector<TReferentItem*> groups = form_.SelectedGroups();
   if (groups.size() != 1 || (ListLockFlags(groups.front()) & kEditProtected) != 0) return;
   TReferentItem* owner = groups.front();
   std::vector<TReferentItem*> pictures;
-  for (TReferentItem* item : SelectedItems())
+  for (TReferentItem* item : form_.SelectedItems())
     if (ObjectAs<TImageNode>(item) != nullptr) pictures.push_back(item);
   if (pictures.size() == 1 && files.size() < 2) {
     const int answer = ProgramDialogs().RunModal(
@@ -234,7 +234,7 @@ void TfmImages::DropFiles(const std::vector<std::string>& files) {
     if (answer != 0 && answer != 1) return;
     if (answer == 1) {
       try {
-        DeleteItems(pictures);
+        form_.DeleteItems(pictures);
       } catch (const Exception& e) {
         RefEditErrorHook(e.Message(), "");
       }
@@ -244,9 +244,9 @@ void TfmImages::DropFiles(const std::vector<std::string>& files) {
     return;
   }
   // The pictures go on the pictures' tab of the list.
-  for (size_t i = 0; i < Tabs().size(); ++i)
-    if (TvqTab::GetCollection(&Tabs()[i]) == CollectionByRefNo(kImageNodesRefNo) && TabIndex() != int(i))
-      SelectTab(int(i));
+  for (size_t i = 0; i < form_.Tabs().size(); ++i)
+    if (TvqTab::GetCollection(&form_.Tabs()[i]) == CollectionByRefNo(kImageNodesRefNo) && form_.TabIndex() != int(i))
+      form_.SelectTab(int(i));
   const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
   if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
   std::vector<TReferentItem*> created;
@@ -256,7 +256,7 @@ void TfmImages::DropFiles(const std::vector<std::string>& files) {
       ProgramDialogs().ShowMessage(TMessageKind::Error, Format(Translate("Illegal image format in %s."), {file}));
       continue;
     }
-    auto* node = ObjectAs<TImageNode>(AddNewItem(TImageNode::StaticClass(), nullptr, owner));
+    auto* node = ObjectAs<TImageNode>(form_.AddNewItem(TImageNode::StaticClass(), nullptr, owner));
     if (node == nullptr) continue;
     const std::string name = std::filesystem::path(file).filename().string();
     node->SetName(dynstr040(name));
@@ -265,8 +265,8 @@ void TfmImages::DropFiles(const std::vector<std::string>& files) {
     created.push_back(node);
   }
   if (gui) QApplication::restoreOverrideCursor();
-  if (!created.empty()) SelectCreated(created);
-  drawListItems();
+  if (!created.empty()) form_.SelectCreated(created);
+  form_.drawListItems();
 }
 
 int AskImagesDrop(const std::string& question, bool replace) {

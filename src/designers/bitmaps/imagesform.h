@@ -78,7 +78,7 @@ class TImagesNotifier {
   std::set<const TImageNode*> changed_;
 };
 
-class TfmImages : public TRefEditPolicyForm {
+class TfmImages : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmImages";
   TfmImages() = default;
@@ -87,21 +87,32 @@ class TfmImages : public TRefEditPolicyForm {
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  // A stored picture's thumbnail key, its thumbnail made first when the
-  // key is unknown or the picture changed since.
-  std::string GetItemImageName(TReferentItem* item) override;
-  // A new picture list is the user's.
-  void ItemCreated(TReferentItem* item) override;
-  bool AcceptsDroppedFiles() override { return true; }
-  // Files dropped on the list become pictures of the one selected, editable
-  // list, after the add (or add-or-replace) question; a file no reader
-  // decodes is reported and skipped.
-  void DropFiles(const std::vector<std::string>& files) override;
   // Thumbnails made by this window (for the benchmarks and tests).
   int ThumbnailsMade() const { return thumbnailsMade_; }
 
  private:
   int thumbnailsMade_ = 0;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmImages, TRefEditRules> {
+   public:
+    using TFormRules<TfmImages, TRefEditRules>::TFormRules;
+
+    // A stored picture's thumbnail key, its thumbnail made first when the
+    // key is unknown or the picture changed since.
+    std::string GetItemImageName(TReferentItem* item) override;
+    // A new picture list is the user's.
+    void ItemCreated(TReferentItem* item) override;
+    bool AcceptsDroppedFiles() override { return true; }
+    // Files dropped on the list become pictures of the one selected, editable
+    // list, after the add (or add-or-replace) question; a file no reader
+    // decodes is reported and skipped.
+    void DropFiles(const std::vector<std::string>& files) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The drop questions: "&Add", "&Replace", "&Cancel" with replace (0, 1, 2),

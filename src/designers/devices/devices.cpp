@@ -137,20 +137,20 @@ void TfmDevices::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = kCaptionImage;
 }
 
-void TfmDevices::AddTabs(std::vector<TvqTab>& tabs) {
+void TfmDevices::TRules::AddTabs(std::vector<TvqTab>& tabs) {
   // The editor's own nine tabs replace those of the collections.
   tabs.clear();
   TReferentCollection* devices = CollectionByRefNo(kDevicesRefNo);
   const auto add = [&](TClass cls, TReferentCollection* collection, int tag, const std::string& image, int parent) {
     TvqTab tab;
-    tab.Owner = this;
+    tab.Owner = &form_;
     tab.Index = static_cast<int>(tabs.size());
     tab.ParentIndex = parent;
     tab.Collection = parent < 0 ? collection : nullptr;
     tab.ItemClass = cls;
     tab.Caption = cls != nullptr ? GetClassCaptionPlural(cls) : Translate("Drivers");
     tab.ImageIndex = ToolImageIndexHook(image);
-    tab.AllowAdd = cls != nullptr && !ReadOnly();
+    tab.AllowAdd = cls != nullptr && !form_.ReadOnly();
     tab.Tag = tag;
     tabs.push_back(tab);
     return tab.Index;
@@ -169,28 +169,28 @@ void TfmDevices::AddTabs(std::vector<TvqTab>& tabs) {
   add(TVQ7ScalesDev::StaticClass(), devices, 0, "TAB_SCALES", printers);
 }
 
-bool TfmDevices::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
+bool TfmDevices::TRules::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
   TReferentItem* first = groups.empty() ? nullptr : groups.front();
   // The Drivers tab has no collection of its own: only the selection decides.
   if (tab.Tag == kDevicesDriversTab)
     return !tab.Properties && (As<TCashGroup>(first) != nullptr || As<TCashStation>(first) != nullptr);
-  if (!TfmRestaurantChilds::TabAppliesTo(tab, groups)) return false;
+  if (!TfmRestaurantChilds::TRules::TabAppliesTo(tab, groups)) return false;
   if (tab.Tag == kDevicesStationTab) return first != nullptr && !IsKind(first, TCashGroupReserve::StaticClass());
   if (tab.ItemClass == TVQ7CashDrawer::StaticClass()) return DrawersAreDevices();
   return true;
 }
 
-bool TfmDevices::TabShowItem(TReferentItem* rowItem, const TvqTab& tab) {
+bool TfmDevices::TRules::TabShowItem(TReferentItem* rowItem, const TvqTab& tab) {
   if (IsDeviceTab(tab) && KindClass(rowItem) != tab.ItemClass) return false;
-  return TfmRestaurantChilds::TabShowItem(rowItem, tab);
+  return TfmRestaurantChilds::TRules::TabShowItem(rowItem, tab);
 }
 
-bool TfmDevices::AllowAddInOverview(const TvqTab& tab) { return IsDeviceTab(tab); }
+bool TfmDevices::TRules::AllowAddInOverview(const TvqTab& tab) { return IsDeviceTab(tab); }
 
-void TfmDevices::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
-  TfmRestaurantChilds::UpdateAddAction(action, visible, enabled);
+void TfmDevices::TRules::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
+  TfmRestaurantChilds::TRules::UpdateAddAction(action, visible, enabled);
   if (!visible) return;
-  const std::vector<TReferentItem*>& selected = SelectedGroups();
+  const std::vector<TReferentItem*>& selected = form_.SelectedGroups();
   TReferentItem* single = selected.size() == 1 ? selected.front() : nullptr;
   if (action.ItemClass == TCashGroupUsual::StaticClass()) {
     visible = As<TVQ7Restaurant>(single) != nullptr;
@@ -202,10 +202,10 @@ void TfmDevices::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enab
   }
 }
 
-TReferentItem* TfmDevices::ExecuteAddAction(TvqAddAction& action) {
+TReferentItem* TfmDevices::TRules::ExecuteAddAction(TvqAddAction& action) {
   if (action.ItemClass == TCashGroupReserve::StaticClass() && action.CreatingCopyOf == nullptr)
     ProcessErrorDescr(eReserveGroupFromMenu, {});
-  return TfmRestaurantChilds::ExecuteAddAction(action);
+  return TfmRestaurantChilds::TRules::ExecuteAddAction(action);
 }
 
 TReferentItem* TfmDevices::CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
@@ -255,12 +255,12 @@ void TfmDevices::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
   TfmRestaurantChilds::LinkNewItem(owner, item);
 }
 
-bool TfmDevices::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
+bool TfmDevices::TRules::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
   const bool move = flag == 0;
-  TReferentItem* root = RootItem();
+  TReferentItem* root = form_.RootItem();
   if (As<TVQ7Restaurant>(item) != nullptr) return false;
   if (As<TCashGroup>(item) != nullptr) return move ? parent == root : newParent != root;
-  bool allowed = TfmRestaurantChilds::AllowMoveItem(item, parent, flag, newParent);
+  bool allowed = TfmRestaurantChilds::TRules::AllowMoveItem(item, parent, flag, newParent);
   auto* station = As<TCashStation>(item);
   if (station == nullptr) return allowed;
   // A station named as its group moves only to a group of that name.
@@ -284,22 +284,22 @@ void TfmDevices::SetEditedItem() {
   deviceTree_->SetEditedItem(As<TCashGroup>(item) != nullptr || As<TCashStation>(item) != nullptr ? item : nullptr);
 }
 
-std::vector<TObject*> TfmDevices::GetInspectedObjects() {
-  SetEditedItem();
-  if (!driversTabActive_) return TfmRestaurantChilds::GetInspectedObjects();
-  if (deviceTree_->SelectedNode() == nullptr) return {};
-  deviceDriver_->Node = deviceTree_->SelectedNode();
-  return {deviceDriver_.get()};
+std::vector<TObject*> TfmDevices::TRules::GetInspectedObjects() {
+  form_.SetEditedItem();
+  if (!form_.driversTabActive_) return TfmRestaurantChilds::TRules::GetInspectedObjects();
+  if (form_.deviceTree_->SelectedNode() == nullptr) return {};
+  form_.deviceDriver_->Node = form_.deviceTree_->SelectedNode();
+  return {form_.deviceDriver_.get()};
 }
 
-void TfmDevices::TabSwitched(int previous) {
-  const TvqTab* tab = CurrentTab();
+void TfmDevices::TRules::TabSwitched(int previous) {
+  const TvqTab* tab = form_.CurrentTab();
   const bool drivers = tab != nullptr && tab->Tag == kDevicesDriversTab && !tab->Properties;
-  if (drivers == driversTabActive_) return;
+  if (drivers == form_.driversTabActive_) return;
   if (drivers)
-    DriversTabShow();
+    form_.DriversTabShow();
   else
-    DriversTabHide();
+    form_.DriversTabHide();
 }
 
 void TfmDevices::DriversTabShow() {
@@ -332,9 +332,9 @@ void TfmDevices::InspectorPropertyChanged(TvqModifiedMode mode) {
   ModuleModified();
 }
 
-bool TfmDevices::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
-                           const std::function<int64_t(TReferentItem*)>& priorityKey) {
-  if (style != asAuto || priorityKey) return TfmRestaurantChilds::SortItems(rows, style, priorityKey);
+bool TfmDevices::TRules::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+                                   const std::function<int64_t(TReferentItem*)>& priorityKey) {
+  if (style != asAuto || priorityKey) return TfmRestaurantChilds::TRules::SortItems(rows, style, priorityKey);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TListRow& a, const TListRow& b) { return CompareCashGroupItems(a.first, b.first) < 0; });
   return true;

@@ -67,23 +67,13 @@ class TfmDevices : public TfmRestaurantChilds {
   // --- the editor's operations
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override;
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
-  bool AllowAddInOverview(const TvqTab& tab) override;
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override;
-  // Raises 5111 for a reserve group without the main group it copies.
-  TReferentItem* ExecuteAddAction(TvqAddAction& action) override;
   // A reserve group is a pasted copy of its main group; a copied group's
   // interface bindings are copied for the new group.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override;
   // An existing device linked to a station moves there deactivated, after the question.
   void LinkNewItem(TReferentItem* owner, TReferentItem* item) override;
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override;
-  std::vector<TObject*> GetInspectedObjects() override;
   void CollectionChanged(const TNotifyArgs& args) override;
-  bool HasItemHelp() override { return !dropRestriction_.empty(); }
-  std::string GetItemHelp() override { return dropRestriction_; }
 
   // --- the device tree's events
   // Begins editing the one selected station or group; false (the change
@@ -100,11 +90,7 @@ class TfmDevices : public TfmRestaurantChilds {
   TReferentItem* SingleSelected();
 
  protected:
-  void AddTabs(std::vector<TvqTab>& tabs) override;
-  void TabSwitched(int previous) override;
   void InspectorPropertyChanged(TvqModifiedMode mode) override;
-  bool SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
-                 const std::function<int64_t(TReferentItem*)>& priorityKey) override;
 
  private:
   void DriversTabShow();
@@ -119,6 +105,31 @@ class TfmDevices : public TfmRestaurantChilds {
   bool driversTabActive_ = false;
   bool driverListWasVisible_ = false;
   std::string dropRestriction_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmDevices, TfmRestaurantChilds::TRules> {
+   public:
+    using TFormRules<TfmDevices, TfmRestaurantChilds::TRules>::TFormRules;
+
+    bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override;
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
+    bool AllowAddInOverview(const TvqTab& tab) override;
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override;
+    // Raises 5111 for a reserve group without the main group it copies.
+    TReferentItem* ExecuteAddAction(TvqAddAction& action) override;
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override;
+    std::vector<TObject*> GetInspectedObjects() override;
+    bool HasItemHelp() override { return !form_.dropRestriction_.empty(); }
+    std::string GetItemHelp() override { return form_.dropRestriction_; }
+    void AddTabs(std::vector<TvqTab>& tabs) override;
+    void TabSwitched(int previous) override;
+    bool SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+                   const std::function<int64_t(TReferentItem*)>& priorityKey) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The drawers' usage form: usage kind 8 over the stations, drawers only.

@@ -36,10 +36,10 @@ void TfmCubes::InitForm() {
   SetShowRootNode(false);
 }
 
-void TfmCubes::PrepareShow() {
-  IRefEditPolicy::PrepareShow();
-  TvqClassTree* tree = Tree();
-  if (tree == nullptr || ChooserClass() != Tvq7OlapCube::StaticClass()) return;
+void TfmCubes::TRules::PrepareShow() {
+  IRefEditTabPolicy::PrepareShow();
+  TvqClassTree* tree = form_.Tree();
+  if (tree == nullptr || form_.ChooserClass() != Tvq7OlapCube::StaticClass()) return;
   tree->Rule().TreeDepth = kCubeChoiceTreeDepth;
   tree->drawTreeItems();
 }
@@ -49,8 +49,8 @@ void TfmCubes::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = 44;
 }
 
-bool TfmCubes::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
-  if (!IRefEditPolicy::TabAppliesToItem(tab, group)) return false;
+bool TfmCubes::TRules::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
+  if (!IRefEditTabPolicy::TabAppliesToItem(tab, group)) return false;
   auto* cube = ObjectAs<Tvq7OlapCube>(group);
   const bool reportsTab = tab.Collection && tab.Collection->GetItemClass() &&
                           tab.Collection->GetItemClass()->InheritsFrom(Tvq7OlapReport::StaticClass());
@@ -58,8 +58,9 @@ bool TfmCubes::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
   return cube->FCubePurpose == caReportData || cube->FCubePurpose == caReferencesData;
 }
 
-bool TfmCubes::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) {
-  return IRefEditPolicy::PropertyNeedsSavedItem(editor, collection) || (editor && SameText(editor->Name(), "Fields"));
+bool TfmCubes::TRules::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) {
+  return IRefEditInspectPolicy::PropertyNeedsSavedItem(editor, collection) ||
+         (editor && SameText(editor->Name(), "Fields"));
 }
 
 TReferentItem* TfmCubes::CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
@@ -89,8 +90,8 @@ void TfmCubes::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
   if (scheme && cube && scheme->GetIdent() == kQDBMemCubeSchemeIdent) StartReferencesCube(cube);
 }
 
-bool TfmCubes::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
-  if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
+bool TfmCubes::TRules::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
+  if (!IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
   if (ObjectAs<Tvq7OlapCube>(item)) {
     auto* scheme = ObjectAs<Tvq7OlapCubeScheme>(newParent);
     return scheme && (newParent == parent || scheme->GetIdent() == kSQLCubeSchemeIdent);
@@ -99,14 +100,16 @@ bool TfmCubes::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int fla
   return true;
 }
 
-bool TfmCubes::GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return IRefEditPolicy::GetCutState(area, list, enabled);
+bool TfmCubes::TRules::GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport))
+    return IRefEditViewPolicy::GetCutState(area, list, enabled);
   enabled = false;
   return true;
 }
 
-bool TfmCubes::GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return IRefEditPolicy::GetCopyState(area, list, enabled);
+bool TfmCubes::TRules::GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport))
+    return IRefEditViewPolicy::GetCopyState(area, list, enabled);
   enabled = false;
   return true;
 }
@@ -116,8 +119,8 @@ void TfmCubes::InspectorPropertyChanged(TvqModifiedMode mode) {
   if (ObjectAs<Tvq7OlapCube>(Inspector().InspectedObject())) Inspector().PostRefresh(true);
 }
 
-void TfmCubes::FillClassesList(std::vector<TClass>& classes) {
-  IRefEditPolicy::FillClassesList(classes);
+void TfmCubes::TRules::FillClassesList(std::vector<TClass>& classes) {
+  IRefEditInspectPolicy::FillClassesList(classes);
   if (std::find(classes.begin(), classes.end(), Tvq7OlapCube::StaticClass()) == classes.end()) return;
   classes.push_back(Tvq7OlapCubeField::StaticClass());
   classes.push_back(Tvq7OLAPCubeStatus::StaticClass());

@@ -19,7 +19,7 @@ class Tvq7OlapCube;
 // A report added while the server sent no reports at all.
 extern tErrorDescr eReportsDisabled;  // 4139
 
-class TfmCubes : public TRefEditPolicyForm {
+class TfmCubes : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmCubes";
   std::string FormClassName() const override { return kFormName; }
@@ -30,28 +30,14 @@ class TfmCubes : public TRefEditPolicyForm {
   static constexpr int kCubeChoiceTreeDepth = 2;
 
   void InitForm() override;
-  // Opened to choose cubes, the tree shows the schemes and lists their cubes.
-  void PrepareShow() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  // Reports only under report-data and references-data cubes.
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override;
-  // "Fields" needs a saved cube.
-  bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) override;
   // 4139 for a report when the server sent none at opening.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override;
   // A new cube of scheme 17 is a references-data cube with the one fact "Quantity".
   void LinkNewItem(TReferentItem* owner, TReferentItem* item) override;
-  // Cubes stay in their scheme or go to scheme 16; reports are only copied
-  // within their own cube.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override;
-  // Cut and Copy are off for a selection with a cube or a report.
-  bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
-  bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
   // The inspector rebuilds its rows after a change of a cube (its rows follow its values).
   void InspectorPropertyChanged(TvqModifiedMode mode) override;
-  // With cubes come their fields and statuses.
-  void FillClassesList(std::vector<TClass>& classes) override;
 
   bool NoReports() const { return noReports_; }
 
@@ -61,6 +47,31 @@ class TfmCubes : public TRefEditPolicyForm {
 
  private:
   bool noReports_ = false;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCubes, TRefEditRules> {
+   public:
+    using TFormRules<TfmCubes, TRefEditRules>::TFormRules;
+
+    // Opened to choose cubes, the tree shows the schemes and lists their cubes.
+    void PrepareShow() override;
+    // Reports only under report-data and references-data cubes.
+    bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override;
+    // "Fields" needs a saved cube.
+    bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) override;
+    // Cubes stay in their scheme or go to scheme 16; reports are only copied
+    // within their own cube.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override;
+    // Cut and Copy are off for a selection with a cube or a report.
+    bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
+    bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
+    // With cubes come their fields and statuses.
+    void FillClassesList(std::vector<TClass>& classes) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // A new cube of the memory-fed scheme (17): references data, with the one

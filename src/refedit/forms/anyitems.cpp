@@ -55,12 +55,12 @@ void TfmRefAnyItems::GetCaptionInfo(std::string& caption, int& imageIndex) {
   if (!caption_.empty()) caption = caption_;
 }
 
-void TfmRefAnyItems::SetupTab(TvqTab& tab) {
+void TfmRefAnyItems::TRules::SetupTab(TvqTab& tab) {
   if (tab.ItemClass == nullptr || !tab.ItemClass->InheritsFrom(TAnyItemLink::StaticClass())) return;
   tab.SetLinkPropName("ObjID");
   tab.SetTagPropName("RefNo");
   tab.ShowLinkTargets = true;
-  for (int32_t refNo : known_)
+  for (int32_t refNo : form_.known_)
     if (CollectionByRefNo(refNo) != nullptr) tab.AddRefInfo(refNo, nullptr, {}, refNo);
 }
 

@@ -16,7 +16,7 @@ namespace vq {
 class TAnyItemLinks;
 class TReferentItem;
 
-class TfmRefAnyItems : public TRefEditPolicyForm {
+class TfmRefAnyItems : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefAnyItems";
   // links must outlive the window; new links may name items of refNos'
@@ -27,8 +27,6 @@ class TfmRefAnyItems : public TRefEditPolicyForm {
 
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  // The links tab resolves its rows to the linked items.
-  void SetupTab(TvqTab& tab) override;
   // Links added or loaded may name collections the tab did not know yet.
   void CollectionChanged(const TNotifyArgs& args) override;
   // Makes the collection known to the links tab (refreshing the tabs when new).
@@ -50,6 +48,19 @@ class TfmRefAnyItems : public TRefEditPolicyForm {
   TAnyItemLinks* links_;
   std::string caption_;
   bool initialised_ = false;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmRefAnyItems, TRefEditRules> {
+   public:
+    using TFormRules<TfmRefAnyItems, TRefEditRules>::TFormRules;
+
+    // The links tab resolves its rows to the linked items.
+    void SetupTab(TvqTab& tab) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Shows the form modally with OK and Cancel; true on OK. Tests replace it.

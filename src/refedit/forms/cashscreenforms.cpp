@@ -55,24 +55,6 @@ bool AnyIs(const std::vector<TReferentItem*>& items) {
 template <class Base>
 class TSelectorDetailTab : public Base {
  public:
-  void SetupTab(TvqTab& tab) override {
-    Base::SetupTab(tab);
-    if (tab.ItemClass != TSelectorDetail::StaticClass()) return;
-    tab.SetLinkPropName("ObjectSifr");
-    tab.ShowLinkTargets = true;
-    tab.SetTagPropName("TradeObject");
-    tab.OnFilterTag = [this](int32_t kind) { return KindAllowed(kind); };
-    for (int kind = 0; kind < kTradeObjKinds; ++kind) {
-      const int32_t refNo = TradeObjRefNo(static_cast<TTradeObj>(kind));
-      const char* className = TradeObjItemClassName(static_cast<TTradeObj>(kind));
-      TClass cls = className != nullptr && *className != 0 ? GetClass(className) : nullptr;
-      if (refNo == 0 || cls == nullptr || CollectionByRefNo(refNo) == nullptr) continue;
-      if (FindRefEditFormClass(cls, kRefEditModeChoose) == nullptr) continue;
-      std::function<bool(TReferentItem*)> filter;
-      if (kind == toFuncKey) filter = [this](TReferentItem*) { return OneSelectedPage() != nullptr; };
-      tab.AddRefInfo(refNo, cls, std::move(filter), kind);
-    }
-  }
   void UpdateTabs() override {
     usage_ = BuildSelectorUsageTable();
     Base::UpdateTabs();
@@ -91,9 +73,39 @@ class TSelectorDetailTab : public Base {
 
  private:
   TSelectorUsageTable usage_{};
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TSelectorDetailTab, typename Base::TRules> {
+   public:
+    using TFormRules<TSelectorDetailTab, typename Base::TRules>::TFormRules;
+    using TFormRules<TSelectorDetailTab, typename Base::TRules>::form_;
+
+    void SetupTab(TvqTab& tab) override {
+      Base::TRules::SetupTab(tab);
+      if (tab.ItemClass != TSelectorDetail::StaticClass()) return;
+      tab.SetLinkPropName("ObjectSifr");
+      tab.ShowLinkTargets = true;
+      tab.SetTagPropName("TradeObject");
+      tab.OnFilterTag = [this](int32_t kind) { return form_.KindAllowed(kind); };
+      for (int kind = 0; kind < kTradeObjKinds; ++kind) {
+        const int32_t refNo = TradeObjRefNo(static_cast<TTradeObj>(kind));
+        const char* className = TradeObjItemClassName(static_cast<TTradeObj>(kind));
+        TClass cls = className != nullptr && *className != 0 ? GetClass(className) : nullptr;
+        if (refNo == 0 || cls == nullptr || CollectionByRefNo(refNo) == nullptr) continue;
+        if (FindRefEditFormClass(cls, kRefEditModeChoose) == nullptr) continue;
+        std::function<bool(TReferentItem*)> filter;
+        if (kind == toFuncKey) filter = [this](TReferentItem*) { return form_.OneSelectedPage() != nullptr; };
+        tab.AddRefInfo(refNo, cls, std::move(filter), kind);
+      }
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
-class TfmSelectors : public TSelectorDetailTab<TRefEditPolicyForm>, public IFormToolCommands {
+class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolCommands {
  public:
   TfmSelectors() {}
   std::string FormClassName() const override { return "TfmSelectors"; }
@@ -137,16 +149,6 @@ class TfmSelectors : public TSelectorDetailTab<TRefEditPolicyForm>, public IForm
     return false;
   }
 
-  // No table view while a page is selected.
-  bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable || !AnyIs<TSelector>(SelectedGroups()); }
-  // A page moves or copies only into a group of its own selector type.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TSelectorDetailTab::AllowMoveItem(item, parent, flag, newParent)) return false;
-    auto* page = As<TSelector>(item);
-    if (page == nullptr) return true;
-    auto* group = As<TSelectorGroup>(newParent);
-    return group != nullptr && group->GetSelectorType() == page->GetSelectorType();
-  }
   // A copy with buttons outside its own group loses its links to other pages: asked first.
   TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
                           bool withSubItems) override {
@@ -207,10 +209,33 @@ class TfmSelectors : public TSelectorDetailTab<TRefEditPolicyForm>, public IForm
     SetChangeCount(static_cast<int>(made.size()));
     return true;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmSelectors, TSelectorDetailTab<TfmRefEdit>::TRules> {
+   public:
+    using TFormRules<TfmSelectors, TSelectorDetailTab<TfmRefEdit>::TRules>::TFormRules;
+
+    // No table view while a page is selected.
+    bool AllowedViewMode(TvqViewMode mode) override {
+      return mode != vmTable || !AnyIs<TSelector>(form_.SelectedGroups());
+    }
+    // A page moves or copies only into a group of its own selector type.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TSelectorDetailTab::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      auto* page = As<TSelector>(item);
+      if (page == nullptr) return true;
+      auto* group = As<TSelectorGroup>(newParent);
+      return group != nullptr && group->GetSelectorType() == page->GetSelectorType();
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The selector groups below group 40 with the button tab of the selectors.
-class TfmMenuTree : public TSelectorDetailTab<TRefEditPolicyForm> {
+class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
  public:
   std::string FormClassName() const override { return "TfmMenuTree"; }
   void InitForm() override {
@@ -238,7 +263,7 @@ class TfmMenuTree : public TSelectorDetailTab<TRefEditPolicyForm> {
   TReferentItem* root_ = nullptr;
 };
 
-class TfmFunctionKeys : public TRefEditPolicyForm {
+class TfmFunctionKeys : public TfmRefEdit {
  public:
   TfmFunctionKeys() {}
   std::string FormClassName() const override { return "TfmFunctionKeys"; }
@@ -250,45 +275,57 @@ class TfmFunctionKeys : public TRefEditPolicyForm {
     caption = "Function Keys";
     imageIndex = 39;
   }
-  // Operations from another window dropped on an empty spot of one group's list.
-  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
-    const std::vector<TReferentItem*>& groups = SelectedGroups();
-    return !onTree && target == nullptr && groups.size() == 1 && groups.front() != nullptr && !dragged.empty() &&
-           AllAre<TVQ7Operation>(dragged);
-  }
-  // Each active operation becomes a key of the selected group.
-  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override {
-    if (target != nullptr) return 0;
-    std::vector<TReferentItem*> made;
-    BeginUpdate();
-    for (TVQ7Operation* op : OperationsForNewKeys(items)) {
-      const std::vector<TReferentItem*>& groups = SelectedGroups();
-      auto* group = groups.empty() ? nullptr : As<TVQ7FunctionKeyGroup>(groups.front());
-      if (group == nullptr) break;
-      auto* key = As<TVQ7FunctionKey>(CreateNewItem(CollectionByRefNo(kFunctionKeysRefNo), nullptr, group, nullptr, 0));
-      if (key == nullptr) continue;
-      key->SetName(dynstr040(op->FOpName.Value()));
-      key->SetAltName(dynstr040(op->FOpAltName.Value()));
-      key->FFOperation = op->GetIdent();
-      key->FEOperation = op->GetIdent();
-      made.push_back(key);
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmFunctionKeys, TRefEditRules> {
+   public:
+    using TFormRules<TfmFunctionKeys, TRefEditRules>::TFormRules;
+
+    // Operations from another window dropped on an empty spot of one group's list.
+    bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
+      const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+      return !onTree && target == nullptr && groups.size() == 1 && groups.front() != nullptr && !dragged.empty() &&
+             AllAre<TVQ7Operation>(dragged);
     }
-    EndUpdate();
-    if (!made.empty()) SelectCreated(made);
-    return static_cast<int>(made.size());
-  }
-  void LinkDropped(TReferentItem* target, TReferentItem* dragged, const std::string& propName) override {
-    if (auto* key = As<TVQ7FunctionKey>(target)) key->FEOperation = dragged->GetIdent();
-  }
-  void ItemCreated(TReferentItem* item) override {
-    if (auto* group = As<TVQ7FunctionKeyGroup>(item)) group->SetStatus(rsActive);
-  }
-  int RestoreStatus(TReferentItem* item, int inherited) override {
-    return As<TVQ7FunctionKeyGroup>(item) != nullptr ? rsActive : inherited;
-  }
+    // Each active operation becomes a key of the selected group.
+    int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override {
+      if (target != nullptr) return 0;
+      std::vector<TReferentItem*> made;
+      form_.BeginUpdate();
+      for (TVQ7Operation* op : OperationsForNewKeys(items)) {
+        const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+        auto* group = groups.empty() ? nullptr : As<TVQ7FunctionKeyGroup>(groups.front());
+        if (group == nullptr) break;
+        auto* key =
+            As<TVQ7FunctionKey>(form_.CreateNewItem(CollectionByRefNo(kFunctionKeysRefNo), nullptr, group, nullptr, 0));
+        if (key == nullptr) continue;
+        key->SetName(dynstr040(op->FOpName.Value()));
+        key->SetAltName(dynstr040(op->FOpAltName.Value()));
+        key->FFOperation = op->GetIdent();
+        key->FEOperation = op->GetIdent();
+        made.push_back(key);
+      }
+      form_.EndUpdate();
+      if (!made.empty()) form_.SelectCreated(made);
+      return static_cast<int>(made.size());
+    }
+    void LinkDropped(TReferentItem* target, TReferentItem* dragged, const std::string& propName) override {
+      if (auto* key = As<TVQ7FunctionKey>(target)) key->FEOperation = dragged->GetIdent();
+    }
+    void ItemCreated(TReferentItem* item) override {
+      if (auto* group = As<TVQ7FunctionKeyGroup>(item)) group->SetStatus(rsActive);
+    }
+    int RestoreStatus(TReferentItem* item, int inherited) override {
+      return As<TVQ7FunctionKeyGroup>(item) != nullptr ? rsActive : inherited;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
-class TfmCashForms : public TRefEditPolicyForm {
+class TfmCashForms : public TfmRefEdit {
  public:
   std::string FormClassName() const override { return "TfmCashForms"; }
   void InitForm() override {
@@ -304,23 +341,6 @@ class TfmCashForms : public TRefEditPolicyForm {
     caption = "Forms";
     imageIndex = 28;
   }
-  // Screen-saver notes have an editor of their own.
-  bool ItemVisible(TReferentItem* item) override { return !IsNote(item) && IRefEditPolicy::ItemVisible(item); }
-  // Forms are never made here; their variants are.
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return cls == nullptr || !cls->InheritsFrom(TVQ7Form::StaticClass());
-  }
-  TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
-    if (action.ItemClass != nullptr && action.ItemClass->InheritsFrom(TVQ7FormDetail::StaticClass())) {
-      TReferentItem* owner = action.AddingToParent;
-      if (owner == nullptr && !SelectedGroups().empty()) owner = SelectedGroups().front();
-      CheckFormVariantAdd(owner, action.CreatingCopyOf != nullptr);
-    }
-    return IRefEditPolicy::ExecuteAddAction(action);
-  }
-  bool ShowProperty(const std::string& name) override {
-    return ShowScreenFormProperty(name, SelectedGroups()) && IRefEditPolicy::ShowProperty(name);
-  }
 
  private:
   static bool IsNote(TReferentItem* item) {
@@ -328,9 +348,37 @@ class TfmCashForms : public TRefEditPolicyForm {
     return form != nullptr && form->FFormType == ftScreenSaverNote;
   }
   static bool AcceptTreeItem(void*, TReferentItem* item, TReferentItem*) { return !IsNote(item); }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCashForms, TRefEditRules> {
+   public:
+    using TFormRules<TfmCashForms, TRefEditRules>::TFormRules;
+
+    // Screen-saver notes have an editor of their own.
+    bool ItemVisible(TReferentItem* item) override { return !IsNote(item) && IRefEditRowPolicy::ItemVisible(item); }
+    // Forms are never made here; their variants are.
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      return cls == nullptr || !cls->InheritsFrom(TVQ7Form::StaticClass());
+    }
+    TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
+      if (action.ItemClass != nullptr && action.ItemClass->InheritsFrom(TVQ7FormDetail::StaticClass())) {
+        TReferentItem* owner = action.AddingToParent;
+        if (owner == nullptr && !form_.SelectedGroups().empty()) owner = form_.SelectedGroups().front();
+        CheckFormVariantAdd(owner, action.CreatingCopyOf != nullptr);
+      }
+      return IRefEditMakePolicy::ExecuteAddAction(action);
+    }
+    bool ShowProperty(const std::string& name) override {
+      return ShowScreenFormProperty(name, form_.SelectedGroups()) && IRefEditInspectPolicy::ShowProperty(name);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
-class TfmFormSchemes : public TRefEditPolicyForm {
+class TfmFormSchemes : public TfmRefEdit {
  public:
   TfmFormSchemes() {}
   std::string FormClassName() const override { return "TfmFormSchemes"; }
@@ -347,16 +395,6 @@ class TfmFormSchemes : public TRefEditPolicyForm {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Form Schemes";
     imageIndex = 52;
-  }
-  bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable; }
-  // The scheme's scripts: form scripts of script types 1 and 12.
-  void SetupTab(TvqTab& tab) override {
-    IRefEditPolicy::SetupTab(tab);
-    if (tab.ItemClass != TFormSchemeChild::StaticClass()) return;
-    tab.SetLinkPropName("LinkSifr");
-    tab.SetTagPropName("LinkRefNo");
-    tab.ShowLinkTargets = true;
-    tab.AddRefInfo(kScriptsRefNo, TVQ7PasScript::StaticClass(), &FormScriptOffered, kScriptsRefNo);
   }
   static bool FormScriptOffered(TReferentItem* item) {
     auto* script = As<TVQ7PasScript>(item);
@@ -378,6 +416,27 @@ class TfmFormSchemes : public TRefEditPolicyForm {
   };
   TReferentCollection* details_ = nullptr;
   TDetailsHandler handler_{this};
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmFormSchemes, TRefEditRules> {
+   public:
+    using TFormRules<TfmFormSchemes, TRefEditRules>::TFormRules;
+
+    bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable; }
+    // The scheme's scripts: form scripts of script types 1 and 12.
+    void SetupTab(TvqTab& tab) override {
+      IRefEditTabPolicy::SetupTab(tab);
+      if (tab.ItemClass != TFormSchemeChild::StaticClass()) return;
+      tab.SetLinkPropName("LinkSifr");
+      tab.SetTagPropName("LinkRefNo");
+      tab.ShowLinkTargets = true;
+      tab.AddRefInfo(kScriptsRefNo, TVQ7PasScript::StaticClass(), &FormScriptOffered, kScriptsRefNo);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 template <class T>

@@ -56,7 +56,7 @@ TClassInfoItem* SingleInfo(TvqInspectorModel& inspector) {
   return objects.size() == 1 ? InfoOf(objects[0]) : nullptr;
 }
 
-class TfmLogConfig : public TRefEditPolicyForm {
+class TfmLogConfig : public TfmRefEdit {
  public:
   TfmLogConfig() {}
   std::string FormClassName() const override { return "TfmLogConfig"; }
@@ -81,25 +81,6 @@ class TfmLogConfig : public TRefEditPolicyForm {
     caption = "Log Configuration";
     imageIndex = 46;
   }
-  // Class infos of known classes whose aliases are edited; the rest as they are.
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    TClassInfoItem* info = InfoOf(rowItem);
-    return info == nullptr || (ClassInfoItemClass(info) != nullptr && info->FOptions.Contains(cifEditAliases));
-  }
-  bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable; }
-  bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
-  // The record's own fields never show: only its log rows.
-  void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override {
-    TPropInfoList props;
-    GetClassPropList(TClassInfoItem::StaticClass(), props, false);
-    for (const TPropInfo* prop : props) names.push_back(prop->Name);
-  }
-  // What is always logged stays so.
-  bool AllowEditProperty(const std::string& name) override {
-    if (!IRefEditPolicy::AllowEditProperty(name)) return false;
-    TClassInfoItem* info = SingleInfo(Inspector());
-    return info == nullptr || !ListHolds(info->GetPropList(ciplCompLog), name);
-  }
 
  private:
   void AddLogRows(const TvqGetPropEditProc& proc) {
@@ -117,10 +98,40 @@ class TfmLogConfig : public TRefEditPolicyForm {
       proc(MakeLogPropEdit(info, prop->Name));
     }
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLogConfig, TRefEditRules> {
+   public:
+    using TFormRules<TfmLogConfig, TRefEditRules>::TFormRules;
+
+    // Class infos of known classes whose aliases are edited; the rest as they are.
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      TClassInfoItem* info = InfoOf(rowItem);
+      return info == nullptr || (ClassInfoItemClass(info) != nullptr && info->FOptions.Contains(cifEditAliases));
+    }
+    bool AllowedViewMode(TvqViewMode mode) override { return mode != vmTable; }
+    bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+    // The record's own fields never show: only its log rows.
+    void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override {
+      TPropInfoList props;
+      GetClassPropList(TClassInfoItem::StaticClass(), props, false);
+      for (const TPropInfo* prop : props) names.push_back(prop->Name);
+    }
+    // What is always logged stays so.
+    bool AllowEditProperty(const std::string& name) override {
+      if (!IRefEditInspectPolicy::AllowEditProperty(name)) return false;
+      TClassInfoItem* info = SingleInfo(form_.Inspector());
+      return info == nullptr || !ListHolds(info->GetPropList(ciplCompLog), name);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The class infos, found by caption, ident or alternative name only.
-class TfmClassInfos : public TRefEditPolicyForm {
+class TfmClassInfos : public TfmRefEdit {
  public:
   std::string FormClassName() const override { return "TfmClassInfos"; }
   void InitForm() override {

@@ -44,18 +44,21 @@ void TfmLookUpItemsCommonForm::FindOwner() {
   RedrawEditor();
 }
 
-bool TfmLookUpItemsCommonForm::ItemVisible(TReferentItem* item) {
-  if (!IRefEditPolicy::ItemVisible(item)) return false;
+bool TfmLookUpItemsCommonForm::TRules::ItemVisible(TReferentItem* item) {
+  if (!IRefEditRowPolicy::ItemVisible(item)) return false;
   auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(item));
   if (row == nullptr) return false;
-  if (!classes_.empty() && std::find(classes_.begin(), classes_.end(), row->GetRealClass()) == classes_.end())
+  if (!form_.classes_.empty() &&
+      std::find(form_.classes_.begin(), form_.classes_.end(), row->GetRealClass()) == form_.classes_.end())
     return false;
-  return (ownerRefNo_ == 0 || ownerRefNo_ == row->FObjRefNo) && (ownerIdent_ == 0 || ownerIdent_ == row->FObjIdent);
+  return (form_.ownerRefNo_ == 0 || form_.ownerRefNo_ == row->FObjRefNo) &&
+         (form_.ownerIdent_ == 0 || form_.ownerIdent_ == row->FObjIdent);
 }
 
-bool TfmLookUpItemsCommonForm::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
-  return IRefEditPolicy::CollectionAllowAdd(collection, cls) &&
-         (classes_.empty() || cls == nullptr || std::find(classes_.begin(), classes_.end(), cls) != classes_.end());
+bool TfmLookUpItemsCommonForm::TRules::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
+  return IRefEditMakePolicy::CollectionAllowAdd(collection, cls) &&
+         (form_.classes_.empty() || cls == nullptr ||
+          std::find(form_.classes_.begin(), form_.classes_.end(), cls) != form_.classes_.end());
 }
 
 TReferentItem* TfmLookUpItemsCommonForm::CreateNewItem(TReferentCollection* collection, TClass cls,
@@ -71,14 +74,16 @@ TReferentItem* TfmLookUpItemsCommonForm::CreateNewItem(TReferentCollection* coll
   return item;
 }
 
-uint8_t TfmLookUpItemsCommonForm::GetEditorOptions() { return IRefEditPolicy::GetEditorOptions() | eoNoCopyOnAdd; }
+uint8_t TfmLookUpItemsCommonForm::TRules::GetEditorOptions() {
+  return IRefEditInspectPolicy::GetEditorOptions() | eoNoCopyOnAdd;
+}
 
-void TfmLookUpItemsCommonForm::AddTabs(std::vector<TvqTab>& tabs) {
-  if (classes_.size() != 1) return;
+void TfmLookUpItemsCommonForm::TRules::AddTabs(std::vector<TvqTab>& tabs) {
+  if (form_.classes_.size() != 1) return;
   for (TvqTab& tab : tabs) {
     if (tab.Properties || tab.Collection == nullptr) continue;
-    tab.ItemClass = classes_.front();
-    tab.AllowAdd = CollectionAllowAdd(tab.Collection, tab.ItemClass) && !ReadOnly();
+    tab.ItemClass = form_.classes_.front();
+    tab.AllowAdd = CollectionAllowAdd(tab.Collection, tab.ItemClass) && !form_.ReadOnly();
   }
 }
 
@@ -99,7 +104,20 @@ class TfmLookUpItemsRIBarCodes : public TfmLookUpItemsCommonForm {
                      {TVarRec(Translate(GetClassCaption(owner->ClassType()))), TVarRec(owner->GetItemName())});
     imageIndex = 63;
   }
-  uint8_t GetEditorOptions() override { return TfmLookUpItemsCommonForm::GetEditorOptions() | eoFitGridColumns; }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLookUpItemsRIBarCodes, TfmLookUpItemsCommonForm::TRules> {
+   public:
+    using TFormRules<TfmLookUpItemsRIBarCodes, TfmLookUpItemsCommonForm::TRules>::TFormRules;
+
+    uint8_t GetEditorOptions() override {
+      return TfmLookUpItemsCommonForm::TRules::GetEditorOptions() | eoFitGridColumns;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // A table of one kind of row, shown as a grid.
@@ -117,48 +135,32 @@ class TfmLookUpItemsGrid : public TfmLookUpItemsCommonForm {
     caption = caption_;
     imageIndex = image_;
   }
-  uint8_t GetEditorOptions() override { return TfmLookUpItemsCommonForm::GetEditorOptions() | eoFitGridColumns; }
 
  private:
   const char* name_;
   const char* caption_;
   int image_;
   TClass class_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLookUpItemsGrid, TfmLookUpItemsCommonForm::TRules> {
+   public:
+    using TFormRules<TfmLookUpItemsGrid, TfmLookUpItemsCommonForm::TRules>::TFormRules;
+
+    uint8_t GetEditorOptions() override {
+      return TfmLookUpItemsCommonForm::TRules::GetEditorOptions() | eoFitGridColumns;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The substitutions after processing: one tab per kind of object.
 class TfmLookUpItemsAftProcess : public TfmLookUpItemsCommonForm {
  public:
   std::string FormClassName() const override { return "TfmLookUpItemsAftProcess"; }
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    TReferentCollection* rows = CollectionByRefNo(kDeviceDataLookUpItemsRefNo);
-    if (rows == nullptr) return;
-    std::vector<TvqTab> kept;
-    const TvqTab* own = nullptr;
-    for (TvqTab& tab : tabs)
-      if (tab.Properties || tab.Collection != rows)
-        kept.push_back(tab);
-      else
-        own = &tab;
-    if (own == nullptr) return;
-    const TvqTab model = *own;
-    tabs.clear();
-    for (TClass cls : AftSubstitutionClasses()) {
-      TvqTab tab = model;
-      tab.Index = static_cast<int>(tabs.size());
-      tab.Caption = GetClassCaptionPlural(cls);
-      tab.ItemClass = cls;
-      tab.AllowAdd = CollectionAllowAdd(rows, cls) && !ReadOnly();
-      tabs.push_back(tab);
-    }
-    for (TvqTab& tab : kept) {
-      tab.Index = static_cast<int>(tabs.size());
-      tabs.push_back(tab);
-    }
-  }
-  bool ItemVisible(TReferentItem* item) override {
-    return TfmLookUpItemsCommonForm::ItemVisible(item) && KindOf(item) != nullptr;
-  }
   // Substitutions are stored alike; their kind is the collection of the
   // object they yield (the classes' defaults).
   static TClass KindOf(TReferentItem* item) {
@@ -176,20 +178,60 @@ class TfmLookUpItemsAftProcess : public TfmLookUpItemsCommonForm {
       if (row->FObjRefNo == refNo) return cls;
     return nullptr;
   }
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    return tab.Properties || tab.ItemClass == nullptr || KindOf(rowItem) == tab.ItemClass;
-  }
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    const std::vector<TClass> classes = AftSubstitutionClasses();
-    return IRefEditPolicy::CollectionAllowAdd(collection, cls) &&
-           (cls == nullptr || std::find(classes.begin(), classes.end(), cls) != classes.end());
-  }
   static std::vector<TClass> AftSubstitutionClasses() {
     return {TDeviceDataAftSubstMenuItem::StaticClass(),         TDeviceDataAftSubstCurrency::StaticClass(),
             TDeviceDataAftSubstEmployee::StaticClass(),         TDeviceDataAftSubstDiscount::StaticClass(),
             TDeviceDataAftSubstEntranceCardType::StaticClass(), TDeviceDataAftSubstFunctionKey::StaticClass(),
             TDeviceDataAftSubstInterface::StaticClass(),        TDeviceDataAftSubstChangeableOrderType::StaticClass()};
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLookUpItemsAftProcess, TfmLookUpItemsCommonForm::TRules> {
+   public:
+    using TFormRules<TfmLookUpItemsAftProcess, TfmLookUpItemsCommonForm::TRules>::TFormRules;
+
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      TReferentCollection* rows = CollectionByRefNo(kDeviceDataLookUpItemsRefNo);
+      if (rows == nullptr) return;
+      std::vector<TvqTab> kept;
+      const TvqTab* own = nullptr;
+      for (TvqTab& tab : tabs)
+        if (tab.Properties || tab.Collection != rows)
+          kept.push_back(tab);
+        else
+          own = &tab;
+      if (own == nullptr) return;
+      const TvqTab model = *own;
+      tabs.clear();
+      for (TClass cls : AftSubstitutionClasses()) {
+        TvqTab tab = model;
+        tab.Index = static_cast<int>(tabs.size());
+        tab.Caption = GetClassCaptionPlural(cls);
+        tab.ItemClass = cls;
+        tab.AllowAdd = CollectionAllowAdd(rows, cls) && !form_.ReadOnly();
+        tabs.push_back(tab);
+      }
+      for (TvqTab& tab : kept) {
+        tab.Index = static_cast<int>(tabs.size());
+        tabs.push_back(tab);
+      }
+    }
+    bool ItemVisible(TReferentItem* item) override {
+      return TfmLookUpItemsCommonForm::TRules::ItemVisible(item) && KindOf(item) != nullptr;
+    }
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      return tab.Properties || tab.ItemClass == nullptr || KindOf(rowItem) == tab.ItemClass;
+    }
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      const std::vector<TClass> classes = AftSubstitutionClasses();
+      return IRefEditMakePolicy::CollectionAllowAdd(collection, cls) &&
+             (cls == nullptr || std::find(classes.begin(), classes.end(), cls) != classes.end());
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TfmRefEdit* MakeCommon() { return new TfmLookUpItemsCommonForm; }

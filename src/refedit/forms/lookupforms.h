@@ -12,7 +12,7 @@
 
 namespace vq {
 
-class TfmLookUpItemsCommonForm : public TRefEditPolicyForm {
+class TfmLookUpItemsCommonForm : public TfmRefEdit {
  public:
   std::string FormClassName() const override { return "TfmLookUpItemsCommonForm"; }
   void InitForm() override;
@@ -24,20 +24,14 @@ class TfmLookUpItemsCommonForm : public TRefEditPolicyForm {
   int16_t OwnerRefNo() const { return ownerRefNo_; }
   int32_t OwnerIdent() const { return ownerIdent_; }
   TReferentItem* OwnerItem() const { return ownerItem_; }
-  // Rows of the form's classes that belong to the owner (any row without one).
-  bool ItemVisible(TReferentItem* item) override;
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
   // New rows belong to the owner.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override;
-  uint8_t GetEditorOptions() override;
   const std::vector<TClass>& ClassFilter() const { return classes_; }
 
  protected:
   void SetSingleClass(TClass cls) { classes_.assign(1, cls); }
   void AddClass(TClass cls) { classes_.push_back(cls); }
-  // The rows' class decides the tab's new items.
-  void AddTabs(std::vector<TvqTab>& tabs) override;
 
  private:
   void FindOwner();
@@ -45,6 +39,23 @@ class TfmLookUpItemsCommonForm : public TRefEditPolicyForm {
   int32_t ownerIdent_ = 0;
   TReferentItem* ownerItem_ = nullptr;
   std::vector<TClass> classes_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLookUpItemsCommonForm, TRefEditRules> {
+   public:
+    using TFormRules<TfmLookUpItemsCommonForm, TRefEditRules>::TFormRules;
+
+    // Rows of the form's classes that belong to the owner (any row without one).
+    bool ItemVisible(TReferentItem* item) override;
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
+    uint8_t GetEditorOptions() override;
+    // The rows' class decides the tab's new items.
+    void AddTabs(std::vector<TvqTab>& tabs) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Opens (or brings forward) the bar-codes window and points it at item:

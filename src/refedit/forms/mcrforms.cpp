@@ -208,7 +208,7 @@ void ShowMcrTest(TfmMCRTest& form) { form.exec(); }
 
 namespace {
 
-class TfmMcsAlgorithms : public TRefEditPolicyForm, public IFormToolCommands {
+class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands {
  public:
   TfmMcsAlgorithms() {}
   std::string FormClassName() const override { return "TfmMcsAlgorithms"; }
@@ -222,7 +222,6 @@ class TfmMcsAlgorithms : public TRefEditPolicyForm, public IFormToolCommands {
     caption = "MCR Algorithms";
     imageIndex = 50;
   }
-  int RestoreStatus(TReferentItem*, int) override { return rsActive; }
 
   std::vector<TFormToolCommand> ToolCommands() const override {
     return {{kMcrTestCommand, "MCR Algorithms test", -1, 14, "MCRTESTER"}};
@@ -234,6 +233,18 @@ class TfmMcsAlgorithms : public TRefEditPolicyForm, public IFormToolCommands {
     ProgramDialogs().RunModal(&ShowMcrTest, form);
     return true;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmMcsAlgorithms, TRefEditRules> {
+   public:
+    using TFormRules<TfmMcsAlgorithms, TRefEditRules>::TFormRules;
+
+    int RestoreStatus(TReferentItem*, int) override { return rsActive; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TfmRefEdit* MakeMcsAlgorithms() { return new TfmMcsAlgorithms; }

@@ -20,7 +20,7 @@ tErrorDescr eNewItemNeedsTemplate{.Code = 5111,
 
 namespace {
 
-class TfmStickyNotes : public TRefEditPolicyForm {
+class TfmStickyNotes : public TfmRefEdit {
  public:
   std::string FormClassName() const override { return "TfmStickyNotes"; }
   void InitForm() override {
@@ -43,21 +43,32 @@ class TfmStickyNotes : public TRefEditPolicyForm {
     caption = "Sticky Notes";
     imageIndex = 64;
   }
-  bool ItemVisible(TReferentItem* item) override {
-    auto* detail = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(item));
-    return IRefEditPolicy::ItemVisible(item) && (detail == nullptr || detail->GetFormType() == ftScreenSaverNote);
-  }
-  // New note sets are copies of existing ones.
-  TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
-    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
-    return IRefEditPolicy::ExecuteAddAction(action);
-  }
 
  private:
   static bool OnlyNotesForm(void* data, TReferentItem* item, TReferentItem*) {
     return item == static_cast<TfmStickyNotes*>(data)->notesForm_;
   }
   TReferentItem* notesForm_ = nullptr;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmStickyNotes, TRefEditRules> {
+   public:
+    using TFormRules<TfmStickyNotes, TRefEditRules>::TFormRules;
+
+    bool ItemVisible(TReferentItem* item) override {
+      auto* detail = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(item));
+      return IRefEditRowPolicy::ItemVisible(item) && (detail == nullptr || detail->GetFormType() == ftScreenSaverNote);
+    }
+    // New note sets are copies of existing ones.
+    TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
+      if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
+      return IRefEditMakePolicy::ExecuteAddAction(action);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TfmRefEdit* MakeStickyNotes() { return new TfmStickyNotes; }

@@ -50,7 +50,7 @@ bool NodeBefore(const TvqClassTree::TNode& a, const TvqClassTree::TNode& b) {
   return CompareText(a.Item->GetItemName(), b.Item->GetItemName()) < 0;
 }
 
-class TfmParameters : public TRefEditPolicyForm {
+class TfmParameters : public TfmRefEdit {
  public:
   TfmParameters() {}
   std::string FormClassName() const override { return "TfmParameters"; }
@@ -71,58 +71,69 @@ class TfmParameters : public TRefEditPolicyForm {
       tree->drawTreeItems();
     }
   }
-  // The exceptions hang under the parameters, a level below the window's
-  // classifier: their tab is added here.
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    TReferentCollection* exceptions = CollectionByRefNo(kParameterExceptionsRefNo);
-    if (exceptions == nullptr ||
-        std::any_of(tabs.begin(), tabs.end(), [&](const TvqTab& t) { return t.Collection == exceptions; }))
-      return;
-    TvqTab tab;
-    tab.Owner = this;
-    tab.Index = static_cast<int>(tabs.size());
-    tab.Caption = GetClassCaptionPlural(TParameterException::StaticClass());
-    tab.Collection = exceptions;
-    tab.ItemClass = exceptions->GetItemClass();
-    tab.AllowAdd = !ReadOnly();
-    tabs.push_back(tab);
-  }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Parameters";
     imageIndex = 11;
   }
-  // The parameters come with the system: only exceptions are made here.
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return IRefEditPolicy::CollectionAllowAdd(collection, cls) && cls != nullptr &&
-           cls->InheritsFrom(TParameterException::StaticClass());
-  }
-  // An exception goes only onto a parameter of its own type.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
-    auto* exception = ParamAs<TParameterException>(item);
-    if (exception == nullptr) return true;
-    auto* target = ParamAs<TParameter>(newParent);
-    return target != nullptr && target->FParType == exception->GetParType();
-  }
-  bool ShowProperty(const std::string& name) override {
-    if (!AmongNames(name, kTypedValueNames)) return IRefEditPolicy::ShowProperty(name);
-    const TvqTab* tab = CurrentTab();
-    TClass cls = tab != nullptr && !tab->Properties ? TvqTab::GetItemClass(tab) : nullptr;
-    if (cls != nullptr && cls->InheritsFrom(TParameter::StaticClass())) return true;
-    for (TReferentItem* group : SelectedGroups()) {
-      if (ParamAs<TParameterHierarhy>(group) != nullptr && cls == nullptr) return true;
-      if (auto* p = ParamAs<TParameter>(group); p != nullptr && SameText(ParameterValueName(p->FParType), name))
-        return true;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmParameters, TRefEditRules> {
+   public:
+    using TFormRules<TfmParameters, TRefEditRules>::TFormRules;
+
+    // The exceptions hang under the parameters, a level below the window's
+    // classifier: their tab is added here.
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      TReferentCollection* exceptions = CollectionByRefNo(kParameterExceptionsRefNo);
+      if (exceptions == nullptr ||
+          std::any_of(tabs.begin(), tabs.end(), [&](const TvqTab& t) { return t.Collection == exceptions; }))
+        return;
+      TvqTab tab;
+      tab.Owner = &form_;
+      tab.Index = static_cast<int>(tabs.size());
+      tab.Caption = GetClassCaptionPlural(TParameterException::StaticClass());
+      tab.Collection = exceptions;
+      tab.ItemClass = exceptions->GetItemClass();
+      tab.AllowAdd = !form_.ReadOnly();
+      tabs.push_back(tab);
     }
-    return false;
-  }
-  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
-    std::string caption = inherited;
-    auto* exception = ParamAs<TParameterException>(item);
-    TParameter* parameter = exception != nullptr && OverviewMode() ? exception->GetParameter() : nullptr;
-    if (parameter != nullptr) caption = Format("%s: %s", {parameter->GetItemName(), caption});
-    return caption;
-  }
+    // The parameters come with the system: only exceptions are made here.
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      return IRefEditMakePolicy::CollectionAllowAdd(collection, cls) && cls != nullptr &&
+             cls->InheritsFrom(TParameterException::StaticClass());
+    }
+    // An exception goes only onto a parameter of its own type.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
+      auto* exception = ParamAs<TParameterException>(item);
+      if (exception == nullptr) return true;
+      auto* target = ParamAs<TParameter>(newParent);
+      return target != nullptr && target->FParType == exception->GetParType();
+    }
+    bool ShowProperty(const std::string& name) override {
+      if (!AmongNames(name, kTypedValueNames)) return IRefEditInspectPolicy::ShowProperty(name);
+      const TvqTab* tab = form_.CurrentTab();
+      TClass cls = tab != nullptr && !tab->Properties ? TvqTab::GetItemClass(tab) : nullptr;
+      if (cls != nullptr && cls->InheritsFrom(TParameter::StaticClass())) return true;
+      for (TReferentItem* group : form_.SelectedGroups()) {
+        if (ParamAs<TParameterHierarhy>(group) != nullptr && cls == nullptr) return true;
+        if (auto* p = ParamAs<TParameter>(group); p != nullptr && SameText(ParameterValueName(p->FParType), name))
+          return true;
+      }
+      return false;
+    }
+    std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+      std::string caption = inherited;
+      auto* exception = ParamAs<TParameterException>(item);
+      TParameter* parameter = exception != nullptr && form_.OverviewMode() ? exception->GetParameter() : nullptr;
+      if (parameter != nullptr) caption = Format("%s: %s", {parameter->GetItemName(), caption});
+      return caption;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TfmRefEdit* MakeParameters() { return new TfmParameters; }

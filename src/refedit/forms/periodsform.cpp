@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kVisualizerCommand[] = "bbVisualizer";
 
-class TfmPeriods : public TRefEditPolicyForm, public IFormToolCommands {
+class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
  public:
   std::string FormClassName() const override { return "TfmPeriods"; }
   void InitForm() override {
@@ -30,19 +30,6 @@ class TfmPeriods : public TRefEditPolicyForm, public IFormToolCommands {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Periods";
     imageIndex = 17;
-  }
-  // An excluding detail belongs to the period it excludes from: copies only.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    auto* detail = ObjectAs<TPeriodDetail>(item);
-    if (flag == 0 && detail != nullptr && detail->GetDateFlag(dfExcPeriod)) return false;
-    return IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent);
-  }
-  std::string GetItemImageName(TReferentItem* item) override {
-    auto* detail = ObjectAs<TPeriodDetail>(item);
-    if (detail == nullptr) return IRefEditPolicy::GetItemImageName(item);
-    // Composed and added to the common images the first time its key is asked for.
-    PeriodDetailImageIndex(*detail);
-    return PeriodDetailImageKey(*detail);
   }
 
   std::vector<TFormToolCommand> ToolCommands() const override {
@@ -61,6 +48,30 @@ class TfmPeriods : public TRefEditPolicyForm, public IFormToolCommands {
     ProgramDialogs().RunModal(&ShowPeriodsVisualizer, form);
     return true;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmPeriods, TRefEditRules> {
+   public:
+    using TFormRules<TfmPeriods, TRefEditRules>::TFormRules;
+
+    // An excluding detail belongs to the period it excludes from: copies only.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      auto* detail = ObjectAs<TPeriodDetail>(item);
+      if (flag == 0 && detail != nullptr && detail->GetDateFlag(dfExcPeriod)) return false;
+      return IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent);
+    }
+    std::string GetItemImageName(TReferentItem* item) override {
+      auto* detail = ObjectAs<TPeriodDetail>(item);
+      if (detail == nullptr) return IRefEditRowPolicy::GetItemImageName(item);
+      // Composed and added to the common images the first time its key is asked for.
+      PeriodDetailImageIndex(*detail);
+      return PeriodDetailImageKey(*detail);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 TfmRefEdit* MakePeriods() { return new TfmPeriods; }

@@ -55,7 +55,7 @@ bool FormulaTargetAllowed(TReferentItem* item) {
 
 // The price types as a flat tree, their formulas split over the tabs by
 // scope; the tab's Tag holds its set of scopes.
-class TfmPriceTypes : public TRefEditPolicyForm {
+class TfmPriceTypes : public TfmRefEdit {
  public:
   TfmPriceTypes() {}
   std::string FormClassName() const override { return "TfmPriceTypes"; }
@@ -73,76 +73,11 @@ class TfmPriceTypes : public TRefEditPolicyForm {
     caption = "Price Types";
     imageIndex = 4;
   }
-  // The seven tabs replace the collections' own.
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    for (TvqTab& tab : tabs) tab.ClearRefInfos();
-    tabs.clear();
-    for (const TPriceTypeTab& row : PriceTypeTabs()) {
-      TvqTab tab;
-      tab.Owner = this;
-      tab.Index = static_cast<int>(tabs.size());
-      tab.Caption = row.Caption;
-      tab.Collection = CollectionByRefNo(row.RefNo);
-      tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
-      tab.ParentIndex = row.Parent;
-      tab.Tag = static_cast<int>(row.Scopes);
-      tab.AllowAdd = !ReadOnly();
-      tabs.push_back(tab);
-    }
-    // Dishes are made in the menu editor; here their prices are read and typed.
-    TvqTab prices;
-    prices.Owner = this;
-    prices.Index = static_cast<int>(tabs.size());
-    prices.Caption = Translate("Prices");
-    prices.Collection = CollectionByRefNo(kMenuItemsRefNo);
-    prices.ItemClass = prices.Collection != nullptr ? prices.Collection->GetItemClass() : nullptr;
-    prices.Tag = kPricesTab;
-    prices.AllowAdd = false;
-    tabs.push_back(prices);
-  }
   // The prices of one type at a time: the selected usual price type's.
   TPriceType* PricesTabType() {
     const std::vector<TReferentItem*>& groups = SelectedGroups();
     if (groups.size() != 1) return nullptr;
     return UsualPriceType(groups.front());
-  }
-  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
-    IRefEditPolicy::FillTabItems(tab, rows);
-    TReferentCollection* dishes = TvqTab::GetCollection(&tab);
-    if (!IsPricesTab(tab) || PricesTabType() == nullptr || dishes == nullptr) return;
-    for (int32_t i = 0; i < dishes->GetCount(); ++i) {
-      TReferentItem* dish = dishes->Item(i);
-      if (!IsObjectOfSpecies(dish, psDish) || dish->GetIdent() == 0 || (!RecycleBin() && IsItemDeleted(dish)) ||
-          !ItemVisible(dish) || !ItemAllowedHook(dish) || !TfmRefEdit::ItemOnTab(dish, tab) || !TabShowItem(dish, tab))
-        continue;
-      if (std::none_of(rows.begin(), rows.end(), [dish](const TListRow& r) { return r.second == dish; }))
-        rows.emplace_back(dish, dish);
-    }
-  }
-  // A dish row of Prices reads "name: price"; a dish without a price in the type keeps its name.
-  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
-    std::string caption = inherited;
-    const TvqTab* tab = CurrentTab();
-    TPriceType* type = tab != nullptr && IsPricesTab(*tab) ? PricesTabType() : nullptr;
-    if (type == nullptr || !IsObjectOfSpecies(item, psDish)) return caption;
-    const int64_t price = GetObjectPrice(item, type, psDish, kNoPrice);
-    if (price == kNoPrice) return caption;
-    return caption + ": " + MoneyToStr(price, true, type->FRoundRule);
-  }
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    if (!IRefEditPolicy::TabShowItem(rowItem, tab)) return false;
-    auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(rowItem));
-    return formula == nullptr || FormulaOnTab(*formula, static_cast<uint32_t>(tab.Tag));
-  }
-  // No Consummation and Bonus for a type that is no sales price.
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
-    if (IsPricesTab(tab)) return UsualPriceType(group) != nullptr;
-    if (!IRefEditPolicy::TabAppliesToItem(tab, group)) return false;
-    if (!IsFormulaTab(tab)) return true;
-    return PriceTabApplies(group, static_cast<uint32_t>(tab.Tag));
-  }
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return IRefEditPolicy::CollectionAllowAdd(collection, cls) && (cls == nullptr || PriceFormulaClassAllowed(cls));
   }
   // A new formula takes its scope from the tab (the user picks one when the
   // tab holds several) and its object from the look-up of the scope's kind.
@@ -174,11 +109,89 @@ class TfmPriceTypes : public TRefEditPolicyForm {
     }
     return item;
   }
-  // Formulas are copied to another price type, never moved.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
-    return ObjectAs<TPriceFormula>(static_cast<TObject*>(item)) == nullptr || flag == 1;
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmPriceTypes, TRefEditRules> {
+   public:
+    using TFormRules<TfmPriceTypes, TRefEditRules>::TFormRules;
+
+    // The seven tabs replace the collections' own.
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      for (TvqTab& tab : tabs) tab.ClearRefInfos();
+      tabs.clear();
+      for (const TPriceTypeTab& row : PriceTypeTabs()) {
+        TvqTab tab;
+        tab.Owner = &form_;
+        tab.Index = static_cast<int>(tabs.size());
+        tab.Caption = row.Caption;
+        tab.Collection = CollectionByRefNo(row.RefNo);
+        tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+        tab.ParentIndex = row.Parent;
+        tab.Tag = static_cast<int>(row.Scopes);
+        tab.AllowAdd = !form_.ReadOnly();
+        tabs.push_back(tab);
+      }
+      // Dishes are made in the menu editor; here their prices are read and typed.
+      TvqTab prices;
+      prices.Owner = &form_;
+      prices.Index = static_cast<int>(tabs.size());
+      prices.Caption = Translate("Prices");
+      prices.Collection = CollectionByRefNo(kMenuItemsRefNo);
+      prices.ItemClass = prices.Collection != nullptr ? prices.Collection->GetItemClass() : nullptr;
+      prices.Tag = kPricesTab;
+      prices.AllowAdd = false;
+      tabs.push_back(prices);
+    }
+    void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
+      IRefEditRowPolicy::FillTabItems(tab, rows);
+      TReferentCollection* dishes = TvqTab::GetCollection(&tab);
+      if (!IsPricesTab(tab) || form_.PricesTabType() == nullptr || dishes == nullptr) return;
+      for (int32_t i = 0; i < dishes->GetCount(); ++i) {
+        TReferentItem* dish = dishes->Item(i);
+        if (!IsObjectOfSpecies(dish, psDish) || dish->GetIdent() == 0 || (!form_.RecycleBin() && IsItemDeleted(dish)) ||
+            !ItemVisible(dish) || !ItemAllowedHook(dish) || !form_.TfmRefEdit::ItemOnTab(dish, tab) ||
+            !TabShowItem(dish, tab))
+          continue;
+        if (std::none_of(rows.begin(), rows.end(), [dish](const TListRow& r) { return r.second == dish; }))
+          rows.emplace_back(dish, dish);
+      }
+    }
+    // A dish row of Prices reads "name: price"; a dish without a price in the type keeps its name.
+    std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+      std::string caption = inherited;
+      const TvqTab* tab = form_.CurrentTab();
+      TPriceType* type = tab != nullptr && IsPricesTab(*tab) ? form_.PricesTabType() : nullptr;
+      if (type == nullptr || !IsObjectOfSpecies(item, psDish)) return caption;
+      const int64_t price = GetObjectPrice(item, type, psDish, kNoPrice);
+      if (price == kNoPrice) return caption;
+      return caption + ": " + MoneyToStr(price, true, type->FRoundRule);
+    }
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      if (!IRefEditRowPolicy::TabShowItem(rowItem, tab)) return false;
+      auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(rowItem));
+      return formula == nullptr || FormulaOnTab(*formula, static_cast<uint32_t>(tab.Tag));
+    }
+    // No Consummation and Bonus for a type that is no sales price.
+    bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+      if (IsPricesTab(tab)) return UsualPriceType(group) != nullptr;
+      if (!IRefEditTabPolicy::TabAppliesToItem(tab, group)) return false;
+      if (!IsFormulaTab(tab)) return true;
+      return PriceTabApplies(group, static_cast<uint32_t>(tab.Tag));
+    }
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      return IRefEditMakePolicy::CollectionAllowAdd(collection, cls) &&
+             (cls == nullptr || PriceFormulaClassAllowed(cls));
+    }
+    // Formulas are copied to another price type, never moved.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
+      return ObjectAs<TPriceFormula>(static_cast<TObject*>(item)) == nullptr || flag == 1;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 template <class T>

@@ -35,7 +35,7 @@ bool IsRoot(TReferentItem* item) { return item == nullptr || item->GetIdent() ==
 
 TReferentItem* FirstGroup(const std::vector<TReferentItem*>& groups) { return groups.empty() ? nullptr : groups[0]; }
 
-class TfmDocuments : public TRefEditPolicyForm {
+class TfmDocuments : public TfmRefEdit {
  public:
   std::string FormClassName() const override { return "TfmDocuments"; }
   void InitForm() override {
@@ -55,35 +55,12 @@ class TfmDocuments : public TRefEditPolicyForm {
     caption = "Documents and Layouts";
     imageIndex = 41;
   }
-  // A report document's cubes are listed through their details.
-  void SetupTab(TvqTab& tab) override {
-    TReferentCollection* c = TvqTab::GetCollection(&tab);
-    if (c == nullptr || c->GetRefID() != kCashReportDetailsRefNo) return;
-    tab.SetLinkPropName("OlapCube");
-    tab.ShowLinkTargets = true;
-    tab.AddRefInfo(
-        kOlapCubesRefNo, nullptr, [this](TReferentItem* cube) { return CubeOffered(cube); }, kOlapCubesRefNo);
-  }
   bool CubeOffered(TReferentItem* cube) {
     if (!IsItemAccessible(cube)) return false;
     const std::vector<TReferentItem*>& groups = SelectedGroups();
     if (groups.size() != 1) return true;
     auto* document = PrintItemAs<TVQ7Document>(groups[0]);
     return document == nullptr || document->FOvalisPreset != pmOvalis;
-  }
-  // Every document shows its layouts; only report documents their cubes.
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
-    if (!IRefEditPolicy::TabAppliesToItem(tab, group)) return false;
-    TReferentCollection* c = TvqTab::GetCollection(&tab);
-    if (c == nullptr || tab.Properties) return true;
-    auto* document = PrintItemAs<TVQ7Document>(group);
-    return document != nullptr && (document->FIsReport || c->GetRefID() == kMaketsRefNo);
-  }
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    if (!IRefEditPolicy::CollectionAllowAdd(collection, cls)) return false;
-    if (cls == nullptr || !cls->InheritsFrom(Tvq7CashReportDetail::StaticClass())) return true;
-    auto* document = PrintItemAs<TVQ7Document>(FirstGroup(SelectedGroups()));
-    return document != nullptr && (IsPresetProtected(document) & kCubeProtectionMask) == 0;
   }
   // A new document is the user's own and takes no documents under it.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
@@ -102,17 +79,51 @@ class TfmDocuments : public TRefEditPolicyForm {
     if (layout == nullptr || !layout->HasFlag(TReferentItem::rfNew) || layout->GetSourceIdent() != 0) return;
     layout->FMakVersion = std::max(layout->FMakVersion, LargestActiveLayoutVersion(owner));
   }
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    bool allowed = IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent) &&
-                   PrintItemAs<Tvq7CashReportDetail>(item) == nullptr;
-    auto* target = PrintItemAs<TVQ7Document>(newParent);
-    if (PrintItemAs<TVQ7Document>(item) != nullptr && target != nullptr)
-      allowed = !target->FFlags.Contains(dfDenyDocuments) && !IsRoot(target);
-    return allowed;
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmDocuments, TRefEditRules> {
+   public:
+    using TFormRules<TfmDocuments, TRefEditRules>::TFormRules;
+
+    // A report document's cubes are listed through their details.
+    void SetupTab(TvqTab& tab) override {
+      TReferentCollection* c = TvqTab::GetCollection(&tab);
+      if (c == nullptr || c->GetRefID() != kCashReportDetailsRefNo) return;
+      tab.SetLinkPropName("OlapCube");
+      tab.ShowLinkTargets = true;
+      tab.AddRefInfo(
+          kOlapCubesRefNo, nullptr, [this](TReferentItem* cube) { return form_.CubeOffered(cube); }, kOlapCubesRefNo);
+    }
+    // Every document shows its layouts; only report documents their cubes.
+    bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+      if (!IRefEditTabPolicy::TabAppliesToItem(tab, group)) return false;
+      TReferentCollection* c = TvqTab::GetCollection(&tab);
+      if (c == nullptr || tab.Properties) return true;
+      auto* document = PrintItemAs<TVQ7Document>(group);
+      return document != nullptr && (document->FIsReport || c->GetRefID() == kMaketsRefNo);
+    }
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      if (!IRefEditMakePolicy::CollectionAllowAdd(collection, cls)) return false;
+      if (cls == nullptr || !cls->InheritsFrom(Tvq7CashReportDetail::StaticClass())) return true;
+      auto* document = PrintItemAs<TVQ7Document>(FirstGroup(form_.SelectedGroups()));
+      return document != nullptr && (IsPresetProtected(document) & kCubeProtectionMask) == 0;
+    }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      bool allowed = IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent) &&
+                     PrintItemAs<Tvq7CashReportDetail>(item) == nullptr;
+      auto* target = PrintItemAs<TVQ7Document>(newParent);
+      if (PrintItemAs<TVQ7Document>(item) != nullptr && target != nullptr)
+        allowed = !target->FFlags.Contains(dfDenyDocuments) && !IsRoot(target);
+      return allowed;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
-class TfmPrintingSchemes : public TRefEditPolicyForm {
+class TfmPrintingSchemes : public TfmRefEdit {
  public:
   TfmPrintingSchemes() {}
   std::string FormClassName() const override { return "TfmPrintingSchemes"; }
@@ -126,65 +137,6 @@ class TfmPrintingSchemes : public TRefEditPolicyForm {
     caption = "Printing Schemes";
     imageIndex = 42;
   }
-  // The schemes' own collection on two tabs: printing schemes (under the
-  // root) and their document view groups.
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    TReferentCollection* schemes = CollectionByRefNo(kMaketSchemesRefNo);
-    if (schemes == nullptr) return;
-    const bool hasOwn = std::any_of(tabs.begin(), tabs.end(), [&](const TvqTab& t) {
-      return t.Collection == schemes && t.Tag == 0 && !t.Properties;
-    });
-    auto add = [&](const char* caption, int tag) {
-      TvqTab tab;
-      tab.Owner = this;
-      tab.Index = static_cast<int>(tabs.size());
-      tab.Caption = Translate(caption);
-      tab.Collection = schemes;
-      tab.ItemClass = schemes->GetItemClass();
-      tab.AllowAdd = !ReadOnly();
-      tab.Tag = tag;
-      tabs.push_back(tab);
-    };
-    if (!hasOwn) add("Printing Schemes", 0);
-    add("Document View Groups", kDocumentViewGroupsTab);
-  }
-  // The overview lists every scheme's details.
-  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
-    if (IRefEditPolicy::TabAppliesTo(tab, groups)) return true;
-    TClass cls = TvqTab::GetItemClass(&tab);
-    return OverviewMode() && cls != nullptr && cls->InheritsFrom(TMaketSchemeDetail::StaticClass());
-  }
-  // The schemes' own tabs: the schemes with the root, their view groups with a scheme.
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
-    TReferentCollection* c = TvqTab::GetCollection(&tab);
-    if (tab.Properties || c == nullptr || c->GetRefID() != kMaketSchemesRefNo)
-      return IRefEditPolicy::TabAppliesToItem(tab, group);
-    if (tab.Tag == 0) return IsRoot(group);
-    auto* scheme = PrintItemAs<TMaketScheme>(group);
-    return scheme != nullptr && !IsRoot(scheme) && !scheme->FFlags.Contains(msfDocumentViewGroup);
-  }
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    auto* scheme = PrintItemAs<TMaketScheme>(rowItem);
-    if (scheme == nullptr) return IRefEditPolicy::TabShowItem(rowItem, tab);
-    return scheme->FFlags.Contains(msfDocumentViewGroup) == (tab.Tag != 0);
-  }
-  // Printing schemes are made under the root, view groups under a scheme.
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    IRefEditPolicy::UpdateAddAction(action, visible, enabled);
-    const TvqTab* tab = TabOf(action);
-    if (tab == nullptr || tab->Tag == 0) {
-      if (tab == nullptr) return;
-    } else {
-      action.Caption = AddActionCaption(false, action.CreatingCopyOf != nullptr, Translate("Document View Group"));
-    }
-    TClass cls = TvqTab::GetItemClass(tab);
-    if (cls == nullptr || !cls->InheritsFrom(TMaketScheme::StaticClass())) return;
-    const std::vector<TReferentItem*>& groups = SelectedGroups();
-    TReferentItem* first = FirstGroup(groups);
-    const bool place = !groups.empty() && (tab->Tag == 0 ? IsRoot(first) : !IsRoot(first));
-    visible = visible && place;
-    action.Visible = visible;
-  }
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
@@ -193,44 +145,11 @@ class TfmPrintingSchemes : public TRefEditPolicyForm {
       scheme->FFlags.Include(msfDocumentViewGroup);
     return item;
   }
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    auto* scheme = PrintItemAs<TMaketScheme>(item);
-    if (scheme == nullptr) return IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent);
-    if (newParent == nullptr) return false;
-    return scheme->FFlags.Contains(msfDocumentViewGroup) ? !IsRoot(newParent) : IsRoot(newParent);
-  }
-  void SetupTab(TvqTab& tab) override {
-    if (TvqTab::GetItemClass(&tab) != TMaketSchemeDetail::StaticClass()) return;
-    tab.SetLinkPropName("Maket");
-    tab.AddRefInfo(kMaketsRefNo, nullptr, &LayoutOffered, kMaketsRefNo);
-  }
   static bool LayoutOffered(TReferentItem* item) {
     auto* layout = PrintItemAs<TMaket>(item);
     TVQ7Document* document = layout != nullptr ? layout->GetDocumentItem() : nullptr;
     return document != nullptr && std::find(std::begin(kNoSchemeDocuments), std::end(kNoSchemeDocuments),
                                             document->GetIdent()) == std::end(kNoSchemeDocuments);
-  }
-  void LinkItemCreated(TReferentItem* row, TReferentItem* target) override {
-    auto* detail = PrintItemAs<TMaketSchemeDetail>(row);
-    auto* layout = PrintItemAs<TMaket>(target);
-    if (detail != nullptr && layout != nullptr) FillDetailFromLayout(*detail, *layout);
-  }
-  bool AlwaysCopyOnDrop(TReferentCollection* collection) override { return HoldsDetails(collection); }
-  // A detail dragged onto the details' tab would only copy itself.
-  bool TabRefusesOwnClass(const TvqTab& tab) override {
-    return IRefEditPolicy::TabRefusesOwnClass(tab) || HoldsDetails(tab.Collection);
-  }
-  // In the item view Delete deletes the detail, it does not just unlink it.
-  bool DeleteRemovesReferences(bool inherited) override { return inherited && FocusedArea() != TvqArea::Items; }
-  // Details show the category captions too.
-  void FillClassesList(std::vector<TClass>& classes) override {
-    IRefEditPolicy::FillClassesList(classes);
-    if (std::find(classes.begin(), classes.end(), TCategListItem::StaticClass()) == classes.end())
-      classes.push_back(TCategListItem::StaticClass());
-  }
-  // A recovered detail prints again at once.
-  int RestoreStatus(TReferentItem* item, int inherited) override {
-    return PrintItemAs<TMaketSchemeDetail>(item) != nullptr ? rsActive : inherited;
   }
 
  private:
@@ -243,6 +162,109 @@ class TfmPrintingSchemes : public TRefEditPolicyForm {
     return action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(action.TabIndex)]
                                                                                    : nullptr;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmPrintingSchemes, TRefEditRules> {
+   public:
+    using TFormRules<TfmPrintingSchemes, TRefEditRules>::TFormRules;
+
+    // The schemes' own collection on two tabs: printing schemes (under the
+    // root) and their document view groups.
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      TReferentCollection* schemes = CollectionByRefNo(kMaketSchemesRefNo);
+      if (schemes == nullptr) return;
+      const bool hasOwn = std::any_of(tabs.begin(), tabs.end(), [&](const TvqTab& t) {
+        return t.Collection == schemes && t.Tag == 0 && !t.Properties;
+      });
+      auto add = [&](const char* caption, int tag) {
+        TvqTab tab;
+        tab.Owner = &form_;
+        tab.Index = static_cast<int>(tabs.size());
+        tab.Caption = Translate(caption);
+        tab.Collection = schemes;
+        tab.ItemClass = schemes->GetItemClass();
+        tab.AllowAdd = !form_.ReadOnly();
+        tab.Tag = tag;
+        tabs.push_back(tab);
+      };
+      if (!hasOwn) add("Printing Schemes", 0);
+      add("Document View Groups", kDocumentViewGroupsTab);
+    }
+    // The overview lists every scheme's details.
+    bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+      if (IRefEditTabPolicy::TabAppliesTo(tab, groups)) return true;
+      TClass cls = TvqTab::GetItemClass(&tab);
+      return form_.OverviewMode() && cls != nullptr && cls->InheritsFrom(TMaketSchemeDetail::StaticClass());
+    }
+    // The schemes' own tabs: the schemes with the root, their view groups with a scheme.
+    bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+      TReferentCollection* c = TvqTab::GetCollection(&tab);
+      if (tab.Properties || c == nullptr || c->GetRefID() != kMaketSchemesRefNo)
+        return IRefEditTabPolicy::TabAppliesToItem(tab, group);
+      if (tab.Tag == 0) return IsRoot(group);
+      auto* scheme = PrintItemAs<TMaketScheme>(group);
+      return scheme != nullptr && !IsRoot(scheme) && !scheme->FFlags.Contains(msfDocumentViewGroup);
+    }
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      auto* scheme = PrintItemAs<TMaketScheme>(rowItem);
+      if (scheme == nullptr) return IRefEditRowPolicy::TabShowItem(rowItem, tab);
+      return scheme->FFlags.Contains(msfDocumentViewGroup) == (tab.Tag != 0);
+    }
+    // Printing schemes are made under the root, view groups under a scheme.
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      IRefEditMakePolicy::UpdateAddAction(action, visible, enabled);
+      const TvqTab* tab = form_.TabOf(action);
+      if (tab == nullptr || tab->Tag == 0) {
+        if (tab == nullptr) return;
+      } else {
+        action.Caption = AddActionCaption(false, action.CreatingCopyOf != nullptr, Translate("Document View Group"));
+      }
+      TClass cls = TvqTab::GetItemClass(tab);
+      if (cls == nullptr || !cls->InheritsFrom(TMaketScheme::StaticClass())) return;
+      const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+      TReferentItem* first = FirstGroup(groups);
+      const bool place = !groups.empty() && (tab->Tag == 0 ? IsRoot(first) : !IsRoot(first));
+      visible = visible && place;
+      action.Visible = visible;
+    }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      auto* scheme = PrintItemAs<TMaketScheme>(item);
+      if (scheme == nullptr) return IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent);
+      if (newParent == nullptr) return false;
+      return scheme->FFlags.Contains(msfDocumentViewGroup) ? !IsRoot(newParent) : IsRoot(newParent);
+    }
+    void SetupTab(TvqTab& tab) override {
+      if (TvqTab::GetItemClass(&tab) != TMaketSchemeDetail::StaticClass()) return;
+      tab.SetLinkPropName("Maket");
+      tab.AddRefInfo(kMaketsRefNo, nullptr, &LayoutOffered, kMaketsRefNo);
+    }
+    void LinkItemCreated(TReferentItem* row, TReferentItem* target) override {
+      auto* detail = PrintItemAs<TMaketSchemeDetail>(row);
+      auto* layout = PrintItemAs<TMaket>(target);
+      if (detail != nullptr && layout != nullptr) FillDetailFromLayout(*detail, *layout);
+    }
+    bool AlwaysCopyOnDrop(TReferentCollection* collection) override { return HoldsDetails(collection); }
+    // A detail dragged onto the details' tab would only copy itself.
+    bool TabRefusesOwnClass(const TvqTab& tab) override {
+      return IRefEditDropPolicy::TabRefusesOwnClass(tab) || HoldsDetails(tab.Collection);
+    }
+    // In the item view Delete deletes the detail, it does not just unlink it.
+    bool DeleteRemovesReferences(bool inherited) override { return inherited && form_.FocusedArea() != TvqArea::Items; }
+    // Details show the category captions too.
+    void FillClassesList(std::vector<TClass>& classes) override {
+      IRefEditInspectPolicy::FillClassesList(classes);
+      if (std::find(classes.begin(), classes.end(), TCategListItem::StaticClass()) == classes.end())
+        classes.push_back(TCategListItem::StaticClass());
+    }
+    // A recovered detail prints again at once.
+    int RestoreStatus(TReferentItem* item, int inherited) override {
+      return PrintItemAs<TMaketSchemeDetail>(item) != nullptr ? rsActive : inherited;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 template <class T>

@@ -317,38 +317,44 @@ class TRowFormOf : public Base {
     if (!(row_.Options & rfKeepImage)) imageIndex = row_.Image;
   }
 
-  // Without a tree the class filter decides here what is listed and made.
-  bool ItemVisible(TReferentItem* item) override {
-    return Base::ItemVisible(item) && (this->Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass()));
-  }
-  // A collection's own class may be the base of the filtered ones (loaded
-  // dishes are TVQ7MenuItem, their real class TVQ7MenuItemUsual): the add
-  // commands then make the filtered classes.
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    if (filter_.empty() || cls == nullptr || InFilter(cls)) return true;
-    return std::any_of(filter_.begin(), filter_.end(), [cls](TClass f) { return f->InheritsFrom(cls); });
-  }
-
  private:
   bool InFilter(TClass cls) const { return std::find(filter_.begin(), filter_.end(), cls) != filter_.end(); }
 
   const TRefFormRow& row_;
   std::vector<TClass> filter_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TRowFormOf, typename Base::TRules> {
+   public:
+    using TFormRules<TRowFormOf, typename Base::TRules>::TFormRules;
+    using TFormRules<TRowFormOf, typename Base::TRules>::form_;
+
+    // Without a tree the class filter decides here what is listed and made.
+    bool ItemVisible(TReferentItem* item) override {
+      return Base::TRules::ItemVisible(item) &&
+             (form_.Tree() != nullptr || form_.filter_.empty() || form_.InFilter(item->GetRealClass()));
+    }
+    // A collection's own class may be the base of the filtered ones (loaded
+    // dishes are TVQ7MenuItem, their real class TVQ7MenuItemUsual): the add
+    // commands then make the filtered classes.
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      if (form_.filter_.empty() || cls == nullptr || form_.InFilter(cls)) return true;
+      return std::any_of(form_.filter_.begin(), form_.filter_.end(), [cls](TClass f) { return f->InheritsFrom(cls); });
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
-using TfmRowForm = TRowFormOf<TRefEditPolicyForm>;
+using TfmRowForm = TRowFormOf<TfmRefEdit>;
 
 // Linked-system types: the template mark and the copy origin are kept by the
 // program, not typed by the user.
 class TfmLinkedSystemsTypes : public TfmRowForm {
  public:
   using TfmRowForm::TfmRowForm;
-  bool ShowProperty(const std::string& name) override {
-    return !IsLinkedSystemsHiddenProp(name) && TfmRowForm::ShowProperty(name);
-  }
-  bool AllowEditProperty(const std::string& name) override {
-    return !IsLinkedSystemsHiddenProp(name) && TfmRowForm::AllowEditProperty(name);
-  }
   // Marked once when made, so a redraw never changes a stored item.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
@@ -361,6 +367,23 @@ class TfmLinkedSystemsTypes : public TfmRowForm {
   static bool IsLinkedSystemsHiddenProp(const std::string& name) {
     return SameText(name, "isTemplate") || SameText(name, "CopiedFrom");
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmLinkedSystemsTypes, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmLinkedSystemsTypes, TfmRowForm::TRules>::TFormRules;
+
+    bool ShowProperty(const std::string& name) override {
+      return !IsLinkedSystemsHiddenProp(name) && TfmRowForm::TRules::ShowProperty(name);
+    }
+    bool AllowEditProperty(const std::string& name) override {
+      return !IsLinkedSystemsHiddenProp(name) && TfmRowForm::TRules::AllowEditProperty(name);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The goods and payment editors that look through a trade group.
@@ -384,13 +407,6 @@ using TfmTGRowForm = TRowFormOf<TfmRefTGObjects>;
 class TfmCurrencies : public TfmTGRowForm {
  public:
   using TfmTGRowForm::TfmTGRowForm;
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
-    if (flag == 1 || ObjectAs<TCurrency>(item) == nullptr) return true;
-    auto* from = ObjectAs<TCurrencyType>(parent);
-    auto* to = ObjectAs<TCurrencyType>(newParent);
-    return from != nullptr && to != nullptr && from->FCurrencyFormat == to->FCurrencyFormat;
-  }
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmTGRowForm::CreateNewItem(collection, cls, owner, source, key);
@@ -406,6 +422,24 @@ class TfmCurrencies : public TfmTGRowForm {
     }
     return item;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCurrencies, TfmTGRowForm::TRules> {
+   public:
+    using TFormRules<TfmCurrencies, TfmTGRowForm::TRules>::TFormRules;
+
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TfmTGRowForm::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      if (flag == 1 || ObjectAs<TCurrency>(item) == nullptr) return true;
+      auto* from = ObjectAs<TCurrencyType>(parent);
+      auto* to = ObjectAs<TCurrencyType>(newParent);
+      return from != nullptr && to != nullptr && from->FCurrencyFormat == to->FCurrencyFormat;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The menu and modifier editors: an item not yet stored has its prices
@@ -416,11 +450,21 @@ class TfmPricedGoods : public TfmTGRowForm {
   explicit TfmPricedGoods(const TRefFormRow& row) : TfmTGRowForm(row) {}
 
  protected:
-  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) override {
-    IRefEditPolicy::ItemRedrawn(collection, item);
-    if (item != nullptr && item->HasFlag(TReferentItem::rfNew) && item->GetCollection() != nullptr)
-      RecalcObjectPricesHook(item->GetIdent(), item->GetCollection()->GetRefID());
-  }
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmPricedGoods, TfmTGRowForm::TRules> {
+   public:
+    using TFormRules<TfmPricedGoods, TfmTGRowForm::TRules>::TFormRules;
+
+    void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) override {
+      IRefEditRowPolicy::ItemRedrawn(collection, item);
+      if (item != nullptr && item->HasFlag(TReferentItem::rfNew) && item->GetCollection() != nullptr)
+        RecalcObjectPricesHook(item->GetIdent(), item->GetCollection()->GetRefID());
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The menu editor: tariff details are neither shown nor made here, a dish
@@ -434,12 +478,6 @@ class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
     if (name == kImportMenuCommand) enabled = ImportMenuEnabled(*this);
   }
   bool ExecuteToolCommand(std::string_view name) override { return name == kImportMenuCommand && ImportMenu(*this); }
-  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
-    return !IsTariffDetail(tab.ItemClass) && TfmPricedGoods::TabAppliesTo(tab, groups);
-  }
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return !IsTariffDetail(cls) && TfmPricedGoods::CollectionAllowAdd(collection, cls);
-  }
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmPricedGoods::CreateNewItem(collection, cls, owner, source, key);
@@ -455,6 +493,23 @@ class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
     TClass tariff = GetClass("TTariffDetail");
     return cls != nullptr && tariff != nullptr && cls->InheritsFrom(tariff);
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCategEdit, TfmPricedGoods::TRules> {
+   public:
+    using TFormRules<TfmCategEdit, TfmPricedGoods::TRules>::TFormRules;
+
+    bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+      return !IsTariffDetail(tab.ItemClass) && TfmPricedGoods::TRules::TabAppliesTo(tab, groups);
+    }
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      return !IsTariffDetail(cls) && TfmPricedGoods::TRules::CollectionAllowAdd(collection, cls);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // A classification group's trade-group link shows only while every selected
@@ -474,34 +529,46 @@ bool ShowsTradeGroupLink(TObject* object, int32_t refNo, const std::vector<TRefe
 class TfmCategories : public TfmRowForm {
  public:
   explicit TfmCategories(const TRefFormRow& row) : TfmRowForm(row) {}
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    auto* own = ObjectAs<TReferentCollection>(Classifier());
-    if (own == nullptr) return;
-    for (const TvqTab& tab : tabs)
-      if (tab.Collection == own) return;
-    TvqTab tab;
-    tab.Owner = this;
-    tab.Index = static_cast<int>(tabs.size());
-    tab.Collection = own;
-    tab.ItemClass = own->GetItemClass();
-    tab.Caption = Translate("Categories");
-    tab.AllowAdd = CollectionAllowAdd(own, tab.ItemClass) && !ReadOnly();
-    tab.Kind = 1;
-    SetupTab(tab);
-    tabs.push_back(tab);
-  }
-  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
-    if (OverviewMode() || tab.Collection == nullptr) return TfmRowForm::TabAppliesTo(tab, groups);
-    return static_cast<TObject*>(tab.Collection) == Classifier();
-  }
-  bool ShowRefProperty(TObject* object, int32_t refNo) override {
-    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && IRefEditPolicy::ShowRefProperty(object, refNo);
-  }
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    TfmRowForm::UpdateAddAction(action, visible, enabled);
-    action.Caption = Translate(FocusedArea() == TvqArea::Groups ? "New Classification" : "New Category");
-    action.Hint = action.Caption;
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCategories, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmCategories, TfmRowForm::TRules>::TFormRules;
+
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      auto* own = ObjectAs<TReferentCollection>(form_.Classifier());
+      if (own == nullptr) return;
+      for (const TvqTab& tab : tabs)
+        if (tab.Collection == own) return;
+      TvqTab tab;
+      tab.Owner = &form_;
+      tab.Index = static_cast<int>(tabs.size());
+      tab.Collection = own;
+      tab.ItemClass = own->GetItemClass();
+      tab.Caption = Translate("Categories");
+      tab.AllowAdd = CollectionAllowAdd(own, tab.ItemClass) && !form_.ReadOnly();
+      tab.Kind = 1;
+      SetupTab(tab);
+      tabs.push_back(tab);
+    }
+    bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+      if (form_.OverviewMode() || tab.Collection == nullptr) return TfmRowForm::TRules::TabAppliesTo(tab, groups);
+      return static_cast<TObject*>(tab.Collection) == form_.Classifier();
+    }
+    bool ShowRefProperty(TObject* object, int32_t refNo) override {
+      return ShowsTradeGroupLink(object, refNo, form_.SelectedGroups()) &&
+             IRefEditInspectPolicy::ShowRefProperty(object, refNo);
+    }
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      TfmRowForm::TRules::UpdateAddAction(action, visible, enabled);
+      action.Caption = Translate(form_.FocusedArea() == TvqArea::Groups ? "New Classification" : "New Category");
+      action.Hint = action.Caption;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The menu classifications: classifications under the root, categories
@@ -512,72 +579,7 @@ class TfmGroupEdit : public TfmTGRowForm {
  public:
   explicit TfmGroupEdit(const TRefFormRow& row) : TfmTGRowForm(row) {}
 
-  void SetupTab(TvqTab& tab) override {
-    TfmTGRowForm::SetupTab(tab);
-    if (IsMenuItems(tab.Collection)) tab.Kind = 2;
-  }
-  bool ItemVisible(TReferentItem* item) override {
-    if (!TfmTGRowForm::ItemVisible(item)) return false;
-    if (!IsMenuItems(item->GetCollection())) return true;
-    for (TReferentItem* selected : SelectedGroups())
-      if (Admits(ObjectAs<TClassificatorGroup>(selected), item)) return true;
-    return false;
-  }
-  bool ShowRefProperty(TObject* object, int32_t refNo) override {
-    if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
-    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && IRefEditPolicy::ShowRefProperty(object, refNo);
-  }
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    TfmTGRowForm::UpdateAddAction(action, visible, enabled);
-    if (!visible || !enabled || action.ItemClass == nullptr) return;
-    const std::vector<TReferentItem*> groups = SelectedGroups();
-    auto* first = groups.empty() ? nullptr : ObjectAs<TClassificatorGroup>(groups.front());
-    const bool onRoot = first == nullptr || first->GetIdent() == 0;
-    if (action.ItemClass == TClassification::StaticClass()) enabled = onRoot;
-    if (action.ItemClass == TCategory::StaticClass()) enabled = !onRoot && first->IsClassification();
-  }
-  // An ident packs the classification's Sifr and the number in it: a
-  // category takes the next free number under its classification, a
-  // classification the next free Sifr.
-  int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) override {
-    if (collection == nullptr || collection->GetRefID() != kClassificatorGroupsRefNo)
-      return IRefEditPolicy::NewGroupIdent(collection, cls, parent);
-    auto* owner = ObjectAs<TClassificatorGroup>(parent);
-    const int32_t classification = owner == nullptr ? 0 : owner->GetIdent();
-    if (classification != 0 && !owner->IsClassification())
-      throw Exception("A category goes directly under a classification");
-    return TClassificatorGroup::NewCategoryIdent(collection, classification);
-  }
-  bool AllowDropOnRoot(TReferentCollection*, bool) override { return false; }
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
-    auto* target = ObjectAs<TClassificatorGroup>(newParent);
-    if (target == nullptr || target->GetGroupingRequired()) return false;
-    if (auto* group = ObjectAs<TClassificatorGroup>(item))
-      return target->GetIdent() == 0 ? group->IsClassification()
-                                     : !group->IsClassification() && target->IsClassification();
-    // Dishes move between groups; a copy would place one dish twice.
-    if (ObjectAs<TVQ7MenuItem>(item) != nullptr) return flag != 1;
-    return true;
-  }
-
  protected:
-  // A category whose classification does not require grouping gives its
-  // dishes back to the classification: asked once per such category.
-  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) override {
-    for (TReferentItem* item : items) {
-      auto* category = ObjectAs<TClassificatorGroup>(item);
-      if (category == nullptr || category->IsClassification()) continue;
-      TClassificatorGroup* classification = category->GetClassification();
-      if (classification == nullptr || classification->GetGroupingRequired() || !HoldsDishes(category)) continue;
-      const std::string question =
-          Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
-                           "continue?"),
-                 {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
-      if (!RefEditConfirmHook(question)) return false;
-    }
-    return IRefEditPolicy::BeforeDeleteItems(items);
-  }
   void DeleteItem(TReferentItem* item) override {
     if (ObjectAs<TVQ7MenuItem>(item) == nullptr) return TfmTGRowForm::DeleteItem(item);
     auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
@@ -610,6 +612,82 @@ class TfmGroupEdit : public TfmTGRowForm {
       return in != nullptr && in->GetClassification() == group;
     });
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmGroupEdit, TfmTGRowForm::TRules> {
+   public:
+    using TFormRules<TfmGroupEdit, TfmTGRowForm::TRules>::TFormRules;
+
+    void SetupTab(TvqTab& tab) override {
+      TfmTGRowForm::TRules::SetupTab(tab);
+      if (IsMenuItems(tab.Collection)) tab.Kind = 2;
+    }
+    bool ItemVisible(TReferentItem* item) override {
+      if (!TfmTGRowForm::TRules::ItemVisible(item)) return false;
+      if (!IsMenuItems(item->GetCollection())) return true;
+      for (TReferentItem* selected : form_.SelectedGroups())
+        if (Admits(ObjectAs<TClassificatorGroup>(selected), item)) return true;
+      return false;
+    }
+    bool ShowRefProperty(TObject* object, int32_t refNo) override {
+      if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
+      return ShowsTradeGroupLink(object, refNo, form_.SelectedGroups()) &&
+             IRefEditInspectPolicy::ShowRefProperty(object, refNo);
+    }
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      TfmTGRowForm::TRules::UpdateAddAction(action, visible, enabled);
+      if (!visible || !enabled || action.ItemClass == nullptr) return;
+      const std::vector<TReferentItem*> groups = form_.SelectedGroups();
+      auto* first = groups.empty() ? nullptr : ObjectAs<TClassificatorGroup>(groups.front());
+      const bool onRoot = first == nullptr || first->GetIdent() == 0;
+      if (action.ItemClass == TClassification::StaticClass()) enabled = onRoot;
+      if (action.ItemClass == TCategory::StaticClass()) enabled = !onRoot && first->IsClassification();
+    }
+    // An ident packs the classification's Sifr and the number in it: a
+    // category takes the next free number under its classification, a
+    // classification the next free Sifr.
+    int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) override {
+      if (collection == nullptr || collection->GetRefID() != kClassificatorGroupsRefNo)
+        return IRefEditMakePolicy::NewGroupIdent(collection, cls, parent);
+      auto* owner = ObjectAs<TClassificatorGroup>(parent);
+      const int32_t classification = owner == nullptr ? 0 : owner->GetIdent();
+      if (classification != 0 && !owner->IsClassification())
+        throw Exception("A category goes directly under a classification");
+      return TClassificatorGroup::NewCategoryIdent(collection, classification);
+    }
+    bool AllowDropOnRoot(TReferentCollection*, bool) override { return false; }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TfmTGRowForm::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      auto* target = ObjectAs<TClassificatorGroup>(newParent);
+      if (target == nullptr || target->GetGroupingRequired()) return false;
+      if (auto* group = ObjectAs<TClassificatorGroup>(item))
+        return target->GetIdent() == 0 ? group->IsClassification()
+                                       : !group->IsClassification() && target->IsClassification();
+      // Dishes move between groups; a copy would place one dish twice.
+      if (ObjectAs<TVQ7MenuItem>(item) != nullptr) return flag != 1;
+      return true;
+    }
+    // A category whose classification does not require grouping gives its
+    // dishes back to the classification: asked once per such category.
+    bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) override {
+      for (TReferentItem* item : items) {
+        auto* category = ObjectAs<TClassificatorGroup>(item);
+        if (category == nullptr || category->IsClassification()) continue;
+        TClassificatorGroup* classification = category->GetClassification();
+        if (classification == nullptr || classification->GetGroupingRequired() || !HoldsDishes(category)) continue;
+        const std::string question =
+            Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
+                             "continue?"),
+                   {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
+        if (!RefEditConfirmHook(question)) return false;
+      }
+      return IRefEditDeletePolicy::BeforeDeleteItems(items);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Usual modifiers and combo items stay apart: neither editor moves or
@@ -618,22 +696,34 @@ template <const char* Kept, const char* Container, bool OnlyRootSelected>
 class TfmModifierKinds : public TfmPricedGoods {
  public:
   using TfmPricedGoods::TfmPricedGoods;
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    TfmPricedGoods::UpdateAddAction(action, visible, enabled);
-    if (action.ItemClass == nullptr || action.ItemClass->ClassName() != Container) return;
-    auto* classifier = ObjectAs<TClassifier>(Classifier());
-    TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
-    const std::vector<TReferentItem*>& groups = SelectedGroups();
-    const bool onRoot = root != nullptr && !groups.empty() && (groups.front() == root || groups.front() == nullptr);
-    enabled = enabled && onRoot && (!OnlyRootSelected || groups.size() == 1);
-  }
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    // Loaded modifiers are all of the collection's base class: their real
-    // class (from their group) tells the kind; a made item has its own.
-    const TClass declared = item->ClassType() == TModifier::StaticClass() ? item->GetRealClass() : item->ClassType();
-    if (declared->ClassName() == Kept) return false;
-    return TfmPricedGoods::AllowMoveItem(item, parent, flag, newParent);
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmModifierKinds, TfmPricedGoods::TRules> {
+   public:
+    using TFormRules<TfmModifierKinds, TfmPricedGoods::TRules>::TFormRules;
+    using TFormRules<TfmModifierKinds, TfmPricedGoods::TRules>::form_;
+
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      TfmPricedGoods::TRules::UpdateAddAction(action, visible, enabled);
+      if (action.ItemClass == nullptr || action.ItemClass->ClassName() != Container) return;
+      auto* classifier = ObjectAs<TClassifier>(form_.Classifier());
+      TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
+      const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+      const bool onRoot = root != nullptr && !groups.empty() && (groups.front() == root || groups.front() == nullptr);
+      enabled = enabled && onRoot && (!OnlyRootSelected || groups.size() == 1);
+    }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      // Loaded modifiers are all of the collection's base class: their real
+      // class (from their group) tells the kind; a made item has its own.
+      const TClass declared = item->ClassType() == TModifier::StaticClass() ? item->GetRealClass() : item->ClassType();
+      if (declared->ClassName() == Kept) return false;
+      return TfmPricedGoods::TRules::AllowMoveItem(item, parent, flag, newParent);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 constexpr char kModifierComboClass[] = "TModifierCombo";
 constexpr char kModifierUsualClass[] = "TModifierUsual";
@@ -648,52 +738,75 @@ using TfmComboKinds = TfmModifierKinds<kModifierUsualClass, kComboContainerClass
 class TfmModifiersGroupsCombo : public TfmComboKinds {
  public:
   using TfmComboKinds::TfmComboKinds;
-  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
-    if (IRefEditPolicy::AcceptsExternalDrop(onTree, dragged, target)) return true;
-    const TDragSource& source = GetDragSource();
-    if (source.Window == this || !source.FromTree || SelectedGroups().size() != 1 || dragged.empty()) return false;
-    return std::all_of(dragged.begin(), dragged.end(),
-                       [](TReferentItem* item) { return ObjectAs<TVQ7MenuItem>(item) != nullptr; });
-  }
-  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override {
-    if (GetDragSource().Copy) return 0;
-    std::vector<TReferentItem*> made;
-    BeginUpdate();
-    ScopeExit endUpdate([this] { EndUpdate(); });
-    for (TReferentItem* item : items) {
-      auto* dish = ObjectAs<TVQ7MenuItem>(item);
-      const std::vector<TReferentItem*>& groups = SelectedGroups();
-      TReferentItem* group = groups.empty() ? nullptr : groups.front();
-      if (dish == nullptr || group == nullptr || !group->GetRealClass()->InheritsFrom(TModiGroupCombo::StaticClass()))
-        continue;
-      auto* modifier = ObjectAs<TModifier>(
-          CreateNewItem(CollectionByRefNo(kModifiersRefNo), TModifierCombo::StaticClass(), group, nullptr, 0));
-      if (modifier == nullptr) continue;
-      modifier->FDish = TLinkToVQ7MenuItemUsual(dish->GetIdent());
-      for (const char* name : {"Name", "AltName"}) {
-        const TPropInfo* from = dish->ClassType()->FindProperty(name);
-        const TPropInfo* to = modifier->ClassType()->FindProperty(name);
-        if (from != nullptr && to != nullptr) SetStrProp(modifier, to, GetStrProp(dish, from));
-      }
-      made.push_back(modifier);
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmModifiersGroupsCombo, TfmComboKinds::TRules> {
+   public:
+    using TFormRules<TfmModifiersGroupsCombo, TfmComboKinds::TRules>::TFormRules;
+
+    bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
+      if (IRefEditDropPolicy::AcceptsExternalDrop(onTree, dragged, target)) return true;
+      const TDragSource& source = GetDragSource();
+      if (source.Window == &form_ || !source.FromTree || form_.SelectedGroups().size() != 1 || dragged.empty())
+        return false;
+      return std::all_of(dragged.begin(), dragged.end(),
+                         [](TReferentItem* item) { return ObjectAs<TVQ7MenuItem>(item) != nullptr; });
     }
-    if (!made.empty()) SelectCreated(made);
-    return static_cast<int>(SelectedItems().size());
-  }
+    int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override {
+      if (GetDragSource().Copy) return 0;
+      std::vector<TReferentItem*> made;
+      form_.BeginUpdate();
+      ScopeExit endUpdate([this] { form_.EndUpdate(); });
+      for (TReferentItem* item : items) {
+        auto* dish = ObjectAs<TVQ7MenuItem>(item);
+        const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+        TReferentItem* group = groups.empty() ? nullptr : groups.front();
+        if (dish == nullptr || group == nullptr || !group->GetRealClass()->InheritsFrom(TModiGroupCombo::StaticClass()))
+          continue;
+        auto* modifier = ObjectAs<TModifier>(
+            form_.CreateNewItem(CollectionByRefNo(kModifiersRefNo), TModifierCombo::StaticClass(), group, nullptr, 0));
+        if (modifier == nullptr) continue;
+        modifier->FDish = TLinkToVQ7MenuItemUsual(dish->GetIdent());
+        for (const char* name : {"Name", "AltName"}) {
+          const TPropInfo* from = dish->ClassType()->FindProperty(name);
+          const TPropInfo* to = modifier->ClassType()->FindProperty(name);
+          if (from != nullptr && to != nullptr) SetStrProp(modifier, to, GetStrProp(dish, from));
+        }
+        made.push_back(modifier);
+      }
+      if (!made.empty()) form_.SelectCreated(made);
+      return static_cast<int>(form_.SelectedItems().size());
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Groups of modifiers: a usual group under a parent shows only inside a container.
 class TfmModiGroups : public TfmTGRowForm {
  public:
   using TfmTGRowForm::TfmTGRowForm;
-  bool ItemVisible(TReferentItem* item) override {
-    if (!TfmTGRowForm::ItemVisible(item)) return false;
-    auto* group = ObjectAs<TModiGroup>(item);
-    if (group == nullptr || group->FModiGroupType != mgtUsual) return true;
-    if (group->FParent == 0) return true;
-    auto* container = group->GetCollection()->Find<TModiGroup>(group->FParent);
-    return container != nullptr && container->FModiGroupType == mgtUsualContainer;
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmModiGroups, TfmTGRowForm::TRules> {
+   public:
+    using TFormRules<TfmModiGroups, TfmTGRowForm::TRules>::TFormRules;
+
+    bool ItemVisible(TReferentItem* item) override {
+      if (!TfmTGRowForm::TRules::ItemVisible(item)) return false;
+      auto* group = ObjectAs<TModiGroup>(item);
+      if (group == nullptr || group->FModiGroupType != mgtUsual) return true;
+      if (group->FParent == 0) return true;
+      auto* container = group->GetCollection()->Find<TModiGroup>(group->FParent);
+      return container != nullptr && container->FModiGroupType == mgtUsualContainer;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Discounts: a discount moves only onto a discount type below the root; a
@@ -701,39 +814,73 @@ class TfmModiGroups : public TfmTGRowForm {
 class TfmDiscounts : public TfmTGRowForm {
  public:
   using TfmTGRowForm::TfmTGRowForm;
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
-    if (ObjectAs<TDiscountDetail>(item) != nullptr && flag == 0) return false;
-    if (ObjectAs<TDiscount>(item) == nullptr) return true;
-    auto* classifier = ObjectAs<TClassifier>(Classifier());
-    return ObjectAs<TDiscountType>(newParent) != nullptr &&
-           (classifier == nullptr || newParent != classifier->GetRoot());
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmDiscounts, TfmTGRowForm::TRules> {
+   public:
+    using TFormRules<TfmDiscounts, TfmTGRowForm::TRules>::TFormRules;
+
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TfmTGRowForm::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      if (ObjectAs<TDiscountDetail>(item) != nullptr && flag == 0) return false;
+      if (ObjectAs<TDiscount>(item) == nullptr) return true;
+      auto* classifier = ObjectAs<TClassifier>(form_.Classifier());
+      return ObjectAs<TDiscountType>(newParent) != nullptr &&
+             (classifier == nullptr || newParent != classifier->GetRoot());
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Operations are the program's own: listed and edited, never made here.
 class TfmOperations : public TfmRowForm {
  public:
   using TfmRowForm::TfmRowForm;
-  bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmOperations, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmOperations, TfmRowForm::TRules>::TFormRules;
+
+    bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Interfaces: the devices that are interfaces; a new one is an interface.
 class TfmInterfaces : public TfmRowForm {
  public:
   using TfmRowForm::TfmRowForm;
-  bool ItemVisible(TReferentItem* item) override {
-    auto* device = ObjectAs<TVQ7Device>(item);
-    return TfmRowForm::ItemVisible(item) && device != nullptr && device->GetIsInterface();
-  }
-  void ItemCreated(TReferentItem* item) override {
-    TfmRowForm::ItemCreated(item);
-    if (auto* device = ObjectAs<TVQ7Device>(item); device != nullptr && !device->GetIsInterface())
-      device->FDeviceType = TDeviceTypes{dtInterface};
-  }
-  bool TabOffersCreate(const TvqTab& tab) override {
-    return TfmRowForm::TabOffersCreate(tab) || (tab.Collection != nullptr && tab.Collection->GetRefID() == 70);
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmInterfaces, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmInterfaces, TfmRowForm::TRules>::TFormRules;
+
+    bool ItemVisible(TReferentItem* item) override {
+      auto* device = ObjectAs<TVQ7Device>(item);
+      return TfmRowForm::TRules::ItemVisible(item) && device != nullptr && device->GetIsInterface();
+    }
+    void ItemCreated(TReferentItem* item) override {
+      TfmRowForm::TRules::ItemCreated(item);
+      if (auto* device = ObjectAs<TVQ7Device>(item); device != nullptr && !device->GetIsInterface())
+        device->FDeviceType = TDeviceTypes{dtInterface};
+    }
+    bool TabOffersCreate(const TvqTab& tab) override {
+      return TfmRowForm::TRules::TabOffersCreate(tab) ||
+             (tab.Collection != nullptr && tab.Collection->GetRefID() == 70);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Report groups: the tree holds the groups, not the reports; a report's
@@ -748,23 +895,34 @@ class TfmRepGroups : public TfmRowForm {
       tree->drawTreeItems();
     }
   }
-  bool ShowProperty(const std::string& name) override {
-    return !SameText(name, "RepGroup") && TfmRowForm::ShowProperty(name);
-  }
-  bool TabOffersCreate(const TvqTab& tab) override {
-    return TfmRowForm::TabOffersCreate(tab) ||
-           (tab.ItemClass != nullptr && tab.ItemClass->InheritsFrom(Tvq7OlapReport::StaticClass()));
-  }
-  bool AcceptOwnerCandidate(TReferentItem* item) override {
-    if (auto* cube = ObjectAs<Tvq7OlapCube>(item))
-      return cube->FCubePurpose == caReportData || cube->FCubePurpose == caReferencesData;
-    return TfmRowForm::AcceptOwnerCandidate(item);
-  }
 
  private:
   static bool NoReports(void*, TReferentItem* item, TReferentItem*) {
     return ObjectAs<Tvq7OlapReport>(item) == nullptr;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmRepGroups, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmRepGroups, TfmRowForm::TRules>::TFormRules;
+
+    bool ShowProperty(const std::string& name) override {
+      return !SameText(name, "RepGroup") && TfmRowForm::TRules::ShowProperty(name);
+    }
+    bool TabOffersCreate(const TvqTab& tab) override {
+      return TfmRowForm::TRules::TabOffersCreate(tab) ||
+             (tab.ItemClass != nullptr && tab.ItemClass->InheritsFrom(Tvq7OlapReport::StaticClass()));
+    }
+    bool AcceptOwnerCandidate(TReferentItem* item) override {
+      if (auto* cube = ObjectAs<Tvq7OlapCube>(item))
+        return cube->FCubePurpose == caReportData || cube->FCubePurpose == caReferencesData;
+      return TfmRowForm::TRules::AcceptOwnerCandidate(item);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // External database configurations: new ones are copies of the shipped
@@ -772,13 +930,25 @@ class TfmRepGroups : public TfmRowForm {
 class TfmExtBaseConfigs : public TfmRowForm {
  public:
   using TfmRowForm::TfmRowForm;
-  TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
-    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
-    return TfmRowForm::ExecuteAddAction(action);
-  }
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    return flag == 1 && item->GetIdent() < 1000000 && TfmRowForm::AllowMoveItem(item, parent, flag, newParent);
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmExtBaseConfigs, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmExtBaseConfigs, TfmRowForm::TRules>::TFormRules;
+
+    TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
+      if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
+      return TfmRowForm::TRules::ExecuteAddAction(action);
+    }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      return flag == 1 && item->GetIdent() < 1000000 &&
+             TfmRowForm::TRules::AllowMoveItem(item, parent, flag, newParent);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Common shifts: what the cash servers reported, read fresh from the server
@@ -791,7 +961,18 @@ class TfmCommonShifts : public TfmRowForm {
       if (TReferentCollection* c = CollectionByRefNo(refNo)) c->LoadFromServer(true, "TfmCommonShifts.InitForm");
     TfmRowForm::InitForm();
   }
-  bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmCommonShifts, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmCommonShifts, TfmRowForm::TRules>::TFormRules;
+
+    bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 template <size_t I>

@@ -52,9 +52,9 @@ bool TfmRestaurantChilds::CollectionAllowedUnder(TReferentCollection* parent, TR
   return !underRestaurants || collection->GetRefID() == restaurantChildRefNo_;
 }
 
-bool TfmRestaurantChilds::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection,
-                                               bool /*inherited*/) {
-  return CollectionAllowedUnder(parent, collection);
+bool TfmRestaurantChilds::TRules::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection,
+                                                       bool /*inherited*/) {
+  return form_.CollectionAllowedUnder(parent, collection);
 }
 
 bool TfmRestaurantChilds::AcceptItem(TReferentItem* item, TReferentItem* parent) {
@@ -116,24 +116,6 @@ class TTableRules : public Base {
  public:
   using Base::Base;
 
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    Base::AddTabs(tabs);
-    tabs.push_back(RatedDevicesTab(this, static_cast<int>(tabs.size())));
-  }
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    bool decided = false;
-    const bool shown = TableOnTab(rowItem, tab, decided);
-    return decided ? shown : Base::TabShowItem(rowItem, tab);
-  }
-  void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
-                   bool& enabled) override {
-    Base::GetTabState(tab, groups, visible, enabled);
-    if (TabOfCollection(tab, kTablesRefNo) && tab.Tag == kRatedDevicesTab)
-      visible = visible && RatedDevicesTabVisible(groups, requireHallPlans_);
-  }
-  bool ShowProperty(const std::string& name) override {
-    return !(hiddenProp_ != nullptr && SameText(name, hiddenProp_)) && Base::ShowProperty(name);
-  }
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = Base::CreateNewItem(collection, cls, owner, source, key);
@@ -150,6 +132,36 @@ class TTableRules : public Base {
  protected:
   const char* hiddenProp_ = nullptr;
   bool requireHallPlans_ = false;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TTableRules, typename Base::TRules> {
+   public:
+    using TFormRules<TTableRules, typename Base::TRules>::TFormRules;
+    using TFormRules<TTableRules, typename Base::TRules>::form_;
+
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      Base::TRules::AddTabs(tabs);
+      tabs.push_back(RatedDevicesTab(&form_, static_cast<int>(tabs.size())));
+    }
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      bool decided = false;
+      const bool shown = TableOnTab(rowItem, tab, decided);
+      return decided ? shown : Base::TRules::TabShowItem(rowItem, tab);
+    }
+    void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
+                     bool& enabled) override {
+      Base::TRules::GetTabState(tab, groups, visible, enabled);
+      if (TabOfCollection(tab, kTablesRefNo) && tab.Tag == kRatedDevicesTab)
+        visible = visible && RatedDevicesTabVisible(groups, form_.requireHallPlans_);
+    }
+    bool ShowProperty(const std::string& name) override {
+      return !(form_.hiddenProp_ != nullptr && SameText(name, form_.hiddenProp_)) && Base::TRules::ShowProperty(name);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // --- the forms
@@ -161,18 +173,6 @@ class TfmEmployees : public TfmRestaurantChilds {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Employees";
     imageIndex = 18;
-  }
-  bool ShowProperty(const std::string& name) override {
-    return !SameText(name, "Role") && TfmRestaurantChilds::ShowProperty(name);
-  }
-  // The login of a new employee is given once the employee is saved.
-  bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) override {
-    return TfmRestaurantChilds::PropertyNeedsSavedItem(editor, collection) ||
-           (editor != nullptr && SameText(editor->Name(), "LoginInfo"));
-  }
-  // In the item view Delete works inside one selected role.
-  void UpdateDeleteAction(TCommandState& state) override {
-    if (FocusedArea() == TvqArea::Items) state.Enabled = SelectedGroups().size() == 1;
   }
   // An employee another active role holds too only leaves the selected role.
   void DeleteItem(TReferentItem* item) override {
@@ -187,13 +187,36 @@ class TfmEmployees : public TfmRestaurantChilds {
     }
     TfmRestaurantChilds::DeleteItem(item);
   }
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmRestaurantChilds::AllowMoveItem(item, parent, flag, newParent)) return false;
-    if (ObjectAs<TRole>(static_cast<TObject*>(item)) == nullptr) return true;
-    // A role is copied onto a restaurant; one already under a restaurant stays.
-    if (flag == 1) return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(newParent)) != nullptr;
-    return parent == nullptr || parent->GetIdent() == 0;
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmEmployees, TfmRestaurantChilds::TRules> {
+   public:
+    using TFormRules<TfmEmployees, TfmRestaurantChilds::TRules>::TFormRules;
+
+    bool ShowProperty(const std::string& name) override {
+      return !SameText(name, "Role") && TfmRestaurantChilds::TRules::ShowProperty(name);
+    }
+    // The login of a new employee is given once the employee is saved.
+    bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) override {
+      return TfmRestaurantChilds::TRules::PropertyNeedsSavedItem(editor, collection) ||
+             (editor != nullptr && SameText(editor->Name(), "LoginInfo"));
+    }
+    // In the item view Delete works inside one selected role.
+    void UpdateDeleteAction(TCommandState& state) override {
+      if (form_.FocusedArea() == TvqArea::Items) state.Enabled = form_.SelectedGroups().size() == 1;
+    }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TfmRestaurantChilds::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      if (ObjectAs<TRole>(static_cast<TObject*>(item)) == nullptr) return true;
+      // A role is copied onto a restaurant; one already under a restaurant stays.
+      if (flag == 1) return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(newParent)) != nullptr;
+      return parent == nullptr || parent->GetIdent() == 0;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
@@ -204,19 +227,6 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Serving Positions";
     imageIndex = 33;
-  }
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    TTableRules::AddTabs(tabs);
-    TvqTab tab;
-    tab.Owner = this;
-    tab.Index = static_cast<int>(tabs.size());
-    tab.Caption = Translate("Content");
-    tab.Collection = CollectionByRefNo(kHallPlansRefNo);
-    tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
-    tab.ImageIndex = 0;
-    tab.AllowAdd = false;
-    tab.Tag = kContentTab;
-    tabs.push_back(tab);
   }
   // Tables and rated devices only as children of serving positions.
   bool CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection) override {
@@ -229,84 +239,14 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     if (!TTableRules::AcceptItem(item, parent)) return false;
     return parent == nullptr || parent->GetCollection()->GetRefID() != kServingPositionsRefNo;
   }
-  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
-    if (tab.Tag != kContentTab) return TTableRules::TabAppliesTo(tab, groups);
-    if (OverviewMode()) return false;
-    if (std::find(groups.begin(), groups.end(), nullptr) != groups.end()) return false;
-    return std::any_of(groups.begin(), groups.end(),
-                       [](TReferentItem* g) { return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(g)) == nullptr; });
-  }
-  // Tables, rated devices and hall plans are not made here.
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    if (!TTableRules::CollectionAllowAdd(collection, cls)) return false;
-    const int32_t refNo = collection != nullptr ? collection->GetRefID() : 0;
-    return refNo != kTablesRefNo && refNo != kHallPlansRefNo;
-  }
   int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
 
-  // Content: beside the position's hall plans, their tables that have no
-  // serving position of their own.
-  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
-    IRefEditPolicy::FillTabItems(tab, rows);
-    TvqClassTree* tree = Tree();
-    if (tab.Tag != kContentTab || tree == nullptr) return;
-    for (TReferentItem* group : SelectedGroups()) {
-      if (ObjectAs<TServingPosition>(static_cast<TObject*>(group)) == nullptr) continue;
-      std::vector<TReferentItem*> candidates;
-      for (TReferentItem* child : ChildrenOf(group)) {
-        candidates.push_back(child);
-        for (TReferentItem* grandChild : ChildrenOf(child)) candidates.push_back(grandChild);
-      }
-      for (TReferentItem* c : candidates) {
-        if (HasOwnServingPosition(c) || !tree->IsItemListed(c, group, true) || !ItemVisible(c)) continue;
-        TReferentItem* shown = tab.MapItem(c);
-        if (shown == nullptr || (shown != c && !tree->IsItemListed(shown, group, true)) || !TabShowItem(shown, tab))
-          continue;
-        if (std::none_of(rows.begin(), rows.end(), [c](const TListRow& r) { return r.second == c; }))
-          rows.emplace_back(shown, c);
-      }
-    }
-  }
-  // A table that belongs to the position through its hall plan says so.
-  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
-    std::string caption = inherited;
-    const TvqTab* tab = CurrentTab();
-    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
-    if (tab == nullptr || tab->Tag != kContentTab || table == nullptr) return caption;
-    const int32_t own = table->FServingPosition.Value();
-    for (TReferentItem* group : SelectedGroups())
-      if (ObjectAs<TServingPosition>(static_cast<TObject*>(group)) != nullptr && group->GetIdent() == own)
-        return caption;
-    return Format(Translate("By hall: %s"), {TVarRec(caption)});
-  }
-  // Tables are taken away from the position, not deleted.
-  bool DeleteRemovesReferences(bool inherited) override {
-    const TvqTab* tab = CurrentTab();
-    return inherited || (tab != nullptr && TabOfCollection(*tab, kTablesRefNo));
-  }
-  void UpdateDeleteAction(TCommandState& state) override {
-    if (!state.Enabled || FocusedArea() != TvqArea::Items) return;
-    const TvqTab* tab = CurrentTab();
-    const bool content = tab != nullptr && tab->Tag == kContentTab;
-    const std::vector<TReferentItem*>& groups = SelectedGroups();
-    state.Visible = !content;
-    state.Enabled = !content && !groups.empty() && std::none_of(groups.begin(), groups.end(), [this](TReferentItem* g) {
-      return g == nullptr || g == RootItem();
-    });
-  }
   void DeleteItem(TReferentItem* item) override {
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
     if (table == nullptr) return TTableRules::DeleteItem(item);
     item->BeginEdit();
     table->SetServingPosition(TLinkToServingPosition(0));
     item->Post();
-  }
-  // Hall plans dropped on a position become its children.
-  int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) override {
-    const bool plans = !dragged.empty() && std::all_of(dragged.begin(), dragged.end(), [](TReferentItem* d) {
-      return ObjectAs<THallPlan>(static_cast<TObject*>(d)) != nullptr;
-    });
-    return ObjectAs<TServingPosition>(static_cast<TObject*>(target)) != nullptr && plans ? 1 : inherited;
   }
   void UpdateTabs() override {
     TTableRules::UpdateTabs();
@@ -327,6 +267,101 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     if (auto* plan = ObjectAs<THallPlan>(static_cast<TObject*>(item))) return plan->FServingPosition.Value() != 0;
     return false;
   }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmServPositions, TTableRules<TfmRestaurantChilds>::TRules> {
+   public:
+    using TFormRules<TfmServPositions, TTableRules<TfmRestaurantChilds>::TRules>::TFormRules;
+
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      TTableRules::TRules::AddTabs(tabs);
+      TvqTab tab;
+      tab.Owner = &form_;
+      tab.Index = static_cast<int>(tabs.size());
+      tab.Caption = Translate("Content");
+      tab.Collection = CollectionByRefNo(kHallPlansRefNo);
+      tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+      tab.ImageIndex = 0;
+      tab.AllowAdd = false;
+      tab.Tag = kContentTab;
+      tabs.push_back(tab);
+    }
+    bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+      if (tab.Tag != kContentTab) return TTableRules::TRules::TabAppliesTo(tab, groups);
+      if (form_.OverviewMode()) return false;
+      if (std::find(groups.begin(), groups.end(), nullptr) != groups.end()) return false;
+      return std::any_of(groups.begin(), groups.end(), [](TReferentItem* g) {
+        return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(g)) == nullptr;
+      });
+    }
+    // Tables, rated devices and hall plans are not made here.
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+      if (!TTableRules::TRules::CollectionAllowAdd(collection, cls)) return false;
+      const int32_t refNo = collection != nullptr ? collection->GetRefID() : 0;
+      return refNo != kTablesRefNo && refNo != kHallPlansRefNo;
+    }
+    // Content: beside the position's hall plans, their tables that have no
+    // serving position of their own.
+    void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
+      IRefEditRowPolicy::FillTabItems(tab, rows);
+      TvqClassTree* tree = form_.Tree();
+      if (tab.Tag != kContentTab || tree == nullptr) return;
+      for (TReferentItem* group : form_.SelectedGroups()) {
+        if (ObjectAs<TServingPosition>(static_cast<TObject*>(group)) == nullptr) continue;
+        std::vector<TReferentItem*> candidates;
+        for (TReferentItem* child : ChildrenOf(group)) {
+          candidates.push_back(child);
+          for (TReferentItem* grandChild : ChildrenOf(child)) candidates.push_back(grandChild);
+        }
+        for (TReferentItem* c : candidates) {
+          if (HasOwnServingPosition(c) || !tree->IsItemListed(c, group, true) || !ItemVisible(c)) continue;
+          TReferentItem* shown = tab.MapItem(c);
+          if (shown == nullptr || (shown != c && !tree->IsItemListed(shown, group, true)) || !TabShowItem(shown, tab))
+            continue;
+          if (std::none_of(rows.begin(), rows.end(), [c](const TListRow& r) { return r.second == c; }))
+            rows.emplace_back(shown, c);
+        }
+      }
+    }
+    // A table that belongs to the position through its hall plan says so.
+    std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+      std::string caption = inherited;
+      const TvqTab* tab = form_.CurrentTab();
+      auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+      if (tab == nullptr || tab->Tag != kContentTab || table == nullptr) return caption;
+      const int32_t own = table->FServingPosition.Value();
+      for (TReferentItem* group : form_.SelectedGroups())
+        if (ObjectAs<TServingPosition>(static_cast<TObject*>(group)) != nullptr && group->GetIdent() == own)
+          return caption;
+      return Format(Translate("By hall: %s"), {TVarRec(caption)});
+    }
+    // Tables are taken away from the position, not deleted.
+    bool DeleteRemovesReferences(bool inherited) override {
+      const TvqTab* tab = form_.CurrentTab();
+      return inherited || (tab != nullptr && TabOfCollection(*tab, kTablesRefNo));
+    }
+    void UpdateDeleteAction(TCommandState& state) override {
+      if (!state.Enabled || form_.FocusedArea() != TvqArea::Items) return;
+      const TvqTab* tab = form_.CurrentTab();
+      const bool content = tab != nullptr && tab->Tag == kContentTab;
+      const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+      state.Visible = !content;
+      state.Enabled = !content && !groups.empty() &&
+                      std::none_of(groups.begin(), groups.end(),
+                                   [this](TReferentItem* g) { return g == nullptr || g == form_.RootItem(); });
+    }
+    // Hall plans dropped on a position become its children.
+    int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) override {
+      const bool plans = !dragged.empty() && std::all_of(dragged.begin(), dragged.end(), [](TReferentItem* d) {
+        return ObjectAs<THallPlan>(static_cast<TObject*>(d)) != nullptr;
+      });
+      return ObjectAs<TServingPosition>(static_cast<TObject*>(target)) != nullptr && plans ? 1 : inherited;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class TfmRestaurantsServingPositions : public TfmRestaurantChilds {
@@ -361,11 +396,23 @@ class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
     caption = "Hall Plans And Tables";
     imageIndex = 35;
   }
-  std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
-    if (tab != nullptr && TabOfCollection(*tab, kTablesRefNo) && tab->Tag == kRatedDevicesTab) return "TVQ7RATEDDEVICE";
-    return inherited;
-  }
   int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmHallPlansTables, TTableRules<TfmRestaurantChilds>::TRules> {
+   public:
+    using TFormRules<TfmHallPlansTables, TTableRules<TfmRestaurantChilds>::TRules>::TFormRules;
+
+    std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
+      if (tab != nullptr && TabOfCollection(*tab, kTablesRefNo) && tab->Tag == kRatedDevicesTab)
+        return "TVQ7RATEDDEVICE";
+      return inherited;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class TfmServiceCheckes : public TfmRestaurantChilds {
@@ -380,25 +427,6 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
     caption = "Service Schemes";
     imageIndex = 43;
   }
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    TfmRestaurantChilds::AddTabs(tabs);
-    TvqTab tab;
-    tab.Owner = this;
-    tab.Index = static_cast<int>(tabs.size());
-    tab.Caption = Translate("Warnings");
-    tab.Collection = CollectionByRefNo(kServiceChecksRefNo);
-    tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
-    tab.ImageIndex = ToolImageIndexHook("US_TSERVICECHECKQNTWARN");
-    tab.AllowAdd = true;
-    tab.Tag = kWarningsTab;
-    tabs.push_back(tab);
-  }
-  // Plain print jobs and quantity warnings each on their own tab.
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    if (auto* check = ObjectAs<TServiceCheck>(static_cast<TObject*>(rowItem)))
-      return ServiceCheckOnTab(*check, tab.Tag);
-    return TfmRestaurantChilds::TabShowItem(rowItem, tab);
-  }
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmRestaurantChilds::CreateNewItem(collection, cls, owner, source, key);
@@ -407,22 +435,52 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
     if (check != nullptr && source == nullptr && tab != nullptr) SetServiceCheckKindFromTab(*check, tab->Tag);
     return item;
   }
-  std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
-    TClass checkClass = TServiceCheck::StaticClass();
-    TClass tabClass = tab != nullptr ? TvqTab::GetItemClass(tab) : nullptr;
-    if (tabClass != nullptr && tabClass->InheritsFrom(checkClass) && tab->Tag == kWarningsTab)
-      return "TSERVICECHECKQNTWARN";
-    return inherited;
-  }
-  // A scheme is given to a restaurant once, from the root.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!TfmRestaurantChilds::AllowMoveItem(item, parent, flag, newParent)) return false;
-    if (item == nullptr || item->ClassType() != TServiceScheme::StaticClass()) return true;
-    return parent != nullptr && parent == RootItem();
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmServiceCheckes, TfmRestaurantChilds::TRules> {
+   public:
+    using TFormRules<TfmServiceCheckes, TfmRestaurantChilds::TRules>::TFormRules;
+
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      TfmRestaurantChilds::TRules::AddTabs(tabs);
+      TvqTab tab;
+      tab.Owner = &form_;
+      tab.Index = static_cast<int>(tabs.size());
+      tab.Caption = Translate("Warnings");
+      tab.Collection = CollectionByRefNo(kServiceChecksRefNo);
+      tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+      tab.ImageIndex = ToolImageIndexHook("US_TSERVICECHECKQNTWARN");
+      tab.AllowAdd = true;
+      tab.Tag = kWarningsTab;
+      tabs.push_back(tab);
+    }
+    // Plain print jobs and quantity warnings each on their own tab.
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      if (auto* check = ObjectAs<TServiceCheck>(static_cast<TObject*>(rowItem)))
+        return ServiceCheckOnTab(*check, tab.Tag);
+      return TfmRestaurantChilds::TRules::TabShowItem(rowItem, tab);
+    }
+    std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
+      TClass checkClass = TServiceCheck::StaticClass();
+      TClass tabClass = tab != nullptr ? TvqTab::GetItemClass(tab) : nullptr;
+      if (tabClass != nullptr && tabClass->InheritsFrom(checkClass) && tab->Tag == kWarningsTab)
+        return "TSERVICECHECKQNTWARN";
+      return inherited;
+    }
+    // A scheme is given to a restaurant once, from the root.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TfmRestaurantChilds::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      if (item == nullptr || item->ClassType() != TServiceScheme::StaticClass()) return true;
+      return parent != nullptr && parent == form_.RootItem();
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
-class TfmTables : public TTableRules<TRefEditPolicyForm> {
+class TfmTables : public TTableRules<TfmRefEdit> {
  public:
   TfmTables() { hiddenProp_ = "TableGroup"; }
   std::string FormClassName() const override { return "TfmTables"; }
@@ -436,17 +494,28 @@ class TfmTables : public TTableRules<TRefEditPolicyForm> {
     caption = "Table Types";
     imageIndex = 34;
   }
-  // Table groups gather tables of every restaurant: a row says whose it is.
-  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
-    std::string caption = inherited;
-    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
-    THallPlan* hall = table != nullptr ? table->GetHallPlan() : nullptr;
-    if (hall == nullptr) return caption;
-    TReferentItem* restaurant = RefItemOf<TReferentItem>(kRestaurantsRefNo, hall->FRestaurant.Value());
-    const std::string where =
-        restaurant != nullptr ? restaurant->GetItemName() + ", " + hall->GetItemName() : hall->GetItemName();
-    return caption + " (" + where + ")";
-  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTables, TTableRules<TfmRefEdit>::TRules> {
+   public:
+    using TFormRules<TfmTables, TTableRules<TfmRefEdit>::TRules>::TFormRules;
+
+    // Table groups gather tables of every restaurant: a row says whose it is.
+    std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+      std::string caption = inherited;
+      auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+      THallPlan* hall = table != nullptr ? table->GetHallPlan() : nullptr;
+      if (hall == nullptr) return caption;
+      TReferentItem* restaurant = RefItemOf<TReferentItem>(kRestaurantsRefNo, hall->FRestaurant.Value());
+      const std::string where =
+          restaurant != nullptr ? restaurant->GetItemName() + ", " + hall->GetItemName() : hall->GetItemName();
+      return caption + " (" + where + ")";
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 template <class T>

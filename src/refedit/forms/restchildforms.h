@@ -18,11 +18,10 @@ bool IsRestaurantChildCollection(TReferentCollection* collection);
 
 // The restaurants as the tree, and under each restaurant only the one
 // child collection of the form.
-class TfmRestaurantChilds : public TRefEditPolicyForm {
+class TfmRestaurantChilds : public TfmRefEdit {
  public:
   int32_t RestaurantChildRefNo() const { return restaurantChildRefNo_; }
   void InitForm() override;
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
   // May items of collection show under an item of parent?
   virtual bool CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection);
   // Whether the tree lists item under parent.
@@ -42,6 +41,18 @@ class TfmRestaurantChilds : public TRefEditPolicyForm {
   int32_t restaurantChildRefNo_;
   int treeDepth_;
   bool showRoot_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmRestaurantChilds, TRefEditRules> {
+   public:
+    using TFormRules<TfmRestaurantChilds, TRefEditRules>::TFormRules;
+
+    bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The form of that name among these editors (exact case); null otherwise.

@@ -104,12 +104,12 @@ bool TfmRefTGObjects::AcceptTreeItem(void* form, TReferentItem* item, TReferentI
   return item == nullptr || item->GetIdent() == 0 || static_cast<TfmRefTGObjects*>(form)->PassesTradeGroup(item);
 }
 
-bool TfmRefTGObjects::ItemVisible(TReferentItem* item) {
-  return IRefEditPolicy::ItemVisible(item) && PassesTradeGroup(item);
+bool TfmRefTGObjects::TRules::ItemVisible(TReferentItem* item) {
+  return IRefEditRowPolicy::ItemVisible(item) && form_.PassesTradeGroup(item);
 }
 
-std::string TfmRefTGObjects::GetItemImageName(TReferentItem* item) {
-  if (scheduleMarks_) {
+std::string TfmRefTGObjects::TRules::GetItemImageName(TReferentItem* item) {
+  if (form_.scheduleMarks_) {
     if (auto* sales = ObjectAs<TVisualSalesClassifierItem>(item)) {
       const int32_t restaurant = CurRestaurantIdentHook();
       const int32_t period = FindAvailPeriod(restaurant, item->GetCollection()->GetRefNo(), item->GetIdent());
@@ -119,9 +119,9 @@ std::string TfmRefTGObjects::GetItemImageName(TReferentItem* item) {
       return sales->IsOnSale(restaurant, Now()) ? "FILTER_INCLUDE_NOW" : "FILTER_EXCLUDE_NOW";
     }
   }
-  if (tradeGroup_ != nullptr && MarkedKind(GetTradeObjOf(item)) && !IsTradeGroupUnrestricted())
-    return TradeGroupAffiliationImageName(GetTradeGroupAffiliation(item, tradeGroup_->GetIdent()));
-  return IRefEditPolicy::GetItemImageName(item);
+  if (form_.tradeGroup_ != nullptr && MarkedKind(GetTradeObjOf(item)) && !form_.IsTradeGroupUnrestricted())
+    return TradeGroupAffiliationImageName(GetTradeGroupAffiliation(item, form_.tradeGroup_->GetIdent()));
+  return IRefEditRowPolicy::GetItemImageName(item);
 }
 
 }  // namespace vq

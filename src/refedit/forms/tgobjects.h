@@ -16,7 +16,7 @@ class TTradeGroup;
 // The manager's current restaurant (0: none); the shell binds it.
 inline Hook<int32_t()> CurRestaurantIdentHook{[] { return int32_t{0}; }};
 
-class TfmRefTGObjects : public TRefEditPolicyForm {
+class TfmRefTGObjects : public TfmRefEdit {
  public:
   // 0 clears the group (and switches included-only off); an unknown ident
   // leaves no group chosen. The editor redraws on a change.
@@ -32,8 +32,6 @@ class TfmRefTGObjects : public TRefEditPolicyForm {
   bool IsTradeGroupUnrestricted();
 
   void InitForm() override;
-  bool ItemVisible(TReferentItem* item) override;
-  std::string GetItemImageName(TReferentItem* item) override;
 
  protected:
   // The trade-group filter after the inherited acceptance.
@@ -45,6 +43,19 @@ class TfmRefTGObjects : public TRefEditPolicyForm {
   TTradeGroup* tradeGroup_ = nullptr;
   bool includedOnly_ = false;
   bool scheduleMarks_ = false;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmRefTGObjects, TRefEditRules> {
+   public:
+    using TFormRules<TfmRefTGObjects, TRefEditRules>::TFormRules;
+
+    bool ItemVisible(TReferentItem* item) override;
+    std::string GetItemImageName(TReferentItem* item) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The image key of an affiliation ("TradeGroupNone" ... "TradeGroupParentRemovedInh").

@@ -40,11 +40,10 @@ class TGuardOn {
 
 bool IsDetailTab(const TvqTab& tab) { return tab.Tag == kTradeTabIncluded || tab.Tag == kTradeTabExcluded; }
 
-class TfmTradeGroups : public TRefEditPolicyForm, public ITradeKindCombo {
+class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
  public:
   TfmTradeGroups() {}
   std::string FormClassName() const override { return "TfmTradeGroups"; }
-  bool AllowOverview() override { return false; }
 
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTradeGroupsRefNo, true, true));
@@ -56,43 +55,6 @@ class TfmTradeGroups : public TRefEditPolicyForm, public ITradeKindCombo {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Trade Groups";
     imageIndex = 20;
-  }
-
-  // The groups, then Included, Excluded and Content; the detail tabs show the
-  // objects their details link, keyed by the detail's kind.
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    for (TvqTab& tab : tabs) tab.ClearRefInfos();
-    tabs.clear();
-    TReferentCollection* groups = CollectionByRefNo(kTradeGroupsRefNo);
-    TReferentCollection* details = GetCollectionByRefNo(kTradeGroupDetailsRefNo, true, true);
-    const struct {
-      const char* Caption;
-      TReferentCollection* Collection;
-      const char* Image;
-      int Tag;
-    } rows[] = {{nullptr, groups, nullptr, kTradeGroupsTab},
-                {"Included", details, "TAB_INCLUDED", kTradeTabIncluded},
-                {"Excluded", details, "TAB_EXCLUDED", kTradeTabExcluded},
-                {"Content", details, "TAB_CONTENT", kTradeTabContent}};
-    for (const auto& row : rows) {
-      TvqTab tab;
-      tab.Owner = this;
-      tab.Index = static_cast<int>(tabs.size());
-      tab.Collection = row.Collection;
-      tab.ItemClass = row.Collection != nullptr ? row.Collection->GetItemClass() : nullptr;
-      tab.Caption = row.Caption != nullptr ? Translate(row.Caption) : GetClassCaptionPlural(TTradeGroup::StaticClass());
-      tab.ImageIndex = row.Image != nullptr ? ToolImageIndexHook(row.Image) : -1;
-      tab.Tag = row.Tag;
-      tab.AllowAdd = !ReadOnly() && row.Tag != kTradeTabContent;
-      if (IsDetailTab(tab)) {
-        tab.SetLinkPropName("ObjectSifr");
-        tab.SetTagPropName("TradeObject");
-        tab.ShowLinkTargets = true;
-      }
-      tabs.push_back(std::move(tab));
-    }
-    selectedKind_ = KindAfterRefill(TradeKindEntries(SelectedTradeGroups(), kTradeTabIncluded), selectedKind_);
-    RelinkTabs(tabs);
   }
 
   // --- the kind combo
@@ -121,76 +83,6 @@ class TfmTradeGroups : public TRefEditPolicyForm, public ITradeKindCombo {
   void UpdateTabs() override {
     if (!changing_) FillKindCombo();
     TfmRefEdit::UpdateTabs();
-  }
-
-  // --- what the tabs list
-  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) override {
-    if (!IsDetailTab(tab)) return true;
-    auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(item));
-    return detail != nullptr && static_cast<int>(detail->FFlag) == tab.Tag && detail->FTradeObject == selectedKind_;
-  }
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
-    if (!IRefEditPolicy::TabShowItem(rowItem, tab)) return false;
-    if (ObjectAs<TTradeGroup>(static_cast<TObject*>(rowItem)) != nullptr) return true;
-    if (GetTradeObjOf(rowItem) != selectedKind_) return false;
-    if (!RecycleBin() && IsItemDeleted(rowItem)) return false;
-    if (tab.Tag != kTradeTabContent) return true;
-    for (TTradeGroup* group : SelectedTradeGroups())
-      if (group->Contains(rowItem)) return true;
-    return false;
-  }
-  // Included and Excluded only while not every group includes the kind whole.
-  void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
-                   bool& enabled) override {
-    IRefEditPolicy::GetTabState(tab, groups, visible, enabled);
-    if (IsDetailTab(tab)) enabled = !AllIncludeAll(TradeGroupsOf(groups), selectedKind_);
-    // Content lists another collection than the groups' own: it shows for any group.
-    if (tab.Tag == kTradeTabContent) visible = enabled = !TradeGroupsOf(groups).empty();
-  }
-  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
-    std::string caption = inherited;
-    auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
-    if (group != nullptr && group->GetAllKind(selectedKind_)) caption += " " + Translate("[All Included]");
-    return caption;
-  }
-
-  // --- commands
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
-    IRefEditPolicy::UpdateAddAction(action, visible, enabled);
-    const TvqTab* tab = TabOf(action);
-    if (tab != nullptr && IsDetailTab(*tab)) {
-      action.Caption = action.Hint = Translate(tab->Tag == kTradeTabIncluded ? "Include" : "Exclude");
-      const std::vector<TTradeGroup*> groups = SelectedTradeGroups();
-      if (FocusedArea() == TvqArea::Items && groups.size() == 1 && groups.front()->GetAllKind(selectedKind_))
-        enabled = false;
-    }
-    action.Visible = visible;
-    action.Enabled = enabled;
-  }
-  bool ShowRefProperty(TObject* object, int32_t refNo) override { return refNo != kTradeGroupsRefNo; }
-  // A live group keeps its place.
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    if (!IRefEditPolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
-    auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
-    return group == nullptr || !group->GetActiveHierarchy();
-  }
-  // A dropped or chosen object becomes an inclusion or exclusion of the kind.
-  void LinkItemCreated(TReferentItem* row, TReferentItem* target) override {
-    const TvqTab* tab = CurrentTab();
-    auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(row));
-    if (detail == nullptr || tab == nullptr || !IsDetailTab(*tab)) return;
-    detail->FFlag = tab->Tag == kTradeTabIncluded ? gdfAdd : gdfRemove;
-    detail->FTradeObject = selectedKind_;
-    CheckTradeCategoryConflict(detail);
-  }
-  // Objects of one kind dragged in switch the combo to it.
-  void DragEntered(const std::vector<TReferentItem*>& dragged) override {
-    if (dragged.empty()) return;
-    const TTradeObj kind = GetTradeObjOf(dragged.front());
-    if (kind == toNone || kind == selectedKind_) return;
-    for (TReferentItem* item : dragged)
-      if (GetTradeObjOf(item) != kind) return;
-    KindChanged(kind);
   }
 
  private:
@@ -237,6 +129,126 @@ class TfmTradeGroups : public TRefEditPolicyForm, public ITradeKindCombo {
   TTradeObj selectedKind_ = toNone;
   bool refilling_ = false;
   bool changing_ = false;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTradeGroups, TRefEditRules> {
+   public:
+    using TFormRules<TfmTradeGroups, TRefEditRules>::TFormRules;
+
+    bool AllowOverview() override { return false; }
+    // The groups, then Included, Excluded and Content; the detail tabs show the
+    // objects their details link, keyed by the detail's kind.
+    void AddTabs(std::vector<TvqTab>& tabs) override {
+      for (TvqTab& tab : tabs) tab.ClearRefInfos();
+      tabs.clear();
+      TReferentCollection* groups = CollectionByRefNo(kTradeGroupsRefNo);
+      TReferentCollection* details = GetCollectionByRefNo(kTradeGroupDetailsRefNo, true, true);
+      const struct {
+        const char* Caption;
+        TReferentCollection* Collection;
+        const char* Image;
+        int Tag;
+      } rows[] = {{nullptr, groups, nullptr, kTradeGroupsTab},
+                  {"Included", details, "TAB_INCLUDED", kTradeTabIncluded},
+                  {"Excluded", details, "TAB_EXCLUDED", kTradeTabExcluded},
+                  {"Content", details, "TAB_CONTENT", kTradeTabContent}};
+      for (const auto& row : rows) {
+        TvqTab tab;
+        tab.Owner = &form_;
+        tab.Index = static_cast<int>(tabs.size());
+        tab.Collection = row.Collection;
+        tab.ItemClass = row.Collection != nullptr ? row.Collection->GetItemClass() : nullptr;
+        tab.Caption =
+            row.Caption != nullptr ? Translate(row.Caption) : GetClassCaptionPlural(TTradeGroup::StaticClass());
+        tab.ImageIndex = row.Image != nullptr ? ToolImageIndexHook(row.Image) : -1;
+        tab.Tag = row.Tag;
+        tab.AllowAdd = !form_.ReadOnly() && row.Tag != kTradeTabContent;
+        if (IsDetailTab(tab)) {
+          tab.SetLinkPropName("ObjectSifr");
+          tab.SetTagPropName("TradeObject");
+          tab.ShowLinkTargets = true;
+        }
+        tabs.push_back(std::move(tab));
+      }
+      form_.selectedKind_ =
+          KindAfterRefill(TradeKindEntries(form_.SelectedTradeGroups(), kTradeTabIncluded), form_.selectedKind_);
+      form_.RelinkTabs(tabs);
+    }
+    // --- what the tabs list
+    bool ItemOnTab(TReferentItem* item, const TvqTab& tab) override {
+      if (!IsDetailTab(tab)) return true;
+      auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(item));
+      return detail != nullptr && static_cast<int>(detail->FFlag) == tab.Tag &&
+             detail->FTradeObject == form_.selectedKind_;
+    }
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      if (!IRefEditRowPolicy::TabShowItem(rowItem, tab)) return false;
+      if (ObjectAs<TTradeGroup>(static_cast<TObject*>(rowItem)) != nullptr) return true;
+      if (GetTradeObjOf(rowItem) != form_.selectedKind_) return false;
+      if (!form_.RecycleBin() && IsItemDeleted(rowItem)) return false;
+      if (tab.Tag != kTradeTabContent) return true;
+      for (TTradeGroup* group : form_.SelectedTradeGroups())
+        if (group->Contains(rowItem)) return true;
+      return false;
+    }
+    // Included and Excluded only while not every group includes the kind whole.
+    void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
+                     bool& enabled) override {
+      IRefEditTabPolicy::GetTabState(tab, groups, visible, enabled);
+      if (IsDetailTab(tab)) enabled = !AllIncludeAll(TradeGroupsOf(groups), form_.selectedKind_);
+      // Content lists another collection than the groups' own: it shows for any group.
+      if (tab.Tag == kTradeTabContent) visible = enabled = !TradeGroupsOf(groups).empty();
+    }
+    std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+      std::string caption = inherited;
+      auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
+      if (group != nullptr && group->GetAllKind(form_.selectedKind_)) caption += " " + Translate("[All Included]");
+      return caption;
+    }
+    // --- commands
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      IRefEditMakePolicy::UpdateAddAction(action, visible, enabled);
+      const TvqTab* tab = form_.TabOf(action);
+      if (tab != nullptr && IsDetailTab(*tab)) {
+        action.Caption = action.Hint = Translate(tab->Tag == kTradeTabIncluded ? "Include" : "Exclude");
+        const std::vector<TTradeGroup*> groups = form_.SelectedTradeGroups();
+        if (form_.FocusedArea() == TvqArea::Items && groups.size() == 1 &&
+            groups.front()->GetAllKind(form_.selectedKind_))
+          enabled = false;
+      }
+      action.Visible = visible;
+      action.Enabled = enabled;
+    }
+    bool ShowRefProperty(TObject* object, int32_t refNo) override { return refNo != kTradeGroupsRefNo; }
+    // A live group keeps its place.
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!IRefEditMakePolicy::AllowMoveItem(item, parent, flag, newParent)) return false;
+      auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
+      return group == nullptr || !group->GetActiveHierarchy();
+    }
+    // A dropped or chosen object becomes an inclusion or exclusion of the kind.
+    void LinkItemCreated(TReferentItem* row, TReferentItem* target) override {
+      const TvqTab* tab = form_.CurrentTab();
+      auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(row));
+      if (detail == nullptr || tab == nullptr || !IsDetailTab(*tab)) return;
+      detail->FFlag = tab->Tag == kTradeTabIncluded ? gdfAdd : gdfRemove;
+      detail->FTradeObject = form_.selectedKind_;
+      CheckTradeCategoryConflict(detail);
+    }
+    // Objects of one kind dragged in switch the combo to it.
+    void DragEntered(const std::vector<TReferentItem*>& dragged) override {
+      if (dragged.empty()) return;
+      const TTradeObj kind = GetTradeObjOf(dragged.front());
+      if (kind == toNone || kind == form_.selectedKind_) return;
+      for (TReferentItem* item : dragged)
+        if (GetTradeObjOf(item) != kind) return;
+      form_.KindChanged(kind);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 template <class T>

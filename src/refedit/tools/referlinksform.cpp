@@ -51,10 +51,10 @@ void TfmAllVQCollectionsTypes::RebuildClassTabsList() {
   }
 }
 
-void TfmAllVQCollectionsTypes::AddTabs(std::vector<TvqTab>& tabs) {
+void TfmAllVQCollectionsTypes::TRules::AddTabs(std::vector<TvqTab>& tabs) {
   if (tabs.empty()) return;
   const TvqTab all = tabs.front();
-  for (size_t k = 0; k < classes_.size(); ++k) {
+  for (size_t k = 0; k < form_.classes_.size(); ++k) {
     TvqTab tab;
     tab.Owner = all.Owner;
     tab.Index = static_cast<int>(tabs.size());
@@ -68,17 +68,17 @@ void TfmAllVQCollectionsTypes::AddTabs(std::vector<TvqTab>& tabs) {
   }
 }
 
-void TfmAllVQCollectionsTypes::SetupTab(TvqTab& tab) {
-  TfmRefAnyItems::SetupTab(tab);
-  if (tab.Tag > 0 && size_t(tab.Tag) <= classes_.size())
-    tab.Caption = GetClassCaptionPlural(classes_[size_t(tab.Tag) - 1]);
+void TfmAllVQCollectionsTypes::TRules::SetupTab(TvqTab& tab) {
+  TfmRefAnyItems::TRules::SetupTab(tab);
+  if (tab.Tag > 0 && size_t(tab.Tag) <= form_.classes_.size())
+    tab.Caption = GetClassCaptionPlural(form_.classes_[size_t(tab.Tag) - 1]);
 }
 
-bool TfmAllVQCollectionsTypes::ItemOnTab(TReferentItem* item, const TvqTab& tab) {
-  if (tab.Tag <= 0 || size_t(tab.Tag) > classes_.size()) return true;
+bool TfmAllVQCollectionsTypes::TRules::ItemOnTab(TReferentItem* item, const TvqTab& tab) {
+  if (tab.Tag <= 0 || size_t(tab.Tag) > form_.classes_.size()) return true;
   auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(item));
   TReferentItem* target = link != nullptr ? link->GetTarget() : nullptr;
-  return target != nullptr && target->ClassType() == classes_[size_t(tab.Tag) - 1];
+  return target != nullptr && target->ClassType() == form_.classes_[size_t(tab.Tag) - 1];
 }
 
 void TfmAllVQCollectionsTypes::RebuildClassTabs() {
@@ -119,7 +119,7 @@ void TfmReferLinks::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = kImageIndex;
 }
 
-bool TfmReferLinks::AllowedViewMode(TvqViewMode mode) { return mode != vmTable; }
+bool TfmReferLinks::TRules::AllowedViewMode(TvqViewMode mode) { return mode != vmTable; }
 
 void TfmReferLinks::DeleteItem(TReferentItem* link) {
   auto* any = ObjectAs<TAnyItemLink>(static_cast<TObject*>(link));

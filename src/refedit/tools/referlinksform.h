@@ -37,20 +37,31 @@ class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmR
   // that name a class, have no condition parameter and an update right.
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  void SetupTab(TvqTab& tab) override;
-  // A class tab lists the links whose target is of exactly its class.
-  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) override;
   // The classes of the tabs after the first, in the order their first link stands.
   const std::vector<TClass>& TabClasses() const { return classes_; }
 
  protected:
-  void AddTabs(std::vector<TvqTab>& tabs) override;
   // The class tabs follow the links: taken again from the targets, the tabs built again.
   void RebuildClassTabs();
 
  private:
   void RebuildClassTabsList();
   std::vector<TClass> classes_;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmAllVQCollectionsTypes, TfmRefAnyItems::TRules> {
+   public:
+    using TFormRules<TfmAllVQCollectionsTypes, TfmRefAnyItems::TRules>::TFormRules;
+
+    void SetupTab(TvqTab& tab) override;
+    // A class tab lists the links whose target is of exactly its class.
+    bool ItemOnTab(TReferentItem* item, const TvqTab& tab) override;
+    void AddTabs(std::vector<TvqTab>& tabs) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class TfmReferLinks : public TfmAllVQCollectionsTypes {
@@ -66,9 +77,6 @@ class TfmReferLinks : public TfmAllVQCollectionsTypes {
   std::vector<TReferentItem*> Referrers() const;
 
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  bool AllowedViewMode(TvqViewMode mode) override;
-  bool AllowMoveItem(TReferentItem*, TReferentItem*, int, TReferentItem*) override { return false; }
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override { return false; }
 
  protected:
   // The referring item first (its Status, or the item itself), then the link.
@@ -76,6 +84,20 @@ class TfmReferLinks : public TfmAllVQCollectionsTypes {
 
  private:
   TReferentItem* target_ = nullptr;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmReferLinks, TfmAllVQCollectionsTypes::TRules> {
+   public:
+    using TFormRules<TfmReferLinks, TfmAllVQCollectionsTypes::TRules>::TFormRules;
+
+    bool AllowedViewMode(TvqViewMode mode) override;
+    bool AllowMoveItem(TReferentItem*, TReferentItem*, int, TReferentItem*) override { return false; }
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override { return false; }
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // Opens (or brings up) the referring-items window for an item in the

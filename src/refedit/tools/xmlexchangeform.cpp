@@ -34,13 +34,14 @@ void TfmRefsEditXMLExchange::GetCaptionInfo(std::string& caption, int& imageInde
   imageIndex = -1;
 }
 
-void TfmRefsEditXMLExchange::SetupTab(TvqTab& tab) {
-  if (tab.Collection != Basket().GetLeafLinks()) return;
+void TfmRefsEditXMLExchange::TRules::SetupTab(TvqTab& tab) {
+  if (tab.Collection != form_.Basket().GetLeafLinks()) return;
   tab.SetLinkPropName("ObjID");
   tab.SetTagPropName("RefNo");
   // One link source per collection number the links name and this station knows.
   std::set<int32_t> refNos;
-  for (TXMLExchangeCollection* links : {static_cast<TXMLExchangeCollection*>(&Basket()), Basket().GetLeafLinks()})
+  for (TXMLExchangeCollection* links :
+       {static_cast<TXMLExchangeCollection*>(&form_.Basket()), form_.Basket().GetLeafLinks()})
     for (int32_t i = 0; i < links->GetCount(); ++i)
       if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(links->GetItem(i))))
         if (link->FRefNo != 0 && CollectionByRefNo(link->FRefNo) != nullptr) refNos.insert(link->FRefNo);

@@ -24,7 +24,7 @@ class TOwnedWindowCollection {
   std::unique_ptr<T> owned_;
 };
 
-class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassifier>, public TRefEditPolicyForm {
+class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassifier>, public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefsEditXMLExchange";
   TfmRefsEditXMLExchange();
@@ -33,8 +33,6 @@ class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassi
 
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  // Link tabs: the rows show the linked items of every collection met among the links.
-  void SetupTab(TvqTab& tab) override;
   // Links added as children (by the item actions) or loaded show at once.
   void CollectionChanged(const TNotifyArgs& args) override;
 
@@ -44,6 +42,19 @@ class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassi
   TReferentItem* AddItem(TReferentItem* item, bool withChilds);
   // Shows the basket's links again (after a load replaced them).
   void Refresh();
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmRefsEditXMLExchange, TRefEditRules> {
+   public:
+    using TFormRules<TfmRefsEditXMLExchange, TRefEditRules>::TFormRules;
+
+    // Link tabs: the rows show the linked items of every collection met among the links.
+    void SetupTab(TvqTab& tab) override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 class TfmRefsEditXMLItemsImportStatus : private TOwnedWindowCollection<TXMLItemsImportStatuses>, public TfmRefEdit {

@@ -214,7 +214,7 @@ void TfmRefEdit::AssignDroppedLink(TReferentItem* target, TReferentItem* dragged
   const TPropInfo* prop = target->ClassType()->FindProperty(propName);
   if (prop == nullptr) throw Exception("The link property " + propName + " is missing");
   SetOrdProp(target, prop, dragged->GetIdent());
-  policy_->LinkDropped(target, dragged, propName);
+  policies_.Drop->LinkDropped(target, dragged, propName);
 }
 
 bool TRefEditDrops::Accepts(TDropSpot spot, TReferentItem* target) { return Compute(spot, target).Kind != dkNone; }

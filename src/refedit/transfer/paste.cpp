@@ -82,7 +82,7 @@ bool TfmRefEdit::AllowDropOnRoot(TReferentCollection* collection) {
     }
     return true;
   };
-  return policy_->AllowDropOnRoot(collection, inherited());
+  return policies_.Drop->AllowDropOnRoot(collection, inherited());
 }
 
 void TfmRefEdit::ShowPastedGroups(const std::vector<TReferentItem*>& copies) {

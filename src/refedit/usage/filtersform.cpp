@@ -237,11 +237,11 @@ void TfmFilters::InitForm() {
   if (usage_.CurrentPivot() == nullptr && !pivotNodes_.empty()) usage_.SelectPivot(pivotNodes_.front().Item);
 }
 
-void TfmFilters::PrepareShow() {
-  if (const int32_t own = UserRestaurant(); own != 0) SetRestaurantFilter(own);
-  if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
-  UpdateTabs();
-  drawListItems();
+void TfmFilters::TRules::PrepareShow() {
+  if (const int32_t own = form_.UserRestaurant(); own != 0) form_.SetRestaurantFilter(own);
+  if (TvqClassTree* tree = form_.Tree()) tree->drawTreeItems();
+  form_.UpdateTabs();
+  form_.drawListItems();
 }
 
 void TfmFilters::GetCaptionInfo(std::string& caption, int& imageIndex) {
@@ -249,19 +249,19 @@ void TfmFilters::GetCaptionInfo(std::string& caption, int& imageIndex) {
   imageIndex = kCaptionImage;
 }
 
-bool TfmFilters::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/,
-                                      bool /*inherited*/) {
+bool TfmFilters::TRules::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/,
+                                              bool /*inherited*/) {
   // The objects are the tree's; the one tab lists conditions.
   return false;
 }
 
-void TfmFilters::AddTabs(std::vector<TvqTab>& tabs) {
-  if (filters_ == nullptr) return;
+void TfmFilters::TRules::AddTabs(std::vector<TvqTab>& tabs) {
+  if (form_.filters_ == nullptr) return;
   TvqTab tab;
-  tab.Owner = this;
+  tab.Owner = &form_;
   tab.Index = static_cast<int>(tabs.size());
   tab.Caption = Translate("Usages");
-  tab.Collection = filters_;
+  tab.Collection = form_.filters_;
   tab.ItemClass = TFilter::StaticClass();
   tab.ImageIndex = ToolImageIndexHook("US_" + std::string(TFilter::StaticClass()->ClassName()));
   tab.AllowAdd = false;
@@ -269,18 +269,18 @@ void TfmFilters::AddTabs(std::vector<TvqTab>& tabs) {
   tabs.push_back(tab);
 }
 
-bool TfmFilters::TabShowItem(TReferentItem* rowItem, const TvqTab& tab) {
-  return IRefEditPolicy::TabShowItem(rowItem, tab) && usage_.ShowsCondition(rowItem);
+bool TfmFilters::TRules::TabShowItem(TReferentItem* rowItem, const TvqTab& tab) {
+  return IRefEditRowPolicy::TabShowItem(rowItem, tab) && form_.usage_.ShowsCondition(rowItem);
 }
 
-bool TfmFilters::ItemVisible(TReferentItem* item) { return usage_.ConditionVisible(item); }
+bool TfmFilters::TRules::ItemVisible(TReferentItem* item) { return form_.usage_.ConditionVisible(item); }
 
-bool TfmFilters::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
-  return IRefEditPolicy::CollectionAllowAdd(collection, cls) && collection == filters_;
+bool TfmFilters::TRules::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
+  return IRefEditMakePolicy::CollectionAllowAdd(collection, cls) && collection == form_.filters_;
 }
 
-void TfmFilters::AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
-  const uint32_t shown = vq::UsageKind(usage_.UsageKind()).Properties;
+void TfmFilters::TRules::AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
+  const uint32_t shown = vq::UsageKind(form_.usage_.UsageKind()).Properties;
   for (int bit = 0; bit < kFilterPropertyCount; ++bit)
     if (!((shown >> bit) & 1u)) names.emplace_back(kFilterPropertyNames[bit]);
 }
@@ -314,20 +314,21 @@ bool TfmFilters::TreeDoubleClick() {
   return AddUsageFilters(groups, false);
 }
 
-bool TfmFilters::AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
-  if (onTree || filters_ == nullptr || !UserHasCollectionPrivilege(filters_, 1)) return false;
+bool TfmFilters::TRules::AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged,
+                                             TReferentItem* target) {
+  if (onTree || form_.filters_ == nullptr || !UserHasCollectionPrivilege(form_.filters_, 1)) return false;
   auto* condition = ObjectAs<TFilter>(static_cast<TObject*>(target));
-  return CanAddUsageFilters(dragged, condition != nullptr && condition->IsDefaultUsage());
+  return form_.CanAddUsageFilters(dragged, condition != nullptr && condition->IsDefaultUsage());
 }
 
-int TfmFilters::DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
-  if (!AddUsageFilters(items, false)) return 0;
+int TfmFilters::TRules::DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
+  if (!form_.AddUsageFilters(items, false)) return 0;
   auto* before = ObjectAs<TFilter>(static_cast<TObject*>(target));
-  const std::vector<TReferentItem*> made = SelectedItems();
+  const std::vector<TReferentItem*> made = form_.SelectedItems();
   // Each goes right in front of the target, so they keep their order.
   if (before != nullptr)
-    for (TReferentItem* item : made) usage_.PlaceBefore(ObjectAs<TFilter>(static_cast<TObject*>(item)), before);
-  drawListItems();
+    for (TReferentItem* item : made) form_.usage_.PlaceBefore(ObjectAs<TFilter>(static_cast<TObject*>(item)), before);
+  form_.drawListItems();
   return static_cast<int>(made.size());
 }
 

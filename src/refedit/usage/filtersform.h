@@ -43,7 +43,7 @@ class TRestaurantSelectItem : public TPersistent {
   void SetFilterRestaurant(TLinkToRestaurant value);
 };
 
-class TfmFilters : public TRefEditPolicyForm {
+class TfmFilters : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmFilters";
   static constexpr int kCaptionImage = 21;
@@ -112,18 +112,6 @@ class TfmFilters : public TRefEditPolicyForm {
   // --- overrides of the editor
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
-  bool ItemVisible(TReferentItem* item) override;
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
-  void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
-  // --- the form's rules
-  bool AllowClipboard(int area) override { return area != 1; }
-  // Objects dragged onto the usage list (not the tree) become conditions,
-  // in front of the condition under the mouse (at the end without one).
-  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override;
-  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override;
-  bool AllowOverview() override { return false; }
 
  protected:
   // Sets the kind and, for kinds with a pivot, the pivot collection.
@@ -133,9 +121,6 @@ class TfmFilters : public TRefEditPolicyForm {
   // Whether the tree lists the object: of the kind's object collection and
   // under the pivot.
   virtual bool AcceptObject(TReferentItem* object);
-  void AddTabs(std::vector<TvqTab>& tabs) override;
-  // The manager's restaurant, then the tree and the conditions as they stand.
-  void PrepareShow() override;
 
  private:
   class TFormUsage;
@@ -155,6 +140,31 @@ class TfmFilters : public TRefEditPolicyForm {
   std::vector<TPivotNode> pivotNodes_;
   bool pivotHierarchical_ = false;
   bool shown_ = false;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmFilters, TRefEditRules> {
+   public:
+    using TFormRules<TfmFilters, TRefEditRules>::TFormRules;
+
+    bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) override;
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override;
+    bool ItemVisible(TReferentItem* item) override;
+    bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
+    void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
+    bool AllowClipboard(int area) override { return area != 1; }
+    // Objects dragged onto the usage list (not the tree) become conditions,
+    // in front of the condition under the mouse (at the end without one).
+    bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override;
+    int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override;
+    bool AllowOverview() override { return false; }
+    void AddTabs(std::vector<TvqTab>& tabs) override;
+    // The manager's restaurant, then the tree and the conditions as they stand.
+    void PrepareShow() override;
+  };
+
+ private:
+  TRules rules_{*this};
 };
 
 // The discounts' usage form offers, under a discount, the scripts of script

@@ -9,8 +9,9 @@
 #include "refedit/tools/history.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/tree/classtree.h"
-#include "refedit/window/refeditform.h"
 #include "refedit/window/refedithost.h"
+#include "refedit/window/refeditpolicy.h"
+#include "refedit/window/refedittabs.h"
 #include "refedit/window/refedittransfer.h"
 #include "refedit/window/refedittypes.h"
 #include "refs/items/classif.h"
@@ -21,8 +22,8 @@
 
 namespace vq {
 
-TRefEditCommandSet::TRefEditCommandSet(TfmRefEdit& window, TRefEditTransfer& transfer, IRefEditHost& host)
-    : window_(window), transfer_(transfer), host_(host), focusedArea_(TvqArea::Items) {
+TRefEditCommandSet::TRefEditCommandSet(IRefEditCommandHost& host, TRefEditTransfer& transfer)
+    : host_(host), transfer_(transfer), focusedArea_(TvqArea::Items) {
   if (ItemHistoryOffered()) historyOpener_ = [](TObject* object) { ShowItemHistory(object); };
 }
 
@@ -71,11 +72,11 @@ void TRefEditCommandSet::SetInspectorEditing(bool on) {
 
 void TRefEditCommandSet::BuildAddActions() {
   addActions_.clear();
-  const std::vector<TvqTab>& tabs = window_.Tabs();
-  TvqClassTree* tree = window_.Tree();
+  const std::vector<TvqTab>& tabs = host_.Tabs();
+  TvqClassTree* tree = host_.Tree();
   int names = 0;
   const auto add = [&](int tab, TReferentCollection* collection, TClass cls, bool linkTab) {
-    if (!window_.CollectionAllowAdd(collection, cls)) return;
+    if (!host_.Policies().Make->CollectionAllowAdd(collection, cls)) return;
     // A tab over the classifier's own collection offers what the groups
     // already do: their commands become the tab's.
     bool made = false;
@@ -86,7 +87,9 @@ void TRefEditCommandSet::BuildAddActions() {
       }
     if (made) return;
     const std::string caption = GetClassCaption(cls);
-    const int image = ToolImageIndexHook(window_.AddActionImageName(tab >= 0 ? &tabs[size_t(tab)] : nullptr, cls));
+    const TvqTab* ofTab = tab >= 0 ? &tabs[size_t(tab)] : nullptr;
+    const int image =
+        ToolImageIndexHook(host_.Policies().Make->AddActionImageName(ofTab, cls, AddActionImageName(ofTab, cls)));
     for (bool inToolbar : {false, true}) {
       auto action = std::make_unique<TvqAddAction>(tab, cls, inToolbar);
       action->Visible = false;
@@ -97,7 +100,7 @@ void TRefEditCommandSet::BuildAddActions() {
                      (caption.empty() ? Translate("<unknown>") : caption);
       action->ImageIndex = image;
       action->OnExecute = [this](TvqAddAction& a) {
-        return window_.ConfirmFindReset() && window_.ExecuteAddAction(a) != nullptr;
+        return host_.ConfirmFindReset() && host_.Policies().Make->ExecuteAddAction(a) != nullptr;
       };
       addActions_.push_back(std::move(action));
     }
@@ -114,16 +117,16 @@ void TRefEditCommandSet::BuildAddActions() {
   };
   // The groups of the classifier (the tree's level 0) come first.
   if (tree != nullptr)
-    if (auto* classifier = dynamic_cast<TReferentCollection*>(window_.Classifier()))
+    if (auto* classifier = dynamic_cast<TReferentCollection*>(host_.Classifier()))
       classes(classifier, classifier->GetItemClass(), [&](TClass cls) { add(-1, classifier, cls, false); });
   const int depth = tree != nullptr ? tree->Rule().TreeDepth : 1;
   for (size_t i = 0; i < tabs.size(); ++i) {
     const TvqTab& tab = tabs[i];
     // A child tab adds through its parent tab's commands.
     if (tab.Collection == nullptr || tab.ParentTab() != nullptr || !tab.AllowAdd) continue;
-    if ((tree != nullptr ? CollectionLevel(window_.Classifier(), tab.Collection) : 0) >= depth) continue;
+    if ((tree != nullptr ? CollectionLevel(host_.Classifier(), tab.Collection) : 0) >= depth) continue;
     // New items that need an owner get commands only when one can be chosen.
-    if (!window_.TabOffersCreate(tab) && !TabOwnerChoosable(tab)) continue;
+    if (!host_.Policies().Make->TabOffersCreate(tab) && !TabOwnerChoosable(tab)) continue;
     classes(tab.Collection, tab.ItemClass,
             [&](TClass cls) { add(static_cast<int>(i), tab.Collection, cls, tab.IsLinkTab()); });
   }
@@ -137,7 +140,7 @@ std::string TRefEditCommandSet::AddActionImageName(const TvqTab* tab, TClass cls
           : source.Collection != nullptr ? source.Collection->GetItemClass()
                                          : cls;
     // The class filter may name a descendant of the source's class.
-    if (TvqClassTree* tree = window_.Tree())
+    if (TvqClassTree* tree = host_.Tree())
       for (TClass filtered : tree->Rule().ItemClasses)
         if (cls != nullptr && filtered->InheritsFrom(cls)) {
           cls = filtered;
@@ -148,9 +151,9 @@ std::string TRefEditCommandSet::AddActionImageName(const TvqTab* tab, TClass cls
 }
 
 void TRefEditCommandSet::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
-  const TAddActionFacts facts = AddActionFactsOf(window_, action);
+  const TAddActionFacts facts = host_.FactsOf(action);
   action.Area = AddActionArea(facts);
-  const std::vector<TvqTab>& tabs = window_.Tabs();
+  const std::vector<TvqTab>& tabs = host_.Tabs();
   const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size())
                           ? &tabs[size_t(action.TabIndex)]
                           : nullptr;
@@ -165,18 +168,18 @@ void TRefEditCommandSet::UpdateAddAction(TvqAddAction& action, bool& visible, bo
 }
 
 TReferentItem* TRefEditCommandSet::ExecuteAddAction(TvqAddAction& action) {
-  const std::vector<TvqTab>& tabs = window_.Tabs();
+  const std::vector<TvqTab>& tabs = host_.Tabs();
   if (action.Collection == nullptr && action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()))
     action.Collection = TvqTab::GetCollection(&tabs[size_t(action.TabIndex)]);
   if (action.Collection == nullptr) AssertFailed("Assertion failure", "RefEdit", 3991);
   bool visible = false, enabled = false;
-  window_.UpdateAddAction(action, visible, enabled);
+  host_.Policies().Make->UpdateAddAction(action, visible, enabled);
   const bool handOver = action.ByShortcut && action.Area != focusedArea_;
   action.ByShortcut = false;
   if (handOver) {
     for (const std::unique_ptr<TvqAddAction>& other : addActions_) {
       if (other.get() == &action) continue;
-      window_.UpdateAddAction(*other, visible, enabled);
+      host_.Policies().Make->UpdateAddAction(*other, visible, enabled);
       if (other->Area != focusedArea_) continue;
       if (TReferentItem* created = RunAddAction(*other)) return created;
     }
@@ -186,19 +189,19 @@ TReferentItem* TRefEditCommandSet::ExecuteAddAction(TvqAddAction& action) {
 
 TReferentItem* TRefEditCommandSet::RunAddAction(TvqAddAction& action) {
   bool visible = false, enabled = false;
-  window_.UpdateAddAction(action, visible, enabled);
+  host_.Policies().Make->UpdateAddAction(action, visible, enabled);
   if (!visible || !enabled) return nullptr;
   TReferentItem* created = nullptr;
   if (action.Area == TvqArea::Groups) {
     created = transfer_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
     host_.DropQueuedReports(created);
-    window_.FocusInspectorOn(created);
+    host_.FocusInspectorOn(created);
   } else if (action.Area == TvqArea::Items) {
     bool refused = false;
     created = transfer_.AddCommandItems(action.ItemClass, action.CreatingCopyOf, action.AddingToParent, refused);
     if (refused) return nullptr;
     // The table edits the new row in place.
-    if (window_.ViewMode() != vmTable) window_.FocusInspectorOn(created);
+    if (host_.ViewMode() != vmTable) host_.FocusInspectorOn(created);
   }
   host_.Changed();
   return created;

@@ -4,7 +4,8 @@
 // editing a value meanwhile; the commands' states, the hand-over of a
 // command started by "Ins" to the focused area, and running them; and the
 // opener of the history window that "&History..." uses. The
-// window owns one; forms that customise a command refine the policy's
+// window owns one and gives it what it needs of the window
+// (IRefEditCommandHost); forms that customise a command refine the policy's
 // UpdateAddAction or ExecuteAddAction, which default to the set's. GUI thread only.
 #pragma once
 
@@ -19,10 +20,9 @@
 
 namespace vq {
 
-class IRefEditHost;
+class IRefEditCommandHost;
 class TRefEditTransfer;
 class TReferentItem;
-class TfmRefEdit;
 class TvqAddAction;
 struct TvqTab;
 enum class TvqArea : uint8_t;
@@ -32,7 +32,7 @@ using TItemHistoryOpener = std::function<void(TObject* object)>;
 
 class TRefEditCommandSet {
  public:
-  TRefEditCommandSet(TfmRefEdit& window, TRefEditTransfer& transfer, IRefEditHost& host);
+  TRefEditCommandSet(IRefEditCommandHost& host, TRefEditTransfer& transfer);
   ~TRefEditCommandSet();
   TRefEditCommandSet(const TRefEditCommandSet&) = delete;
   TRefEditCommandSet& operator=(const TRefEditCommandSet&) = delete;
@@ -75,9 +75,8 @@ class TRefEditCommandSet {
   // The tab's items name a parent collection with a chooser form to pick an owner from.
   bool TabOwnerChoosable(const TvqTab& tab) const;
 
-  TfmRefEdit& window_;
+  IRefEditCommandHost& host_;
   TRefEditTransfer& transfer_;
-  IRefEditHost& host_;
   std::vector<std::unique_ptr<TvqAddAction>> addActions_;
   TvqArea focusedArea_;
   bool inspectorEditing_ = false;

@@ -14,6 +14,9 @@
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refedithost.h"
 #include "refedit/window/refeditpolicy.h"
+#include "refedit/window/refeditrows.h"
+#include "refedit/window/refeditsession.h"
+#include "refedit/window/refedittabs.h"
 #include "refedit/window/refedittransfer.h"
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
@@ -109,25 +112,25 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
   // Drafts that make all the window has pending (a paste or an add not saved
   // yet) go as Undo takes them back: sent first, they would stay on the
   // server as deleted items.
-  if (!items.empty() && !window_.ReadOnly() && !window_.RecycleBin() && DraftsHoldEveryPendingAction(items)) {
-    if (!host_.Policy().BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
-    return window_.UndoChanges();
+  if (!items.empty() && !host_.ReadOnly() && !host_.RecycleBin() && DraftsHoldEveryPendingAction(items)) {
+    if (!host_.Policies().Delete->BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+    return host_.UndoChanges();
   }
-  if (!window_.sendModified(false) || items.empty() || window_.ReadOnly() || window_.RecycleBin()) return false;
-  if (!host_.Policy().BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+  if (!host_.SendModified() || items.empty() || host_.ReadOnly() || host_.RecycleBin()) return false;
+  if (!host_.Policies().Delete->BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
-    window_.Inspector().RemoveInspectedObject(item);
+    host_.Uninspect(item);
     std::vector<TReferentItem*>& selected = host_.EditRows().Selected();
     selected.erase(std::remove(selected.begin(), selected.end(), item), selected.end());
   }
-  window_.BeginUpdate();
-  ScopeExit end([this] { window_.EndUpdate(); });
+  host_.BeginUpdate();
+  ScopeExit end([this] { host_.EndUpdate(); });
   TRunFlag deleting(deleting_);
   std::string failure;
   // A delete writes the items (or their status): with lock-on-edit the
   // commit expects the station to hold their locks, taken before the
   // transaction and given back once it ends either way.
-  ScopeExit unlock([this] { window_.ReleaseEditLocks(); });
+  ScopeExit unlock([this] { host_.Session().ReleaseEditLocks(); });
   try {
     std::vector<TReferentItem*> written, locked;
     const auto gather = [&written](const auto& self, TReferentItem* item) -> void {
@@ -136,12 +139,12 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
         if (MainParentOf(sub) == item) self(self, sub);
     };
     for (TReferentItem* item : items) gather(gather, item);
-    if (!IsRefTransactionActive()) window_.LockForEdit(written, locked);
+    if (!IsRefTransactionActive()) host_.Session().LockForEdit(written, locked);
     SetRefTransactionActive(true);
     {
       ScopeFail undo([this] {
         deleteContext_ = nullptr;
-        window_.RollbackTransaction();
+        host_.RollbackTransaction();
         SetRefTransactionActive(false);
       });
       ProcessItemsList(&items, "deleting", false, true, aviNone, "Deleting items ...",
@@ -155,19 +158,19 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
       SetRefTransactionActive(false);
     }
   } catch (const EAbort&) {
-    window_.drawListItems();
+    host_.RedrawRows();
     return false;
   } catch (const Exception& e) {
     failure = e.Message();
   }
-  window_.drawListItems();
+  host_.RedrawRows();
   if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotDeleted), "");
   return failure.empty();
 }
 
 void TRefEditTransfer::DeleteOneItem(TReferentItem* object) {
-  const int row = window_.RowOf(object);
-  if (row >= 0) object = window_.Rows().Rows()[size_t(row)].second;
+  const int row = host_.EditRows().RowOf(object);
+  if (row >= 0) object = host_.EditRows().Rows()[size_t(row)].second;
   if (IsItemDeleted(object)) return;
   const std::vector<TReferentItem*> subitems = SubitemsOf(object);
   if (!subitems.empty()) {
@@ -210,10 +213,10 @@ void TRefEditTransfer::DeleteStored(TReferentItem* item) {
 }
 
 bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
-  if (!window_.sendModified(false) || items.empty()) return false;
+  if (!host_.SendModified() || items.empty()) return false;
   if (!RefEditConfirmHook(ConfirmRecoverText(ItemsText(items)))) return false;
-  window_.BeginUpdate();
-  ScopeExit end([this] { window_.EndUpdate(); });
+  host_.BeginUpdate();
+  ScopeExit end([this] { host_.EndUpdate(); });
   TRunFlag recovering(recovering_);
   std::string failure;
   try {
@@ -223,7 +226,7 @@ bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
   } catch (const Exception& e) {
     failure = e.Message();
   }
-  window_.drawListItems();
+  host_.RedrawRows();
   if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotRecovered), "");
   return failure.empty();
 }
@@ -236,7 +239,7 @@ void TRefEditTransfer::RecoverItem(TReferentItem* item) {
   ScopeFail cancel([item] {
     if (item->IsEditing()) item->Cancel();
   });
-  named->SetStatus(static_cast<TRecordStatus>(window_.RestoreStatus(item)));
+  named->SetStatus(static_cast<TRecordStatus>(host_.RestoreStatus(item)));
   item->Post();
 }
 

@@ -129,22 +129,61 @@ struct TfmRefEdit::TPatterns {
   }
 };
 
-// What the window's parts may touch of it beyond its public operations.
-class TfmRefEdit::THost final : public IRefEditHost {
+// What the window's parts need of it: the one object that implements
+// their interfaces.
+class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditCommandHost {
  public:
   explicit THost(TfmRefEdit& window) : window_(window) {}
-  TRefEditRows& EditRows() override { return window_.rows_; }
+
+  // --- both parts
+  TvqClassTree* Tree() override { return window_.Tree(); }
+  const TRefEditPolicies& Policies() override { return window_.policies_; }
   void Changed() override { window_.Changed(); }
+  void DropQueuedReports(TReferentItem* item) override { window_.notifications_.DropItem(item); }
+
+  // --- the transfer
+  TvqTab* CurrentTab() override { return window_.CurrentTab(); }
+  bool ReadOnly() const override { return window_.ReadOnly(); }
+  bool RecycleBin() const override { return window_.RecycleBin(); }
+  TRefEditRows& EditRows() override { return window_.rows_; }
+  TRefEditSession& Session() override { return window_.session_; }
+  bool StartNewSelection() override { return window_.StartNewSelection(); }
+  bool SendModified() override { return window_.sendModified(false); }
+  bool UndoChanges() override { return window_.UndoChanges(); }
+  bool CommitTransaction() override { return window_.CommitTransaction(); }
+  void RollbackTransaction() override { window_.RollbackTransaction(); }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    return window_.CreateNewItem(collection, cls, owner, source, key);
+  }
+  TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
+                          bool withSubItems) override {
+    return window_.CopyItem(collection, source, owner, withSubItems);
+  }
+  void LinkNewItem(TReferentItem* owner, TReferentItem* item) override { window_.LinkNewItem(owner, item); }
+  int RestoreStatus(TReferentItem* item) override { return window_.RestoreStatus(item); }
+  void BeginUpdate() override { window_.BeginUpdate(); }
+  void EndUpdate() override { window_.EndUpdate(); }
+  void UpdateTabs() override { window_.UpdateTabs(); }
+  void RedrawRows() override { window_.drawListItems(); }
+  void UpdateInspection() override { window_.updateInspection(); }
+  void Uninspect(TReferentItem* item) override { window_.Inspector().RemoveInspectedObject(item); }
   void RemoveFromViews(TReferentItem* item) override {
     window_.RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
   }
   void DeleteOne(TReferentItem* item) override { window_.DeleteItem(item); }
-  void DropQueuedReports(TReferentItem* item) override { window_.notifications_.DropItem(item); }
   void ShowPropertiesTab() override {
     if (const int properties = window_.tabSet_.VisiblePropertiesTab(); properties >= 0)
       window_.tabSet_.SetIndex(properties);
   }
-  IRefEditPolicy& Policy() override { return *window_.policy_; }
+
+  // --- the command set
+  const std::vector<TvqTab>& Tabs() override { return window_.Tabs(); }
+  TObject* Classifier() override { return window_.Classifier(); }
+  TvqViewMode ViewMode() const override { return window_.ViewMode(); }
+  TAddActionFacts FactsOf(TvqAddAction& action) override { return AddActionFactsOf(window_, action); }
+  bool ConfirmFindReset() override { return window_.ConfirmFindReset(); }
+  void FocusInspectorOn(TReferentItem* created) override { window_.FocusInspectorOn(created); }
 
  private:
   TfmRefEdit& window_;
@@ -153,10 +192,10 @@ class TfmRefEdit::THost final : public IRefEditHost {
 TfmRefEdit::TfmRefEdit()
     : inspector_(std::make_unique<TvqInspectorModel>()),
       host_(std::make_unique<THost>(*this)),
-      transfer_(*this, *host_),
-      commandSet_(*this, transfer_, *host_),
+      transfer_(*host_),
+      commandSet_(*host_, transfer_),
       commands_(std::make_unique<TRefEditCommands>(*this)) {
-  ownPolicy_.window_ = this;
+  SetRules(ownRules_);
 }
 
 TfmRefEdit::~TfmRefEdit() {
@@ -204,7 +243,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     session_.RememberModified();
     auto* item = editor ? ObjectAs<TReferentItem>(editor->GetComponent(0)) : nullptr;
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
-        !policy_->PropertyNeedsSavedItem(editor, item->GetCollection()))
+        !policies_.Inspect->PropertyNeedsSavedItem(editor, item->GetCollection()))
       return;
     allowEdit = RefEditErrorHook(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
   };
@@ -220,13 +259,13 @@ void TfmRefEdit::InitForm() {
   BuildTabs();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
-  hiddenPropPatterns_ = std::make_unique<TPatterns>(policy_->HiddenPropPatternsText());
+  hiddenPropPatterns_ = std::make_unique<TPatterns>(policies_.Inspect->HiddenPropPatternsText());
 }
 
 void TfmRefEdit::FormShow() {
   TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
   TFlagScope showing(showing_, true);
-  policy_->PrepareShow();
+  policies_.Tabs->PrepareShow();
   UpdateCaption();
   RestoreSettings();
   UpdateTabs();
@@ -414,7 +453,7 @@ void TfmRefEdit::UpdateCaption() {
 }
 
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {
-  return policy_->GetItemCaption(item, item->GetItemName());
+  return policies_.Rows->GetItemCaption(item, item->GetItemName());
 }
 
 void TfmRefEdit::AddCustomTab(TClass cls, int data) {
@@ -442,7 +481,7 @@ void TfmRefEdit::BuildTabs() {
     tab.AllowAdd = CollectionAllowAdd(c, tab.ItemClass) && !readOnly_;
     // A window without tree lists whole collections.
     tab.Kind = noTree_ ? 3 : 1;
-    policy_->SetupTab(tab);
+    policies_.Tabs->SetupTab(tab);
     tabSet_.List().push_back(tab);
     auto* nested = dynamic_cast<TClassifier*>(c);
     if (!tree_ || nested == nullptr || level >= treeDepth - 1) return;
@@ -455,7 +494,7 @@ void TfmRefEdit::BuildTabs() {
     if (tree_ && c == classifier_) continue;
     build(nullptr, c, 1);
   }
-  policy_->AddTabs(tabSet_.List());
+  policies_.Tabs->AddTabs(tabSet_.List());
   for (const auto& [cls, data] : tabSet_.Custom()) {
     TReferentCollection* holder = nullptr;
     for (const TvqTab& tab : tabSet_.List())
@@ -474,7 +513,7 @@ void TfmRefEdit::BuildTabs() {
     tab.AllowAdd = CollectionAllowAdd(holder, cls) && !readOnly_;
     tab.Kind = noTree_ ? 3 : 1;
     tab.Tag = data;
-    policy_->SetupTab(tab);
+    policies_.Tabs->SetupTab(tab);
     tabSet_.List().push_back(tab);
   }
   // The nested levels' collections change the window's rows as its own do.
@@ -512,7 +551,7 @@ void TfmRefEdit::UpdateTabs() {
   }
   tabSet_.SetHeadersVisible(!(noTree_ && visible == 1));
   FitFindToTab();
-  if (tabSet_.Index() != previous) policy_->TabSwitched(previous);
+  if (tabSet_.Index() != previous) policies_.Tabs->TabSwitched(previous);
 }
 
 std::vector<TReferentItem*> TfmRefEdit::ChooserSelection() const {
@@ -541,7 +580,7 @@ bool TfmRefEdit::SelectTab(int index) {
   const int previous = tabSet_.Index();
   tabSet_.SetIndex(index);
   FitFindToTab();
-  policy_->TabSwitched(previous);
+  policies_.Tabs->TabSwitched(previous);
   TFlagScope switching(switchingTab_, true);
   rows_.Selected().clear();
   drawListItems();
@@ -604,7 +643,7 @@ void TfmRefEdit::drawListItems() {
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
       priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    if (!policy_->SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey))
+    if (!policies_.Rows->SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey))
       SortViewRows(*treeSource_, rows_.Rows(), ListArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
@@ -785,7 +824,7 @@ bool TfmRefEdit::SequenceHeaderShown() {
 }
 
 TSequenceHeader TfmRefEdit::ItemsSequenceHeader() {
-  return SequenceHeader(ListArrangeStyle(), rows_.ViewMode() == vmTable, policy_->GetHeaderImageIndex(2));
+  return SequenceHeader(ListArrangeStyle(), rows_.ViewMode() == vmTable, policies_.View->GetHeaderImageIndex(2));
 }
 
 bool TfmRefEdit::ViewModeAllowed(TvqViewMode mode) {
@@ -826,7 +865,9 @@ void TfmRefEdit::updateInspection() {
   }
 }
 
-std::vector<TObject*> IRefEditPolicy::GetInspectedObjects() { return AsObjects(RuledWindow().GetInspectedList()); }
+std::vector<TObject*> IRefEditInspectPolicy::GetInspectedObjects() {
+  return AsObjects(RuledWindow().GetInspectedList());
+}
 
 void TfmRefEdit::SetupInspector() {
   // The captions of what the inspector shows, which a form may choose apart
@@ -909,17 +950,19 @@ bool TfmRefEdit::InspFilterProperty(const TPropInfo* prop) {
   return !hiddenPropPatterns_->Matches(prop->Name);
 }
 
-uint8_t IRefEditPolicy::GetEditorOptions() { return BaseEditorOptions(RuledWindow().OptionMask()); }
+uint8_t IRefEditInspectPolicy::GetEditorOptions() { return BaseEditorOptions(RuledWindow().OptionMask()); }
 
-void IRefEditPolicy::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
+void IRefEditMakePolicy::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
   RuledWindow().CommandSet().UpdateAddAction(action, visible, enabled);
 }
 
-TReferentItem* IRefEditPolicy::ExecuteAddAction(TvqAddAction& action) {
+TReferentItem* IRefEditMakePolicy::ExecuteAddAction(TvqAddAction& action) {
   return RuledWindow().CommandSet().ExecuteAddAction(action);
 }
 
-std::string IRefEditPolicy::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
+std::string IRefEditInspectPolicy::HiddenPropPatternsText() {
+  return GetParameterStringValue(kParamHiddenPropPatterns, "");
+}
 
 void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
   if (editor == nullptr) {
@@ -1384,7 +1427,7 @@ void TfmRefEdit::ReleaseInternalClassifier() {
   internal->Release();
 }
 
-bool IRefEditPolicy::TabOffersCreate(const TvqTab& tab) {
+bool IRefEditMakePolicy::TabOffersCreate(const TvqTab& tab) {
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
   const int32_t parentRefNo = GetParentRefNo(collection);
@@ -1397,7 +1440,7 @@ bool IRefEditPolicy::TabOffersCreate(const TvqTab& tab) {
   return holder != nullptr && holder->GetRefID() == parentRefNo;
 }
 
-TReferentItem* IRefEditPolicy::GetTabRootItem(const TvqTab& tab) {
+TReferentItem* IRefEditMakePolicy::GetTabRootItem(const TvqTab& tab) {
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   const int32_t parentRefNo = GetParentRefNo(collection);
   TReferentCollection* parents = parentRefNo != 0 ? GetCollectionByRefNo(parentRefNo, true, false) : nullptr;
@@ -1442,6 +1485,6 @@ void TfmRefEdit::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
 
 void TfmRefEdit::DeleteItem(TReferentItem* item) { transfer_.DeleteStored(item); }
 
-int TfmRefEdit::RestoreStatus(TReferentItem* item) { return policy_->RestoreStatus(item, rsInactive); }
+int TfmRefEdit::RestoreStatus(TReferentItem* item) { return policies_.Delete->RestoreStatus(item, rsInactive); }
 
 }  // namespace vq

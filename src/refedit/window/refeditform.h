@@ -7,7 +7,7 @@
 // drops (its transfer) and its add commands with the focus they follow (its
 // command set). Editor forms derive from it; their rules (tabs, rows,
 // captions, making, moving, inspecting, adding, deleting, dropping) go
-// through IRefEditPolicy; the few operations a form still overrides are its
+// through the parts of its rules (refeditpolicy.h); the few operations a form still overrides are its
 // identity, its set-up and the steps a form replaces whole. A thin Qt view
 // shows it. GUI thread only.
 #pragma once
@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,9 @@ class TfmRefEdit;
 
 class TfmRefEdit {
  public:
+  // The rules a form refines (refeditpolicy.h); a form with its own names them TRules too.
+  using TRules = TRefEditRules;
+
   static constexpr const char* kFormName = "TfmRefEdit";
   // The smallest width of the tree panel, the list area and the right panel.
   static constexpr int kMinPanelWidth = 95;
@@ -158,72 +162,81 @@ class TfmRefEdit {
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
   void UpdateCaption();
 
-  // --- the form's rules, asked of its policy (IRefEditPolicy has their contracts)
+  // --- the form's rules, asked of the parts of its rules (refeditpolicy.h has their contracts)
   bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
-    return policy_->AcceptsTabCollection(parent, collection, collection != nullptr);
+    return policies_.Tabs->AcceptsTabCollection(parent, collection, collection != nullptr);
   }
   void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled) {
-    policy_->GetTabState(tab, groups, visible, enabled);
+    policies_.Tabs->GetTabState(tab, groups, visible, enabled);
   }
   bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
-    return policy_->TabAppliesTo(tab, groups);
+    return policies_.Tabs->TabAppliesTo(tab, groups);
   }
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) { return policy_->TabAppliesToItem(tab, group); }
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
+    return policies_.Tabs->TabAppliesToItem(tab, group);
+  }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
-    return policy_->CollectionAllowAdd(collection, cls);
+    return policies_.Make->CollectionAllowAdd(collection, cls);
   }
-  bool ItemVisible(TReferentItem* item) { return policy_->ItemVisible(item); }
-  std::string GetItemImageName(TReferentItem* item) { return policy_->GetItemImageName(item); }
+  bool ItemVisible(TReferentItem* item) { return policies_.Rows->ItemVisible(item); }
+  std::string GetItemImageName(TReferentItem* item) { return policies_.Rows->GetItemImageName(item); }
   // The text of an item's row in the item views.
   std::string GetItemCaption(TReferentItem* item);
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return policy_->TabShowItem(rowItem, tab); }
+  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return policies_.Rows->TabShowItem(rowItem, tab); }
   // Whether an item of the tab's collection belongs to the tab at all; asked
   // of the tab's own item (a link tab's link) before any mapping.
-  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return policy_->ItemOnTab(item, tab); }
+  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return policies_.Rows->ItemOnTab(item, tab); }
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
-  void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policy_->LinkItemCreated(row, target); }
+  void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policies_.Rows->LinkItemCreated(row, target); }
   // Rows a form adds to the current tab's after the collection's own, as
   // (shown item, source item).
-  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) { policy_->FillTabItems(tab, rows); }
+  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) { policies_.Rows->FillTabItems(tab, rows); }
   // --- the form's rules (captions, extra rows, deleting, recovering, dropping)
-  // A form with rules of its own hands them over once, when it is made;
-  // the rules must outlive the window. Without, the window's own answers hold.
-  void SetPolicy(IRefEditPolicy& policy) {
-    policy.window_ = this;
-    policy_ = &policy;
+  // A form with rules of its own hands its rules object over when it is
+  // made (TFormRules does); each part it refines replaces the window's own,
+  // the others keep theirs. The rules must outlive the window.
+  template <class Rules>
+  void SetRules(Rules& rules) {
+    Install<IRefEditTabPolicy>(rules, policies_.Tabs);
+    Install<IRefEditRowPolicy>(rules, policies_.Rows);
+    Install<IRefEditMakePolicy>(rules, policies_.Make);
+    Install<IRefEditDeletePolicy>(rules, policies_.Delete);
+    Install<IRefEditInspectPolicy>(rules, policies_.Inspect);
+    Install<IRefEditViewPolicy>(rules, policies_.View);
+    Install<IRefEditDropPolicy>(rules, policies_.Drop);
   }
-  IRefEditPolicy& Policy() const { return *policy_; }
+  const TRefEditPolicies& Policies() const { return policies_; }
   // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
-  bool DeleteRemovesReferences(bool inherited) { return policy_->DeleteRemovesReferences(inherited); }
+  bool DeleteRemovesReferences(bool inherited) { return policies_.Delete->DeleteRemovesReferences(inherited); }
   // The Delete command's state once the window worked it out.
-  void UpdateDeleteAction(TCommandState& state) { policy_->UpdateDeleteAction(state); }
+  void UpdateDeleteAction(TCommandState& state) { policies_.Delete->UpdateDeleteAction(state); }
   // Where dragged items land on target group: 1 as its children, 2 beside
   // it, 0 no move; inherited is the window's own answer.
   int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
-    return policy_->GetDropPlacement(target, dragged, inherited);
+    return policies_.Drop->GetDropPlacement(target, dragged, inherited);
   }
   // A drag of the program's drag list entered the window, before any drop is decided.
-  void DragEntered(const std::vector<TReferentItem*>& dragged) { policy_->DragEntered(dragged); }
-  void ItemCreated(TReferentItem* item) { policy_->ItemCreated(item); }
+  void DragEntered(const std::vector<TReferentItem*>& dragged) { policies_.Drop->DragEntered(dragged); }
+  void ItemCreated(TReferentItem* item) { policies_.Make->ItemCreated(item); }
   // Whether the item view may show in that mode.
-  bool AllowedViewMode(TvqViewMode mode) { return policy_->AllowedViewMode(mode); }
-  bool ShowProperty(const std::string& name) { return policy_->ShowProperty(name); }
+  bool AllowedViewMode(TvqViewMode mode) { return policies_.View->AllowedViewMode(mode); }
+  bool ShowProperty(const std::string& name) { return policies_.Inspect->ShowProperty(name); }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
-  bool ShowRefProperty(TObject* object, int32_t refNo) { return policy_->ShowRefProperty(object, refNo); }
-  bool AllowEditProperty(const std::string& name) { return policy_->AllowEditProperty(name); }
+  bool ShowRefProperty(TObject* object, int32_t refNo) { return policies_.Inspect->ShowRefProperty(object, refNo); }
+  bool AllowEditProperty(const std::string& name) { return policies_.Inspect->AllowEditProperty(name); }
   // The properties of the classes to hide (kind 0 the inspector, 1 the
   // grid): the window's own, then the form's.
   void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
     FillOwnHiddenProps(kind, classes, names);
-    policy_->AddHiddenProps(kind, classes, names);
+    policies_.Inspect->AddHiddenProps(kind, classes, names);
   }
   void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
-    policy_->FillReadOnlyProps(classes, names);
+    policies_.Inspect->FillReadOnlyProps(classes, names);
   }
-  void FillClassesList(std::vector<TClass>& classes) { policy_->FillClassesList(classes); }
-  uint8_t GetEditorOptions() { return policy_->GetEditorOptions(); }
+  void FillClassesList(std::vector<TClass>& classes) { policies_.Inspect->FillClassesList(classes); }
+  uint8_t GetEditorOptions() { return policies_.Inspect->GetEditorOptions(); }
   // A change report of a shown collection, queued for the next batch. Forms
   // that show more than the window's rows extend it after the window's own.
   virtual void CollectionChanged(const TNotifyArgs& args);
@@ -346,10 +359,10 @@ class TfmRefEdit {
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
   // Whether the form offers the overview command; base true.
-  bool AllowOverview() const { return policy_->AllowOverview(); }
+  bool AllowOverview() const { return policies_.View->AllowOverview(); }
   bool NoTree() const { return noTree_ || !tree_; }
   // Whether add commands work on the tab in overview mode; base false.
-  bool AllowAddInOverview(const TvqTab& tab) { return policy_->AllowAddInOverview(tab); }
+  bool AllowAddInOverview(const TvqTab& tab) { return policies_.Make->AllowAddInOverview(tab); }
   // The find panel: its text filters the rows while it is active.
   TFindPanel& FindPanel() { return rows_.Find(); }
   // Opens (or closes) the find panel with the text and lists the rows again.
@@ -417,7 +430,7 @@ class TfmRefEdit {
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
   std::vector<TReferentItem*> GetInspectedList();
   // The objects the inspector shows (the policy's GetInspectedObjects).
-  std::vector<TObject*> GetInspectedObjects() { return policy_->GetInspectedObjects(); }
+  std::vector<TObject*> GetInspectedObjects() { return policies_.Inspect->GetInspectedObjects(); }
   void updateInspection();
 
   // --- pending changes
@@ -462,7 +475,7 @@ class TfmRefEdit {
   // a link tab with exactly one source, that source's class through the
   // class filter. tab null: the groups of the classifier.
   std::string AddActionImageName(const TvqTab* tab, TClass cls) {
-    return policy_->AddActionImageName(tab, cls, commandSet_.AddActionImageName(tab, cls));
+    return policies_.Make->AddActionImageName(tab, cls, commandSet_.AddActionImageName(tab, cls));
   }
   // Creates one item of cls (null: the tab's class) in the current tab's
   // collection (its parent tab's for a tab without one), a copy of
@@ -512,7 +525,7 @@ class TfmRefEdit {
   // The command's area, caption, copy source, parent group and state for
   // the focused area and the selection.
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
-    policy_->UpdateAddAction(action, visible, enabled);
+    policies_.Make->UpdateAddAction(action, visible, enabled);
   }
   // Runs an add command when its state allows. Started by "Ins" in another
   // area than the focused one, the focused area's commands are tried first
@@ -520,16 +533,16 @@ class TfmRefEdit {
   // user picks the items to link; on a tab that does not offer creation,
   // the owner (a cancel makes nothing). The first created item (a link
   // tab's shown item), or null.
-  TReferentItem* ExecuteAddAction(TvqAddAction& action) { return policy_->ExecuteAddAction(action); }
+  TReferentItem* ExecuteAddAction(TvqAddAction& action) { return policies_.Make->ExecuteAddAction(action); }
   // The area that has the focus, which the commands work in.
   TvqArea FocusedArea() const { return commandSet_.FocusedArea(); }
   void SetFocusedArea(TvqArea area) { commandSet_.SetFocusedArea(area); }
   // The inspector edits a value: no command adds meanwhile.
   bool InspectorEditing() const { return commandSet_.InspectorEditing(); }
   void SetInspectorEditing(bool on) { commandSet_.SetInspectorEditing(on); }
-  bool TabOffersCreate(const TvqTab& tab) { return policy_->TabOffersCreate(tab); }
-  TReferentItem* GetTabRootItem(const TvqTab& tab) { return policy_->GetTabRootItem(tab); }
-  bool AcceptOwnerCandidate(TReferentItem* item) { return policy_->AcceptOwnerCandidate(item); }
+  bool TabOffersCreate(const TvqTab& tab) { return policies_.Make->TabOffersCreate(tab); }
+  TReferentItem* GetTabRootItem(const TvqTab& tab) { return policies_.Make->GetTabRootItem(tab); }
+  bool AcceptOwnerCandidate(TReferentItem* item) { return policies_.Make->AcceptOwnerCandidate(item); }
   // The owner that the last add command picked; null otherwise.
   TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
   // The item a running "New (as copy)" copies; null for a paste or a drop.
@@ -562,39 +575,39 @@ class TfmRefEdit {
 
   // --- clipboard (paste.cpp)
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
-  bool AllowClipboard(int area) { return policy_->AllowClipboard(area); }
+  bool AllowClipboard(int area) { return policies_.View->AllowClipboard(area); }
   bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-    return policy_->GetCutState(area, list, enabled);
+    return policies_.View->GetCutState(area, list, enabled);
   }
   bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-    return policy_->GetCopyState(area, list, enabled);
+    return policies_.View->GetCopyState(area, list, enabled);
   }
   // Whether items of the collection may go under the classifier's root.
   bool AllowDropOnRoot(TReferentCollection* collection);
   // Whether item may leave parent for newParent (flag 0 move, 1 copy).
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
-    return policy_->AllowMoveItem(item, parent, flag, newParent);
+    return policies_.Make->AllowMoveItem(item, parent, flag, newParent);
   }
   // --- the form's own drop (dropcontrol.cpp)
   // Whether a drop of the dragged items on target (a node's group or a
   // row's item; null: none) is the form's own; onTree for the tree.
   bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
-    return policy_->AcceptsExternalDrop(onTree, dragged, target);
+    return policies_.Drop->AcceptsExternalDrop(onTree, dragged, target);
   }
   // Carries the form's own drop out; answers how many items it made.
   int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
-    return policy_->DropExternalItems(items, target);
+    return policies_.Drop->DropExternalItems(items, target);
   }
   // Whether files dragged from outside the program may drop on the list.
-  bool AcceptsDroppedFiles() { return policy_->AcceptsDroppedFiles(); }
+  bool AcceptsDroppedFiles() { return policies_.Drop->AcceptsDroppedFiles(); }
   // Files dropped on the list, local paths in the drop's order.
-  void DropFiles(const std::vector<std::string>& files) { policy_->DropFiles(files); }
+  void DropFiles(const std::vector<std::string>& files) { policies_.Drop->DropFiles(files); }
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
-  bool AlwaysCopyOnDrop(TReferentCollection* collection) { return policy_->AlwaysCopyOnDrop(collection); }
+  bool AlwaysCopyOnDrop(TReferentCollection* collection) { return policies_.Drop->AlwaysCopyOnDrop(collection); }
   // Whether a new-item drop on the tab is refused when the first dragged
   // object is of the tab collection's own item class.
-  bool TabRefusesOwnClass(const TvqTab& tab) { return policy_->TabRefusesOwnClass(tab); }
+  bool TabRefusesOwnClass(const TvqTab& tab) { return policies_.Drop->TabRefusesOwnClass(tab); }
   // A link drop: the dragged item's ident goes into the target's link
   // property, then the form hears of it.
   void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
@@ -627,8 +640,8 @@ class TfmRefEdit {
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
   // The item help above the list, for forms that explain their items.
-  bool HasItemHelp() { return policy_->HasItemHelp(); }
-  std::string GetItemHelp() { return policy_->GetItemHelp(); }
+  bool HasItemHelp() { return policies_.Inspect->HasItemHelp(); }
+  std::string GetItemHelp() { return policies_.Inspect->GetItemHelp(); }
   // The edit-template bar (off after creation).
   bool TmplVisible() const { return tmplVisible_; }
   void SetTmplVisible(bool on) { tmplVisible_ = on; }
@@ -700,20 +713,33 @@ class TfmRefEdit {
   // The tabs as built, for forms that relink or retarget their own tabs.
   std::vector<TvqTab>& MutableTabs() { return tabSet_.List(); }
   // After a change notification redrew the item (or found no row of it).
-  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) { policy_->ItemRedrawn(collection, item); }
+  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {
+    policies_.Rows->ItemRedrawn(collection, item);
+  }
   // The ident a new group of the window's tree takes; 0: the collection's next.
   int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
-    return policy_->NewGroupIdent(collection, cls, parent);
+    return policies_.Make->NewGroupIdent(collection, cls, parent);
   }
   // A form's own question before a deletion and its confirmation: false
   // abandons the deletion silently.
-  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return policy_->BeforeDeleteItems(items); }
+  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) {
+    return policies_.Delete->BeforeDeleteItems(items);
+  }
   // The tabs built again (after the form's own tabs changed) and the rows drawn.
   void RebuildTabs();
   // Nothing selected or listed, the inspector empty: before the rows' items go.
   void ClearSelection();
 
  private:
+  template <class Part, class Rules>
+  void Install(Rules& rules, Part*& slot) {
+    if constexpr (std::is_base_of_v<Part, Rules>) {
+      Part& part = rules;
+      part.window_ = this;
+      slot = &part;
+    }
+  }
+
   void BuildTabs();
   void AddPropertiesTab();
   // In a chooser, a shown tab that lists items of the chooser class when the
@@ -793,8 +819,8 @@ class TfmRefEdit {
   uint8_t optionMask_ = 0;
 
   TRefEditSession session_;
-  IRefEditPolicy ownPolicy_;
-  IRefEditPolicy* policy_ = &ownPolicy_;
+  TRefEditRules ownRules_;
+  TRefEditPolicies policies_;
   bool inspecting_ = false;
   bool redrawing_ = false;
   bool redrawPending_ = false;
@@ -837,60 +863,6 @@ class TfmRefEdit {
   TRefEditTransfer transfer_;
   TRefEditCommandSet commandSet_;
   std::unique_ptr<TRefEditCommands> commands_;
-};
-
-// A form that is its own policy: it overrides the rules it decides and calls
-// the policy's default (IRefEditPolicy::...) for the window's own answer.
-// Its rules hide the window's entry points of the same names.
-class TRefEditPolicyForm : public TfmRefEdit, public IRefEditPolicy {
- public:
-  TRefEditPolicyForm() { SetPolicy(*this); }
-
-  using IRefEditPolicy::AcceptOwnerCandidate;
-  using IRefEditPolicy::AcceptsDroppedFiles;
-  using IRefEditPolicy::AcceptsExternalDrop;
-  using IRefEditPolicy::AllowAddInOverview;
-  using IRefEditPolicy::AllowClipboard;
-  using IRefEditPolicy::AllowEditProperty;
-  using IRefEditPolicy::AllowedViewMode;
-  using IRefEditPolicy::AllowMoveItem;
-  using IRefEditPolicy::AlwaysCopyOnDrop;
-  using IRefEditPolicy::BeforeDeleteItems;
-  using IRefEditPolicy::CollectionAllowAdd;
-  using IRefEditPolicy::DeleteRemovesReferences;
-  using IRefEditPolicy::DragEntered;
-  using IRefEditPolicy::DropExternalItems;
-  using IRefEditPolicy::DropFiles;
-  using IRefEditPolicy::ExecuteAddAction;
-  using IRefEditPolicy::FillClassesList;
-  using IRefEditPolicy::FillReadOnlyProps;
-  using IRefEditPolicy::FillTabItems;
-  using IRefEditPolicy::GetCopyState;
-  using IRefEditPolicy::GetCutState;
-  using IRefEditPolicy::GetDropPlacement;
-  using IRefEditPolicy::GetEditorOptions;
-  using IRefEditPolicy::GetHeaderImageIndex;
-  using IRefEditPolicy::GetInspectedObjects;
-  using IRefEditPolicy::GetItemHelp;
-  using IRefEditPolicy::GetItemImageName;
-  using IRefEditPolicy::GetTabRootItem;
-  using IRefEditPolicy::GetTabState;
-  using IRefEditPolicy::HasItemHelp;
-  using IRefEditPolicy::ItemCreated;
-  using IRefEditPolicy::ItemOnTab;
-  using IRefEditPolicy::ItemRedrawn;
-  using IRefEditPolicy::ItemVisible;
-  using IRefEditPolicy::LinkItemCreated;
-  using IRefEditPolicy::NewGroupIdent;
-  using IRefEditPolicy::ShowProperty;
-  using IRefEditPolicy::ShowRefProperty;
-  using IRefEditPolicy::TabAppliesTo;
-  using IRefEditPolicy::TabAppliesToItem;
-  using IRefEditPolicy::TabOffersCreate;
-  using IRefEditPolicy::TabRefusesOwnClass;
-  using IRefEditPolicy::TabShowItem;
-  using IRefEditPolicy::UpdateAddAction;
-  using IRefEditPolicy::UpdateDeleteAction;
 };
 
 }  // namespace vq

@@ -1,13 +1,12 @@
-// What an editor form decides in its window: its tabs and which groups they
-// apply to, the rows and captions it lists, what it makes and lets move, the
-// properties it shows and keeps read-only, its add commands, the views and
-// clipboard it allows, and its rules for deleting, recovering and dropping;
-// the rules a form customises, apart from the window's mechanics. A form
-// that has rules of its own implements the interface and hands itself to
-// the window (TfmRefEdit::SetPolicy, or derives from TRefEditPolicyForm);
-// every rule defaults to the window's own answer, passed in as inherited
-// where the window works it out, else given by the default here, which a
-// form that refines it calls. GUI thread only.
+// What an editor form decides in its window, in parts by the part of the
+// window each serves: its tabs, the rows it lists, what it makes and lets
+// move, what it deletes and recovers, what the inspector shows, the views
+// and clipboard it allows, and its drops; the rules a form customises,
+// apart from the window's mechanics. A form that has rules of its own holds
+// a rules object (TFormRules) that refines the parts it needs; every rule
+// defaults to the window's own answer, passed in as inherited where the
+// window works it out, else given by the default here, which a form that
+// refines it calls. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +28,11 @@ struct TCommandState;
 struct TvqTab;
 enum TvqArrangeStyle : uint8_t;
 
-class IRefEditPolicy {
+// The tabs of the window: which it shows, for which groups, and what happens when they change.
+class IRefEditTabPolicy {
  public:
-  virtual ~IRefEditPolicy() = default;
+  virtual ~IRefEditTabPolicy() = default;
 
-  // --- tabs
   // Tabs a form adds after those of its collections (or in their place).
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
   // A tab of a collection was made, before the form's own tabs are added.
@@ -51,7 +50,26 @@ class IRefEditPolicy {
   // The form's own steps before the window shows.
   virtual void PrepareShow() {}
 
-  // --- rows
+  // Whether the tabs of the window show collection under parent (null:
+  // asked for the tab set); inherited: whether there is a collection.
+  virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) {
+    return inherited;
+  }
+
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
+};
+
+// The rows the item views list: which items, in which order, with which caption and image.
+class IRefEditRowPolicy {
+ public:
+  virtual ~IRefEditRowPolicy() = default;
+
   // Whether an item lists at all.
   virtual bool ItemVisible(TReferentItem* item) { return true; }
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
@@ -76,19 +94,21 @@ class IRefEditPolicy {
   virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
   // After a change notification redrew the item (or found no row of it).
   virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
-  // Whether the tabs of the window show collection under parent (null:
-  // asked for the tab set); inherited: whether there is a collection.
-  virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection, bool inherited) {
-    return inherited;
-  }
-  // The name of the add command's tool image; inherited is the window's.
-  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) {
-    return inherited;
-  }
-  // The ident a new group of the window's tree takes; 0: the collection's next.
-  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
 
-  // --- making and moving items
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
+};
+
+// Making and moving items: what the window makes where, with which ident and owner, and its add commands.
+class IRefEditMakePolicy {
+ public:
+  virtual ~IRefEditMakePolicy() = default;
+
   // Whether the window makes items of cls (null: the tab's) in collection.
   virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
   // An item or group the window just made (a new one or a copy), before it shows.
@@ -109,8 +129,6 @@ class IRefEditPolicy {
   virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
   // Whether an item may be picked as the owner of a new item.
   virtual bool AcceptOwnerCandidate(TReferentItem* item) { return true; }
-
-  // --- add commands
   // The command's area, caption, copy source, parent group and state for
   // the focused area and the selection: the window's command set's.
   virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
@@ -118,7 +136,27 @@ class IRefEditPolicy {
   // item, or null.
   virtual TReferentItem* ExecuteAddAction(TvqAddAction& action);
 
-  // --- deletion and recovery
+  // The name of the add command's tool image; inherited is the window's.
+  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) {
+    return inherited;
+  }
+  // The ident a new group of the window's tree takes; 0: the collection's next.
+  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
+
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
+};
+
+// Deleting and recovering items.
+class IRefEditDeletePolicy {
+ public:
+  virtual ~IRefEditDeletePolicy() = default;
+
   // Whether Delete only removes references ("&Remove").
   virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
   // The Delete command's state once the window worked it out.
@@ -129,7 +167,20 @@ class IRefEditPolicy {
   // The Status a recovered item gets (a TRecordStatus).
   virtual int RestoreStatus(TReferentItem* item, int inherited) { return inherited; }
 
-  // --- inspection
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
+};
+
+// What the inspector and the grid show of the items, and what they let edit.
+class IRefEditInspectPolicy {
+ public:
+  virtual ~IRefEditInspectPolicy() = default;
+
   // The objects the inspector shows: the window's inspected list. A form may
   // show objects that are no items (a module of a device tree).
   virtual std::vector<TObject*> GetInspectedObjects();
@@ -158,7 +209,20 @@ class IRefEditPolicy {
   // may show; the filter of the window's alias loading.
   virtual bool ShowRefProperty(TObject* object, int32_t refNo) { return true; }
 
-  // --- views and the clipboard
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
+};
+
+// The views the window offers and what the clipboard may do in them.
+class IRefEditViewPolicy {
+ public:
+  virtual ~IRefEditViewPolicy() = default;
+
   // Whether the form offers the overview command.
   virtual bool AllowOverview() { return true; }
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
@@ -173,7 +237,20 @@ class IRefEditPolicy {
   // The same for Copy.
   virtual bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
 
-  // --- drops
+ protected:
+  // The window these rules are for; the defaults ask it for its own answers.
+  TfmRefEdit& RuledWindow() const { return *window_; }
+
+ private:
+  friend class TfmRefEdit;
+  TfmRefEdit* window_ = nullptr;
+};
+
+// Where drags land and which drops the form carries out itself.
+class IRefEditDropPolicy {
+ public:
+  virtual ~IRefEditDropPolicy() = default;
+
   // Where dragged items land on target group: 1 as its children, 2 beside it, 0 no move.
   virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
     return inherited;
@@ -209,6 +286,46 @@ class IRefEditPolicy {
  private:
   friend class TfmRefEdit;
   TfmRefEdit* window_ = nullptr;
+};
+
+// Every part with the window's own answers: the rules of a form without
+// rules of its own, and the base of a form's rules object.
+class TRefEditRules : public IRefEditTabPolicy,
+                      public IRefEditRowPolicy,
+                      public IRefEditMakePolicy,
+                      public IRefEditDeletePolicy,
+                      public IRefEditInspectPolicy,
+                      public IRefEditViewPolicy,
+                      public IRefEditDropPolicy {
+ public:
+  TRefEditRules() = default;
+  explicit TRefEditRules(TfmRefEdit&) {}
+  TRefEditRules(const TRefEditRules&) = delete;
+  TRefEditRules& operator=(const TRefEditRules&) = delete;
+};
+
+// The parts the window asks, each a form's or the window's own.
+struct TRefEditPolicies {
+  IRefEditTabPolicy* Tabs = nullptr;
+  IRefEditRowPolicy* Rows = nullptr;
+  IRefEditMakePolicy* Make = nullptr;
+  IRefEditDeletePolicy* Delete = nullptr;
+  IRefEditInspectPolicy* Inspect = nullptr;
+  IRefEditViewPolicy* View = nullptr;
+  IRefEditDropPolicy* Drop = nullptr;
+};
+
+// A form's rules object: Base's rules (a base form's, or TRefEditRules)
+// refined for Form, which it installs in Form's window when made, over
+// those of any base form. A form holds it as a member, so it lives exactly
+// as long as the window.
+template <class Form, class Base = TRefEditRules>
+class TFormRules : public Base {
+ public:
+  explicit TFormRules(Form& form) : Base(form), form_(form) { form.SetRules(*this); }
+
+ protected:
+  Form& form_;
 };
 
 }  // namespace vq

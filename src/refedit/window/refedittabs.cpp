@@ -13,8 +13,8 @@
 
 namespace vq {
 
-void IRefEditPolicy::GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
-                                 bool& enabled) {
+void IRefEditTabPolicy::GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
+                                    bool& enabled) {
   visible = TabAppliesTo(tab, groups);
   enabled = true;
   if (groups.size() <= 1) return;
@@ -43,7 +43,7 @@ std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
   return PropertiesPage() ? SelectedGroups() : rows_.Selected();
 }
 
-bool IRefEditPolicy::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
+bool IRefEditTabPolicy::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
   if (TvqTab::GetCollection(&tab) == nullptr) return tab.Properties;
   // A window without tree shows its collections whatever the selection.
   if (RuledWindow().Tree() == nullptr || tab.Kind == 3) return true;
@@ -53,7 +53,7 @@ bool IRefEditPolicy::TabAppliesTo(const TvqTab& tab, const std::vector<TReferent
   return false;
 }
 
-bool IRefEditPolicy::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
+bool IRefEditTabPolicy::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
   TObject* owner = group != nullptr ? static_cast<TObject*>(group->GetCollection()) : RuledWindow().Classifier();
   auto* classifier = dynamic_cast<TClassifier*>(owner);
   TReferentCollection* collection = TvqTab::GetCollection(&tab);

@@ -12,6 +12,9 @@
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refedithost.h"
 #include "refedit/window/refeditpolicy.h"
+#include "refedit/window/refeditrows.h"
+#include "refedit/window/refeditsession.h"
+#include "refedit/window/refedittabs.h"
 #include "refedit/window/refedittypes.h"
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
@@ -40,13 +43,12 @@ class TAddingScope {
 }  // namespace
 
 TReferentItem* TRefEditTransfer::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner) {
-  TvqTab* tab = window_.CurrentTab();
-  if (TvqTab::GetCollection(tab) == nullptr || !tab->AllowAdd || window_.ReadOnly() || window_.RecycleBin())
-    return nullptr;
+  TvqTab* tab = host_.CurrentTab();
+  if (TvqTab::GetCollection(tab) == nullptr || !tab->AllowAdd || host_.ReadOnly() || host_.RecycleBin()) return nullptr;
   if (cls == nullptr) cls = TvqTab::GetItemClass(tab);
   // A copy is of the command's class only.
   if (templateItem != nullptr && templateItem->GetRealClass() != cls) return nullptr;
-  if (!window_.StartNewSelection()) return nullptr;
+  if (!host_.StartNewSelection()) return nullptr;
   TAddingScope adding(adding_);
   newItemOwner_ = nullptr;
   // A copy of a template, as "New (as copy)" makes one.
@@ -56,20 +58,20 @@ TReferentItem* TRefEditTransfer::AddNewItem(TClass cls, TReferentItem* templateI
 }
 
 TReferentItem* TRefEditTransfer::AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
-  TvqClassTree* tree = window_.Tree();
-  if (tree == nullptr || collection == nullptr || window_.ReadOnly() || window_.RecycleBin()) return nullptr;
+  TvqClassTree* tree = host_.Tree();
+  if (tree == nullptr || collection == nullptr || host_.ReadOnly() || host_.RecycleBin()) return nullptr;
   if (cls == nullptr) cls = collection->GetItemClass();
-  if (!window_.StartNewSelection()) return nullptr;
+  if (!host_.StartNewSelection()) return nullptr;
   TAddingScope adding(adding_);
   TReferentItem* group = nullptr;
   try {
     SetRefTransactionActive(true);
-    group = collection->CreateNewItem(host_.Policy().NewGroupIdent(collection, cls, parent), cls);
+    group = collection->CreateNewItem(host_.Policies().Make->NewGroupIdent(collection, cls, parent), cls);
     if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
       node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
-    window_.ItemCreated(group);
+    host_.Policies().Make->ItemCreated(group);
   } catch (const Exception& e) {
-    if (group != nullptr) window_.RollbackTransaction();
+    if (group != nullptr) host_.RollbackTransaction();
     if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
     RefEditErrorHook(e.Message(), "");
     return nullptr;
@@ -78,11 +80,11 @@ TReferentItem* TRefEditTransfer::AddNewGroup(TReferentCollection* collection, TC
   // the selected groups.
   tree->UpdateTreeNode(group);
   if (!tree->SelectGroups({group})) tree->SelectGroups({});
-  window_.Session().SetAdded(mmGroups);
-  window_.UpdateTabs();
+  host_.Session().SetAdded(mmGroups);
+  host_.UpdateTabs();
   host_.ShowPropertiesTab();
-  window_.drawListItems();
-  window_.updateInspection();
+  host_.RedrawRows();
+  host_.UpdateInspection();
   host_.Changed();
   return group;
 }
@@ -90,9 +92,9 @@ TReferentItem* TRefEditTransfer::AddNewGroup(TReferentCollection* collection, TC
 TReferentItem* TRefEditTransfer::AddCommandItems(TClass cls, TReferentItem* copyOf, TReferentItem* parent,
                                                  bool& refused) {
   // The command suits the current tab: its own or its parent tab's.
-  TvqTab* tab = window_.CurrentTab();
+  TvqTab* tab = host_.CurrentTab();
   refused = true;
-  if (tab == nullptr || !window_.StartNewSelection()) return nullptr;
+  if (tab == nullptr || !host_.StartNewSelection()) return nullptr;
   TAddingScope adding(adding_);
   newItemOwner_ = nullptr;
   if (tab->IsLinkTab()) {
@@ -101,8 +103,8 @@ TReferentItem* TRefEditTransfer::AddCommandItems(TClass cls, TReferentItem* copy
   }
   // Items that belong to an item of another collection get the one the
   // user picks (CreateNewItem links it), and the group besides.
-  if (!window_.TabOffersCreate(*tab)) {
-    newItemOwner_ = window_.GetTabRootItem(*tab);
+  if (!host_.Policies().Make->TabOffersCreate(*tab)) {
+    newItemOwner_ = host_.Policies().Make->GetTabRootItem(*tab);
     if (newItemOwner_ == nullptr) return nullptr;
   }
   refused = false;
@@ -116,7 +118,7 @@ TReferentItem* TRefEditTransfer::AddCommandItems(TClass cls, TReferentItem* copy
 TReferentItem* TRefEditTransfer::MakeShownItem(TvqTab& tab, TClass cls, TReferentItem* source, TReferentItem* owner) {
   TReferentItem* item = nullptr;
   try {
-    item = window_.CreateNewItem(TvqTab::GetCollection(&tab), cls, owner, source, 0);
+    item = host_.CreateNewItem(TvqTab::GetCollection(&tab), cls, owner, source, 0);
   } catch (const Exception& e) {
     RefEditErrorHook(e.Message(), "");
     return nullptr;
@@ -127,8 +129,8 @@ TReferentItem* TRefEditTransfer::MakeShownItem(TvqTab& tab, TClass cls, TReferen
   // until its post, so the row is added here.
   host_.EditRows().Rows().emplace_back(item, item);
   host_.EditRows().Selected() = {item};
-  window_.Session().SetAdded(mmItems);
-  window_.updateInspection();
+  host_.Session().SetAdded(mmItems);
+  host_.UpdateInspection();
   host_.Changed();
   return item;
 }
@@ -149,13 +151,13 @@ TReferentItem* TRefEditTransfer::AddLinkedItems(TvqTab& tab, TReferentItem* grou
     host_.DropQueuedReports(item);
     TReferentItem* rowItem = tab.ShowLinkTargets ? tab.GetLinkTarget(item) : item;
     if (rowItem == nullptr) continue;
-    if (window_.RowOf(item) < 0) host_.EditRows().Rows().emplace_back(rowItem, item);
+    if (host_.EditRows().RowOf(item) < 0) host_.EditRows().Rows().emplace_back(rowItem, item);
     if (std::find(shown.begin(), shown.end(), rowItem) == shown.end()) shown.push_back(rowItem);
   }
   if (shown.empty()) return nullptr;
   host_.EditRows().Selected() = shown;
-  window_.Session().SetAdded(mmItems);
-  window_.updateInspection();
+  host_.Session().SetAdded(mmItems);
+  host_.UpdateInspection();
   host_.Changed();
   return shown.front();
 }
@@ -174,14 +176,14 @@ TReferentItem* TRefEditTransfer::CreateNewItem(TReferentCollection* collection, 
       if (const TPropInfo* prop = item->ClassType()->FindProperty(name)) SetStrProp(item, prop, "");
   }
   // The owner an add command had the user pick, on a tab that does not offer creation.
-  const TvqTab* tab = window_.CurrentTab();
-  if (adding_ && newItemOwner_ != nullptr && tab != nullptr && !window_.TabOffersCreate(*tab))
-    window_.LinkNewItem(newItemOwner_, item);
-  if (owner != newItemOwner_) window_.LinkNewItem(owner, item);
-  window_.Session().SetChangeCount(window_.Session().ChangeCount() + 1);
-  if ((window_.GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
+  const TvqTab* tab = host_.CurrentTab();
+  if (adding_ && newItemOwner_ != nullptr && tab != nullptr && !host_.Policies().Make->TabOffersCreate(*tab))
+    host_.LinkNewItem(newItemOwner_, item);
+  if (owner != newItemOwner_) host_.LinkNewItem(owner, item);
+  host_.Session().SetChangeCount(host_.Session().ChangeCount() + 1);
+  if ((host_.Policies().Inspect->GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
     if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
-  window_.ItemCreated(item);
+  host_.Policies().Make->ItemCreated(item);
   return item;
 }
 
@@ -189,8 +191,8 @@ int TRefEditTransfer::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem
                                     std::vector<TReferentItem*>& created, bool withSubItems) {
   TReferentCollection* own = TvqTab::GetCollection(tab);
   if (own == nullptr) return 0;
-  window_.BeginUpdate();
-  ScopeExit end([this] { window_.EndUpdate(); });
+  host_.BeginUpdate();
+  ScopeExit end([this] { host_.EndUpdate(); });
   int count = 0;
   for (TReferentItem* source : sources) {
     if (source == nullptr) continue;
@@ -209,7 +211,7 @@ int TRefEditTransfer::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem
       if (item == nullptr) continue;
       created.push_back(target);
     } else {
-      item = window_.CopyItem(own, source, targetGroup, withSubItems);
+      item = host_.CopyItem(own, source, targetGroup, withSubItems);
     }
     created.push_back(item);
     ++count;
@@ -238,18 +240,19 @@ void TRefEditTransfer::DropFailedLinkRow(TReferentItem* row, const std::string& 
 }
 
 TReferentItem* TRefEditTransfer::LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group) {
-  TReferentItem* row =
-      window_.AlwaysCopyOnDrop(TvqTab::GetCollection(&tab)) ? nullptr : ExistingLinkRow(tab, source, group);
+  TReferentItem* row = host_.Policies().Drop->AlwaysCopyOnDrop(TvqTab::GetCollection(&tab))
+                           ? nullptr
+                           : ExistingLinkRow(tab, source, group);
   try {
     if (row == nullptr) {
-      row = window_.CreateNewItem(TvqTab::GetCollection(&tab), nullptr, group, nullptr, 0);
+      row = host_.CreateNewItem(TvqTab::GetCollection(&tab), nullptr, group, nullptr, 0);
       SetOrdProp(row, tab.LinkProp(), source->GetIdent());
       if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
     } else if (!row->HasFlag(TReferentItem::rfNew)) {
       if (!row->IsEditing()) row->BeginEdit();
-      window_.Session().SetModified(mmItems);
+      host_.Session().SetModified(mmItems);
     }
-    window_.LinkItemCreated(row, source);
+    host_.Policies().Rows->LinkItemCreated(row, source);
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());
     return nullptr;
@@ -262,8 +265,8 @@ TReferentItem* TRefEditTransfer::LinkCopyFor(const TvqTab& tab, TReferentItem* s
   TReferentItem* row = ExistingLinkRow(tab, target, group);
   if (row != nullptr) return row;
   try {
-    row = window_.CopyItem(TvqTab::GetCollection(&tab), source, group, false);
-    window_.Session().SetModified(mmItems);
+    row = host_.CopyItem(TvqTab::GetCollection(&tab), source, group, false);
+    host_.Session().SetModified(mmItems);
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());
     return nullptr;
@@ -273,10 +276,10 @@ TReferentItem* TRefEditTransfer::LinkCopyFor(const TvqTab& tab, TReferentItem* s
 
 void TRefEditTransfer::SelectCreated(const std::vector<TReferentItem*>& created) {
   for (TReferentItem* item : created)
-    if (window_.RowOf(item) < 0) host_.EditRows().Rows().emplace_back(item, item);
+    if (host_.EditRows().RowOf(item) < 0) host_.EditRows().Rows().emplace_back(item, item);
   host_.EditRows().Selected() = created;
-  window_.Session().SetAdded(mmItems);
-  window_.updateInspection();
+  host_.Session().SetAdded(mmItems);
+  host_.UpdateInspection();
   host_.Changed();
 }
 
@@ -288,25 +291,25 @@ bool TRefEditTransfer::AddItemsToGroup(TvqTab* tab, const std::vector<TReferentI
     for (TReferentItem* item : items) {
       PlaceInPriorityOrder(item, nullptr);
       auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
-      if (named != nullptr && HasItemStatus(item) && IsItemDeleted(item) != window_.RecycleBin()) {
+      if (named != nullptr && HasItemStatus(item) && IsItemDeleted(item) != host_.RecycleBin()) {
         item->BeginEdit();
         ScopeFail cancel([item] {
           if (item->IsEditing()) item->Cancel();
         });
-        named->SetStatus(window_.RecycleBin() ? rsDeleted : rsInactive);
+        named->SetStatus(host_.RecycleBin() ? rsDeleted : rsInactive);
         item->Post();
       }
-      window_.LinkNewItem(group, item);
+      host_.LinkNewItem(group, item);
       if (tab != nullptr && std::find(host_.EditRows().Selected().begin(), host_.EditRows().Selected().end(), item) ==
                                 host_.EditRows().Selected().end())
         host_.EditRows().Selected().push_back(item);
     }
-    if (!window_.CommitTransaction()) return false;
+    if (!host_.CommitTransaction()) return false;
   } catch (const Exception& e) {
     failure = e.Message();
   }
   if (failure.empty()) return true;
-  window_.RollbackTransaction();
+  host_.RollbackTransaction();
   RefEditErrorHook(failure, "");
   return false;
 }

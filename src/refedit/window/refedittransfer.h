@@ -1,7 +1,7 @@
 // The editor window's deletion, recovery, new items and transfers (pastes
 // and drops copy, link or move items into a tab or under a group). The
-// window owns one; it reaches the window through its public operations and
-// the small host interface (IRefEditHost) for what only the window may touch. A
+// window owns one; it reaches the window only through the interface the
+// window gives it (IRefEditTransferHost). A
 // delete run is one transaction: a failure of any item leaves server and
 // window as they were. GUI thread only.
 #pragma once
@@ -14,15 +14,14 @@
 
 namespace vq {
 
-class IRefEditHost;
+class IRefEditTransferHost;
 class TReferentCollection;
 class TReferentItem;
-class TfmRefEdit;
 struct TvqTab;
 
 class TRefEditTransfer {
  public:
-  TRefEditTransfer(TfmRefEdit& window, IRefEditHost& host) : window_(window), host_(host) {}
+  explicit TRefEditTransfer(IRefEditTransferHost& host) : host_(host) {}
   TRefEditTransfer(const TRefEditTransfer&) = delete;
   TRefEditTransfer& operator=(const TRefEditTransfer&) = delete;
 
@@ -51,7 +50,7 @@ class TRefEditTransfer {
   // The item "New (as copy)" copies while its command runs; null otherwise
   // (a paste or a drop copies without one).
   TReferentItem* TemplateItem() const { return templateItem_; }
-  // The window's own item creation (TfmRefEdit::CreateNewItem): a copy of
+  // The window's own item creation (the form's CreateNewItem by default): a copy of
   // source when given, linked under owner, counted in the change count; a
   // failure takes the half-made item back.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
@@ -94,8 +93,7 @@ class TRefEditTransfer {
   void DeleteOneItem(TReferentItem* object);
   void RecoverItem(TReferentItem* item);
 
-  TfmRefEdit& window_;
-  IRefEditHost& host_;
+  IRefEditTransferHost& host_;
   bool adding_ = false;
   bool deleting_ = false;
   bool recovering_ = false;
