@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/resizeforoverwrite.h"
@@ -19,6 +18,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/storage/coldatacache.h"
 #include "refs/sync/refremote.h"
+#include "rtl/clock.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
