@@ -10,6 +10,7 @@
 
 #include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -48,6 +49,9 @@ class TUserNameWithSIDProperty : public TvqStringProperty {
   std::string SystemName;  // empty: this system
 };
 inline Hook<void(const std::string& sid)> UserSidMessageHook{[](const std::string&) {}};
+// Without it the SID is never seen.
+inline const TRequiredHook kUserSidMessageRequired{"UserSidMessageHook", UserSidMessageHook,
+                                                   TRequiredOf::AttendedPrograms};
 
 // The employee's account name (AuthUserName), in the domain of system
 // parameter 239; the SID goes to the server as the employee's "USersSID".
