@@ -81,7 +81,6 @@ class DemoReports : public ReportingDemoSuite<uitest::GuiFixture> {
     ASSERT_NO_FATAL_FAILURE(StartChain(chain_));
   }
   void TearDown() override {
-    RunSettingsDialogHook.Reset();
     CubeWindowHook.Reset();
     RegisterOlapReportBuilder(rtFR2, nullptr);
     RegisterOlapReportBuilder(rtFR4, nullptr);
@@ -126,7 +125,7 @@ TEST_F(DemoReports, EachReportOfTheMenuShowsRowsWithTheFiltersItsFormOffers) {
     return nullptr;
   });
   std::vector<std::vector<TFormRow>> forms;
-  RunSettingsDialogHook.Set([&forms](TSettingsFormModel& model) {
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&forms](TSettingsFormModel& model) {
     auto* settings = dynamic_cast<TOLAPReportFilterSettings*>(&model.Item());
     if (settings == nullptr) return false;
     std::vector<TFormRow>& rows = forms.emplace_back();

@@ -25,9 +25,9 @@ inline constexpr int32_t kPrivCardCodes = 92;
 // the server ("N/A" when it can not be read), the password shown as set,
 // the fields enabled by the user's privileges; helper commits to employee.
 void PrepareLoginEdit(TEmployee* employee, TLoginEditModel& model, TLoginInfoUpdateHelper& helper);
-// Runs the dialog modally; true when it was confirmed. The default shows TfmLoginEdit.
+// Shows TfmLoginEdit modally; true when it was confirmed. The row runs it
+// through the program's dialogs (RunModal), which a test or station scripts.
 bool RunLoginEdit(TLoginEditModel& model);
-inline Hook<bool(TLoginEditModel& model)> RunLoginEditHook{&RunLoginEdit};
 
 class TLoginInfoEdit : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TLoginInfoEdit, TvqStringProperty);
