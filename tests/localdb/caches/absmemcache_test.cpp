@@ -152,13 +152,15 @@ TEST_F(AbsMemCacheTest, WriteNeedsTheDatabaseOpenInTheSession) {
 
 TEST_F(AbsMemCacheTest, ThreadPollsOnTheClockAndStopsAtOnce) {
   MakeDatabase();
+  // The manual clock dates the entries in place of the fixture's.
   ManualClock clock;
+  clock.SetDate(EncodeDateTime(2026, 12, 14, 12, 0, 5, 0));
   ScopedClock installed(clock);
   {
     TABSMemoryCache cache;
     cache.SetCopyProc(FillMemoryTable);
     cache.Enqueue("main.T", 3);
-    At(12, 0, 20);
+    clock.SetDate(EncodeDateTime(2026, 12, 14, 12, 0, 20, 0));
     clock.WaitForTimedWaiters(1);
     clock.Advance(250);
     // Back in its wait after one pass.
