@@ -7,6 +7,7 @@
 #include "domain/stations/cashconfig.h"
 #include "domain/stations/stations.h"
 #include "domain/stations/workmodules.h"
+#include "kernel/programcontext.h"
 #include "rtl/format.h"
 
 namespace vq {
@@ -60,7 +61,7 @@ void BM_DeviceTreeEdit(benchmark::State& state) {
   int32_t value = 0;
   for (auto _ : state) {
     s.changed->Params->Obtain(1)->FValInt = ++value;
-    TLogicalDeviceSync(&s.station, *s.tree).Run();
+    TLogicalDeviceSync(&s.station, *s.tree, ProgramDialogs()).Run();
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -377,7 +377,7 @@ void TfmDevices::ModuleModified() {
   if (item == nullptr) AssertFailed("Assertion failure", kDevicesUnit, __LINE__);
   // Marks the editor's items modified, as an inspector change does.
   TfmRestaurantChilds::InspectorPropertyChanged(mmItems);
-  TLogicalDeviceSync sync(item, *deviceTree_);
+  TLogicalDeviceSync sync(item, *deviceTree_, ProgramDialogs());
   sync.LinkNewItem = [this](TReferentItem* station, TVQ7Device* device) {
     TfmRestaurantChilds::LinkNewItem(station, device);
   };
