@@ -37,7 +37,7 @@ struct TStationOf300 {
       host->FComOut = 2;
       modules.AddSorted(host);
     }
-    tree = std::make_unique<TDeviceTreeModel>();
+    tree = std::make_unique<TDeviceTreeModel>(ProgramDialogs());
     for (int h = 0; h < kHosts; ++h) {
       THardNode* host = tree->Config().PlaceModule(nullptr, modules.FindModule(Format("h%.3d.dll", {h}), 0));
       for (int slot = 0; slot < 2; ++slot) tree->Config().PlaceModule(host->Child(slot), printer);

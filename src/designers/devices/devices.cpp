@@ -97,7 +97,8 @@ int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {
 // --- TfmDevices
 
 TfmDevices::TfmDevices()
-    : TfmRestaurantChilds(kCashGroupsRefNo, 4, true), deviceTree_(std::make_unique<TDeviceTreeModel>()) {
+    : TfmRestaurantChilds(kCashGroupsRefNo, 4, true),
+      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs())) {
   static TPropRuleDeviceDriverFR rule;
   deviceDriver_ = std::make_unique<TDeviceDriver>(nullptr, &rule);
   TDeviceTreeEvents& events = deviceTree_->Events;
