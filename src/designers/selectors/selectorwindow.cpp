@@ -377,7 +377,7 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   palette_->Panel()->AfterConnectObject = MethodOf<&TPaletteEvents::AfterConnect>(paletteEvents_.get());
 
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
-  design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(question); };
+  design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(ProgramDialogs(), question); };
   design_->ShowError = [](const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); };
   design_->OnPagesChanged = [this] { UpdatePages(); };
   design_->OnPaletteChanged = [this] { UpdatePalette(); };
