@@ -103,6 +103,13 @@ void TDriverListModel::SetFilter(TWModFilter filter, const void* owner) {
   filterOwner_ = owner;
 }
 
+bool TDriverListModel::DropFilterOf(const void* owner) {
+  if (owner == nullptr || filterOwner_ != owner) return false;
+  filter_ = nullptr;
+  filterOwner_ = nullptr;
+  return true;
+}
+
 void TDriverListModel::TakeModules(bool load) {
   struct TRebuildAfter {
     TDriverListModel* Model;
