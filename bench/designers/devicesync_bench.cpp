@@ -7,6 +7,7 @@
 #include "domain/stations/cashconfig.h"
 #include "domain/stations/stations.h"
 #include "domain/stations/workmodules.h"
+#include "kernel/programcontext.h"
 #include "rtl/format.h"
 
 namespace vq {
@@ -36,7 +37,7 @@ struct TStationOf300 {
       host->FComOut = 2;
       modules.AddSorted(host);
     }
-    tree = std::make_unique<TDeviceTreeModel>();
+    tree = std::make_unique<TDeviceTreeModel>(ProgramDialogs());
     for (int h = 0; h < kHosts; ++h) {
       THardNode* host = tree->Config().PlaceModule(nullptr, modules.FindModule(Format("h%.3d.dll", {h}), 0));
       for (int slot = 0; slot < 2; ++slot) tree->Config().PlaceModule(host->Child(slot), printer);
@@ -60,7 +61,7 @@ void BM_DeviceTreeEdit(benchmark::State& state) {
   int32_t value = 0;
   for (auto _ : state) {
     s.changed->Params->Obtain(1)->FValInt = ++value;
-    TLogicalDeviceSync(&s.station, *s.tree).Run();
+    TLogicalDeviceSync(&s.station, *s.tree, ProgramDialogs()).Run();
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -86,7 +86,7 @@ TSetup& KbdSetup() {
       key->SetKeyFlag(kbdfUseMainChar, true);
       key->SetMainChar(char('A' + code % 26));
     }
-    setup->editor = std::make_unique<TKbdLayoutEditor>(folder.Path(), nullptr);
+    setup->editor = std::make_unique<TKbdLayoutEditor>(folder.Path(), nullptr, ProgramDialogs());
     setup->editor->SetLayout(&setup->layout);
     setup->editor->Panel().SetFactor(1);
   }

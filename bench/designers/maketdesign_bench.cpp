@@ -50,7 +50,7 @@ void BM_MaketOpenOk(benchmark::State& state) {
     TPDListModel view;
     TvqInspectorModel grid;
     TObjInspModel inspector(grid);
-    TMaketDesign design(session, view, inspector);
+    TMaketDesign design(session, view, inspector, ProgramDialogs());
     std::string text = session.SystemText();
     design.TrialRun();
     benchmark::DoNotOptimize(text.size());

@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "core/data/resources.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "ui/stdhooks.h"

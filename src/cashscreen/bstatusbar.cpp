@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/system/notifications.h"
-#include "kernel/clock.h"
 #include "kernel/programcontext.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "ui/languageevent.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/filer.h"
 #include "rtl/typinfo.h"
 

@@ -23,8 +23,8 @@
 #include "domain/settings/parameters.h"
 #include "http/metrics.h"
 #include "http/xmllogger.h"
-#include "kernel/clock.h"
 #include "refload/xmlerrors.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 
 namespace vq {

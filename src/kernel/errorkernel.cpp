@@ -14,9 +14,9 @@
 #include <map>
 #include <mutex>
 
-#include "kernel/clock.h"
 #include "kernel/errorkernel_p.h"
 #include "kernel/taskkernel.h"
+#include "rtl/clock.h"
 
 namespace vq {
 

@@ -13,7 +13,6 @@
 #include <system_error>
 #include <utility>
 
-#include "kernel/clockwait.h"
 #include "kernel/closeonexec.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netdefer.h"
@@ -21,6 +20,7 @@
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
 #include "kernel/taskpool.h"
+#include "rtl/clockwait.h"
 
 namespace vq {
 

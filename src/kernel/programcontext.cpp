@@ -3,7 +3,7 @@
 #include <mutex>
 #include <random>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/processstate.h"
 
 namespace vq {

@@ -14,11 +14,11 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel/clock.h"
-#include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"
 #include "kernel/task0notify.h"
 #include "kernel/taskprobe.h"
+#include "rtl/clock.h"
+#include "rtl/clockwait.h"
 
 namespace vq {
 

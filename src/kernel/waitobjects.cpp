@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "kernel/clockwait.h"
+#include "rtl/clockwait.h"
 
 namespace vq {
 

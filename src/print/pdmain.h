@@ -17,6 +17,7 @@
 #include "print/pdvalues.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 
@@ -671,11 +672,17 @@ VarType EvaluateExpression(TPDReport& report, std::string_view text, TPDDataSet*
 
 // Receives the text of a layout reader error; the program shows a message box.
 inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::string&) {}};
+// Without it a damaged layout loads empty without a word.
+inline const TRequiredHook kLayoutLoadErrorRequired{"LayoutLoadErrorHook", LayoutLoadErrorHook,
+                                                    TRequiredOf::AttendedPrograms};
 
 // Converts a memo's 8-bit output for its charset; the program installs the
 // national converter of charset 163. By default the text passes unchanged.
 inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
     [](const std::string& text, int32_t) { return text; }};
+// Without it a Vietnamese memo prints the data code page's bytes.
+inline const TRequiredHook kMemoOutputTextRequired{"MemoOutputTextHook", MemoOutputTextHook,
+                                                   TRequiredOf::AttendedPrograms};
 // The engine's printer conversion every program installs there: text of the
 // Vietnamese charset (163) in its printers' single-byte form, other charsets
 // unchanged.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -41,6 +42,8 @@ struct TPDCheckTable {
 };
 // The check tables of the reference data; the program installs it.
 inline Hook<std::vector<TPDCheckTable>()> CheckTablesHook{[] { return std::vector<TPDCheckTable>{}; }};
+// Without it check-table fields have no captions.
+inline const TRequiredHook kCheckTablesRequired{"CheckTablesHook", CheckTablesHook, TRequiredOf::AttendedPrograms};
 
 // Translates one reference (a bracket's inside, a list item or a value).
 using TPDNameTranslator = std::string (*)(TPDReport& report, TPDObject* object, const std::string& dataSetName,

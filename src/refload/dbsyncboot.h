@@ -10,6 +10,7 @@
 #include <string>
 
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -34,6 +35,9 @@ struct TDBSyncLoginArgs {
 // to start from): the program ends and starts again. Called from a DB-sync
 // thread; the default does nothing, so the program sets it.
 inline Hook<void()> DBSyncRestartProgramHook{[] {}};
+// The login starts the DB-sync session whose stop action may restart the program.
+inline const TRequiredHook kDBSyncRestartProgramRequired{"DBSyncRestartProgramHook", DBSyncRestartProgramHook,
+                                                         TRequiredOf::AttendedPrograms};
 
 // What the bootstrap leaves running for the rest of the session.
 struct TDBSyncSession {

@@ -12,6 +12,7 @@
 
 #include "refs/items/custprops.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -21,6 +22,9 @@ inline constexpr int32_t kPropGroupsParameter = 292;
 // none. Filled by the property-caption store; by default no property has one.
 inline Hook<std::string(TClass, const std::string&)> PropertyCaptionHook{
     [](TClass, const std::string&) { return std::string(); }};
+// Without it no property group gets its caption.
+inline const TRequiredHook kPropertyCaptionRequired{"PropertyCaptionHook", PropertyCaptionHook,
+                                                    TRequiredOf::AttendedPrograms};
 
 class TPropsAsGroupPropEnumerator : public TCustPropEnumerator {
  public:

@@ -27,7 +27,7 @@ void StartUnattendedProgram(std::string_view program, std::function<bool(TRefere
   InitReferenceLoader();
   InstallUnattendedAnswers();
   CallerSeesSecretsHook.Set(std::move(callerSeesSecrets));
-  CheckRequiredHooks(program);
+  CheckRequiredHooks(program, TRequiredOf::EveryProgram);
 }
 
 }  // namespace vq

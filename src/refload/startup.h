@@ -17,8 +17,8 @@ void InitReferenceLoader();
 // The whole start-up routine of a program without a user (the reference
 // server, a test station): the domain model, the loader and the unattended
 // answers, and the program's rule of who may see the secrets of the items it
-// serves (see CallerSeesSecretsHook). Then every required hook linked into
-// the program must be set: else raises an Exception naming the program and
+// serves (see CallerSeesSecretsHook). Then every hook linked into the program
+// that every program must set is set: else raises an Exception naming the program and
 // the hooks that are not (an empty rule among them).
 void StartUnattendedProgram(std::string_view program, std::function<bool(TReferentItem*)> callerSeesSecrets);
 

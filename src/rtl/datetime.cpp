@@ -4,6 +4,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "rtl/clock.h"
+
 namespace vq {
 
 namespace {
@@ -53,15 +55,7 @@ TDateTime Compose(TDateTime date, TDateTime time) {
   return date.Value() < 0 ? date - time.Value() : date + time.Value();
 }
 
-std::mutex& NowMutex() {
-  static std::mutex m;
-  return m;
-}
-
-TNowSource& NowSource() {
-  static TNowSource source;
-  return source;
-}
+}  // namespace
 
 TDateTime SystemNow() {
   timespec ts{};
@@ -85,8 +79,6 @@ TDateTime SystemNow() {
   }
   return last.Day + EncodeTime(last.Hour, last.Minute, last.Sec, static_cast<int>(ts.tv_nsec / 1000000)).Value();
 }
-
-}  // namespace
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -164,26 +156,13 @@ TDateTime IncMonth(TDateTime value, int months) {
   return Compose(EncodeDate(y, m, d), TDateTime(msec / MSecsPerDay));
 }
 
-TDateTime Now() {
-  TNowSource source;
-  {
-    // Only a set source is copied: the system clock is the usual case.
-    std::lock_guard lock(NowMutex());
-    if (NowSource()) source = NowSource();
-  }
-  return source ? source() : SystemNow();
-}
+TDateTime Now() { return CurrentClock().Now(); }
 
 TDateTime Date() { return TDateTime(std::trunc(Now().Value())); }
 
 TDateTime Time() {
   const TDateTime now = Now();
   return TDateTime(now.Value() - std::trunc(now.Value()));
-}
-
-void SetNowSource(TNowSource source) {
-  std::lock_guard lock(NowMutex());
-  NowSource() = std::move(source);
 }
 
 namespace {

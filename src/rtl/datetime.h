@@ -60,13 +60,14 @@ int DayOfWeek(TDateTime value);
 // last day of the target month; the time of day is kept.
 TDateTime IncMonth(TDateTime value, int months = 1);
 
-// The local clock: now, today (no time) and the time of day. The source can
-// be replaced (tests); an empty function restores the system clock.
+// Now, today (no time) and the time of day, as the current clock
+// (rtl/clock.h) dates them: a test's clock moves every reader.
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
-using TNowSource = std::function<TDateTime()>;
-void SetNowSource(TNowSource source);
+// The system's local date and time, whichever clock is installed: the date of
+// a clock that was given none.
+TDateTime SystemNow();
 
 // Formats with the class library's specifiers: c d dd ddd dddd ddddd dddddd
 // m mm mmm mmmm yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and

@@ -26,6 +26,7 @@ std::vector<detail::THookBase*>& SetHooks() {
 struct TRequiredEntry {
   const char* Name;
   std::function<bool()> IsSet;
+  TRequiredOf Of;
 };
 
 // Filled by the static initialisers of the required hooks.
@@ -57,9 +58,9 @@ void ResetProcessState() {
   ResetHooks();
 }
 
-TRequiredHook::TRequiredHook(const char* name, std::function<bool()> isSet) {
+TRequiredHook::TRequiredHook(const char* name, std::function<bool()> isSet, TRequiredOf of) {
   std::lock_guard lock(HooksLock());
-  RequiredHooks().push_back({name, std::move(isSet)});
+  RequiredHooks().push_back({name, std::move(isSet), of});
 }
 
 void detail::THookBase::Enlist() {
@@ -74,20 +75,22 @@ void ResetHooks() {
   for (detail::THookBase* hook : SetHooks()) hook->Reset();
 }
 
-std::vector<std::string> UnsetRequiredHooks() {
+std::vector<std::string> UnsetRequiredHooks(TRequiredOf program) {
   std::vector<std::string> names;
   {
     std::lock_guard lock(HooksLock());
-    for (const TRequiredEntry& entry : RequiredHooks())
-      if (!entry.IsSet()) names.emplace_back(entry.Name);
+    for (const TRequiredEntry& entry : RequiredHooks()) {
+      const bool applies = program == TRequiredOf::AttendedPrograms || entry.Of == TRequiredOf::EveryProgram;
+      if (applies && !entry.IsSet()) names.emplace_back(entry.Name);
+    }
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
-void CheckRequiredHooks(std::string_view program) {
-  const std::vector<std::string> unset = UnsetRequiredHooks();
+void CheckRequiredHooks(std::string_view program, TRequiredOf kind) {
+  const std::vector<std::string> unset = UnsetRequiredHooks(kind);
   if (unset.empty()) return;
   std::string text = std::string(program) + ": required hooks are not set:";
   for (size_t i = 0; i < unset.size(); ++i) text += (i == 0 ? " " : ", ") + unset[i];

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"
 #include "rtl/varrec.h"

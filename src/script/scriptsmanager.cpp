@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "kernel/clock.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

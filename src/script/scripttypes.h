@@ -12,6 +12,7 @@
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 class TVQ7Device;
@@ -124,6 +125,9 @@ struct TVisitOrderProps {
 // does (and without a current order) the copy of no order.
 inline Hook<std::shared_ptr<TVisitOrderProps>()> CurrentVisitOrderPropsHook{
     [] { return std::make_shared<TVisitOrderProps>(); }};
+// Without it a script never sees the order the manager works on.
+inline const TRequiredHook kCurrentVisitOrderPropsRequired{"CurrentVisitOrderPropsHook", CurrentVisitOrderPropsHook,
+                                                           TRequiredOf::AttendedPrograms};
 
 // A script's view of the current order and its visit, taken when the object
 // is made: a later change of the current order does not move it.

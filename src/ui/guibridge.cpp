@@ -15,9 +15,9 @@
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
 #include "core/text/localize.h"
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/task0notify.h"
+#include "rtl/clock.h"
 #include "ui/guibridge_p.h"
 #include "ui/vqapplication.h"
 

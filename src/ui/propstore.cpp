@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

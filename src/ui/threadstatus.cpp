@@ -7,8 +7,8 @@
 
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
-#include "kernel/clockwait.h"
 #include "kernel/taskkernel.h"
+#include "rtl/clockwait.h"
 #include "rtl/format.h"
 
 namespace vq {

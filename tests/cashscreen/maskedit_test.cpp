@@ -10,6 +10,7 @@
 #include "cashscreen/qtcanvas.h"
 #include "core/text/keyboard.h"
 #include "fakehost.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/vqapplication.h"
@@ -28,13 +29,10 @@ class MaskEditorTest : public ::testing::Test {
     FormatSettings().DateSeparator = '/';
     FormatSettings().ShortTimeFormat = "hh:mm AMPM";
     FormatSettings().ShortDateFormat = "dd/mm/yyyy";
-    SetNowSource([] { return EncodeDate(2026, 12, 15) + EncodeTime(9, 0, 0, 0).Value(); });
   }
-  ~MaskEditorTest() override {
-    FormatSettings() = saved_;
-    SetNowSource(nullptr);
-  }
+  ~MaskEditorTest() override { FormatSettings() = saved_; }
   TFormatSettings saved_;
+  ScopedDate date_{EncodeDate(2026, 12, 15) + EncodeTime(9, 0, 0, 0).Value()};
 };
 
 TEST_F(MaskEditorTest, TypingFillsThePositionsAndStopsPastTheEnd) {

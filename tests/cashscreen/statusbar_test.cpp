@@ -12,7 +12,7 @@
 #include "cashscreen/screenhost.h"
 #include "cashscreen/screenio.h"
 #include "core/system/notifications.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cashscreen/timer.h"
-#include "kernel/clock.h"
 #include "rtl/classes.h"
+#include "rtl/clock.h"
 
 namespace vq {
 namespace {

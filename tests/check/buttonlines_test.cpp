@@ -20,7 +20,7 @@
 #include "domain/menu/menuitems.h"
 #include "domain/staff/employees.h"
 #include "domain/stations/devices.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -12,6 +12,7 @@
 #include "domain/menu/menuitems.h"
 #include "domain/menu/modifiers.h"
 #include "domain/staff/employees.h"
+#include "rtl/clock.h"
 #include "support/errorcode.h"
 
 namespace vq::test {
@@ -180,11 +181,8 @@ TEST(Orders, DurationCountsWholeSecondsOfService) {
 
 class OrderClock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetNowSource([this] { return now; });
-  }
-  void TearDown() override { SetNowSource(nullptr); }
   TDateTime now = EncodeDateTime(2026, 12, 14, 15, 0, 0, 0);
+  ScopedDate date{now};
 };
 
 TEST_F(OrderClock, BanquetStateOfReservations) {

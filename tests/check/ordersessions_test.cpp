@@ -14,7 +14,7 @@
 #include "domain/menu/tradegroups.h"
 #include "domain/staff/employees.h"
 #include "domain/stations/cardreaders.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

@@ -14,7 +14,7 @@
 #include "check/view/panelitemviews.h"
 #include "domain/menu/menuitems.h"
 #include "domain/staff/awards.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "viewfixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/log_capture.h"
 #include "core/system/errors.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

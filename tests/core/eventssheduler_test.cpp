@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

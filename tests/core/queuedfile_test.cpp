@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/sysutils.h"
 #include "support/spinuntil.h"
 #include "support/tempfolder.h"

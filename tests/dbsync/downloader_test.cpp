@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "dbsync_fixture.h"
-#include "kernel/clock.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncconfupdater.h"
 #include "refload/dbsync/dbsyncdownloader.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncwebdav.h"
+#include "rtl/clock.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 

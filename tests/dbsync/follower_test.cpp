@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "kernel/clock.h"
 #include "localdb/base/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
@@ -20,6 +19,7 @@
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncwebdav.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "support/localdb_fixture.h"
 #include "webdav_peer.h"

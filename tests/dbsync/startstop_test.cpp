@@ -15,7 +15,6 @@
 
 #include "core/system/notifications.h"
 #include "dbsync_fixture.h"
-#include "kernel/clock.h"
 #include "localdb/base/dbtrans.h"
 #include "localdb/base/localdatas.h"
 #include "localdb/refsql/refsbase.h"
@@ -31,6 +30,7 @@
 #include "refload/dbsync/refdbconfig.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
+#include "rtl/clock.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 #include "session_fixture.h"

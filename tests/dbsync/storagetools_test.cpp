@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "dbsync_fixture.h"
-#include "kernel/clock.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
+#include "rtl/clock.h"
 #include "support/errorcode.h"
 #include "support/spinuntil.h"
 #include "support/tempfolder.h"

@@ -19,7 +19,9 @@ class DeviceSync : public DeviceTree {
  protected:
   TDeviceTreeModel& Synced(TReferentItem* item) {
     Model().SetEditedItem(item);
-    Model().Events.OnModuleModified = [this] { TLogicalDeviceSync(Model().EditedItem(), Model()).Run(); };
+    Model().Events.OnModuleModified = [this] {
+      TLogicalDeviceSync(Model().EditedItem(), Model(), context_.Dialogs).Run();
+    };
     return Model();
   }
   TVQ7Device* Device(int32_t ident, const char* name, const char* module, TDeviceType type) {
@@ -114,11 +116,11 @@ TEST_F(DeviceSync, AParameterEditWritesBackAndAsksNothing) {
   Synced(station_);
   ASSERT_TRUE(Model().SelectRow(SlotRow(kSlotCom, 1)));
   Model().SelectedNode()->Params->Obtain(3)->FValInt = 42;
-  TLogicalDeviceSync(station_, Model()).Run();
+  TLogicalDeviceSync(station_, Model(), context_.Dialogs).Run();
   EXPECT_TRUE(context_.Dialogs.Questions().empty());
   ASSERT_NE(Stored(station_, "prn.dll"), nullptr);
   EXPECT_EQ(Stored(station_, "prn.dll")->GetParamValue(3, 0), 42);
-  const TDeviceSyncResult lists = TLogicalDeviceSync(station_, Model()).Compare();
+  const TDeviceSyncResult lists = TLogicalDeviceSync(station_, Model(), context_.Dialogs).Compare();
   EXPECT_TRUE(lists.New.empty());
   EXPECT_TRUE(lists.Removed.empty());
 }
@@ -205,7 +207,7 @@ TEST_F(DeviceSync, FailedCreationsAreShownTogetherAndTheRunGoesOn) {
                                                 GetWorkModDescList(false)->FindModule("ext.dll", 0));
   Model().Config().PlaceModule(ext->Child(0), GetWorkModDescList(false)->FindModule("prn2.dll", 0));
   Model().Config().PlaceModule(ext->Child(1), GetWorkModDescList(false)->FindModule("fis.dll", 0));
-  TLogicalDeviceSync sync(station_, Model());
+  TLogicalDeviceSync sync(station_, Model(), context_.Dialogs);
   sync.LinkNewItem = [](TReferentItem*, TVQ7Device* device) {
     throw Exception("no link for " + device->FModule.Value() + std::to_string(device->GetIdent() > 0));
   };

@@ -86,7 +86,7 @@ class DeviceTree : public test::KernelFixture {
 
   TDeviceTreeModel& Model() {
     if (!model_) {
-      model_ = std::make_unique<TDeviceTreeModel>();
+      model_ = std::make_unique<TDeviceTreeModel>(context_.Dialogs);
       model_->Events.OnModuleModifying = [this] {
         events_.push_back("modifying");
         return allowEdit_;

@@ -62,7 +62,7 @@ class KbdLayoutDemo : public uitest::GuiFixture {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     layout_ = RefItemOf<TKbdLayout>(kKbdLayoutsRefNo, 1);
     ASSERT_NE(layout_, nullptr);
-    editor_ = std::make_unique<TKbdLayoutEditor>(start_.Path(), GetWorkModDescList(true));
+    editor_ = std::make_unique<TKbdLayoutEditor>(start_.Path(), GetWorkModDescList(true), context_.Dialogs);
     editor_->SetLayout(layout_);
     ASSERT_EQ(editor_->Panel().Count(), 64);
   }

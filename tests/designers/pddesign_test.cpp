@@ -94,7 +94,7 @@ class MaketDesignTest : public uitest::GuiFixture {
     TPDDataSource* source = session_->Report().DataSource();
     AddDataSet(*source, "Dishes", {"Name", "AltName", "Price"});
     AddDataSet(*source, "Pays", {"Sum"});
-    design_ = std::make_unique<TMaketDesign>(*session_, view_, assistant_);
+    design_ = std::make_unique<TMaketDesign>(*session_, view_, assistant_, context_.Dialogs);
   }
   static void AddDataSet(TPDDataSource& source, const std::string& name, std::initializer_list<const char*> fields) {
     auto* dataSet = new TPDDataSet;

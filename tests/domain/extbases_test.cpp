@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "core/log_capture.h"
 #include "domain/money/shifts.h"
@@ -12,6 +13,7 @@
 #include "domain/stations/stations.h"
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
+#include "rtl/clock.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {
@@ -22,7 +24,9 @@ namespace {
 class ExtBasesTest : public FoundFixture {
  protected:
   ExtBasesTest() { IsRefServer = true; }
-  ~ExtBasesTest() override { SetNowSource(nullptr); }
+  // Fixes the date every reader sees until the test ends.
+  void FixDate(TDateTime date) { date_.emplace(date); }
+  std::optional<ScopedDate> date_;
 
   TExtBaseConfigs* Configs() {
     if (!configs_) configs_ = Register(new TExtBaseConfigs(), kExtBaseConfigsRefNo, "EXTBASECONFIGS");
@@ -242,7 +246,7 @@ TEST_F(ExtBasesTest, FTPSyncItemsFollowThePseudoProperty) {
 class GlobalShiftTest : public ExtBasesTest {
  protected:
   GlobalShiftTest() {
-    SetNowSource([] { return EncodeDateTime(2026, 6, 30, 12, 0, 0, 0); });
+    FixDate(EncodeDateTime(2026, 6, 30, 12, 0, 0, 0));
     shifts_ = Register(new TGlobalShifts(), kGlobalShiftsRefNo, "GLOBALSHIFTS");
     Shift(1, 7, 1, EncodeDate(2026, 6, 1));
     Shift(2, 7, 2, TDateTime(0));
@@ -325,7 +329,7 @@ TEST_F(ExtBasesTest, DataReceiptInTheFutureIsLoggedAndCorrected) {
   auto log = std::make_shared<LogCapture>();
   ErrorKernel().SetLogFileInterface(0, log);
   const TDateTime now = EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
-  SetNowSource([now] { return now; });
+  FixDate(now);
   CashGroups();
   auto* statuses = Register(new TCashServDataStatuses(), kCashServDataStatusesRefNo, "CASHSERVDATASTATUSES");
   TCashServDataStatus* st = statuses->FindStatus(5, 2, true);

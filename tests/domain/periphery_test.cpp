@@ -1,11 +1,13 @@
 // Guest types and consumers, legal-entity texts, scheduled events and the
 // synchronisation state of cash groups.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "domain/periphery/guests.h"
 #include "domain/periphery/smallcolls.h"
 #include "domain/staff/employees.h"
 #include "found_fixture.h"
+#include "rtl/clock.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -13,7 +15,9 @@ namespace {
 
 class PeripheryTest : public FoundFixture {
  protected:
-  ~PeripheryTest() override { SetNowSource(nullptr); }
+  // Fixes the date every reader sees until the test ends.
+  void FixDate(TDateTime date) { date_.emplace(date); }
+  std::optional<ScopedDate> date_;
 };
 
 TEST_F(PeripheryTest, GuestTypeLimits) {
@@ -72,7 +76,7 @@ TEST_F(PeripheryTest, EntityTextsAndEvents) {
 
 TEST_F(PeripheryTest, SyncStateWithinADay) {
   const TDateTime now = EncodeDateTime(2026, 5, 2, 12, 0, 0, 0);
-  SetNowSource([now] { return now; });
+  FixDate(now);
   TServerSyncData s;
   s.FLastRefsSyncTime = now - (1.0 - 1.0 / 86400);
   EXPECT_TRUE(s.GetRefsSyncOkayIn24());

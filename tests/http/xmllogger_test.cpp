@@ -13,8 +13,8 @@
 
 #include "http/httplogv1.h"
 #include "http/xmllogger.h"
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "rtl/clock.h"
 
 namespace vq {
 namespace {

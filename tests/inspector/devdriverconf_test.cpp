@@ -457,7 +457,6 @@ class DeviceDriverEditing : public DeviceDriverLibrary {
   }
   ~DeviceDriverEditing() override {
     SetDriversFolder(saved_);
-    RunSettingsDialogHook.Reset();
     FlushSharedIniImage();
   }
   std::string saved_;
@@ -470,7 +469,7 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
                           [&](const std::string& file, std::string&) { upgradedFile = file; });
   std::map<std::string, std::string> shown;
   std::string caption;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
     caption = item.Caption;
     EXPECT_EQ(item.Flags, 0);
@@ -488,7 +487,7 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
             "<DeviceConfig><Port><ComPort>1</ComPort><Baud>4800</Baud></Port>"
             "<Print><Header>Welcome</Header><Cut>0</Cut></Print></DeviceConfig>");
   // Cancel leaves the configuration.
-  RunSettingsDialogHook.Set([](TSettingsFormModel&) { return false; });
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return false; });
   const std::string before = config;
   EXPECT_THROW(EditDriverConfigDocument("UniFR.DLL", "c", config), EPropertyUnchanged);
   EXPECT_EQ(config, before);
@@ -538,7 +537,6 @@ class DeviceDriverRows : public KernelFixture {
   }
   ~DeviceDriverRows() override {
     SetDriversFolder(saved_);
-    RunSettingsDialogHook.Reset();
     FlushSharedIniImage();
     StopBaseReferenceManager();
   }
@@ -554,7 +552,8 @@ TEST_F(DeviceDriverRows, TheDriverOpensInSchemaEditingFromItsOldForm) {
   ASSERT_EQ(driver.GetDriverKind(), 1);
   driver.SetParamBlob(1, OldForm("<Parameter Name=\"ComPort\" IntegerValue=\"4\"/>"));
   std::string caption;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
     caption = item.Caption;
     EXPECT_EQ(item.GetParameterValue(item.IndexOfParameter("ComPort")), "4");

@@ -126,10 +126,7 @@ class TFakeConf : public IConfItem {
 class LinkedSystemTree : public ::testing::Test {
  protected:
   LinkedSystemTree() { top_.values_ = kSchemaText; }
-  ~LinkedSystemTree() override {
-    RunSettingsDialogHook.Reset();
-    FlushSharedIniImage();
-  }
+  ~LinkedSystemTree() override { FlushSharedIniImage(); }
   std::string GroupValueOf(TFakeConf& c, const char* group, const char* name) {
     pugi::xml_document doc;
     doc.load_string(c.values_.c_str());
@@ -152,7 +149,7 @@ TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheO
   confA_.values_ = GroupValues("<A>1</A><B>1</B><D>1</D>");
   confB_.values_ = GroupValues("<A>7</A><B>1</B><D>1</D>");
   std::vector<uint8_t> flags;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     flags.push_back(model.Item().Flags);
     auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
     item.SetParameterValue(item.IndexOfParameter("A"), "2");
@@ -169,7 +166,7 @@ TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheO
 
 TEST_F(LinkedSystemTree, AllChangesGiveChildrenWithoutValuesTheWholeText) {
   std::string given;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
     item.SetParameterValue(item.IndexOfParameter("D"), "new");
     given = item.SaveValuesToText();
@@ -207,7 +204,7 @@ TEST_F(LinkedSystemTree, DialogFlagsFollowThePlaceInTheHierarchy) {
   for (const Case& c : cases) {
     uint8_t seen = 255;
     bool substitutionEditable = true;
-    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
       seen = model.Item().Flags;
       model.Item().EditProperty("B", substitutionEditable);
       return false;
@@ -219,7 +216,7 @@ TEST_F(LinkedSystemTree, DialogFlagsFollowThePlaceInTheHierarchy) {
 }
 
 TEST_F(LinkedSystemTree, CancelStoresNothingButTheInheritedValuesOfAnEmptyType) {
-  RunSettingsDialogHook.Set([](TSettingsFormModel&) { return false; });
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return false; });
   EXPECT_FALSE(EditSystemConf(confA_, "en", ini_));
   EXPECT_TRUE(confA_.values_.empty());
   EXPECT_EQ(confA_.writes, 0);
@@ -228,7 +225,7 @@ TEST_F(LinkedSystemTree, CancelStoresNothingButTheInheritedValuesOfAnEmptyType) 
 }
 
 TEST_F(LinkedSystemTree, RootsAndMissingSchemasAreRefused) {
-  RunSettingsDialogHook.Set([](TSettingsFormModel&) { return true; });
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return true; });
   auto message = [](const std::function<void()>& f) {
     try {
       f();

@@ -58,11 +58,9 @@ namespace {
 
 class SettingsItems : public ::testing::Test {
  protected:
-  ~SettingsItems() override {
-    RunSettingsDialogHook.Reset();
-    FlushSharedIniImage();
-  }
+  ~SettingsItems() override { FlushSharedIniImage(); }
   TTempFolder temp_{"vqsettings"};
+  test::TScriptedContext context_;
 };
 
 // A password row never shows its text: the mask left as it is keeps the
@@ -236,7 +234,7 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
   };
   for (const Case& c : cases) {
     int okays = 0;
-    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
       if (model.AutoAccepted()) return true;
       if (!c.userOk) return false;
       const bool closes = model.Ok();
@@ -255,7 +253,7 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
 
   // The kept values come back at the next showing; the password and the
   // refused port never reach the file.
-  RunSettingsDialogHook.Set([](TSettingsFormModel& model) {
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel& model) {
     auto& item = static_cast<TConnectionSettings&>(model.Item());
     item.FServer = "cash-2";
     item.FPassword = TPasswordString("secret");
@@ -271,7 +269,7 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
   EXPECT_EQ(text.str().find("secret"), std::string::npos) << text.str();
   EXPECT_EQ(text.str().find("2011"), std::string::npos) << text.str();
   std::string seen;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     seen = static_cast<TConnectionSettings&>(model.Item()).FServer;
     return false;
   });

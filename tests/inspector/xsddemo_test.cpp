@@ -77,7 +77,6 @@ class SettingsDemo : public uitest::GuiFixture {
     SetStoreBaseFolder(temp_.Path());
   }
   void TearDown() override {
-    RunSettingsDialogHook.Reset();
     FlushSharedIniImage();
     chain_.Stop();
     CurrentManUser().Assign(&before_);
@@ -107,7 +106,8 @@ TEST_F(SettingsDemo, AConfigurationOpensWithItsGroupsAsBandsAndStoresThroughTheS
   EXPECT_EQ(row->Value, "[Double-Click to Open]");
 
   std::string dump;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     TfmSettingsFormVQ form(model);
     form.resize(460, 420);
     dump = form.Inspector().Dump();
@@ -134,7 +134,8 @@ TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
   TReferentItem* hilltop = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfEmpty, false);
   ASSERT_TRUE(sub && riverside && hilltop);
   uint8_t flags = 0;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  test::TScriptedContext dialogs;
+  dialogs.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     flags = model.Item().Flags;
     auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
     item.SetParameterValue(item.IndexOfParameter("Mode"), "fast");
@@ -142,7 +143,6 @@ TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
     item.SetParameterValue(item.IndexOfParameter("Title"), "Gold club");
     return model.Ok();
   });
-  test::TScriptedContext dialogs;
   dialogs.Dialogs.OnChoice = [](const TChoice&) { return 1; };  // "Apply shared changes"
   dialogs.Dialogs.OnQuestion = [](const std::string&) { return true; };
   TRefConfTree tree;
@@ -560,7 +560,8 @@ TEST_F(SettingsDemo, TheStationsFiscalDriverOpensInSchemaEditingFromItsOldForm) 
   // The old flat form comes converted: its values in place, defaults elsewhere.
   std::map<std::string, std::string> shown;
   std::string caption;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
     caption = item.Caption;
     for (int i = 0; i < item.ParameterCount(); ++i) shown[item.ParameterName(i)] = item.GetParameterValue(i);

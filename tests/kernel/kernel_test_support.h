@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
+#include "rtl/clock.h"
 
 namespace vq::test {
 

@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "core/log_capture.h"
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netdefer.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "kernel/taskpool.h"
 #include "net_support.h"
+#include "rtl/clock.h"
 #include "support/socketfds.h"
 #include "support/spinuntil.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
+#include "rtl/clock.h"
 
 namespace vq {
 namespace {

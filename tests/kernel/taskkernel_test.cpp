@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/clockwait.h"
 #include "kernel/waitobjects.h"
 #include "kernel_test_support.h"
+#include "rtl/clockwait.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/clock.h"
 #include "kernel/waitobjects.h"
+#include "rtl/clock.h"
 
 namespace vq::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "kernel/clock.h"
 #include "localdb/base/dbtrans.h"
 #include "localdb/sqlite/sqlitelib.h"
+#include "rtl/clock.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

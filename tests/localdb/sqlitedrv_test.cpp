@@ -8,6 +8,7 @@
 #include "localdb/base/dbtrans.h"
 #include "localdb/sqlite/sqlitedrv_p.h"
 #include "localdb/sqlite/sqlitelib.h"
+#include "rtl/clock.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {
@@ -518,7 +519,7 @@ TEST_F(DriverTest, UpdateHookNotifiesInsertUpdateDeleteThroughTheChain) {
 
 TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   TDateTime now(45000.0);
-  SetNowSource([&] { return now; });
+  ScopedDate date(now);
   CreateBookkeeping(*drv, "drv");
   drv->executeCommand("drv", "CREATE TABLE MENUITEMS (SIFR INT32, NAME CHARACTER(40))", {});
   drv->CloseDBAlias("drv");
@@ -550,9 +551,9 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   EXPECT_EQ(test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM VERSION", {})->Row(0)[0]), 1);
 
   // Within 15,000 minutes the transaction stays; after them it is closed with its tables.
-  now += 14999.0 / 1440.0;
+  date.Set(now += 14999.0 / 1440.0);
   EXPECT_EQ(actual->ActualTransactionGUID(), guid1);
-  now += 2.0 / 1440.0;
+  date.Set(now += 2.0 / 1440.0);
   std::string guid2 = actual->ActualTransactionGUID();
   EXPECT_NE(guid2, guid1);
 
@@ -569,12 +570,11 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   EXPECT_EQ(test::AsInt(closed->Row(0)[1]), 3);
 
   // A transaction that touched only the bookkeeping tables is extended, not rotated.
-  now += 20000.0 / 1440.0;
+  date.Set(now += 20000.0 / 1440.0);
   EXPECT_EQ(actual->ActualTransactionGUID(), guid2);
 
   drv->setReadOnly("drv", true);
   EXPECT_EQ(drv->getActualTransaction("drv"), nullptr);
-  SetNowSource(nullptr);
 }
 
 // Journals applied by DB synchronisation are not the station's own changes:
@@ -582,7 +582,7 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
 // transaction is extended instead of closed with tables.
 TEST_F(DriverTest, ADatabaseKeptBySynchronisationRecordsNoTablesOfItsOwn) {
   TDateTime now(45000.0);
-  SetNowSource([&] { return now; });
+  ScopedDate date(now);
   CreateBookkeeping(*drv, "drv");
   drv->executeCommand("drv", "CREATE TABLE MENUITEMS (SIFR INT32, NAME CHARACTER(40))", {});
   drv->CloseDBAlias("drv");
@@ -597,17 +597,16 @@ TEST_F(DriverTest, ADatabaseKeptBySynchronisationRecordsNoTablesOfItsOwn) {
 
   drv->setSyncMode("drv", true);
   drv->executeCommand("drv", "INSERT INTO MENUITEMS VALUES (?, ?)", {1, "Soup"});
-  now += 15001.0 / 1440.0;
+  date.Set(now += 15001.0 / 1440.0);
   EXPECT_EQ(actual->ActualTransactionGUID(), first);
   EXPECT_EQ(recorded(), before);
 
   drv->setSyncMode("drv", false);
   drv->executeCommand("drv", "INSERT INTO MENUITEMS VALUES (?, ?)", {2, "Tea"});
-  now += 15001.0 / 1440.0;
+  date.Set(now += 15001.0 / 1440.0);
   EXPECT_NE(actual->ActualTransactionGUID(), first);
   EXPECT_GT(recorded(), before);
   EXPECT_THROW(drv->setSyncMode("nothing", true), EvqdbIOintf);
-  SetNowSource(nullptr);
 }
 
 TEST_F(DriverTest, IntegrityCheck) {

@@ -10,6 +10,7 @@
 #include "olap/cube/cubesql.h"
 #include "olap/cube/cubestruct.h"
 #include "refs/items/custprops.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -342,8 +343,7 @@ TEST(OlapCubeFields, StructureNeedsFactsDimensionsAndDistinctCaptions) {
 }
 
 TEST(OlapCubeFields, RelativeDateWindowsFollowTheClock) {
-  SetNowSource([] { return EncodeDateTime(2027, 3, 15, 10, 30, 0, 0); });
-  ScopeExit restore([] { SetNowSource(nullptr); });
+  ScopedDate date(EncodeDateTime(2027, 3, 15, 10, 30, 0, 0));
   auto day = [](int y, int m, int d) { return int64_t(EncodeDate(y, m, d).Value()); };
   struct Case {
     TFieldDateFilterMode mode;

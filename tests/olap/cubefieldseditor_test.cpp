@@ -60,8 +60,8 @@ class CubeEditorsDemo : public uitest::GuiFixture {
       if (s.DetailNodes(i)->Text == text) return s.DetailNodes(i);
     return nullptr;
   }
-  static Tvq7OlapCubeScheme* editorScheme(Tvq7OlapCube* cube) {
-    TCubeFieldsEditor editor(cube);
+  Tvq7OlapCubeScheme* editorScheme(Tvq7OlapCube* cube) {
+    TCubeFieldsEditor editor(cube, context_.Dialogs);
     return editor.Scheme();
   }
   static std::vector<std::string> Names(const std::vector<Tvq7OlapCubeField*>& zone) {
@@ -78,7 +78,7 @@ class CubeEditorsDemo : public uitest::GuiFixture {
 TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
   Tvq7OlapCube* cube = Cube(kDemoFirstCube);
   ASSERT_NE(cube, nullptr);
-  TCubeFieldsEditor editor(cube);
+  TCubeFieldsEditor editor(cube, context_.Dialogs);
   EXPECT_EQ(editor.Caption(), "Select Fields of 'Dish sales'");
   editor.FillStructure();
   TvqMasterDetail& s = editor.Struct();
@@ -138,7 +138,7 @@ TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
 TEST_F(CubeEditorsDemo, OKRefusesDimensionsWithoutAFact) {
   Tvq7OlapCube* cube = Cube(kDemoFirstCube + 2);
   ASSERT_NE(cube, nullptr);
-  TCubeFieldsEditor editor(cube);
+  TCubeFieldsEditor editor(cube, context_.Dialogs);
   editor.FillStructure();
   TvqMasterDetail& s = editor.Struct();
   s.SelectMaster(editor.RootNode());
@@ -159,7 +159,7 @@ TEST_F(CubeEditorsDemo, OKRefusesDimensionsWithoutAFact) {
 
 TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeaving) {
   Tvq7OlapCube* cube = Cube(kDemoFirstCube + 1);
-  TCubeFieldsEditor editor(cube);
+  TCubeFieldsEditor editor(cube, context_.Dialogs);
   editor.FillStructure();
   TvqMasterDetail& s = editor.Struct();
   s.SelectMaster(editor.RootNode());
@@ -241,13 +241,13 @@ TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
   Tvq7OlapCube* cube = Cube(kDemoFirstCube + 1);
   const std::string file = temp_.File("ranking.cub");
   {
-    TCubeFieldsEditor editor(cube);
+    TCubeFieldsEditor editor(cube, context_.Dialogs);
     editor.FillStructure();
     editor.SaveTo(file);
   }
   ASSERT_TRUE(std::filesystem::file_size(file) > 0);
   Tvq7OlapCube* days = Cube(kDemoFirstCube + 2);
-  TCubeFieldsEditor editor(days);
+  TCubeFieldsEditor editor(days, context_.Dialogs);
   editor.FillStructure();
   EXPECT_EQ(editor.Fields().GetCount(), 6);
   editor.LoadFrom(file);
@@ -256,7 +256,7 @@ TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
   EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"Restaurant", "Waiter"}));
 
   Tvq7OlapCube loose(0);
-  TCubeFieldsEditor other(&loose);
+  TCubeFieldsEditor other(&loose, context_.Dialogs);
   try {
     other.LoadFrom(file);
     ADD_FAILURE() << "a file of another root table";
@@ -268,7 +268,7 @@ TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
 
 TEST_F(CubeEditorsDemo, ExtendedModeListsExtendedFields) {
   Tvq7OlapCube* cube = Cube(kDemoFirstCube);
-  TCubeFieldsEditor editor(cube);
+  TCubeFieldsEditor editor(cube, context_.Dialogs);
   editor.FillStructure();
   TvqMasterDetail& s = editor.Struct();
   s.SelectMaster(editor.RootNode());
@@ -394,8 +394,8 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
   });
   ASSERT_TRUE(cube->GetBlobString("struct").empty());
   // The user ticks a dish, a waiter and the sums in the fields editor and confirms.
-  context_.Dialogs.OnModal(&ShowCubeFields, [](Tvq7OlapCube* c) {
-    TCubeFieldsEditor editor(c);
+  context_.Dialogs.OnModal(&ShowCubeFields, [this](Tvq7OlapCube* c) {
+    TCubeFieldsEditor editor(c, context_.Dialogs);
     editor.FillStructure();
     TvqMasterDetail& s = editor.Struct();
     s.SelectMaster(editor.RootNode());

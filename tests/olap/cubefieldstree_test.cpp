@@ -127,7 +127,7 @@ class CubeFieldsTreeTest : public ::testing::Test {
 };
 
 TEST_F(CubeFieldsTreeTest, ACyclingLinkChainStopsAtLevel19) {
-  TCubeFieldsEditor editor(&cube_);
+  TCubeFieldsEditor editor(&cube_, context_.Dialogs);
   editor.FillStructure();
   TvqMasterDetail& s = editor.Struct();
   TMDNode* node = editor.RootNode();
@@ -174,7 +174,7 @@ TEST_F(CubeFieldsTreeTest, EachPerItemNodeNamesItsOwnField) {
   link(kTreeRoot, 2, "OWNER", kOwners);
   link(kOwners, 1, "TREECATS^", kCategories);
 
-  TCubeFieldsEditor editor(&cube_);
+  TCubeFieldsEditor editor(&cube_, context_.Dialogs);
   editor.FillStructure();
   TvqMasterDetail& s = editor.Struct();
   auto childOf = [](TMDNode* node, auto&& pick) -> TMDNode* {
@@ -220,7 +220,7 @@ TEST_F(CubeFieldsTreeTest, ButtonsFollowTheNumericOrderOfTheirPositions) {
   for (int i = 0; i < 12; ++i) facts.push_back(Add(("F" + std::to_string(i)).c_str(), daFact, path));
   // Positions 0..11 in reverse order of creation.
   for (int i = 0; i < 12; ++i) facts[size_t(11 - i)]->SetPosition(i);
-  TCubeFieldsEditor editor(&cube_);
+  TCubeFieldsEditor editor(&cube_, context_.Dialogs);
   editor.FillStructure();
   const auto& zone = editor.Zone(daFact);
   ASSERT_EQ(zone.size(), 12u);
@@ -232,7 +232,7 @@ TEST_F(CubeFieldsTreeTest, ButtonsFollowTheNumericOrderOfTheirPositions) {
 TEST_F(CubeFieldsTreeTest, WithoutItsRootTableOnlyCalculatedFactsAreListed) {
   Add("SUMMA", daFact, std::string{char(kTreeRoot), 0, char(255)});
   scheme_->FRootTable = 999;
-  TCubeFieldsEditor editor(&cube_);
+  TCubeFieldsEditor editor(&cube_, context_.Dialogs);
   editor.FillStructure();
   EXPECT_EQ(editor.RootNode(), nullptr);
   ASSERT_EQ(editor.Struct().MasterRootCount(), 1);
@@ -248,7 +248,7 @@ TEST_F(CubeFieldsTreeTest, WithoutItsRootTableOnlyCalculatedFactsAreListed) {
 
   // A cube without a scheme shows nothing at all.
   Tvq7OlapCube loose(8);
-  TCubeFieldsEditor none(&loose);
+  TCubeFieldsEditor none(&loose, context_.Dialogs);
   none.FillStructure();
   EXPECT_EQ(none.Struct().MasterRootCount(), 0);
   EXPECT_TRUE(none.Zone(daFact).empty() && none.Zone(daOutDim).empty());
@@ -263,7 +263,7 @@ TEST_F(CubeFieldsTreeTest, AFailingFieldFocusesThePropertyNamedForItsError) {
   formula->FCalculationType = fcmDoFormula;
   ScopeExit reset([] { ErrorPropertyHook.Reset(); });
   ErrorPropertyHook.Set([](int32_t code) { return code == 574 ? std::string("FactFormula") : std::string(); });
-  TCubeFieldsEditor editor(&cube_);
+  TCubeFieldsEditor editor(&cube_, context_.Dialogs);
   editor.FillStructure();
   std::vector<std::string> focused;
   editor.OnFocusProperty = [&](const std::string& property) { focused.push_back(property); };

@@ -18,7 +18,6 @@
 #include "inspector/base/propedit.h"
 #include "inspector/base/propreg.h"
 #include "inspector/settings/settingsitem.h"
-#include "kernel/clock.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/filters/reportfiltersettings.h"
@@ -29,6 +28,7 @@
 #include "print/graph/graphreport.h"
 #include "print/qt/graphpreview.h"
 #include "refs/items/custprops.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
@@ -81,7 +81,6 @@ class DemoReports : public ReportingDemoSuite<uitest::GuiFixture> {
     ASSERT_NO_FATAL_FAILURE(StartChain(chain_));
   }
   void TearDown() override {
-    RunSettingsDialogHook.Reset();
     CubeWindowHook.Reset();
     RegisterOlapReportBuilder(rtFR2, nullptr);
     RegisterOlapReportBuilder(rtFR4, nullptr);
@@ -126,7 +125,7 @@ TEST_F(DemoReports, EachReportOfTheMenuShowsRowsWithTheFiltersItsFormOffers) {
     return nullptr;
   });
   std::vector<std::vector<TFormRow>> forms;
-  RunSettingsDialogHook.Set([&forms](TSettingsFormModel& model) {
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&forms](TSettingsFormModel& model) {
     auto* settings = dynamic_cast<TOLAPReportFilterSettings*>(&model.Item());
     if (settings == nullptr) return false;
     std::vector<TFormRow>& rows = forms.emplace_back();

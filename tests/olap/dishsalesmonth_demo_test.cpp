@@ -273,14 +273,11 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
   // confirmed with every restaurant and the whole of the sales' months, so
   // every month is printed.
   std::vector<std::string> asked;
-  RunSettingsDialogHook.Set([&asked](TSettingsFormModel& model) {
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&asked](TSettingsFormModel& model) {
     asked.push_back(model.Item().Caption);
     return FillFilterForm(model, EncodeDate(2026, 9, 1), EncodeDate(2026, 11, 30), "");
   });
-  ScopeExit reset([] {
-    RegisterOlapReportBuilder(rtFR2, nullptr);
-    RunSettingsDialogHook.Reset();
-  });
+  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
   TvqOLAPReport report(kReportServer);
@@ -325,14 +322,11 @@ TEST_F(DishSalesByMonthDemo, TheRestaurantAndDatesChosenInTheFilterFormNarrowThe
     return nullptr;
   });
   bool filled = false;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     filled = FillFilterForm(model, EncodeDate(2026, 10, 10), EncodeDate(2026, 11, 20), chosen);
     return filled;
   });
-  ScopeExit reset([] {
-    RegisterOlapReportBuilder(rtFR2, nullptr);
-    RunSettingsDialogHook.Reset();
-  });
+  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
   TvqOLAPReport report(kReportServer);

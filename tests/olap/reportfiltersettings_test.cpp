@@ -29,6 +29,7 @@
 #include "refs/items/custprops.h"
 #include "refs/sync/refremote.h"
 #include "rtl/stringlist.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -439,9 +440,10 @@ TEST_F(ReportFilterSettings, TheSettingsFormEditsTheCollectionsFilters) {
     bool ok;
     bool confirmed;
   } cases[] = {{true, true}, {false, false}};
+  test::TScriptedContext context;
   for (const Case& c : cases) {
     std::string caption;
-    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
       caption = model.Item().Caption;
       auto* settings = ObjectAs<TOLAPReportFilterSettings>(&model.Item());
       EXPECT_EQ(settings ? settings->FilterItems() : nullptr, &items);
@@ -453,7 +455,6 @@ TEST_F(ReportFilterSettings, TheSettingsFormEditsTheCollectionsFilters) {
     EXPECT_EQ(caption, "Report filters");
     EXPECT_EQ(note->FValue, "typed") << "the rows write into the items as they are edited";
   }
-  RunSettingsDialogHook.Reset();
 }
 
 class ReportFilterForm : public ReportFilterSettings {

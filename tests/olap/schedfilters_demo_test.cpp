@@ -26,6 +26,7 @@
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/reportingdemo.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -47,7 +48,6 @@ class ScheduledReportFiltersDemo : public ReportingDemoSuite<uitest::GuiFixture>
     RegisterScheduledReportFilterEditor();
   }
   void TearDown() override {
-    RunSettingsDialogHook.Reset();
     RegisterOlapReportBuilder(rtFR4, nullptr);
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
@@ -90,7 +90,7 @@ class ScheduledReportFiltersDemo : public ReportingDemoSuite<uitest::GuiFixture>
   // The dialog's answer: OK after setting the date-time filter to October,
   // or cancel; counts its runs.
   void AnswerDialog(bool ok) {
-    RunSettingsDialogHook.Set([this, ok](TSettingsFormModel& model) {
+    context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [this, ok](TSettingsFormModel& model) {
       ++dialogs_;
       auto& settings = static_cast<TOLAPReportFilterSettings&>(model.Item());
       TFilterItems* items = settings.FilterItems();
@@ -104,6 +104,7 @@ class ScheduledReportFiltersDemo : public ReportingDemoSuite<uitest::GuiFixture>
   }
 
   TTempFolder temp_{"vqschedfilters"};
+  test::TScriptedContext context_;
   TDemoLogin chain_;
   TOLAPRepParams savedParams_;
   int dialogs_ = 0;

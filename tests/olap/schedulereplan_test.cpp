@@ -21,10 +21,10 @@
 #include "domain/olap/reportitems.h"
 #include "domain/olap/scheduledreports.h"
 #include "domain/sync/collnotify.h"
-#include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/synchronizer.h"
+#include "rtl/clock.h"
 #include "support/loadeditems.h"
 
 namespace vq::test_schedulereplan {

@@ -10,10 +10,10 @@
 #include <QPixmap>
 #include <QTreeWidgetItemIterator>
 
-#include "kernel/clock.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/tree/classtreeview.h"
 #include "refedit/views/itemviews.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "ui/vqapplication.h"
 

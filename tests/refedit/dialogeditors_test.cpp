@@ -56,9 +56,7 @@ class DialogRowsChain : public uitest::GuiFixture {
   void TearDown() override {
     BuildDataSourceOnServerHook.Reset();
     RoleSQLLinkCheckHook.Reset();
-    RunSettingsDialogHook.Reset();
     PrivilegeHook.Reset();
-    RunLoginEditHook.Reset();
     chain_.Stop();
   }
 
@@ -273,7 +271,7 @@ TEST_F(DialogRowsChain, TextRowsWithADialogOpenItAndNotTheStringForm) {
     opened.push_back("layout designer");
     return false;
   });
-  RunLoginEditHook.Set([&](TLoginEditModel&) {
+  context.Dialogs.OnModal(&RunLoginEdit, [&](TLoginEditModel&) {
     opened.push_back("login dialog");
     return false;
   });
@@ -511,7 +509,8 @@ TEST_F(DialogRowsChain, ARolesSQLLoginIsEditedInTheSettingsDialogBehindItsConnec
   std::string typedPassword;
   bool pressOk = true;
   std::string shownUser, shownPassword;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     auto& item = dynamic_cast<TSQLConfig&>(model.Item());
     shownUser = item.GetUserNameStr();
     shownPassword = item.GetPasswordStr().Value();

@@ -7,8 +7,8 @@
 #include <QPixmap>
 #include <functional>
 
-#include "kernel/clock.h"
 #include "refedit/transfer/drops.h"
+#include "rtl/clock.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

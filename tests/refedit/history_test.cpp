@@ -59,12 +59,11 @@ class ItemHistoryChain : public uitest::GuiFixture {
   test::TScriptedContext context;
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, TDemoLogin::Until::Connected));
-    RunHistoryViewerHook.Set([this](TfmHistory& form) { viewed_(form); });
+    context.Dialogs.OnModal(&RunHistoryViewer, [this](TfmHistory& form) { viewed_(form); });
     context.Dialogs.OnModal(&RunHistoryRollback, [this](TfmHistoryRB& form) { rolledBack_(form); });
   }
 
   void TearDown() override {
-    RunHistoryViewerHook.Reset();
     InformationBoxHook.Reset();
     peer_.reset();
     chain_.Stop();
@@ -305,7 +304,7 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
 
   std::vector<std::string> errors;
   int runs = 0;
-  RunLoginEditHook.Set([&](TLoginEditModel& model) {
+  context.Dialogs.OnModal(&RunLoginEdit, [&](TLoginEditModel& model) {
     ++runs;
     EXPECT_EQ(model.Caption, "Change account info for employee 'Ben'");
     EXPECT_EQ(model.CodeLabel, "Card Code");
@@ -333,7 +332,6 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
     return true;
   });
   EXPECT_THROW(editor.Edit(false), EPropertyUnchanged);
-  RunLoginEditHook.Reset();
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_NE(errors[0].find("not accepted"), std::string::npos) << errors[0];

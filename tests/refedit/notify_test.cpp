@@ -2,9 +2,9 @@
 // injected clock.
 #include <gtest/gtest.h>
 
-#include "kernel/clock.h"
 #include "refedit/window/notifyqueue.h"
 #include "refs/items/referent.h"
+#include "rtl/clock.h"
 
 namespace vq::test {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "domain/model/namedclassifier.h"
 #include "domain/money/currencies.h"
-#include "kernel/clock.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/window/refeditcommands.h"
 #include "refedit/window/refeditform.h"
@@ -19,6 +18,7 @@
 #include "refedit/window/refedittransfer.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/ui_fixture.h"

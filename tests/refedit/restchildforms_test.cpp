@@ -53,6 +53,7 @@
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/password.h"
 #include "ui/ui_fixture.h"
@@ -231,7 +232,6 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
   RegisterRefForms();
   ScopeExit reset([] {
     RunChooserHook.Reset();
-    RunLoginEditHook.Reset();
     ClearEditorForms();
   });
   std::vector<std::string> choosers;
@@ -278,7 +278,8 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     EXPECT_EQ(made->GetRole(), waiters);
 
     std::vector<std::string> errors;
-    RunLoginEditHook.Set([&](TLoginEditModel& model) {
+    test::TScriptedContext context;
+    context.Dialogs.OnModal(&RunLoginEdit, [&](TLoginEditModel& model) {
       model.Pass1Changed("nina-pass-7", true);
       model.Pass2Changed("nina-pass-7", true);
       return model.Ok([&](std::exception_ptr e) {

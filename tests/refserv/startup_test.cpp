@@ -22,16 +22,16 @@ namespace {
 TEST(UnattendedStartUp, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   ResetHooks();
   // Every required hook the programs without a user link.
-  EXPECT_EQ(UnsetRequiredHooks(),
+  EXPECT_EQ(UnsetRequiredHooks(TRequiredOf::EveryProgram),
             (std::vector<std::string>{"CallerSeesSecretsHook", "ClassCaptionHook", "ClassCaptionPluralHook",
                                       "ConfirmYesNoHook", "EditCheckHook", "InformationBoxHook", "NamesUniqueHook",
                                       "PrivilegeHook", "ReferringPropsHook", "RestrictionHook", "RightsCheckHook"}));
   EXPECT_NO_THROW(StartUnattendedProgram("vq7refserv", CallerSeesParamSecrets));
-  EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
+  EXPECT_EQ(UnsetRequiredHooks(TRequiredOf::EveryProgram), std::vector<std::string>{});
   InformationBoxHook.Reset();
   ConfirmYesNoHook.Reset();
   try {
-    CheckRequiredHooks("vq7refserv");
+    CheckRequiredHooks("vq7refserv", TRequiredOf::EveryProgram);
     ADD_FAILURE() << "no complaint";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "vq7refserv: required hooks are not set: ConfirmYesNoHook, InformationBoxHook");
@@ -59,7 +59,7 @@ TEST(UnattendedStartUp, EachProgramGivesItsRuleForSecretsOrDoesNotStart) {
     SCOPED_TRACE(c.program);
     ResetHooks();
     StartUnattendedProgram(c.program, c.rule);
-    EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
+    EXPECT_EQ(UnsetRequiredHooks(TRequiredOf::EveryProgram), std::vector<std::string>{});
     EXPECT_TRUE(CallerSeesSecrets(nullptr)) << "the program's own work";
   }
 }

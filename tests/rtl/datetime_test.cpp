@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rtl/clock.h"
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -12,10 +14,7 @@ namespace {
 
 class DateTimeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetNowSource([] { return EncodeDateTime(2024, 5, 17, 10, 30, 0, 0); });
-  }
-  void TearDown() override { SetNowSource(nullptr); }
+  ScopedDate date_{EncodeDateTime(2024, 5, 17, 10, 30, 0, 0)};
 };
 
 TEST_F(DateTimeTest, EpochHalfDayAndNegativeValues) {
@@ -59,7 +58,6 @@ TEST_F(DateTimeTest, ClockComesFromTheInjectedSource) {
 // The system clock converts each second to local time once per thread; every
 // read must still equal the direct conversion of an instant around it.
 TEST(SystemClock, EqualsTheLocalCalendarOfItsInstant) {
-  SetNowSource(nullptr);
   auto direct = [] {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);

@@ -17,6 +17,8 @@ Hook<bool(int)> askedFirst{[](int) { return false; }};
 Hook<bool(int)> askedSecond{[](int) { return false; }};
 const TRequiredHook firstRequired{"AskedFirstHook", askedFirst};
 const TRequiredHook secondRequired{"AskedSecondHook", askedSecond};
+Hook<void(const std::string&)> noticeShown{[](const std::string&) {}};
+const TRequiredHook noticeRequired{"NoticeShownHook", noticeShown, TRequiredOf::AttendedPrograms};
 
 TEST(Hook, DefaultRunsUntilSetAndAfterReset) {
   EXPECT_FALSE(doubled.IsSet());
@@ -55,18 +57,37 @@ TEST(Hook, ArgumentsPassByReferenceAndResetHooksRestoresEveryHook) {
 TEST(Hook, RequiredHooksLeftUnsetAreNamedUntilSet) {
   ResetHooks();
   EXPECT_FALSE(askedFirst(1)) << "a required hook still has its default";
-  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AskedFirstHook", "AskedSecondHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AskedFirstHook", "AskedSecondHook", "NoticeShownHook"}));
   try {
     CheckRequiredHooks("prog");
     ADD_FAILURE() << "no complaint";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "prog: required hooks are not set: AskedFirstHook, AskedSecondHook");
+    EXPECT_EQ(e.Message(), "prog: required hooks are not set: AskedFirstHook, AskedSecondHook, NoticeShownHook");
   }
   askedFirst.Set([](int) { return true; });
   askedSecond.Set([](int) { return true; });
+  noticeShown.Set([](const std::string&) {});
   EXPECT_NO_THROW(CheckRequiredHooks("prog"));
   ResetHooks();
-  EXPECT_EQ(UnsetRequiredHooks().size(), 2u);
+  EXPECT_EQ(UnsetRequiredHooks().size(), 3u);
+}
+
+// A hook only a user's program needs is not asked of an unattended one that
+// links it, and is of an attended one.
+TEST(Hook, AnUnattendedProgramLeavesTheAttendedProgramsHooksAtTheirDefaults) {
+  ResetHooks();
+  EXPECT_EQ(UnsetRequiredHooks(TRequiredOf::EveryProgram),
+            (std::vector<std::string>{"AskedFirstHook", "AskedSecondHook"}));
+  askedFirst.Set([](int) { return true; });
+  askedSecond.Set([](int) { return true; });
+  EXPECT_NO_THROW(CheckRequiredHooks("server", TRequiredOf::EveryProgram));
+  try {
+    CheckRequiredHooks("prog", TRequiredOf::AttendedPrograms);
+    ADD_FAILURE() << "no complaint";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "prog: required hooks are not set: NoticeShownHook");
+  }
+  ResetHooks();
 }
 
 }  // namespace

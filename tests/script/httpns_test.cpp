@@ -20,7 +20,7 @@
 
 #include "core/text/utf8.h"
 #include "dbsync/webdav_peer.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"

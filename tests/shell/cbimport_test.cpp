@@ -77,7 +77,6 @@ class CB4ImportOfTheChain : public uitest::GuiFixture {
   void TearDown() override {
     CB4ImportStorageHook.Reset();
     CB4ImportCallHook.Reset();
-    RunSettingsDialogHook.Reset();
     chain_.Stop();
   }
   static int32_t InfoOf(TClass cls) { return CostClassInfoIdent(cls); }
@@ -299,7 +298,7 @@ TEST_F(CB4ImportOfTheChain, TheImportAsksTheServerByVersionAndShowsItsRefusal) {
   std::vector<std::string> dialogs;
   int32_t choose = kDemoWarehouse4Costs;
   bool accept = true;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     auto& item = static_cast<TCB4importSettings&>(model.Item());
     dialogs.push_back(std::to_string(item.GetObjectRefNo().Value()) + "/" +
                       std::to_string(item.GetObjectIdent().Value()));
@@ -397,7 +396,7 @@ TEST_F(CB4ImportOfTheChain, TheActionServesOneSelectedCostItem) {
   TReferentItem* first = RefItemOf<TReferentItem>(kMenuItemsRefNo, 1);
   TReferentItem* second = RefItemOf<TReferentItem>(kMenuItemsRefNo, 2);
   std::vector<std::string> dialogs;
-  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+  context.Dialogs.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
     dialogs.push_back(std::to_string(static_cast<TCB4importSettings&>(model.Item()).GetObjectIdent().Value()));
     return false;
   });

@@ -281,13 +281,13 @@ TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
     std::string Property, Old, New;
   };
   std::vector<TShown> shown;
-  RunHistoryViewerHook.Set([&](TfmHistory& viewer) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&RunHistoryViewer, [&](TfmHistory& viewer) {
     const THistoryViewModel& model = viewer.Model();
     for (int change = 0; change < int(model.Changes().size()); ++change)
       for (int row = 0; row < model.RowCount(change); ++row)
         shown.push_back({model.Property(change, row), model.OldValue(change, row), model.NewValue(change, row)});
   });
-  ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
   QAction* history = ActionOf(*window, "History...");
   ASSERT_NE(history, nullptr);
   RunLoopUntil([&] { return history->isEnabled(); });

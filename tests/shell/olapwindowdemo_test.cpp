@@ -48,6 +48,7 @@
 #include "domain/stations/stations.h"
 #include "inspector/domainrows/dialogeditors.h"
 #include "inspector/settings/settingsform.h"
+#include "inspector/settings/settingsitem.h"
 #include "kernel/scripteddialogs.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -463,6 +464,7 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
 
   // The filter form (the settings form over the report's filters) shows as
   // the program shows it; its "Cube" is pressed.
+  context_.Dialogs.ShowWindow(&DefaultRunSettingsDialog);
   std::vector<bool> filterForms;
   QTimer press;
   press.setInterval(10);

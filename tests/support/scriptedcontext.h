@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
+#include "rtl/clock.h"
 
 namespace vq::test {
 

@@ -2,8 +2,8 @@
 
 #include "core/rpc_support.h"
 #include "core/system/rpc.h"
-#include "kernel/clock.h"
 #include "kernel/libmanager.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "ui/threadstatus.h"
 #include "ui_fixture.h"

@@ -951,7 +951,7 @@ class TEditStation {
   std::string History() {
     if (window_->SelectedItems().empty()) return "ERR 0 nothing selected";
     std::string shown;
-    RunHistoryViewerHook.Set([&shown](TfmHistory& form) {
+    dialogs_.OnModal(&RunHistoryViewer, [&shown](TfmHistory& form) {
       const THistoryViewModel& m = form.Model();
       shown = std::to_string(m.Changes().size());
       for (int change = 0; change < int(m.Changes().size()); ++change) {
@@ -963,7 +963,8 @@ class TEditStation {
     });
     // The box saying there is no history is kept with the station's other messages.
     InformationBoxHook.Set([this](const std::string& text) { asked_.push_back(text); });
-    ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
+    // Nobody attends the viewer once the command has read it.
+    ScopeExit reset([this] { dialogs_.OnModal(&RunHistoryViewer, [](TfmHistory&) {}); });
     const size_t before = asked_.size();
     if (!ShowItemHistory(window_->SelectedItems().front()))
       return asked_.size() > before ? "OK 0" : "ERR 0 not an item";
@@ -981,7 +982,7 @@ class TEditStation {
       return std::string("ERR 0 the row has no account dialog: ") + row->Editor->EditorClassName();
     bool shown = false, committed = false;
     std::string refused;
-    RunLoginEditHook.Set([&](TLoginEditModel& model) {
+    dialogs_.OnModal(&RunLoginEdit, [&](TLoginEditModel& model) {
       shown = true;
       TfmLoginEdit dialog(model);
       dialog.show();
@@ -999,7 +1000,7 @@ class TEditStation {
       });
       return committed;
     });
-    ScopeExit reset([] { RunLoginEditHook.Reset(); });
+    ScopeExit reset([this] { dialogs_.OnModal(&RunLoginEdit, [](TLoginEditModel&) { return false; }); });
     window_->Inspector().ButtonClick(row, 0);
     if (!shown) return Asked("no login dialog");
     return committed ? "OK" : "ERR 0 " + refused;
@@ -1110,7 +1111,7 @@ class TEditStation {
     const int answer = choice == "all" ? 2 : choice == "shared" ? 1 : choice == "own" ? 0 : -1;
     bool shown = false;
     std::string refused;
-    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    dialogs_.OnModal(&DefaultRunSettingsDialog, [&](TSettingsFormModel& model) {
       shown = true;
       auto* item = dynamic_cast<TSettingsItemXML*>(&model.Item());
       if (item == nullptr) return false;
@@ -1133,7 +1134,7 @@ class TEditStation {
     } catch (const Exception& e) {
       failed = e.Message();
     }
-    RunSettingsDialogHook.Reset();
+    dialogs_.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return false; });
     dialogs_.OnChoice = nullptr;
     if (!failed.empty()) return "ERR 0 " + failed;
     if (!refused.empty()) return "ERR 0 " + refused;

@@ -17,7 +17,7 @@
 #include "check/view/checkview.h"
 #include "check/view/formatpanel.h"
 #include "core/system/notifications.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 
 namespace vq {
 

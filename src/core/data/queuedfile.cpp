@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "kernel/clockwait.h"
+#include "rtl/clockwait.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

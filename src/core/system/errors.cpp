@@ -10,10 +10,10 @@
 #include <mutex>
 
 #include "core/system/tracecheck.h"
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/errorkernel_p.h"
 #include "rtl/classes.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "core/values/stdtypes.h"
-#include "kernel/clock.h"
-#include "kernel/clockwait.h"
+#include "rtl/clock.h"
+#include "rtl/clockwait.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,7 +1,7 @@
 #include "core/system/profiler.h"
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/varrec.h"
 

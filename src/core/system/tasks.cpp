@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
-#include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskpool.h"
+#include "rtl/clock.h"
+#include "rtl/clockwait.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

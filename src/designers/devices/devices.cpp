@@ -97,7 +97,8 @@ int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {
 // --- TfmDevices
 
 TfmDevices::TfmDevices()
-    : TfmRestaurantChilds(kCashGroupsRefNo, 4, true), deviceTree_(std::make_unique<TDeviceTreeModel>()) {
+    : TfmRestaurantChilds(kCashGroupsRefNo, 4, true),
+      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs())) {
   static TPropRuleDeviceDriverFR rule;
   deviceDriver_ = std::make_unique<TDeviceDriver>(nullptr, &rule);
   TDeviceTreeEvents& events = deviceTree_->Events;
@@ -377,7 +378,7 @@ void TfmDevices::ModuleModified() {
   if (item == nullptr) AssertFailed("Assertion failure", kDevicesUnit, __LINE__);
   // Marks the editor's items modified, as an inspector change does.
   TfmRestaurantChilds::InspectorPropertyChanged(mmItems);
-  TLogicalDeviceSync sync(item, *deviceTree_);
+  TLogicalDeviceSync sync(item, *deviceTree_, ProgramDialogs());
   sync.LinkNewItem = [this](TReferentItem* station, TVQ7Device* device) {
     TfmRestaurantChilds::LinkNewItem(station, device);
   };

@@ -88,7 +88,8 @@ std::string MakeDeviceCaption(TReferentItem* station, const THardNode& node, boo
   return prefix + FileWithoutExtension(node.FileName) + instance;
 }
 
-TLogicalDeviceSync::TLogicalDeviceSync(TReferentItem* item, TDeviceTreeModel& tree) : item_(item), tree_(tree) {
+TLogicalDeviceSync::TLogicalDeviceSync(TReferentItem* item, TDeviceTreeModel& tree, TUserDialogs& dialogs)
+    : item_(item), tree_(tree), dialogs_(dialogs) {
   LinkNewItem = [](TReferentItem* station, TVQ7Device* device) {
     device->FStation = TLinkToStation(station->GetIdent());
   };
@@ -167,7 +168,7 @@ void TLogicalDeviceSync::Run() {
   if (!failures_.empty()) {
     std::string text;
     for (const std::string& failure : failures_) text += (text.empty() ? "" : "\n") + failure;
-    ProgramDialogs().ShowMessage(TMessageKind::Error, text);
+    dialogs_.ShowMessage(TMessageKind::Error, text);
   }
 }
 
@@ -227,7 +228,7 @@ void TLogicalDeviceSync::Relink(std::vector<THardNode*>& nodes, std::vector<TCas
       const std::string newName = Instance(node->Descript->FDispName, node->Number);
       bool relinked = false;
       for (TVQ7Device* device : LinkedDevices((*entry)->FFileName, (*entry)->FNumber)) {
-        if (!ProgramDialogs().AskYesNo(Format(
+        if (!dialogs_.AskYesNo(Format(
                 Translate(
                     "Device '%s' has been replaced with '%s', do you wish to change logical device '%s' link to '%s'?"),
                 {oldName, newName, device->GetItemName(), newName})))
@@ -283,8 +284,8 @@ void TLogicalDeviceSync::AddLogicalDevices(const std::vector<THardNode*>& nodes)
         }
       }
       if (!NeedsLogicalDevice(moduleClass) || !LinkedDevices(node->FileName, node->Number).empty()) continue;
-      if (!ProgramDialogs().AskYesNo(Format(Translate("Do you want to add logical device for module %s?"),
-                                            {Instance(node->Descript->FDispName, node->Number)})))
+      if (!dialogs_.AskYesNo(Format(Translate("Do you want to add logical device for module %s?"),
+                                    {Instance(node->Descript->FDispName, node->Number)})))
         continue;
       TVQ7Device* device = nullptr;
       Guarded(nullptr, [&] {
@@ -307,7 +308,7 @@ void TLogicalDeviceSync::AddLogicalDevices(const std::vector<THardNode*>& nodes)
       std::string bound;
       int32_t number = 0;
       if (device == nullptr || (device->GetIntfDLL(group->GetIdent(), bound, number) && !bound.empty())) continue;
-      if (!ProgramDialogs().AskYesNo(
+      if (!dialogs_.AskYesNo(
               Format(Translate("Do you want to assign '%s' to interface '%s' (default interface for %s)?"),
                      {node->Descript->GetInstanceName(node->Number + 1), device->GetItemName(), node->FileName})))
         continue;

@@ -16,6 +16,7 @@ namespace vq {
 class TCashConfig;
 class THardNode;
 class TReferentItem;
+class TUserDialogs;
 class TDeviceTreeModel;
 class TVQ7Device;
 struct tErrorDescr;
@@ -43,8 +44,9 @@ struct TDeviceSyncResult {
 
 class TLogicalDeviceSync {
  public:
-  // item: the edited station or group; tree: its device tree.
-  TLogicalDeviceSync(TReferentItem* item, TDeviceTreeModel& tree);
+  // item: the edited station or group; tree: its device tree; dialogs ask
+  // about relinks and new devices and show the failures.
+  TLogicalDeviceSync(TReferentItem* item, TDeviceTreeModel& tree, TUserDialogs& dialogs);
 
   // Links a new device to the station (the editor's linking); by default
   // the device names the station.
@@ -69,6 +71,7 @@ class TLogicalDeviceSync {
 
   TReferentItem* item_;
   TDeviceTreeModel& tree_;
+  TUserDialogs& dialogs_;
   std::vector<std::string> failures_;
 };
 

@@ -29,7 +29,7 @@ constexpr int32_t kSlotKinds[] = {kSlotChain, kSlotCom, kSlot40000, kSlotDrawer,
 
 std::string DisplayName(const THardNode& node) { return node.Descript ? node.Descript->FDispName : node.FileName; }
 
-void RefuseWith(const char* text) { ProgramDialogs().ShowMessage(TMessageKind::Error, Translate(text)); }
+void RefuseWith(TUserDialogs& dialogs, const char* text) { dialogs.ShowMessage(TMessageKind::Error, Translate(text)); }
 
 // The display names of the top-level modules of a configuration list.
 void AddTopModules(TCashConfList* list, TWModDescList& modules, std::vector<std::string>& names) {
@@ -42,8 +42,8 @@ void AddTopModules(TCashConfList* list, TWModDescList& modules, std::vector<std:
 
 }  // namespace
 
-TDeviceTreeModel::TDeviceTreeModel()
-    : modules_(std::make_unique<TWModDescList>()), config_(std::make_unique<THardConfig>()) {
+TDeviceTreeModel::TDeviceTreeModel(TUserDialogs& dialogs)
+    : modules_(std::make_unique<TWModDescList>()), config_(std::make_unique<THardConfig>()), dialogs_(dialogs) {
   modules_->Assign(GetWorkModDescList(true));
 }
 
@@ -225,11 +225,10 @@ bool TDeviceTreeModel::RunChange(const std::function<void()>& change) {
 }
 
 bool TDeviceTreeModel::ConfirmReplace(TWModDescript* d, THardNode* target) {
-  if (!ProgramDialogs().AskYesNo(
-          Format(Translate("Replace device '%s' with '%s'?"), {DisplayName(*target), d->FDispName})))
+  if (!dialogs_.AskYesNo(Format(Translate("Replace device '%s' with '%s'?"), {DisplayName(*target), d->FDispName})))
     return false;
   if (!target->HasPluggedModule()) return true;
-  RefuseWith("There are other devices connected to the device. Delete them first.");
+  RefuseWith(dialogs_, "There are other devices connected to the device. Delete them first.");
   return false;
 }
 
@@ -325,13 +324,13 @@ bool TDeviceTreeModel::Paste() {
 bool TDeviceTreeModel::Delete() {
   if (!CanDelete()) return false;
   THardNode* node = selected_;
-  if (!ProgramDialogs().AskYesNo(Format(Translate("Delete device '%s'?"), {DisplayName(*node)}))) return false;
+  if (!dialogs_.AskYesNo(Format(Translate("Delete device '%s'?"), {DisplayName(*node)}))) return false;
   if (node->HasPluggedModule()) {
-    RefuseWith("There are other devices connected to the device. Delete them first.");
+    RefuseWith(dialogs_, "There are other devices connected to the device. Delete them first.");
     return false;
   }
   if (ActiveLinkedDevice(*node)) {
-    RefuseWith("There are active logical devices linked to the device. Deactivate them first.");
+    RefuseWith(dialogs_, "There are active logical devices linked to the device. Deactivate them first.");
     return false;
   }
   return RunChange([&] { config_->RemoveModule(node); });

@@ -19,6 +19,7 @@ namespace vq {
 
 class TCoreDragContainer;
 class TReferentItem;
+class TUserDialogs;
 
 // Slot icons 0 to 5 by slot kind; 6 for an unknown module.
 inline constexpr int32_t kUnknownModuleIcon = 6;
@@ -35,8 +36,9 @@ struct TDeviceTreeEvents {
 
 class TDeviceTreeModel {
  public:
-  // Takes a copy of the program's module list (fetched when still empty).
-  TDeviceTreeModel();
+  // Takes a copy of the program's module list (fetched when still empty);
+  // dialogs confirm replacing and deleting and tell refusals.
+  explicit TDeviceTreeModel(TUserDialogs& dialogs);
   ~TDeviceTreeModel();
   TDeviceTreeModel(const TDeviceTreeModel&) = delete;
   TDeviceTreeModel& operator=(const TDeviceTreeModel&) = delete;
@@ -144,6 +146,7 @@ class TDeviceTreeModel {
   std::string dropRestriction_;
   int32_t referenceGroup_ = 0;
   std::vector<std::string> referenceModules_;
+  TUserDialogs& dialogs_;
 };
 
 }  // namespace vq

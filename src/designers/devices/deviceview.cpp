@@ -162,7 +162,7 @@ class TDeviceTreeGrid : public QWidget {
 };
 
 TfmDrivers::TfmDrivers(QWidget* parent)
-    : QWidget(parent), ownModel_(std::make_unique<TDeviceTreeModel>()), model_(ownModel_.get()) {
+    : QWidget(parent), ownModel_(std::make_unique<TDeviceTreeModel>(ProgramDialogs())), model_(ownModel_.get()) {
   Build();
 }
 

@@ -417,6 +417,7 @@ bool TfmHallPlan::eventFilter(QObject* watched, QEvent* event) {
 void TfmHallPlan::closeEvent(QCloseEvent* event) {
   if (design_->Modified()) {
     switch (AskYesNoCancel(
+        ProgramDialogs(),
         Translate("Do you want to save changes made to the current hall plan before closing the editor?"))) {
       case kAnswerYes:
         if (!design_->SavePlan()) {

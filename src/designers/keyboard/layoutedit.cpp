@@ -100,21 +100,22 @@ TReferentItem* DefaultChooseObject(bool kitchen) {
 
 }  // namespace
 
-int AskYesNoCancel(const std::string& question) {
+int AskYesNoCancel(TUserDialogs& dialogs, const std::string& question) {
   TChoice choice;
   choice.Question = question;
   // The buttons in the order of the answers.
   choice.Buttons = {Translate("&Yes"), Translate("&No"), Translate("Cancel")};
   choice.Default = kAnswerYes;
   choice.Cancel = kAnswerCancel;
-  const int button = ProgramDialogs().AskChoice(choice);
+  const int button = dialogs.AskChoice(choice);
   return button == kAnswerYes || button == kAnswerNo ? button : kAnswerCancel;
 }
 
-TKbdLayoutEditor::TKbdLayoutEditor(std::string startFolder, TWModDescList* descriptions)
+TKbdLayoutEditor::TKbdLayoutEditor(std::string startFolder, TWModDescList* descriptions, TUserDialogs& dialogs)
     : startFolder_(std::move(startFolder)),
       descriptions_(std::make_unique<TWModDescList>()),
-      working_(std::make_unique<TKbdLayout>()) {
+      working_(std::make_unique<TKbdLayout>()),
+      dialogs_(dialogs) {
   if (descriptions != nullptr) descriptions_->Assign(descriptions);
   ChooseObject = &DefaultChooseObject;
   panel_.SetFactor(2);
@@ -400,7 +401,7 @@ void TKbdLayoutEditor::RemoveAssignment() {
 }
 
 void TKbdLayoutEditor::ClearKeyboard() {
-  if (!ProgramDialogs().AskYesNo(Translate("Are you sure you want to clear the keyboard?"))) return;
+  if (!dialogs_.AskYesNo(Translate("Are you sure you want to clear the keyboard?"))) return;
   modified_ = true;
   TvqKbdItem* selected = panel_.Selected();
   panel_.SetSelectedQuietly(nullptr);
@@ -492,11 +493,11 @@ bool TKbdLayoutEditor::SaveUndo(bool undo) {
   } catch (const Exception& e) {
     if (OnBringToFront) OnBringToFront();
     if (!undo) {
-      if (ProgramDialogs().AskYesNo(e.Message() + "\n" + Translate("Undo changes and continue?"))) {
+      if (dialogs_.AskYesNo(e.Message() + "\n" + Translate("Undo changes and continue?"))) {
         reloading_ = false;
         SaveUndo(true);
       }
-    } else if (ProgramDialogs().AskYesNo(e.Message() + "\n" + Translate("Can not continue. Exit program?"))) {
+    } else if (dialogs_.AskYesNo(e.Message() + "\n" + Translate("Can not continue. Exit program?"))) {
       RequestApplicationCloseHook();
     }
     return false;
@@ -506,7 +507,8 @@ bool TKbdLayoutEditor::SaveUndo(bool undo) {
 bool TKbdLayoutEditor::CloseQuery() {
   if (!modified_ || ApplicationClosingHook()) return true;
   if (OnBringToFront) OnBringToFront();
-  const int answer = AskYesNoCancel(Translate("Current layout was modified. Do you want to save changes before exit?"));
+  const int answer =
+      AskYesNoCancel(dialogs_, Translate("Current layout was modified. Do you want to save changes before exit?"));
   if (answer == kAnswerCancel) return false;
   if (answer == kAnswerNo) return true;
   return SaveUndo(false);
@@ -519,8 +521,7 @@ void TKbdLayoutEditor::LayoutChanged(const TNotifyArgs& args) {
   // A lock or a re-read announces the item too; only new values are a change.
   if (ObjectToNetString(layout_) == takenImage_) return;
   if (OnBringToFront) OnBringToFront();
-  if (!ProgramDialogs().AskYesNo(Translate("Current layout was changed by other user. Do you want to reload it?")))
-    return;
+  if (!dialogs_.AskYesNo(Translate("Current layout was changed by other user. Do you want to reload it?"))) return;
   modified_ = true;
   SaveUndo(true);
 }
@@ -581,9 +582,9 @@ void TKbdLayoutEditor::LoadKeysFromFile(const std::string& fileName) {
     }
   }
   if (cleared)
-    ProgramDialogs().ShowMessage(TMessageKind::Warning,
-                                 Translate("Some keys on layout have invalid object or alt. object field. Invalid "
-                                           "field values will be cleared."));
+    dialogs_.ShowMessage(TMessageKind::Warning,
+                         Translate("Some keys on layout have invalid object or alt. object field. Invalid "
+                                   "field values will be cleared."));
   RefreshAllKeys();
 }
 

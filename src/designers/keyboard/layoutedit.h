@@ -24,19 +24,21 @@ class TKBDType;
 class TReferentItem;
 class TWModDescList;
 class TObject;
+class TUserDialogs;
 
 extern tErrorDescr eKbdLayoutFileError;  // 710
 
 // A question with Yes, No and Cancel, a choice of the program's dialogs; the
 // answer is one of these (Cancel when nobody attends).
 enum { kAnswerYes, kAnswerNo, kAnswerCancel };
-int AskYesNoCancel(const std::string& question);
+int AskYesNoCancel(TUserDialogs& dialogs, const std::string& question);
 
 class TKbdLayoutEditor {
  public:
   // startFolder holds "KBDDLL"; descriptions are the known work modules
-  // (copied; null: none known).
-  TKbdLayoutEditor(std::string startFolder, TWModDescList* descriptions);
+  // (copied; null: none known); dialogs ask before clearing, saving and
+  // reloading.
+  TKbdLayoutEditor(std::string startFolder, TWModDescList* descriptions, TUserDialogs& dialogs);
   ~TKbdLayoutEditor();
   TKbdLayoutEditor(const TKbdLayoutEditor&) = delete;
   TKbdLayoutEditor& operator=(const TKbdLayoutEditor&) = delete;
@@ -159,6 +161,7 @@ class TKbdLayoutEditor {
   std::string caption_;
   // The layout item's values as the working copy last took or saved them.
   std::string takenImage_;
+  TUserDialogs& dialogs_;
 };
 
 }  // namespace vq

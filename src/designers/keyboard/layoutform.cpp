@@ -152,7 +152,7 @@ VQ_END_CLASS
 
 TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
     : TMdiForm(parent),
-      editor_(std::make_unique<TKbdLayoutEditor>(startFolder, GetWorkModDescList(false))),
+      editor_(std::make_unique<TKbdLayoutEditor>(startFolder, GetWorkModDescList(false), ProgramDialogs())),
       inspector_(std::make_unique<TvqInspectorModel>()) {
   setObjectName("fmLayout");
   OpenWindows().push_back(this);

@@ -204,8 +204,8 @@ std::string TMaketSession::SystemText() {
 
 // --- the design
 
-TMaketDesign::TMaketDesign(TMaketSession& session, TPDListModel& view, TObjInspModel& inspector)
-    : session_(session), view_(view), inspector_(inspector) {
+TMaketDesign::TMaketDesign(TMaketSession& session, TPDListModel& view, TObjInspModel& inspector, TUserDialogs& dialogs)
+    : session_(session), view_(view), inspector_(inspector), dialogs_(dialogs) {
   SetDefaultPDPalette();
   inspector_.SetPageView(&view_);
   view_.OnPlaceControl = [this](const TPDRect& rect, bool& accept) { accept = PlaceNewObject(rect); };
@@ -303,7 +303,7 @@ void TMaketDesign::InsertPage() {
 
 void TMaketDesign::DeletePage() {
   if (!CanDeletePage()) return;
-  if (!ProgramDialogs().AskYesNo(Translate("Are you sure you want to delete current page?"))) return;
+  if (!dialogs_.AskYesNo(Translate("Are you sure you want to delete current page?"))) return;
   const int index = ActiveTab();
   SelectObject(nullptr);
   TPDDocument* page = CurrentPage();
@@ -424,8 +424,7 @@ bool TMaketDesign::CanDelete() const {
 
 void TMaketDesign::DeleteObject(TPDObject* object) {
   if (readOnly_ || object == nullptr || ObjectAs<TPDDocument>(object) != nullptr) return;
-  if (!ProgramDialogs().AskYesNo(
-          Format(Translate("Are you sure you want to delete item \"%s\"?"), {TVarRec(object->Name())})))
+  if (!dialogs_.AskYesNo(Format(Translate("Are you sure you want to delete item \"%s\"?"), {TVarRec(object->Name())})))
     return;
   TPDContainer* parent = object->Parent();
   selected_ = nullptr;

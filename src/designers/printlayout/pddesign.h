@@ -28,6 +28,8 @@ class QToolButton;
 
 namespace vq {
 
+class TUserDialogs;
+
 class TMaket;
 class TObjInsp;
 class TObjInspModel;
@@ -108,7 +110,8 @@ class TMaketDesign {
  public:
   enum TCreateMode { cmEdit, cmMemo, cmBand };
 
-  TMaketDesign(TMaketSession& session, TPDListModel& view, TObjInspModel& inspector);
+  // dialogs confirm deleting pages and objects.
+  TMaketDesign(TMaketSession& session, TPDListModel& view, TObjInspModel& inspector, TUserDialogs& dialogs);
   ~TMaketDesign();
 
   TPDReport& Report() { return session_.Report(); }
@@ -216,6 +219,7 @@ class TMaketDesign {
   TMaketSession& session_;
   TPDListModel& view_;
   TObjInspModel& inspector_;
+  TUserDialogs& dialogs_;
   TPDObject* selected_ = nullptr;
   TCreateMode mode_ = cmEdit;
   bool modified_ = false;

@@ -177,7 +177,7 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
   statusBar()->addWidget(statusCell_);
   statusBar()->addWidget(statusHint_, 1);
 
-  design_ = std::make_unique<TMaketDesign>(session_, pageView_->Model(), inspector_->Model());
+  design_ = std::make_unique<TMaketDesign>(session_, pageView_->Model(), inspector_->Model(), ProgramDialogs());
   ActivePDInspector() = new TDesignerRebuilds(*inspector_);
   pageView_->Model().OnMouseMove = [this](int32_t column, int32_t row) {
     statusCell_->setText(QString("%1x%2").arg(column).arg(row));

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

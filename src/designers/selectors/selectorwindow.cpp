@@ -34,11 +34,11 @@
 #include "designers/selectors/selectoropen.h"
 #include "domain/halls/selectors.h"
 #include "inspector/settings/inspsettingsview.h"
-#include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "refedit/transfer/clipboard.h"
 #include "refedit/transfer/dragview.h"
 #include "rtl/classes.h"
+#include "rtl/clock.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
 #include "ui/mdiform.h"
@@ -377,7 +377,7 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   palette_->Panel()->AfterConnectObject = MethodOf<&TPaletteEvents::AfterConnect>(paletteEvents_.get());
 
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
-  design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(question); };
+  design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(ProgramDialogs(), question); };
   design_->ShowError = [](const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); };
   design_->OnPagesChanged = [this] { UpdatePages(); };
   design_->OnPaletteChanged = [this] { UpdatePalette(); };

@@ -22,6 +22,7 @@
 #include "refs/items/linktypes.h"
 #include "rtl/datetime.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -376,6 +377,9 @@ class TCubeDialects : public TReferentCollection {
 
 // The ident of the report server the program works with; -1 before login.
 inline Hook<int32_t()> ConnectedServerIdentHook{[] { return -1; }};
+// Without it every cube status shows whatever the server.
+inline const TRequiredHook kConnectedServerIdentRequired{"ConnectedServerIdentHook", ConnectedServerIdentHook,
+                                                         TRequiredOf::AttendedPrograms};
 
 // The next build time after lastTry for a periodicity and a fixed hour
 // (255: none); 0 for cpNever, cpNewData and cpOnDemand.

@@ -8,6 +8,7 @@
 #include "domain/staff/access.h"
 #include "domain/staff/employees.h"
 #include "inspector/base/propreg.h"
+#include "kernel/programcontext.h"
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -70,7 +71,7 @@ void TLoginInfoEdit::Edit(bool) {
     ScopeExit restore([] { QApplication::restoreOverrideCursor(); });
     PrepareLoginEdit(employee, model, helper);
   }
-  RunLoginEditHook(model);
+  ProgramDialogs().RunModal(&RunLoginEdit, model);
   RaisePropertyUnchanged();
 }
 

@@ -10,6 +10,7 @@
 
 #include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -24,9 +25,9 @@ inline constexpr int32_t kPrivCardCodes = 92;
 // the server ("N/A" when it can not be read), the password shown as set,
 // the fields enabled by the user's privileges; helper commits to employee.
 void PrepareLoginEdit(TEmployee* employee, TLoginEditModel& model, TLoginInfoUpdateHelper& helper);
-// Runs the dialog modally; true when it was confirmed. The default shows TfmLoginEdit.
+// Shows TfmLoginEdit modally; true when it was confirmed. The row runs it
+// through the program's dialogs (RunModal), which a test or station scripts.
 bool RunLoginEdit(TLoginEditModel& model);
-inline Hook<bool(TLoginEditModel& model)> RunLoginEditHook{&RunLoginEdit};
 
 class TLoginInfoEdit : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TLoginInfoEdit, TvqStringProperty);
@@ -48,6 +49,9 @@ class TUserNameWithSIDProperty : public TvqStringProperty {
   std::string SystemName;  // empty: this system
 };
 inline Hook<void(const std::string& sid)> UserSidMessageHook{[](const std::string&) {}};
+// Without it the SID is never seen.
+inline const TRequiredHook kUserSidMessageRequired{"UserSidMessageHook", UserSidMessageHook,
+                                                   TRequiredOf::AttendedPrograms};
 
 // The employee's account name (AuthUserName), in the domain of system
 // parameter 239; the SID goes to the server as the employee's "USersSID".

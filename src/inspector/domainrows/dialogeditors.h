@@ -16,6 +16,7 @@
 #include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -75,6 +76,9 @@ std::string OLAPDesignerResourceLibrary();
 bool DefaultEditCommonScript(TVQ7PasScript* script);
 bool ScriptEditorNotAvailable(TVQ7PasScript* script);
 inline Hook<bool(TVQ7PasScript* script)> EditCommonScriptHook{&ScriptEditorNotAvailable};
+// Its default only says the script editor is not there.
+inline const TRequiredHook kEditCommonScriptRequired{"EditCommonScriptHook", EditCommonScriptHook,
+                                                     TRequiredOf::AttendedPrograms};
 
 // The data-source text the server builds for a layout's document (empty:
 // the document has none).

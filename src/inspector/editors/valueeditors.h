@@ -11,6 +11,7 @@
 #include "inspector/editors/scalareditors.h"
 #include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -44,6 +45,9 @@ class TNetworkNameProperty : public TvqStringProperty {
   void internalSetValue(const std::string& value) override;
 };
 inline Hook<void(const std::string& text)> NetworkNameNoticeHook{[](const std::string&) {}};
+// Without it the notice is never seen.
+inline const TRequiredHook kNetworkNameNoticeRequired{"NetworkNameNoticeHook", NetworkNameNoticeHook,
+                                                      TRequiredOf::AttendedPrograms};
 
 // The Name or AltName of an item. For an item already stored, system
 // parameter 80 says what a typed name does: 0 renames, 1 makes a copy of

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "inspector/links/domainlinks.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -21,6 +22,9 @@ struct TTradeGroupFilterContext {
   int32_t Restaurant = kFilterRuleExemptRestaurant;
 };
 inline Hook<TTradeGroupFilterContext()> TradeGroupFilterContextHook{[] { return TTradeGroupFilterContext{}; }};
+// The default (restaurant 2) switches the secret trade groups' rule off.
+inline const TRequiredHook kTradeGroupFilterContextRequired{"TradeGroupFilterContextHook", TradeGroupFilterContextHook,
+                                                            TRequiredOf::AttendedPrograms};
 
 // Whether usage filters (kind 2) hide the group from that restaurant.
 bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant);

@@ -164,7 +164,7 @@ std::unique_ptr<TSettingsItem> EditSettingsItem(std::unique_ptr<TSettingsItem> i
   {
     TSettingsFormModel model(*item, storageFile);
     model.RestoreValues();
-    ok = RunSettingsDialogHook(model);
+    ok = ProgramDialogs().RunModal(&DefaultRunSettingsDialog, model);
     model.Close(ok);
   }
   if (!ok || (flags & sfFreeAfterOk)) return nullptr;

@@ -123,10 +123,9 @@ class TSettingsFormModel {
   int closeRequested_ = -1;
 };
 
-// Shows an item: the dialog runs over the model and answers OK or Cancel.
-// The program shows the Qt dialog; tests answer through the model.
+// Shows an item: the Qt dialog runs over the model and answers OK or Cancel.
+// It runs through the program's dialogs (RunModal): tests answer through the model.
 bool DefaultRunSettingsDialog(TSettingsFormModel& model);
-inline Hook<bool(TSettingsFormModel& model)> RunSettingsDialogHook{&DefaultRunSettingsDialog};
 
 // Makes an item with args, stores flags and shows it: the item after OK;
 // null after Cancel, and after OK with sfFreeAfterOk (the item did its work).

@@ -8,6 +8,7 @@
 
 #include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -23,6 +24,9 @@ std::string XsdColourText(std::int64_t colour);
 // program's colour scheme gives it. The default keeps the low 24 bits.
 inline Hook<std::uint32_t(std::uint32_t colour)> SystemColourToRGBHook{
     [](std::uint32_t colour) { return colour & 0xFFFFFFu; }};
+// Its default keeps a system colour's bits.
+inline const TRequiredHook kSystemColourToRGBRequired{"SystemColourToRGBHook", SystemColourToRGBHook,
+                                                      TRequiredOf::AttendedPrograms};
 
 class TXSDvqColourEditor : public TvqColorProperty {
   VQ_PROPERTY_EDITOR(TXSDvqColourEditor, TvqColorProperty);

@@ -12,6 +12,7 @@
 
 #include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -28,6 +29,9 @@ TCubeValuesTable DefaultLoadCubeValues(int32_t cubeIdent, const std::string& con
 // A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<TCubeValuesTable(int32_t cubeIdent, const std::string& connection)> LoadCubeValuesHook{
     &DefaultLoadCubeValues};
+// Its default only logs.
+inline const TRequiredHook kLoadCubeValuesRequired{"LoadCubeValuesHook", LoadCubeValuesHook,
+                                                   TRequiredOf::AttendedPrograms};
 
 // Whether text is a GUID ({8-4-4-4-12} hexadecimal, braces optional).
 bool IsGUIDText(const std::string& text);

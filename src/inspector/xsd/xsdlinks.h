@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 #include "inspector/editors/stdeditors.h"
 #include "inspector/links/linkprop.h"
@@ -95,6 +96,9 @@ bool DefaultXsdItemListForm(const std::string& caption, const std::vector<int32_
                             std::vector<TReferentItem*>& items);
 inline Hook<bool(const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items)>
     XsdItemListFormHook{&DefaultXsdItemListForm};
+// Its default only logs.
+inline const TRequiredHook kXsdItemListFormRequired{"XsdItemListFormHook", XsdItemListFormHook,
+                                                    TRequiredOf::AttendedPrograms};
 
 void RegisterXsdLinkEditors();
 

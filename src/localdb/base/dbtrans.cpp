@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "kernel/clockwait.h"
 #include "kernel/taskkernel.h"
+#include "rtl/clockwait.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -11,12 +11,12 @@
 
 #include "core/data/fileutils.h"
 #include "core/system/errors.h"
-#include "kernel/clock.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/server/refhandlers.h"
 #include "refs/storage/itemblobs.h"
 #include "refs/storage/pendingblobs.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/crc32fold.h"
 #include "localdb/caches/filecache_p.h"
@@ -19,6 +18,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/storage/coldatacache.h"
 #include "refs/sync/refremote.h"
+#include "rtl/clock.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

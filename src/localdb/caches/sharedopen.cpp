@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 
 namespace vq {
 

@@ -5,7 +5,6 @@
 
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
 #include "localdb/base/dbtrans.h"
 #include "localdb/refsql/propconv.h"
 #include "localdb/refsql/sqlcolrw.h"
@@ -16,6 +15,7 @@
 #include "refs/items/referrors.h"
 #include "refs/items/specialitems.h"
 #include "refs/sync/netsecrets.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"

@@ -7,7 +7,6 @@
 
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
 #include "localdb/refsql/propconv.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -15,6 +14,7 @@
 #include "refs/items/specialitems.h"
 #include "refs/items/storedscope.h"
 #include "refs/storage/itemsaveload.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/unicode.h"

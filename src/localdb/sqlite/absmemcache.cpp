@@ -7,10 +7,10 @@
 #include <set>
 
 #include "core/system/errors.h"
-#include "kernel/clockwait.h"
 #include "localdb/base/dataset.h"
 #include "localdb/sqlite/absengine_p.h"
 #include "localdb/sqlite/sqlitelib.h"
+#include "rtl/clockwait.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 

@@ -63,12 +63,15 @@ std::string Step(int32_t table, uint8_t number) {
   return std::string{char(table & 0xFF), char((table >> 8) & 0xFF), char(number)};
 }
 
-void ShowError(const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); }
+void ShowError(TUserDialogs& dialogs, const std::string& text) { dialogs.ShowMessage(TMessageKind::Error, text); }
 
 }  // namespace
 
-TCubeFieldsEditor::TCubeFieldsEditor(Tvq7OlapCube* cube)
-    : cube_(cube), fields_(std::make_unique<Tvq7OlapCubeFields>()), comps_(std::make_unique<TCompRecPool>()) {
+TCubeFieldsEditor::TCubeFieldsEditor(Tvq7OlapCube* cube, TUserDialogs& dialogs)
+    : cube_(cube),
+      fields_(std::make_unique<Tvq7OlapCubeFields>()),
+      comps_(std::make_unique<TCompRecPool>()),
+      dialogs_(dialogs) {
   struct_.CaptionMaster = Translate("Structure");
   struct_.CaptionDetail = Translate("Fields");
   struct_.SetUseGroups(true);
@@ -295,7 +298,7 @@ void TCubeFieldsEditor::ChangeDetailState(TMDNode* node, bool newChecked, bool& 
   allow = true;
   if (newChecked && existing == nullptr && !path.empty()) {
     if (rec->ExtendedField && !rec->ExtendedField->FMessage.empty() &&
-        !ProgramDialogs().AskYesNo(Format(Translate(rec->ExtendedField->FMessage), {rec->Caption}))) {
+        !dialogs_.AskYesNo(Format(Translate(rec->ExtendedField->FMessage), {rec->Caption}))) {
       allow = false;
       return;
     }
@@ -339,8 +342,8 @@ Tvq7OlapCubeField* TCubeFieldsEditor::CreateCubeField(const std::string& path, t
 
 bool TCubeFieldsEditor::RemoveCubeField(Tvq7OlapCubeField* field, bool ask) {
   if (field == nullptr) return false;
-  if (ask && !ProgramDialogs().AskYesNo(
-                 Format(Translate("Are you sure you want to remove Field '%s'?"), {field->GetUserName()})))
+  if (ask &&
+      !dialogs_.AskYesNo(Format(Translate("Are you sure you want to remove Field '%s'?"), {field->GetUserName()})))
     return false;
   const bool wasInspected = inspected_ == field;
   Unplace(field);
@@ -350,7 +353,7 @@ bool TCubeFieldsEditor::RemoveCubeField(Tvq7OlapCubeField* field, bool ask) {
   } catch (const Exception& e) {
     if (wasInspected) inspected_ = field;
     PlaceButton(field);
-    ShowError(e.Message());
+    ShowError(dialogs_, e.Message());
     return false;
   }
   return true;
@@ -498,7 +501,7 @@ bool TCubeFieldsEditor::ValidateField(Tvq7OlapCubeField* field) {
     const auto* raised = dynamic_cast<const ProcessErrorException*>(&e);
     failedProperty_ = ErrorPropertyHook(raised ? raised->GetErrorCode() : 0);
     if (!failedProperty_.empty() && OnFocusProperty) OnFocusProperty(failedProperty_);
-    ShowError(e.Message());
+    ShowError(dialogs_, e.Message());
     return false;
   }
 }
@@ -522,7 +525,7 @@ bool TCubeFieldsEditor::CloseQuery(bool ok) {
   try {
     fields_->CheckStructure();
   } catch (const Exception& e) {
-    ShowError(e.Message());
+    ShowError(dialogs_, e.Message());
     return false;
   }
   return true;
@@ -608,8 +611,8 @@ void TCubeFieldsEditor::Drop(Tvq7OlapCubeField* source, tdDimAxis zone, Tvq7Olap
 
 void TCubeFieldsEditor::ClickButton(Tvq7OlapCubeField* field) {
   if (SelectFieldNode(field) || checkFailed_) return;
-  if (ProgramDialogs().AskYesNo(Format(
-          Translate("Field '%s' not found in structure. Do you want to remove it from cube?"), {field->GetUserName()})))
+  if (dialogs_.AskYesNo(Format(Translate("Field '%s' not found in structure. Do you want to remove it from cube?"),
+                               {field->GetUserName()})))
     posted_.emplace_back(field, false);
 }
 

@@ -18,6 +18,8 @@
 
 namespace vq {
 
+class TUserDialogs;
+
 class TCompRec;
 class TCompRecPool;
 class TFieldRec;
@@ -39,7 +41,8 @@ inline constexpr int kDragThreshold = 2;
 class TCubeFieldsEditor {
  public:
   // Works on a copy of the cube's fields (the copies keep the name token).
-  explicit TCubeFieldsEditor(Tvq7OlapCube* cube);
+  // dialogs ask before a field goes and show what a change refused.
+  TCubeFieldsEditor(Tvq7OlapCube* cube, TUserDialogs& dialogs);
   ~TCubeFieldsEditor();
   TCubeFieldsEditor(const TCubeFieldsEditor&) = delete;
   TCubeFieldsEditor& operator=(const TCubeFieldsEditor&) = delete;
@@ -159,6 +162,7 @@ class TCubeFieldsEditor {
   bool checkFailed_ = false;
   std::string failedProperty_;
   bool selectingFailed_ = false;
+  TUserDialogs& dialogs_;
 };
 
 // The keyboard language a cube field's property is typed in (1 the main

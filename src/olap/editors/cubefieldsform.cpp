@@ -447,7 +447,7 @@ class TCubeFieldsDialog final : public QDialog {
 }  // namespace
 
 bool ShowCubeFields(Tvq7OlapCube* cube) {
-  TCubeFieldsEditor editor(cube);
+  TCubeFieldsEditor editor(cube, ProgramDialogs());
   TCubeFieldsDialog dialog(editor);
   if (dialog.exec() != QDialog::Accepted) return false;
   editor.Accept();

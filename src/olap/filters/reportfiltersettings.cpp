@@ -2,6 +2,7 @@
 
 #include "core/text/localize.h"
 #include "inspector/base/propedit.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubeconsts.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/filters/filteritems.h"
@@ -155,7 +156,7 @@ bool EditReportFilterSettings(TFilterItems& items) {
   settings.AfterConstruction();
   settings.SetArgs({TVarRec(static_cast<TObject*>(&items))});
   TSettingsFormModel model(settings, "");
-  return RunSettingsDialogHook(model);
+  return ProgramDialogs().RunModal(&DefaultRunSettingsDialog, model);
 }
 
 // --- the rows

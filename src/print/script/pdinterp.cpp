@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "print/pddb.h"
 #include "print/pdtrans.h"
 #include "print/script/pdlayoutimport.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/objecthandles.h"
 #include "rtl/scopeguard.h"

@@ -521,7 +521,7 @@ bool ShowItemHistory(TObject* object) {
   form.Model().SetItem(item);
   form.Model().SetHistory(history);
   form.Reload();
-  RunHistoryViewerHook(form);
+  ProgramDialogs().RunModal(&RunHistoryViewer, form);
   return true;
 }
 

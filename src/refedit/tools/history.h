@@ -150,9 +150,8 @@ class TfmHistoryRB : public TvqUnicodeForm {
 // Fetches the item's history from its collection's server ("RefGetItemHistory",
 // collection number and ident); a refused call raises.
 void FetchItemHistory(TReferentItem* item, TItemHistory& history);
-// Runs the viewer modally; the default shows the dialog.
+// Shows the viewer modally; it runs through the program's dialogs (RunModal).
 void RunHistoryViewer(TfmHistory& form);
-inline Hook<void(TfmHistory& form)> RunHistoryViewerHook{&RunHistoryViewer};
 // Runs the rollback preview modally; the default shows the dialog.
 void RunHistoryRollback(TfmHistoryRB& form);
 

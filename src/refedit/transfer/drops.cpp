@@ -1,7 +1,7 @@
 #include "refedit/transfer/drops.h"
 
 #include "core/text/localize.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 
 namespace vq {

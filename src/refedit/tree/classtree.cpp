@@ -4,7 +4,7 @@
 
 #include "core/text/localize.h"
 #include "core/text/strlstut.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 
 namespace vq {
 

@@ -1,7 +1,7 @@
 #include "refedit/window/notifyqueue.h"
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "rtl/clock.h"
 
 namespace vq {
 namespace {

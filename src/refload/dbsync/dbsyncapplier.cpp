@@ -9,8 +9,6 @@
 
 #include "core/system/errors.h"
 #include "core/system/notifications.h"
-#include "kernel/clock.h"
-#include "kernel/clockwait.h"
 #include "localdb/base/dbintf.h"
 #include "localdb/base/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
@@ -21,6 +19,8 @@
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
+#include "rtl/clock.h"
+#include "rtl/clockwait.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
-#include "kernel/clockwait.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
 #include "refload/dbsync/dbsyncwebdav.h"
+#include "rtl/clock.h"
+#include "rtl/clockwait.h"
 #include "rtl/format.h"
 
 namespace vq {

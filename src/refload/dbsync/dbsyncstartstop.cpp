@@ -12,7 +12,6 @@
 
 #include "core/system/errors.h"
 #include "core/system/notifications.h"
-#include "kernel/clockwait.h"
 #include "localdb/base/dbintf.h"
 #include "localdb/qdb/qdbcopylog.h"
 #include "refload/dbsync/dbsyncapplier.h"
@@ -22,6 +21,7 @@
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/dbsyncwebdav.h"
+#include "rtl/clockwait.h"
 #include "rtl/format.h"
 #include "rtl/processstate.h"
 #include "rtl/scopeguard.h"

@@ -6,7 +6,6 @@
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
 #include "core/text/localize.h"
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referrors.h"
@@ -16,6 +15,7 @@
 #include "refs/storage/itemsaveload.h"
 #include "refs/streams/netreader.h"
 #include "refs/sync/transactions.h"
+#include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 

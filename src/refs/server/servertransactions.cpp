@@ -7,7 +7,6 @@
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
 #include "core/system/tracecheck.h"
-#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
@@ -24,6 +23,7 @@
 #include "refs/sync/netsecrets.h"
 #include "refs/sync/transactions.h"
 #include "rtl/classes.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

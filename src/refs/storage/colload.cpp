@@ -7,7 +7,6 @@
 
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referrors.h"
@@ -19,6 +18,7 @@
 #include "refs/streams/netreader.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/synchronizer.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

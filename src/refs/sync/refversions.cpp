@@ -3,12 +3,12 @@
 
 #include "core/system/errors.h"
 #include "core/system/tasks.h"
-#include "kernel/clock.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/servertransactions.h"
 #include "refs/storage/itemsaveload.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

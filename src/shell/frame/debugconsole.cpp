@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "kernel/clock.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -24,7 +24,6 @@
 #include "refs/server/refserver.h"
 #include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
-#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
@@ -34,8 +33,6 @@
 namespace vq {
 
 namespace {
-// The login starts the DB-sync session whose stop action may restart the program.
-const TRequiredHook kDBSyncRestartProgramRequired{"DBSyncRestartProgramHook", DBSyncRestartProgramHook};
 
 std::string WithSeparator(std::string path) {
   for (char& c : path)

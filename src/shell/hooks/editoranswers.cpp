@@ -46,7 +46,6 @@
 #include "refs/server/serverfuncs.h"
 #include "refs/sync/logindigest.h"
 #include "rtl/format.h"
-#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 #include "shell/frame/currentrest.h"
@@ -361,16 +360,6 @@ void TLinkPropCallBack::CheckLinkListing(TObject* object, const std::string& nam
 }
 
 namespace {
-// The default (restaurant 2) switches the secret trade groups' rule off.
-const TRequiredHook kTradeGroupFilterContextRequired{"TradeGroupFilterContextHook", TradeGroupFilterContextHook};
-// Without them a notice is never seen, every cube status shows whatever the
-// server, and no property group gets its caption.
-const TRequiredHook kNetworkNameNoticeRequired{"NetworkNameNoticeHook", NetworkNameNoticeHook};
-const TRequiredHook kUserSidMessageRequired{"UserSidMessageHook", UserSidMessageHook};
-const TRequiredHook kConnectedServerIdentRequired{"ConnectedServerIdentHook", ConnectedServerIdentHook};
-const TRequiredHook kPropertyCaptionRequired{"PropertyCaptionHook", PropertyCaptionHook};
-// Its default only says the script editor is not there.
-const TRequiredHook kEditCommonScriptRequired{"EditCommonScriptHook", EditCommonScriptHook};
 
 std::unique_ptr<TLinkPropCallBack>& CallBackSlot() {
   static std::unique_ptr<TLinkPropCallBack> slot;

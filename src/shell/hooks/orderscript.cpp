@@ -4,7 +4,6 @@
 
 #include "check/cashmid.h"
 #include "check/orders.h"
-#include "rtl/requiredhook.h"
 #include "script/scripttypes.h"
 
 namespace vq {
@@ -35,9 +34,6 @@ std::shared_ptr<script::TVisitOrderProps> CurrentOrderScriptCopy() {
   }
   return copy;
 }
-
-// Without it a script never sees the order the manager works on.
-const TRequiredHook kCurrentVisitOrderPropsRequired{"CurrentVisitOrderPropsHook", script::CurrentVisitOrderPropsHook};
 }  // namespace
 
 void InstallCurrentOrderForScripts() { script::CurrentVisitOrderPropsHook.Set(&CurrentOrderScriptCopy); }

@@ -25,7 +25,6 @@
 #include "print/script/qrscript.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "rtl/requiredhook.h"
 #include "script/hostinterface.h"
 #include "shell/frame/currentrest.h"
 #include "ui/dialogs.h"
@@ -46,12 +45,6 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
   TParameter* p = GetParameter(ident);
   return p ? std::optional<int32_t>(p->GetShortValue()) : std::nullopt;
 }
-
-// Without them a damaged layout loads empty without a word, a Vietnamese
-// memo prints the data code page's bytes and check-table fields have no captions.
-const TRequiredHook kLayoutLoadErrorRequired{"LayoutLoadErrorHook", LayoutLoadErrorHook};
-const TRequiredHook kMemoOutputTextRequired{"MemoOutputTextHook", MemoOutputTextHook};
-const TRequiredHook kCheckTablesRequired{"CheckTablesHook", CheckTablesHook};
 
 }  // namespace
 

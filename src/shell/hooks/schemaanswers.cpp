@@ -10,7 +10,6 @@
 #include "olap/cube/memorytable.h"
 #include "refedit/forms/anyitems.h"
 #include "refs/sync/refremote.h"
-#include "rtl/requiredhook.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/colourrgb.h"
@@ -18,10 +17,6 @@
 namespace vq {
 
 namespace {
-// Their defaults only log, or keep a system colour's bits.
-const TRequiredHook kXsdItemListFormRequired{"XsdItemListFormHook", XsdItemListFormHook};
-const TRequiredHook kSystemColourToRGBRequired{"SystemColourToRGBHook", SystemColourToRGBHook};
-const TRequiredHook kLoadCubeValuesRequired{"LoadCubeValuesHook", LoadCubeValuesHook};
 constexpr uint32_t kCubeValuesTimeout = 300000;
 }  // namespace
 

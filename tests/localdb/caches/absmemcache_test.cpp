@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "abs_driver.h"
-#include "kernel/clock.h"
 #include "localdb/sqlite/absmemcache.h"
 #include "localdb/sqlite/vqdatabaseabs.h"
+#include "rtl/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "support/localdb_fixture.h"
@@ -18,14 +18,8 @@ namespace {
 
 class AbsMemCacheTest : public ::testing::Test {
  protected:
-  AbsMemCacheTest() {
-    SetNowSource([this] { return now_; });
-  }
-  ~AbsMemCacheTest() override {
-    SetNowSource({});
-    Abs().freeVQDataBase("main");
-  }
-  void At(int hour, int minute, int second) { now_ = EncodeDateTime(2026, 12, 14, hour, minute, second, 0); }
+  ~AbsMemCacheTest() override { Abs().freeVQDataBase("main"); }
+  void At(int hour, int minute, int second) { date_.Set(EncodeDateTime(2026, 12, 14, hour, minute, second, 0)); }
 
   // "main": a table T (K, V) with its sort index on K, rows 1 and 3, and UPDATEVERSIONS.
   void MakeDatabase() {
@@ -56,7 +50,7 @@ class AbsMemCacheTest : public ::testing::Test {
     }
   }
 
-  TDateTime now_ = EncodeDateTime(2026, 12, 14, 12, 0, 5, 0);
+  ScopedDate date_{EncodeDateTime(2026, 12, 14, 12, 0, 5, 0)};
   TTempFolder folder_{"vq_abscache"};
 };
 
@@ -158,13 +152,15 @@ TEST_F(AbsMemCacheTest, WriteNeedsTheDatabaseOpenInTheSession) {
 
 TEST_F(AbsMemCacheTest, ThreadPollsOnTheClockAndStopsAtOnce) {
   MakeDatabase();
+  // The manual clock dates the entries in place of the fixture's.
   ManualClock clock;
+  clock.SetDate(EncodeDateTime(2026, 12, 14, 12, 0, 5, 0));
   ScopedClock installed(clock);
   {
     TABSMemoryCache cache;
     cache.SetCopyProc(FillMemoryTable);
     cache.Enqueue("main.T", 3);
-    At(12, 0, 20);
+    clock.SetDate(EncodeDateTime(2026, 12, 14, 12, 0, 20, 0));
     clock.WaitForTimedWaiters(1);
     clock.Advance(250);
     // Back in its wait after one pass.

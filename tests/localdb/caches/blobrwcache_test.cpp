@@ -7,8 +7,8 @@
 #include <set>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
 #include "localdb/caches/blobrwcache.h"
+#include "rtl/clock.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

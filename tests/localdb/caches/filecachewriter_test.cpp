@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache_p.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
+#include "rtl/clock.h"
 #include "support/localdb_fixture.h"
 #include "support/spinuntil.h"
 #include "support/tempfolder.h"

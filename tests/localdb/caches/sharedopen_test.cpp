@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "core/system/errors.h"
-#include "kernel/clock.h"
 #include "localdb/base/sharemode_p.h"
 #include "localdb/caches/fileblobs.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/scrambler.h"
+#include "rtl/clock.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

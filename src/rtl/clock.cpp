@@ -1,5 +1,5 @@
-#include "kernel/clock.h"
-#include "kernel/clockwait.h"
+#include "rtl/clock.h"
+#include "rtl/clockwait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +25,24 @@ bool SteadyClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
   return cv.wait_until(lock, deadline, ready);
 }
 
-TDateTime Clock::Now() const { return vq::Now(); }
+TDateTime Clock::Now() const { return SystemNow(); }
+
+int64_t FixedDateClock::NowMs() const { return steady_.NowMs(); }
+
+bool FixedDateClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
+                               const std::function<bool()>& ready) {
+  return steady_.WaitUntil(lock, cv, deadlineMs, ready);
+}
+
+void FixedDateClock::SetDate(TDateTime date) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  date_ = date;
+}
+
+TDateTime FixedDateClock::Now() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return date_;
+}
 
 int64_t ManualClock::NowMs() const { return now_.load(); }
 
@@ -36,7 +53,7 @@ void ManualClock::SetDate(TDateTime date) {
 
 TDateTime ManualClock::Now() const {
   std::lock_guard<std::mutex> lock(registry_);
-  if (!date_) return vq::Now();
+  if (!date_) return Clock::Now();
   constexpr double kMsPerDay = 86400000.0;
   return date_->first + double(now_.load() - date_->second) / kMsPerDay;
 }
