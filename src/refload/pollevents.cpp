@@ -113,11 +113,7 @@ void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferen
   ProcessErrorDescrNoArgs(eTracePollStarted);
   fatal = false;
   const std::string server = serverName.substr(0, std::min(serverName.size(), kMaxServerNameLength));
-  TArrayOfConst answer;
-  struct TReleaseAnswer {
-    TArrayOfConst& Answer;
-    ~TReleaseAnswer() { ClearRPCValues(Answer); }
-  } release{answer};
+  TRPCResults answer;
   bool shortAnswer = false;
   for (bool more = true; more && !fatal;) {
     more = false;
@@ -126,7 +122,7 @@ void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferen
       c->SetSyncMode(TReferentCollection::smPolling);
       versions.Add(c);
     }
-    ClearRPCValues(answer);
+    answer.Clear();
     try {
       RPCExecChecked(server, kRefGetEventsFrom, {TVarRec(versions.AsNetString())}, answer, 2 * LongTimeout);
     } catch (const TTaskTerminate&) {

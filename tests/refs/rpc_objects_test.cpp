@@ -52,7 +52,7 @@ TEST_F(RpcObjects, ObjectComesBackEqualBesideOtherKinds) {
   sent.Name = "Espresso";
   sent.Tags = {"hot", "small"};
   auto check = [&](const char* where) {
-    TArrayOfConst results;
+    TRPCResults results;
     ASSERT_TRUE(RPCExecVarRec("B", "Echo",
                               {TVarRec(42), TVarRec("text"), TVarRec(static_cast<long long>(1) << 40), TVarRec(&sent)},
                               results, 5000, TAutoCreatePersistent::StaticClass()))
@@ -68,7 +68,7 @@ TEST_F(RpcObjects, ObjectComesBackEqualBesideOtherKinds) {
     EXPECT_EQ(back->Code, 4711);
     EXPECT_EQ(back->Name, "Espresso");
     EXPECT_EQ(back->Tags, sent.Tags);
-    ClearRPCValues(results);
+    results.Clear();
     EXPECT_TRUE(results.empty());
   };
   check("task 0");
@@ -79,7 +79,7 @@ TEST_F(RpcObjects, ObjectComesBackEqualBesideOtherKinds) {
 
 TEST_F(RpcObjects, ObjectsAreCreatedOnlyWhereExpected) {
   TStyled sent;
-  TArrayOfConst results;
+  TRPCResults results;
   // The server function did not declare objects: its side refuses to create one.
   EXPECT_FALSE(RPCExecVarRec("B", "EchoPlain", {TVarRec(&sent)}, results, 5000, TAutoCreatePersistent::StaticClass()));
   EXPECT_EQ(GetRPCErrorCode(), 335);
@@ -126,7 +126,7 @@ TEST_F(RpcObjects, RemoteErrorArgumentsCarryTheirObjects) {
   TStyled sent;
   sent.Code = 17;
   sent.Name = "Ristretto";
-  TArrayOfConst results;
+  TRPCResults results;
   try {
     RPCExecChecked("B", "FailDescr", {TVarRec("GOODS"), TVarRec(&sent)}, results, 5000);
     ADD_FAILURE() << "no exception";
@@ -155,7 +155,7 @@ TEST_F(RpcObjects, AnUnreadableErrorBlockLeavesTheRemoteText) {
     e.SetArgsData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     throw e;
   });
-  TArrayOfConst results;
+  TRPCResults results;
   ASSERT_FALSE(RPCExecVarRec("B", "FailBadBlock", {}, results, 5000));
   EXPECT_FALSE(ReadParamObjMem().empty());
   ERPCRunCdeclException e("B");

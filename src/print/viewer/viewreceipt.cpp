@@ -58,8 +58,7 @@ class TRemoteReceiptServer : public TReceiptServer {
   explicit TRemoteReceiptServer(std::string server) : server_(std::move(server)) {}
   std::vector<std::string> GetReceiptData(int32_t cashGroup, const std::string& receipt, const std::string& orderName,
                                           int32_t shift, int32_t shiftDay, const std::string& invoice) override {
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
+    TRPCResults results;
     RPCExecChecked(
         server_, "RefGetReceiptData",
         {TVarRec(cashGroup), TVarRec(receipt), TVarRec(orderName), TVarRec(shift), TVarRec(shiftDay), TVarRec(invoice)},
@@ -74,8 +73,7 @@ class TRemoteReceiptServer : public TReceiptServer {
     return texts;
   }
   std::string GetInvoiceData(int32_t cashGroup, int32_t invoiceUNI) override {
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
+    TRPCResults results;
     RPCExecChecked(server_, "RefGetInvoiceData", {TVarRec(cashGroup), TVarRec(invoiceUNI)}, results,
                    kReceiptCallTimeOut);
     return GetConstArgStr(results, 0, "");
