@@ -16,6 +16,7 @@
 #include "core/system/rpc.h"
 #include "core/values/longset.h"
 #include "core/values/varrecut.h"
+#include "core/values/version.h"
 #include "domain/halls/selectors.h"
 #include "domain/meta/classinfos.h"
 #include "domain/model/nameditems.h"
@@ -431,7 +432,7 @@ const TCommandTable<TStationCall&>& Commands() {
       {"login", "<user> [<password>] [<version>]", "\"RefDoUserLogin\": \"OK <user ident> <server version>\"",
        [](TStationCall& call) -> std::string {
          std::istringstream words(call.line);
-         std::string skip, user, password, version = "7.6.5.459";
+         std::string skip, user, password, version = vq::kProgramVersion;
          words >> skip >> user >> password >> version;
          TLoginChallenge challenge;
          TRPCResults results;
