@@ -10,6 +10,7 @@
 #include "core/rpc_support.h"
 #include "core/system/rpc.h"
 #include "core/system/tasks.h"
+#include "core/system/varray.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"

@@ -24,6 +24,7 @@
 #include "../../repeat.h"
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
+#include "core/system/varray.h"
 #include "domain/model/nameditems.h"
 #include "domain/model/startup.h"
 #include "kernel/taskkernel.h"

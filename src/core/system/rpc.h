@@ -76,7 +76,7 @@ bool IsConnectInfoFlagged(const std::string& server);
 // -- argument lists on the wire ----------------------------------------------
 
 // Arguments and results travel in the error kernel's "VarArray" form
-// (WriteVarArray / ReadVarArray in core/system/errors.h); objects among them go
+// (WriteVarArray / ReadVarArray in core/system/varray.h); objects among them go
 // through the object streaming that refs' InitObjectStreams installs, and
 // are created only as the class the receiving side names. A remote error
 // carries its stored arguments as the error kernel's ArgsData.
