@@ -47,8 +47,6 @@ constexpr int32_t kOrderFlagWholeVisit = 9;
 tErrorDescr eReceiptNotFound{.Code = 626, .Raise = 1, .NoLastError = 1, .Format = "The receipt %s is not found"};
 tErrorDescr eOrderNotFound{
     .Code = 660, .Raise = 1, .NoLastError = 1, .Format = "The order with number %s is not found."};
-tErrorDescr eParameterMissing{
-    .Code = 630, .Raise = 1, .NoLastError = 1, .Format = "The value of the parameter '%s' is not specified."};
 
 // The holders' and the cards' texts travel joined by this literal.
 constexpr const char* kHolderCardSeparator = "#10";
@@ -344,5 +342,8 @@ void TViewReceiptModel::Bills() {
     ViewBills(bills, *report_);
   }
 }
+
+tErrorDescr eParameterMissing{
+    .Code = 630, .Raise = 1, .NoLastError = 1, .Format = "The value of the parameter '%s' is not specified."};
 
 }  // namespace vq
