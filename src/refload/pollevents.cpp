@@ -16,6 +16,7 @@
 #include "refs/sync/eventstream.h"
 #include "refs/sync/netsync.h"
 #include "refs/sync/refremote.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -168,9 +169,7 @@ void InstallEventsPolling() {
       return;
     }
     gPolling = true;
-    struct TPollingScope {
-      ~TPollingScope() { gPolling = false; }
-    } scope;
+    ScopeExit scope([&] { gPolling = false; });
     GetAndApplyEvents(server, collections, fatal);
     if (fatal) gPollingFatal = true;
   });
