@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../repeat.h"
 #include "captions.h"
 #include "cashscreen/buttonpanel.h"
 #include "cashscreen/savingpanel.h"
@@ -74,7 +75,7 @@ void BM_ButtonPanelLink(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
 }
-BENCHMARK(BM_ButtonPanelLink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ButtonPanelLink)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_ButtonPanelLinkBaseline(benchmark::State& state) {
   EnsurePanelGui();
@@ -104,6 +105,6 @@ void BM_ButtonPanelLinkBaseline(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
 }
-BENCHMARK(BM_ButtonPanelLinkBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ButtonPanelLinkBaseline)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 }  // namespace

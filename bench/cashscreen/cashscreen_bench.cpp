@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../repeat.h"
 #include "captions.h"
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
@@ -52,7 +53,7 @@ void BM_PaintButtons(benchmark::State& state) {
     benchmark::DoNotOptimize(image.bits());
   }
 }
-BENCHMARK(BM_PaintButtons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintButtons)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_PaintButtonsBaseline(benchmark::State& state) {
   EnsureGui();
@@ -78,7 +79,7 @@ void BM_PaintButtonsBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(image.bits());
   }
 }
-BENCHMARK(BM_PaintButtonsBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintButtonsBaseline)->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_LayoutText(benchmark::State& state) {
   EnsureGui();

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -13,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../repeat.h"
 #include "designerbench.h"
 #include "designers/remoteview/spyreceiver.h"
 #include "designers/remoteview/spystream.h"
@@ -216,26 +222,53 @@ void BM_SpyDraw(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScreenStream().size()));
 }
 
-// The same commands cut into frames beforehand and executed one by one.
+// The same screen drawn with plain QPainter into an image of the same size,
+// then copied to the view as an invalidate does: the gradients, the panels'
+// fills and two-colour frames, their texts in the stream's font and colour,
+// the shaded dialog as two translucent checker fills and the last gradient.
 void BM_SpyDrawBaseline(benchmark::State& state) {
-  TScreen screen;
-  struct TFrame {
-    uint8_t code;
-    std::string payload;
-  };
-  std::vector<TFrame> frames;
-  const std::string& s = ScreenStream();
-  for (size_t at = 0; at < s.size();) {
-    const auto code = static_cast<uint8_t>(s[at]);
-    const size_t head = code >= 127 ? 3 : 2;
-    const size_t length = code >= 127 ? uint8_t(s[at + 1]) | uint8_t(s[at + 2]) << 8 : uint8_t(s[at + 1]);
-    frames.push_back({code, s.substr(at + head, length)});
-    at += head + length;
+  EnsureApplication();
+  const auto colour = [](int i) { return QColor(i * 16, 255 - i * 16, i * 8); };
+  QImage offScreen(1024, 768, QImage::Format_RGB32), view(1024, 768, QImage::Format_RGB32);
+  QFont font(QStringLiteral("Sans"));
+  font.setPixelSize(14);
+  font.setBold(true);
+  const int ascent = QFontMetrics(font).ascent();
+  for (auto _ : state) {
+    QPainter painter(&offScreen);
+    QLinearGradient background(0, 0, 0, 768);
+    background.setColorAt(0, colour(1));
+    background.setColorAt(1, colour(2));
+    painter.fillRect(QRect(0, 0, 1024, 768), background);
+    painter.setFont(font);
+    painter.setPen(colour(7));
+    for (int row = 0; row < 12; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const int x = col * 128, y = row * 64;
+        const QRect panel(x + 2, y + 2, 124, 60);
+        painter.fillRect(panel, colour(3 + col));
+        painter.fillRect(QRect(panel.left(), panel.top(), panel.width(), 2), colour(5));
+        painter.fillRect(QRect(panel.left(), panel.top(), 2, panel.height()), colour(5));
+        painter.fillRect(QRect(panel.left(), panel.bottom() - 1, panel.width(), 2), colour(6));
+        painter.fillRect(QRect(panel.right() - 1, panel.top(), 2, panel.height()), colour(6));
+        painter.drawText(QPoint(x + 8, y + 20 + ascent), QStringLiteral("Item %1").arg(col));
+      }
+    const QRect dialog(200, 150, 624, 468);
+    painter.fillRect(dialog, QBrush(QColor(255, 255, 255, 115), Qt::Dense4Pattern));
+    painter.setBrushOrigin(1, 0);
+    painter.fillRect(dialog, QBrush(QColor(0, 0, 0, 115), Qt::Dense4Pattern));
+    QLinearGradient across(300, 0, 724, 0);
+    across.setColorAt(0, colour(8));
+    across.setColorAt(1, colour(9));
+    painter.fillRect(QRect(300, 250, 424, 268), across);
+    painter.end();
+    QPainter copy(&view);
+    copy.setCompositionMode(QPainter::CompositionMode_Source);
+    copy.drawImage(QPoint(0, 0), offScreen);
+    copy.end();
+    benchmark::DoNotOptimize(view.bits());
   }
-  for (auto _ : state)
-    for (const TFrame& f : frames)
-      screen.reader.ExecuteCommand(f.code, reinterpret_cast<const uint8_t*>(f.payload.data()), f.payload.size());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScreenStream().size()));
 }
 
 // Datagrams through the receiver on loopback, each decoded and acknowledged
@@ -262,8 +295,8 @@ void BM_SpyDatagrams(benchmark::State& state) {
 
 BENCHMARK(BM_SpyFraming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpyFramingBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpyDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpyDrawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyDraw)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
+BENCHMARK(BM_SpyDrawBaseline)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 BENCHMARK(BM_SpyHostileShadeDatagram)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpyHostileBitmaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpyHostileFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -2,10 +2,13 @@
 // each driver's data set (QdbTableRead beside QdbTableReadBaseline), key
 // searches, and inserting the same keys as one packet against one
 // transaction. Files are built once, outside the timed loops. The random-key
-// cases put QDB beside SQLite's own C API on a table of 100,000 records:
-// 10,000 inserts of random keys as one packet against one transaction,
-// look-ups that each start a search against a statement prepared for each,
-// and look-ups through a held data set against a held statement.
+// cases put QDB beside SQLite's own C API on a table of 100,000 records,
+// each side doing the same work: 10,000 inserts of random keys as one packet
+// against one transaction, both ending on disk (QDB's file synced, SQLite's
+// WAL checkpointed into its file at close, as its last connection does);
+// look-ups that each start a search against one statement prepared once and
+// reset after each row; and look-ups through a held data set against a held
+// statement in one read transaction, as a held cursor keeps its snapshot.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 
 #include "localdb/base/dataset.h"
 #include "localdb/base/dbtrans.h"
+#include "localdb/qdb/qdb.h"
 #include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
@@ -301,6 +305,7 @@ void BM_QdbRandomInsert(benchmark::State& state) {
     }
     int last;
     ok = ok && t->EndPacket(last) == qdbOk;
+    ok = ok && db->Flush() == qdbOk;
     db.reset();
     state.PauseTiming();
     TODatabase check;
@@ -347,7 +352,8 @@ void BM_QdbRandomInsertBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
 
-// Each look-up locks the shared table, searches and reads the record's fields.
+// Each look-up locks the shared table once, searches and reads the record's
+// fields, as each of the baseline's rows is one read transaction.
 void BM_QdbRandomLookup(benchmark::State& state) {
   const auto keys = RandomKeys(false);
   TODatabase db;
@@ -359,6 +365,7 @@ void BM_QdbRandomLookup(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (std::int32_t k : keys) {
+      if (t->Hold() != qdbOk) state.SkipWithError("table not locked");
       t->SetKey();
       t->SetFieldInteger(0, k);
       int pos;
@@ -369,6 +376,7 @@ void BM_QdbRandomLookup(benchmark::State& state) {
       std::string name;
       t->FieldInteger(1, pos, v);
       t->FieldText(2, pos, 255, name);
+      t->Release();
       sum += v + static_cast<std::int64_t>(name.size());
     }
     benchmark::DoNotOptimize(sum);
@@ -389,48 +397,6 @@ void BM_QdbRandomLookupBaseline(benchmark::State& state) {
   const auto keys = RandomKeys(false);
   sqlite3* s = nullptr;
   sqlite3_open(EvenKeys().lite.c_str(), &s);
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    for (std::int32_t k : keys) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(s, "SELECT V, NAME FROM T WHERE K = ?", -1, &st, nullptr);
-      bool found;
-      sum += SqliteRow(st, k, found);
-      sqlite3_finalize(st);
-      if (!found) state.SkipWithError("key not found");
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  sqlite3_close(s);
-  state.SetItemsProcessed(state.iterations() * kRandomOps);
-}
-
-// Look-ups through one held data set: the cursor moves to the key and the
-// record's fields are read from it.
-void BM_QdbHeldLookup(benchmark::State& state) {
-  const auto keys = RandomKeys(false);
-  TQdbDatabase db;
-  db.SetAlias("qdbheld");
-  db.SetFileName(EvenKeys().qdb);
-  db.SetPassword("bench");
-  db.Open();
-  TQdbDataTable& ds = *db.DataTable(0);
-  ds.Open();
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    for (std::int32_t k : keys) {
-      if (!ds.FindKey({k})) state.SkipWithError("key not found");
-      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kRandomOps);
-}
-
-void BM_QdbHeldLookupBaseline(benchmark::State& state) {
-  const auto keys = RandomKeys(false);
-  sqlite3* s = nullptr;
-  sqlite3_open(EvenKeys().lite.c_str(), &s);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(s, "SELECT V, NAME FROM T WHERE K = ?", -1, &st, nullptr);
   for (auto _ : state) {
@@ -442,6 +408,56 @@ void BM_QdbHeldLookupBaseline(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
+  sqlite3_finalize(st);
+  sqlite3_close(s);
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+// Look-ups through one held data set: the cursor moves to the key and the
+// record's fields are read from it, the table held for the whole run as the
+// baseline's statement runs in one read transaction.
+void BM_QdbHeldLookup(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  TQdbDatabase db;
+  db.SetAlias("qdbheld");
+  db.SetFileName(EvenKeys().qdb);
+  db.SetPassword("bench");
+  db.Open();
+  TQdbDataTable& ds = *db.DataTable(0);
+  ds.Open();
+  TOTable& table = ds.Table().Engine();
+  if (table.Hold() != qdbOk) state.SkipWithError("table not locked");
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      if (!ds.FindKey({k})) state.SkipWithError("key not found");
+      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  table.Release();
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+void BM_QdbHeldLookupBaseline(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  sqlite3* s = nullptr;
+  sqlite3_open(EvenKeys().lite.c_str(), &s);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s, "SELECT V, NAME FROM T WHERE K = ?", -1, &st, nullptr);
+  // One read transaction for the whole run, as the held data set reads one
+  // state of the table: no lock taken and dropped per row.
+  sqlite3_exec(s, "BEGIN", nullptr, nullptr, nullptr);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      bool found;
+      sum += SqliteRow(st, k, found);
+      if (!found) state.SkipWithError("key not found");
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_finalize(st);
   sqlite3_close(s);
   state.SetItemsProcessed(state.iterations() * kRandomOps);

@@ -3,16 +3,21 @@
 // facts into a cube tree, beside the least any pivot must do: in memory a
 // hash aggregation of the same rows by their leaf keys (the pivot's own
 // preparation, member numbering and fact columns, is measured too); on a
-// private PostgreSQL cluster the engine's GROUPING SETS statement with the
-// tree made from its answer, beside the leaf GROUP BY fetched.
+// private PostgreSQL cluster holding the same rows, the engine's GROUPING
+// SETS statement with the tree made from its answer, beside the leaf GROUP BY
+// fetched.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "../tempfolder.h"
 #include "localdb/base/dataset.h"
 #include "localdb/base/odbcsql.h"
 #include "localdb/base/sqlcallbacks.h"
@@ -119,7 +124,8 @@ void PivotMemoryBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPivotRows);
 }
 
-// The cluster with the table "sales1m": a million rows of the same shape.
+// The cluster with the table "sales1m": the memory case's rows, copied in
+// from a file the server reads (its numbers as floats, as the memory table's).
 // Its connection lives in callbacks of this fixture's own, put in place
 // whenever its cases run: another case of the program replaces the
 // process's callbacks, which drops the connections they hold.
@@ -131,10 +137,31 @@ TVQ7dbSQL& Postgres() {
     std::unique_ptr<TVQ7dbSQL> made = CreateSQLDriver("TVQ7dbPostgres");
     made->BaseParams = cluster.ConnectionString();
     made->ExecuteSQL(
-        "create table sales1m as select 'Dish ' || (i % 320) as dish, 'Restaurant ' || (i % 4) as restaurant, "
-        "'Waiter ' || (i % 12) as waiter, ((i::bigint * 7919) % 6000) / 100.0 as summa, (i % 4)::numeric as qnt "
-        "from generate_series(1, 1000000) i",
+        "create table sales1m (dish text, restaurant text, waiter text, summa double precision, qnt double precision)",
         efExec | efFree | efNoRecords);
+    {
+      const bench::TProcessTempFolder folder("vq-pivot-bench-");
+      const std::string file = folder.Path() + "/sales.csv";
+      {
+        std::ofstream out(file, std::ios::binary);
+        char number[32];
+        auto put = [&](double value) {
+          out.write(number, std::to_chars(number, number + sizeof number, value).ptr - number);
+        };
+        for (const TSale& sale : PivotSales()) {
+          out << sale.Dish << ',' << sale.Restaurant << ',' << sale.Waiter << ',';
+          put(sale.Summa);
+          out << ',';
+          put(sale.Qnt);
+          out << '\n';
+        }
+      }
+      // The server runs as another user when the benchmark runs as root.
+      std::filesystem::permissions(folder.Path(), std::filesystem::perms::others_exec,
+                                   std::filesystem::perm_options::add);
+      std::filesystem::permissions(file, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+      made->ExecuteSQL("copy sales1m from '" + file + "' with (format csv)", efExec | efFree | efNoRecords);
+    }
     made->ExecuteSQL("analyze sales1m", efExec | efFree | efNoRecords);
     return made;
   }();

@@ -287,8 +287,8 @@ bool RunColdInChild(const std::string& name, double& seconds, int& collections, 
 // The first such load of a process runs here; any later one (other cases ran
 // before it) runs in a fresh process of this program, so that every case of
 // a whole run measures a cold load and none inherits another's warm-up.
-// Their figure is the load's wall time (read with VQ_BENCH_REAL=1
-// bench/ratios): the processor time of this thread leaves out the server
+// Their figure is the load's wall time (bench/ratios' default): the
+// processor time of this thread leaves out the server
 // child's work and all of a load run in a process of its own.
 void ColdLoads(benchmark::State& state, const std::string& name, void (*prepare)(), void (*load)()) {
   const char* result = std::getenv(kColdResultVariable);

@@ -4,7 +4,7 @@
 // searched and measured). Each case reports the processor time of the
 // workload alone (UseManualTime), which a busy machine disturbs far less than
 // wall time: the interpreters time themselves and print it, so their
-// start-up does not count. Read with VQ_BENCH_REAL=1 bench/ratios:
+// start-up does not count. Read with bench/ratios (wall time, its default):
 //   X            / XBaseline            the script against C++
 //   XVsLua       / XVsLuaBaseline       the script against lua5.4 (aim: under 4x)
 //   XVsPython    / XVsPythonBaseline    the script against python3 (aim: under 1x)

@@ -3,6 +3,9 @@
 #include <QBrush>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -23,6 +26,11 @@ QColor ToQColor(TColor rgb) { return QColor(GetRValue(rgb), GetGValue(rgb), GetB
 
 namespace {
 
+// The texts kept shaped per font: a few screens' captions, a panel's pages
+// over a few thousand items included. Measuring keeps twice as many: word
+// wrapping measures a caption's candidate lines besides the lines it draws.
+constexpr std::size_t kKeptShaped = 8192, kKeptExtents = 2 * kKeptShaped;
+
 // Realised fonts and their metrics, by type and boldness: making a QFont and
 // its metrics is far dearer than a lookup. Faces change only at start-up and
 // on a parameter change, so the face is part of the key.
@@ -42,11 +50,24 @@ struct TRealised {
   std::unordered_map<std::string, TExtent> Extents;
   const TExtent& Extent(const std::string& text) {
     if (auto it = Extents.find(text); it != Extents.end()) return it->second;
-    if (Extents.size() >= 4096) Extents.clear();
+    if (Extents.size() >= kKeptExtents) Extents.clear();
     const QString q = QString::fromStdString(text);
     return Extents.emplace(text, TExtent{Metrics.horizontalAdvance(q), ExactMetrics.boundingRect(q)}).first->second;
   }
   int Width(const std::string& text) { return Extent(text).Width; }
+  // The texts drawn so far, shaped once: captions are drawn again at every
+  // repaint, and shaping is most of a caption's cost. Kept apart from the
+  // extents, which measuring alone fills.
+  std::unordered_map<std::string, QStaticText> Shaped;
+  const QStaticText& Shape(const std::string& text) {
+    if (auto it = Shaped.find(text); it != Shaped.end()) return it->second;
+    if (Shaped.size() >= kKeptShaped) Shaped.clear();
+    QStaticText shaped(QString::fromStdString(text));
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), Font);
+    return Shaped.emplace(text, std::move(shaped)).first->second;
+  }
 };
 
 TRealised& Realised(const TGFont& font) {
@@ -101,7 +122,7 @@ void TQtScreenCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect&
   if (!inside) painter_.setClipRect(ToQRect(clip));
   painter_.setFont(f.Font);
   painter_.setPen(ToQColor(rgb));
-  painter_.drawText(x, baseline, QString::fromStdString(text));
+  painter_.drawStaticText(QPointF(x, y), f.Shape(text));
   if (!inside) painter_.setClipping(false);
 }
 
@@ -118,16 +139,26 @@ TScreenSize TQtMeasureCanvas::TextExtent(const TGFont& font, const std::string& 
 void TQtScreenCanvas::FillStripes(const TScreenRect& r, const std::vector<TColor>& colours, bool vertical) {
   if (colours.empty() || r.IsEmpty()) return;
   const int n = static_cast<int>(colours.size());
-  QImage stripes(vertical ? 1 : n, vertical ? n : 1, QImage::Format_RGB32);
-  for (int i = 0; i < n; ++i) {
+  // The stripes at their full size, drawn unscaled: a row (or column) per
+  // colour, each colour exact, and a plain copy onto the device where a
+  // one-pixel strip stretched over the area is a scaling blit.
+  const int width = vertical ? r.Width() : n, height = vertical ? n : r.Height();
+  if (stripes_.width() != width || stripes_.height() != height) stripes_ = QImage(width, height, QImage::Format_RGB32);
+  const auto rgb = [&](int i) {
     const TColor c = colours[static_cast<size_t>(i)];
-    stripes.setPixel(vertical ? 0 : i, vertical ? i : 0, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+  };
+  if (vertical) {
+    for (int y = 0; y < height; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(stripes_.scanLine(y));
+      std::fill(line, line + width, rgb(y));
+    }
+  } else {
+    auto* first = reinterpret_cast<QRgb*>(stripes_.scanLine(0));
+    for (int x = 0; x < width; ++x) first[x] = rgb(x);
+    for (int y = 1; y < height; ++y) std::copy(first, first + width, reinterpret_cast<QRgb*>(stripes_.scanLine(y)));
   }
-  // Nearest-pixel scaling keeps every stripe's colour exact.
-  painter_.save();
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter_.drawImage(QRect(r.Left, r.Top, vertical ? r.Width() : n, vertical ? n : r.Height()), stripes);
-  painter_.restore();
+  painter_.drawImage(QPoint(r.Left, r.Top), stripes_);
 }
 
 void TQtScreenCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap& picture,

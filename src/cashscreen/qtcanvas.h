@@ -31,11 +31,14 @@ class TQtScreenCanvas : public TScreenCanvas {
   void DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap& picture,
                    bool transparent) override;
   void Checker(const TScreenRect& r, TColor rgb) override;
-  // One scaled image of the stripes instead of a fill per stripe.
+  // One image of the stripes at the area's size, copied unscaled, instead of
+  // a fill per stripe.
   void FillStripes(const TScreenRect& r, const std::vector<TColor>& colours, bool vertical) override;
 
  private:
   QPainter& painter_;
+  // The last stripes' room, kept for the next gradient (buttons share sizes).
+  QImage stripes_;
 };
 
 // Measures with Qt's fonts without a device to paint on.

@@ -45,7 +45,7 @@ std::string Tvq7HTTPLogv1::RequestDocument(const THTTPRequest& request) {
 }
 
 std::string Tvq7HTTPLogv1::AnswerDocument(const THTTPResponse& response) {
-  std::string text = response.HasContentStream ? response.ContentStream : response.ContentText;
+  std::string text(response.HasContentStream ? response.ContentBytes() : std::string_view(response.ContentText));
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) text = "Empty response";
   return text + "\r<!-- DateTime: " + FormatDateTime("yyyy-mm-dd hh:nn:ss.zzzz", Now()) + " -->";
 }

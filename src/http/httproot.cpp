@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,12 +18,7 @@ namespace vq {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -76,27 +72,89 @@ std::string MimeTypeOfPath(std::string_view path) {
   return it == table.end() ? "application/octet-stream" : it->second;
 }
 
-struct THTTPHttpRoot::Impl {
-  bool useTestFileList = false;
-  mutable std::mutex lock;
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> cache;
-  int reads = 0;
+namespace {
 
-  std::shared_ptr<const std::string> Resource(const std::string& document) {
-    const std::string key = Upper("HTTP-ROOT" + document);
+// The served part of the embedded table by path ("/WEBGUI/INDEX.HTM" for
+// "HTTP-ROOT/WEBGUI/INDEX.HTM"), found ignoring case without a copy of the
+// path being made.
+struct TUpperHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211ull;
+    return h;
+  }
+};
+
+struct TUpperEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+  }
+};
+
+using TServedIndex = std::unordered_map<std::string_view, std::size_t, TUpperHash, TUpperEqual>;
+
+const TServedIndex& ServedIndex() {
+  static const TServedIndex index = [] {
+    static constexpr std::string_view kPrefix = "HTTP-ROOT";
+    TServedIndex made;
     std::size_t count = 0;
     const TEmbeddedResource* table = EmbeddedResources(count);
-    const TEmbeddedResource* end = table + count;
-    const auto it =
-        std::lower_bound(table, end, key, [](const TEmbeddedResource& r, const std::string& k) { return r.Name < k; });
-    if (it == end || it->Name != key) return nullptr;
-    std::lock_guard g(lock);
-    auto& slot = cache[key];
-    if (!slot) {
-      slot = std::make_shared<const std::string>(reinterpret_cast<const char*>(it->Data), it->Size);
-      ++reads;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view name = table[i].Name;
+      if (name.substr(0, kPrefix.size()) == kPrefix) made.emplace(name.substr(kPrefix.size()), i);
     }
-    return slot;
+    return made;
+  }();
+  return index;
+}
+
+}  // namespace
+
+struct THTTPHttpRoot::Impl {
+  // One embedded file as served: read on its first request, compressed on its first that accepts gzip.
+  struct TSlot {
+    std::once_flag read;
+    std::shared_ptr<const std::string> bytes;
+    std::string type;
+    bool page = false;  // text/html: its macros are filled per answer, so it is compressed per answer too
+    std::once_flag zipped;
+    std::shared_ptr<const std::string> gzip;
+  };
+
+  bool useTestFileList = false;
+  std::unique_ptr<TSlot[]> slots;
+  std::atomic<int> reads{0};
+
+  Impl() {
+    std::size_t count = 0;
+    EmbeddedResources(count);
+    slots = std::make_unique<TSlot[]>(count);
+  }
+
+  TSlot* Resource(std::string_view document) {
+    const TServedIndex& index = ServedIndex();
+    const auto it = index.find(document);
+    if (it == index.end()) return nullptr;
+    std::size_t count = 0;
+    const TEmbeddedResource* found = EmbeddedResources(count) + it->second;
+    TSlot& slot = slots[it->second];
+    std::call_once(slot.read, [&] {
+      slot.bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(found->Data), found->Size);
+      slot.type = MimeTypeOfPath(found->Name);
+      slot.page = slot.type == "text/html";
+      ++reads;
+    });
+    return &slot;
+  }
+
+  static const std::shared_ptr<const std::string>& Zipped(TSlot& slot) {
+    std::call_once(slot.zipped, [&] { slot.gzip = std::make_shared<const std::string>(GzipCompress(*slot.bytes)); });
+    return slot.gzip;
   }
 
   bool TestFile(const std::string& document, std::string& content) const {
@@ -124,19 +182,22 @@ THTTPHttpRoot::THTTPHttpRoot(bool useTestFileList) : impl_(std::make_unique<Impl
 
 THTTPHttpRoot::~THTTPHttpRoot() = default;
 
-int THTTPHttpRoot::ResourceReads() const {
-  std::lock_guard g(impl_->lock);
-  return impl_->reads;
-}
+int THTTPHttpRoot::ResourceReads() const { return impl_->reads; }
 
 bool THTTPHttpRoot::HandleRequest(const THTTPRequest& request, THTTPResponse& response) {
-  if (auto content = impl_->Resource(request.Document)) {
-    response.SetContentStream(*content);
-  } else {
-    std::string file;
-    if (!impl_->useTestFileList || !impl_->TestFile(request.Document, file)) return false;
-    response.SetContentStream(std::move(file));
+  if (Impl::TSlot* slot = impl_->Resource(request.Document)) {
+    response.ContentType = slot->type;
+    if (!slot->page && AcceptsGzip(request.Header("Accept-Encoding"))) {
+      response.ContentEncoding = "gzip";
+      response.SetSharedContent(Impl::Zipped(*slot));
+    } else {
+      response.SetSharedContent(slot->bytes);
+    }
+    return true;
   }
+  std::string file;
+  if (!impl_->useTestFileList || !impl_->TestFile(request.Document, file)) return false;
+  response.SetContentStream(std::move(file));
   response.ContentType = MimeTypeOfPath(request.Document);
   return true;
 }

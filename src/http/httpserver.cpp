@@ -3,9 +3,13 @@
 #include <malloc.h>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,29 +17,30 @@
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream_base.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/status.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
-#include <boost/beast/http/write.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -61,6 +66,7 @@
 #include "kernel/netkernel.h"
 #include "refs/sync/versionstr.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -122,6 +128,8 @@ bool IStartsWith(std::string_view text, std::string_view prefix) {
 }
 
 std::string PercentDecode(std::string_view text, bool plusIsSpace) {
+  if (text.find('%') == std::string_view::npos && (!plusIsSpace || text.find('+') == std::string_view::npos))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   auto hex = [](char c) -> int {
@@ -157,13 +165,13 @@ void AddParams(std::string_view text, std::vector<std::pair<std::string, std::st
   }
 }
 
-std::string ReplaceIgnoringCase(const std::string& text, std::string_view what, const std::string& by) {
+std::string ReplaceIgnoringCase(std::string_view text, std::string_view what, const std::string& by) {
   std::string out;
   std::size_t p = 0;
   while (p < text.size()) {
     std::size_t q = p;
     for (; q + what.size() <= text.size(); ++q)
-      if (IEquals(std::string_view(text).substr(q, what.size()), what)) break;
+      if (IEquals(text.substr(q, what.size()), what)) break;
     if (q + what.size() > text.size()) break;
     out.append(text, p, q - p).append(by);
     p = q + what.size();
@@ -425,6 +433,74 @@ class TExternalThreads {
   std::list<TEntry> entries_;
 };
 
+// A connection the accepting thread took, on its way to its worker; its
+// socket is closed with it unless the worker took it over.
+struct TArrival {
+  TArrival(int fd, bool v6, std::unique_ptr<TConnectionSlot> slot, std::string peer)
+      : Fd(fd), V6(v6), Slot(std::move(slot)), Peer(std::move(peer)) {}
+  TArrival(TArrival&& other) noexcept
+      : Fd(std::exchange(other.Fd, -1)), V6(other.V6), Slot(std::move(other.Slot)), Peer(std::move(other.Peer)) {}
+  TArrival& operator=(TArrival&&) = delete;
+  ~TArrival() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  int Fd;
+  bool V6;
+  std::unique_ptr<TConnectionSlot> Slot;
+  std::string Peer;
+};
+
+// A thread of the pool with its context: the connections it serves stay on it.
+struct TWorker {
+  asio::io_context Context{1};
+  // Requests inside a content manager on this thread now.
+  std::atomic<int> Handling{0};
+  // New connections come through a mailbox and a bell (an eventfd the
+  // context waits on) rather than a post: the accepting thread holds no
+  // lock of the context while it rings, so the woken thread does not wait
+  // on it, and connections that arrive together are taken together.
+  std::mutex Lock;
+  std::vector<TArrival> Arrivals;  // guarded by Lock
+  std::optional<asio::posix::stream_descriptor> Bell;
+  // The bell's count as read (this thread's); room for two, so that a read
+  // that empties the bell tells the context not to try the next one before
+  // it rings again.
+  std::uint64_t Rings[2] = {};
+
+  TWorker() {
+    const int bell = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (bell < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    Bell.emplace(Context, bell);
+  }
+  // From the accepting thread.
+  void Deliver(TArrival arrival) {
+    bool ring;
+    {
+      std::lock_guard g(Lock);
+      Arrivals.push_back(std::move(arrival));
+      ring = Arrivals.size() == 1;  // else a ring is on its way and the taker finds this one too
+    }
+    if (ring) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(Bell->native_handle(), &one, sizeof one);
+    }
+  }
+  std::vector<TArrival> TakeArrivals() {
+    std::vector<TArrival> taken;
+    std::lock_guard g(Lock);
+    taken.swap(Arrivals);
+    return taken;
+  }
+};
+
+// The cores this process may run on (its affinity), which a pinned station has fewer of than the machine.
+int CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 bool IsLoopback(const std::string& address) {
   boost::system::error_code ec;
   const auto a = asio::ip::make_address(address, ec);
@@ -537,11 +613,18 @@ struct Tvq7HTTPServer::Impl {
   TDateTime startTime = Now();
 
   // One context per thread: a connection stays on its thread, no hand-offs between threads.
-  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<std::unique_ptr<TWorker>> workers;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works;
   std::vector<std::thread> threads;
-  unsigned next = 0;  // the context of the next connection; used by the accepting thread only
+  // Connections are accepted on a thread of their own: a manager that takes
+  // its time holds up no new connection.
+  std::thread acceptThread;
+  std::atomic<bool> stopping{false};
+  unsigned next = 0;               // where the search for the next connection's worker starts; the accepting thread's
+  TConnectionShareKeys shareKeys;  // the accepting thread's
   std::optional<tcp::acceptor> acceptor;
+  // The listening address when it is one address: every connection's local end.
+  std::optional<tcp::endpoint> listening;
   std::optional<asio::ssl::context> tls;
   std::atomic<int> port{0};
   std::atomic<bool> active{false};
@@ -549,7 +632,11 @@ struct Tvq7HTTPServer::Impl {
   std::shared_ptr<TBodyBudget> bodies = std::make_shared<TBodyBudget>();
   std::unique_ptr<TExternalThreads> external;
 
-  void Accept();
+  void AcceptLoop();
+  void Adopt(int fd, const sockaddr_storage& address, socklen_t length);
+  TWorker& PickWorker();
+  void AwaitArrivals(TWorker& worker);
+  void Serve(TWorker& worker, TArrival& arrival);
   void Stop();
   bool EnableTLS();
   void Dispatch(THTTPRequest& request, THTTPResponse& response, bool& answered);
@@ -573,22 +660,63 @@ TReadEnd ClassifyReadError(const beast::error_code& ec) {
   return TReadEnd::Cut;
 }
 
-using TBeastBody = http::basic_string_body<char, std::char_traits<char>, TBodyAllocator<char>>;
-using TBeastRequest = http::request<TBeastBody>;
-using TBeastResponse = http::response<http::string_body>;
+// Parses a request straight into the form the managers take: no table of
+// fields of the parser's own is made and then copied.
+class TRequestParser final : public http::basic_parser<true> {
+ public:
+  explicit TRequestParser(const THTTPSettings& settings) {
+    header_limit(static_cast<std::uint32_t>(settings.MaxHeaderSize));
+    body_limit(settings.MaxBodySize);
+  }
+  // The request once parsed, its document, query and form fields still to be taken apart (TakeRequest).
+  THTTPRequest& Request() { return request_; }
+  bool IsHead() const { return head_; }
+  unsigned Version() const { return version_; }
 
-THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
-  THTTPRequest r;
-  r.Command = std::string(req.method_string());
-  r.URI = std::string(req.target());
+ private:
+  void on_request_impl(http::verb method, beast::string_view methodText, beast::string_view target, int version,
+                       beast::error_code&) override {
+    request_.Command.assign(methodText.data(), methodText.size());
+    request_.URI.assign(target.data(), target.size());
+    head_ = method == http::verb::head;
+    version_ = static_cast<unsigned>(version);
+  }
+  void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override {
+    ec = http::error::bad_version;  // a request parser never meets a status line
+  }
+  void on_field_impl(http::field, beast::string_view name, beast::string_view value, beast::error_code&) override {
+    request_.Headers.emplace_back(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
+  }
+  void on_header_impl(beast::error_code&) override {}
+  // The parser has held the declared length to the body limit already.
+  void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+    if (length) request_.Body.reserve(static_cast<std::size_t>(*length));
+  }
+  std::size_t on_body_impl(beast::string_view body, beast::error_code&) override {
+    request_.Body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
+    request_.Body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
+
+  THTTPRequest request_;
+  bool head_ = false;
+  unsigned version_ = 11;
+};
+
+// The parsed request as the managers see it: document, query and form fields taken apart.
+THTTPRequest TakeRequest(TRequestParser& parser, const std::string& peer) {
+  THTTPRequest r = std::move(parser.Request());
   const auto q = r.URI.find('?');
   r.Document = PercentDecode(std::string_view(r.URI).substr(0, q), false);
   if (q != std::string::npos) {
     r.QueryString = r.URI.substr(q + 1);
     AddParams(r.QueryString, r.Params);
   }
-  for (const auto& field : req) r.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-  r.Body = std::move(req.body());
   if (IStartsWith(r.Header("Content-Type"), "application/x-www-form-urlencoded")) AddParams(r.Body, r.Params);
   r.PeerAddress = peer;
   return r;
@@ -597,32 +725,141 @@ THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
 // Frees a handled request, its body above all, before its answer goes out.
 void ReleaseRequest(THTTPRequest& request) { request = THTTPRequest(); }
 
-TBeastResponse ToBeast(THTTPResponse& r, unsigned version, bool keepAlive, bool head) {
-  TBeastResponse res;
-  res.version(version);
-  res.result(static_cast<unsigned>(r.ResponseNo));
-  if (!r.ResponseText.empty()) res.reason(r.ResponseText);
-  res.set(http::field::server, "ManagerStation");
-  if (!r.ContentType.empty())
-    res.set(http::field::content_type, r.CharSet.empty() ? r.ContentType : r.ContentType + "; charset=" + r.CharSet);
-  if (!r.ContentEncoding.empty()) res.set(http::field::content_encoding, r.ContentEncoding);
-  if (r.ResponseNo == 401 && !r.AuthRealm.empty())
-    res.set(http::field::www_authenticate, "Basic realm=\"" + r.AuthRealm + "\"");
-  for (const auto& [k, v] : r.CustomHeaders) res.set(k, v);
-  std::string body = r.HasContentStream ? std::move(r.ContentStream) : std::move(r.ContentText);
-  const std::size_t size = body.size();
-  if (!head) res.body() = std::move(body);
-  res.keep_alive(keepAlive && !r.CloseConnection);
-  res.content_length(size);
-  return res;
+// What goes out for an answer: its head, written into a buffer the
+// connection keeps, and its body, owned or shared with other answers.
+struct TAnswer {
+  std::string Head;
+  std::string Owned;
+  std::shared_ptr<const std::string> Shared;
+  std::string_view Body;
+  bool KeepAlive = false;
+
+  // Frees the body (a large one must not stay with an idle connection); the head's buffer stays.
+  void ReleaseBody() {
+    Owned = std::string();
+    Shared.reset();
+    Body = {};
+  }
+};
+
+// A plain connection's socket (non-blocking from its accept) read and
+// written directly, without Asio's set-up: what has arrived, or what the
+// socket takes now; would_block when nothing.
+std::size_t ReadNow(int fd, asio::mutable_buffer buffer, beast::error_code& ec) {
+  while (true) {
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    ec = {};
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0) {
+      ec = asio::error::eof;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    ec = beast::error_code(errno, asio::error::get_system_category());
+    return 0;
+  }
 }
 
-TBeastResponse LimitAnswer(http::status status) {
-  TBeastResponse res{status, 11};
-  res.set(http::field::server, "ManagerStation");
-  res.keep_alive(false);
-  res.content_length(0);
-  return res;
+std::size_t WriteNow(int fd, const std::array<asio::const_buffer, 2>& buffers, beast::error_code& ec) {
+  iovec parts[2];
+  msghdr message{};
+  message.msg_iov = parts;
+  for (const asio::const_buffer& b : buffers)
+    if (b.size() > 0) parts[message.msg_iovlen++] = {const_cast<void*>(b.data()), b.size()};
+  while (true) {
+    const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    ec = {};
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    ec = beast::error_code(errno, asio::error::get_system_category());
+    return 0;
+  }
+}
+
+// A line break (or a NUL) would end a field early and start one the manager never meant.
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n", 0, 3) != std::string_view::npos; }
+
+std::string& AppendNumber(std::string& out, std::uint64_t number) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void AddField(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name).append(": ").append(value).append("\r\n");
+}
+
+// Whether the manager's own field i is written: the last of its name wins,
+// and it may neither break the head's lines nor set the answer's framing.
+bool CustomFieldGoesOut(const THTTPResponse& r, std::size_t i) {
+  const auto& [name, value] = r.CustomHeaders[i];
+  if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) return false;
+  for (std::string_view framing : {"Content-Length", "Connection", "Transfer-Encoding"})
+    if (IEquals(name, framing)) return false;
+  for (std::size_t j = i + 1; j < r.CustomHeaders.size(); ++j)
+    if (IEquals(r.CustomHeaders[j].first, name)) return false;
+  return true;
+}
+
+bool HasCustomField(const THTTPResponse& r, std::string_view name) {
+  for (const auto& field : r.CustomHeaders)
+    if (IEquals(field.first, name)) return true;
+  return false;
+}
+
+// Moves the answer's body out of r and writes its head: status line, the
+// server's fields, the manager's own (each replacing the server's field of
+// its name), the connection's and the length. A HEAD answer carries the
+// length without the body.
+void MakeAnswer(THTTPResponse& r, unsigned version, bool keepAlive, bool head, TAnswer& out) {
+  out.ReleaseBody();
+  if (r.SharedContent) {
+    out.Shared = std::move(r.SharedContent);
+    out.Body = *out.Shared;
+  } else {
+    out.Owned = r.HasContentStream ? std::move(r.ContentStream) : std::move(r.ContentText);
+    out.Body = out.Owned;
+  }
+  const std::size_t length = out.Body.size();
+  if (head) out.ReleaseBody();
+  out.KeepAlive = keepAlive && !r.CloseConnection;
+
+  // A status outside the three digits HTTP has is a manager's fault.
+  const int status = r.ResponseNo >= 100 && r.ResponseNo <= 999 ? r.ResponseNo : 500;
+  std::string& h = out.Head;
+  h.clear();
+  h.append(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+  AppendNumber(h, static_cast<std::uint64_t>(status)).push_back(' ');
+  if (!r.ResponseText.empty() && status == r.ResponseNo && !HasLineBreak(r.ResponseText)) {
+    h.append(r.ResponseText);
+  } else {
+    const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
+    h.append(reason.data(), reason.size());
+  }
+  h.append("\r\n");
+  const bool custom = !r.CustomHeaders.empty();
+  if (!custom || !HasCustomField(r, "Server")) AddField(h, "Server", "ManagerStation");
+  if (!r.ContentType.empty() && (!custom || !HasCustomField(r, "Content-Type"))) {
+    h.append("Content-Type: ").append(r.ContentType);
+    if (!r.CharSet.empty()) h.append("; charset=").append(r.CharSet);
+    h.append("\r\n");
+  }
+  if (!r.ContentEncoding.empty() && (!custom || !HasCustomField(r, "Content-Encoding")))
+    AddField(h, "Content-Encoding", r.ContentEncoding);
+  if (status == 401 && !r.AuthRealm.empty() && (!custom || !HasCustomField(r, "WWW-Authenticate")))
+    h.append("WWW-Authenticate: Basic realm=\"").append(r.AuthRealm).append("\"\r\n");
+  for (std::size_t i = 0; i < r.CustomHeaders.size(); ++i)
+    if (CustomFieldGoesOut(r, i)) AddField(h, r.CustomHeaders[i].first, r.CustomHeaders[i].second);
+  if (version == 10 && out.KeepAlive) AddField(h, "Connection", "keep-alive");
+  if (version != 10 && !out.KeepAlive) AddField(h, "Connection", "close");
+  AppendNumber(h.append("Content-Length: "), length).append("\r\n\r\n");
+}
+
+// The answer to a request refused before any manager saw it; the connection closes after it.
+void MakeRefusal(http::status status, TAnswer& out) {
+  THTTPResponse r;
+  r.ResponseNo = static_cast<int>(status);
+  MakeAnswer(r, 11, false, false, out);
 }
 
 // A completion handler of one signature behind a virtual call. The streams'
@@ -756,8 +993,10 @@ class TAnyStream {
 // One connection over an asynchronous stream (plain or TLS).
 class TSession : public std::enable_shared_from_this<TSession> {
  public:
-  TSession(Tvq7HTTPServer::Impl& server, TAnyStream stream, std::unique_ptr<TConnectionSlot> slot, std::string peer)
+  TSession(Tvq7HTTPServer::Impl& server, TWorker& worker, TAnyStream stream, std::unique_ptr<TConnectionSlot> slot,
+           std::string peer)
       : server_(server),
+        worker_(worker),
         stream_(std::move(stream)),
         idle_(Lowest().get_executor()),
         delay_(Lowest().get_executor()),
@@ -791,18 +1030,22 @@ class TSession : public std::enable_shared_from_this<TSession> {
   beast::tcp_stream& Lowest() { return stream_.Lowest(); }
 
   void Begin() {
-    if (!stream_.IsTLS()) {
-      // Writes that cannot go at once answer would_block instead of waiting (see Send).
-      beast::error_code ec;
-      Lowest().socket().non_blocking(true, ec);
-      if (ec) {
-        ConnectionFailed(peer_, "setting up the socket", ec);
-        return Close();
-      }
-    }
     if (!slot_->Granted()) return Refuse(http::status::service_unavailable);
+    if (!stream_.IsTLS()) {
+      // A new connection's request has mostly arrived by now: it is read
+      // here, without a round through the context or a keep-alive timer.
+      beast::error_code ec;
+      const std::size_t n = ReadNow(Lowest().socket().native_handle(), buffer_.prepare(kReadSize), ec);
+      if (!ec) {
+        buffer_.commit(n);
+        return ReadHeader();
+      }
+      if (ec != asio::error::would_block && ec != asio::error::try_again) return Close();
+    }
     Wait();
   }
+
+  static constexpr std::size_t kReadSize = 4096;
 
   // Idle between requests: the keep-alive time-out.
   // The keep-alive deadline is checked lazily: a wait only notes its start,
@@ -814,7 +1057,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     waitingSince_ = std::chrono::steady_clock::now();
     waiting_ = true;
     if (!idleArmed_) ArmIdle(waitingSince_ + KeepAlive());
-    stream_.async_read_some(buffer_.prepare(4096),
+    stream_.async_read_some(buffer_.prepare(kReadSize),
                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->waiting_ = false;
                               if (ec) return self->Close();
@@ -838,9 +1081,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   void ReadHeader() {
-    parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(server_.settings.MaxHeaderSize));
-    parser_->body_limit(server_.settings.MaxBodySize);
+    parser_.emplace(server_.settings);
     // A request that arrived whole (the usual case on a kept-alive connection)
     // is parsed here, without a round through the context per step.
     beast::error_code ec;
@@ -924,61 +1165,84 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void Answer() {
     Lowest().expires_never();
     slot_->Complete();
-    auto req = parser_->release();
-    const bool keepAlive = req.keep_alive();
-    const bool head = req.method() == http::verb::head;
-    const unsigned version = req.version();
-    THTTPRequest request = ToRequest(req, peer_);
+    const bool keepAlive = parser_->keep_alive();
+    const bool head = parser_->IsHead();
+    const unsigned version = parser_->Version();
+    THTTPRequest request = TakeRequest(*parser_, peer_);
+    parser_.reset();
     THTTPResponse response;
-    server_.self->HandleRequest(request, response);
+    {
+      // While a manager works, new connections are given to other threads.
+      worker_.Handling.fetch_add(1, std::memory_order_relaxed);
+      ScopeExit handled([this] { worker_.Handling.fetch_sub(1, std::memory_order_relaxed); });
+      server_.self->HandleRequest(request, response);
+    }
     ReleaseRequest(request);
     body_.Release();
-    auto res = std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head));
-    if (response.DelayMs <= 0) return Send(std::move(res));
+    MakeAnswer(response, version, keepAlive, head, answer_);
+    if (response.DelayMs <= 0) return Send();
     delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
-    delay_.async_wait([self = this->shared_from_this(), res](beast::error_code ec) {
+    delay_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
       if (ec || self->closed_) return self->Close();
-      self->Send(res);
+      self->Send();
     });
   }
 
-  void Send(std::shared_ptr<TBeastResponse> res) {
-    auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*res);
+  // Sends answer_ (its head and body in one gathered write).
+  void Send() {
+    std::array<asio::const_buffer, 2> buffers{asio::buffer(answer_.Head),
+                                              asio::buffer(answer_.Body.data(), answer_.Body.size())};
+    std::size_t sent = 0;
     if (!stream_.IsTLS()) {
-      // An answer the socket takes at once goes out here, without a deadline
-      // or a round through the context; the rest waits under the deadline.
+      // What the socket takes at once goes out here, without a deadline or
+      // a round through the context; the rest waits under the deadline.
       beast::error_code ec;
-      http::write(Lowest().socket(), *serializer, ec);
-      if (!ec && serializer->is_done()) {
-        if (!res->keep_alive()) return Close();
-        // Requests sent ahead go through the context, so that a long run of
-        // them does not deepen the stack.
-        if (buffer_.size() > 0)
-          return asio::post(Lowest().get_executor(), [self = this->shared_from_this()] { self->Wait(); });
-        return Wait();
+      sent = WriteNow(Lowest().socket().native_handle(), buffers, ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        ec = {};
+        sent = 0;
       }
-      if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      if (ec) {
         ConnectionFailed(peer_, "writing an answer", ec);
         return Close();
       }
+      if (sent == buffers[0].size() + buffers[1].size()) return Sent();
+      if (sent < buffers[0].size()) {
+        buffers[0] += sent;
+      } else {
+        buffers[1] += sent - buffers[0].size();
+        buffers[0] = {};
+      }
     }
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-    http::async_write(stream_, *serializer,
-                      [self = this->shared_from_this(), res, serializer](beast::error_code ec, std::size_t) {
-                        if (ec) ConnectionFailed(self->peer_, "writing an answer", ec);
-                        if (ec || !res->keep_alive()) return self->Close();
-                        self->Wait();
-                      });
+    asio::async_write(stream_, buffers, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) {
+        ConnectionFailed(self->peer_, "writing an answer", ec);
+        return self->Close();
+      }
+      self->Sent();
+    });
+  }
+
+  void Sent() {
+    answer_.ReleaseBody();
+    if (!answer_.KeepAlive) return Close();
+    // Requests sent ahead go through the context, so that a long run of
+    // them does not deepen the stack.
+    if (buffer_.size() > 0)
+      return asio::post(Lowest().get_executor(), [self = this->shared_from_this()] { self->Wait(); });
+    Wait();
   }
 
   void Refuse(http::status status) {
-    auto res = std::make_shared<TBeastResponse>(LimitAnswer(status));
-    Send(std::move(res));
+    MakeRefusal(status, answer_);
+    Send();
   }
 
   void Close() {
     closed_ = true;
     body_.Release();
+    answer_.ReleaseBody();
     idle_.cancel();
     delay_.cancel();
     beast::error_code ec;
@@ -987,6 +1251,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   Tvq7HTTPServer::Impl& server_;
+  TWorker& worker_;
   TAnyStream stream_;
   asio::steady_timer idle_;
   asio::steady_timer delay_;
@@ -995,10 +1260,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<TBeastBody>> parser_;
+  std::optional<TRequestParser> parser_;
   TBodyShare body_;
   bool bodyWaitArmed_ = false;  // waiting for room among the bodies in flight
   std::chrono::steady_clock::time_point bodyDeadline_;
+  TAnswer answer_;
 };
 
 // A handed-over connection as a synchronous stream whose reads share one deadline.
@@ -1065,13 +1331,20 @@ class TExtStream {
   std::chrono::steady_clock::time_point deadline_;
 };
 
+void WriteAnswer(TExtStream& stream, const TAnswer& answer, beast::error_code& ec) {
+  stream.write_some(std::array<asio::const_buffer, 2>{asio::buffer(answer.Head),
+                                                      asio::buffer(answer.Body.data(), answer.Body.size())},
+                    ec);
+}
+
 void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connection, TConnectionSlot& slot,
                         const std::string& peer) {
   TExtStream stream(connection);
   beast::error_code ec;
+  TAnswer answer;
   if (!slot.Granted()) {
-    auto res = LimitAnswer(http::status::service_unavailable);
-    http::write(stream, res, ec);
+    MakeRefusal(http::status::service_unavailable, answer);
+    WriteAnswer(stream, answer, ec);
     return;
   }
   beast::flat_buffer buffer;
@@ -1082,17 +1355,15 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       if (ec) return;
       buffer.commit(n);
     }
-    http::request_parser<TBeastBody> parser;
-    parser.header_limit(static_cast<std::uint32_t>(server.settings.MaxHeaderSize));
-    parser.body_limit(server.settings.MaxBodySize);
+    TRequestParser parser(server.settings);
     stream.SetDeadline(server.settings.RequestTimeout);
     http::read_header(stream, buffer, parser, ec);
     TBodyShare body;
     if (!ec && !body.TakeWaiting(
                    server.bodies, BodyShareOf(parser, server.settings), server.settings.MaxBodiesInFlight,
                    std::chrono::steady_clock::now() + std::chrono::milliseconds(server.settings.RequestTimeout))) {
-      auto res = LimitAnswer(http::status::service_unavailable);
-      http::write(stream, res, ec);
+      MakeRefusal(http::status::service_unavailable, answer);
+      WriteAnswer(stream, answer, ec);
       return;
     }
     if (!ec) {
@@ -1119,56 +1390,133 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
         return;
     }
     if (refusal) {
-      auto res = LimitAnswer(*refusal);
-      http::write(stream, res, ec);
+      MakeRefusal(*refusal, answer);
+      WriteAnswer(stream, answer, ec);
       return;
     }
     slot.Complete();
-    auto req = parser.release();
-    const bool keepAlive = req.keep_alive();
-    const bool head = req.method() == http::verb::head;
-    const unsigned version = req.version();
-    THTTPRequest request = ToRequest(req, peer);
+    const bool keepAlive = parser.keep_alive();
+    const bool head = parser.IsHead();
+    const unsigned version = parser.Version();
+    THTTPRequest request = TakeRequest(parser, peer);
     THTTPResponse response;
     server.self->HandleRequest(request, response);
     ReleaseRequest(request);
     body.Release();
     // This thread serves this connection alone: waiting here delays nobody else.
     if (response.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.DelayMs));
-    auto res = ToBeast(response, version, keepAlive, head);
-    http::write(stream, res, ec);
+    MakeAnswer(response, version, keepAlive, head, answer);
+    WriteAnswer(stream, answer, ec);
+    answer.ReleaseBody();
     if (ec) ConnectionFailed(peer, "writing an answer", ec);
-    if (ec || !res.keep_alive()) return;
+    if (ec || !answer.KeepAlive) return;
   }
 }
 
 }  // namespace
 
-void Tvq7HTTPServer::Impl::Accept() {
-  asio::io_context& context = *contexts[next++ % contexts.size()];
-  acceptor->async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
-      ConnectionFailed({}, "accepting a connection", ec);
-      return Accept();
+void Tvq7HTTPServer::Impl::AcceptLoop() {
+  const int listener = acceptor->native_handle();
+  bool starved = false;  // out of descriptors or memory: logged once a spell
+  while (!stopping) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    // Closed on exec from the start, so no program started meanwhile inherits it.
+    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      starved = false;
+      try {
+        Adopt(fd, address, length);
+      } catch (const std::exception& e) {
+        ConnectionFailed({}, "accepting a connection", e.what());
+      }
+      continue;
     }
-    try {
-      SetCloseOnExec(socket.native_handle());
-    } catch (const std::system_error&) {
-      return Accept();  // a connection a started program could inherit is not served
+    const int error = errno;
+    if (stopping) return;
+    switch (error) {
+      case EBADF:
+      case EINVAL:
+      case ENOTSOCK:
+      case EFAULT:
+        ConnectionFailed({}, "accepting a connection", std::strerror(error));
+        return;
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM:
+        // New connections wait in the backlog until descriptors are given back.
+        if (!std::exchange(starved, true)) ConnectionFailed({}, "accepting a connection", std::strerror(error));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        break;
+      default:
+        break;  // the connection failed before it was taken (reset, a network error): the next one
     }
-    beast::error_code peerError;
-    const auto endpoint = socket.remote_endpoint(peerError);
-    const std::string peer = peerError ? std::string() : endpoint.address().to_string();
-    auto slot = std::make_unique<TConnectionSlot>(counts, ConnectionShareKey(socket.native_handle(), peer), settings);
-    // Answers go out whole: no waiting for the peer's acknowledgement of the last segment.
-    socket.set_option(tcp::no_delay(true), peerError);
+  }
+}
+
+// The next worker in turn that no manager holds at the moment; the next in
+// turn when all are held.
+TWorker& Tvq7HTTPServer::Impl::PickWorker() {
+  const std::size_t count = workers.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    TWorker& worker = *workers[(next + i) % count];
+    if (worker.Handling.load(std::memory_order_relaxed) == 0) {
+      next = static_cast<unsigned>((next + i + 1) % count);
+      return worker;
+    }
+  }
+  TWorker& worker = *workers[next % count];
+  next = static_cast<unsigned>((next + 1) % count);
+  return worker;
+}
+
+void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, socklen_t length) {
+  int unowned = fd;  // closed here until an arrival owns it
+  ScopeExit closeUnowned([&] {
+    if (unowned >= 0) ::close(unowned);
+  });
+  tcp::endpoint endpoint;
+  std::string peer;
+  if (length <= endpoint.capacity()) {
+    std::memcpy(endpoint.data(), &address, length);
+    endpoint.resize(length);
+    peer = endpoint.address().to_string();
+  }
+  auto slot = std::make_unique<TConnectionSlot>(
+      counts,
+      shareKeys.Of(fd, peer, listening ? listening->data() : nullptr, reinterpret_cast<const sockaddr*>(&address)),
+      settings);
+  TArrival arrival(fd, address.ss_family == AF_INET6, std::move(slot), std::move(peer));
+  unowned = -1;
+  PickWorker().Deliver(std::move(arrival));
+}
+
+// Waits on the worker's thread for its bell, then serves what arrived.
+void Tvq7HTTPServer::Impl::AwaitArrivals(TWorker& worker) {
+  worker.Bell->async_read_some(asio::buffer(worker.Rings, sizeof worker.Rings),
+                               [this, &worker](beast::error_code ec, std::size_t) {
+                                 if (ec) return;  // the server stops
+                                 for (TArrival& arrival : worker.TakeArrivals()) Serve(worker, arrival);
+                                 AwaitArrivals(worker);
+                               });
+}
+
+void Tvq7HTTPServer::Impl::Serve(TWorker& worker, TArrival& arrival) {
+  try {
+    tcp::socket socket(worker.Context);
+    beast::error_code ec;
+    socket.assign(arrival.V6 ? tcp::v6() : tcp::v4(), arrival.Fd, ec);
+    if (ec) return ConnectionFailed(arrival.Peer, "setting up the socket", ec);
+    arrival.Fd = -1;
     beast::tcp_stream stream(std::move(socket));
     TAnyStream any =
         tls ? TAnyStream(beast::ssl_stream<beast::tcp_stream>(std::move(stream), *tls)) : TAnyStream(std::move(stream));
-    std::make_shared<TSession>(*this, std::move(any), std::move(slot), peer)->Start();
-    Accept();
-  });
+    std::make_shared<TSession>(*this, worker, std::move(any), std::move(arrival.Slot), std::move(arrival.Peer))
+        ->Start();
+  } catch (const std::exception& e) {
+    ConnectionFailed(arrival.Peer, "setting up the connection", e.what());
+  }
 }
 
 bool Tvq7HTTPServer::Impl::EnableTLS() {
@@ -1194,16 +1542,20 @@ bool Tvq7HTTPServer::Impl::EnableTLS() {
 }
 
 void Tvq7HTTPServer::Impl::Stop() {
+  stopping = true;
+  // A shut-down listening socket wakes the accepting thread out of its wait.
+  if (acceptor) ::shutdown(acceptor->native_handle(), SHUT_RDWR);
+  if (acceptThread.joinable()) acceptThread.join();
   if (acceptor) {
     beast::error_code ec;
     acceptor->close(ec);
   }
   works.clear();
-  for (auto& context : contexts) context->stop();
+  for (auto& worker : workers) worker->Context.stop();
   for (auto& t : threads) t.join();
   threads.clear();
   acceptor.reset();
-  contexts.clear();
+  workers.clear();
   if (external) external->JoinAll();  // lets the handed-over connections finish
   external.reset();
   active = false;
@@ -1234,10 +1586,10 @@ std::string ProcessText() {
 }  // namespace
 
 void Tvq7HTTPServer::Impl::PostProcess(THTTPResponse& response) {
-  if (!IEquals(response.ContentType, "text/html") || !response.HasContentStream || response.ContentStream.empty())
+  if (!IEquals(response.ContentType, "text/html") || !response.HasContentStream || response.ContentBytes().empty())
     return;
   std::string text =
-      ReplaceIgnoringCase(response.ContentStream, "$VQ7DATETIME", FormatDateTime("yyyy.mm.dd hh:nn:ss", Now()));
+      ReplaceIgnoringCase(response.ContentBytes(), "$VQ7DATETIME", FormatDateTime("yyyy.mm.dd hh:nn:ss", Now()));
   text = ReplaceIgnoringCase(text, "$VQ7UPTIME", self->UptimeText());
   // The pages' header line: which program, station and version answer, and its process.
   text = ReplaceIgnoringCase(text, "$VQ7APPNAME", name);
@@ -1245,7 +1597,7 @@ void Tvq7HTTPServer::Impl::PostProcess(THTTPResponse& response) {
   text = ReplaceIgnoringCase(text, "$VQ7NETNAME", kernel != nullptr ? kernel->StationName() : std::string());
   text = ReplaceIgnoringCase(text, "$VQ7VERTEXT", kProgramVersion);
   text = ReplaceIgnoringCase(text, "$VQ7PROCESS", ProcessText());
-  response.ContentStream = std::move(text);
+  response.SetContentStream(std::move(text));
 }
 
 void Tvq7HTTPServer::Impl::Dispatch(THTTPRequest& request, THTTPResponse& response, bool& answered) {
@@ -1305,11 +1657,10 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     if (!(flags & kHTTPPlain) && !d.EnableTLS()) throw ESSLKeysFail("Unable to save SSL keys/cert data file");
     if (flags & kHTTPPlain) d.tls.reset();
     const auto address = asio::ip::make_address(d.bindAddress);
-    const int threads = d.settings.Threads > 0 ? d.settings.Threads
-                                               : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
-    if (d.contexts.empty())
-      for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<asio::io_context>(1));
-    tcp::acceptor acceptor(*d.contexts[0]);
+    const int threads = d.settings.Threads > 0 ? d.settings.Threads : std::max(4, CoresAvailable());
+    if (d.workers.empty())
+      for (int i = 0; i < threads; ++i) d.workers.push_back(std::make_unique<TWorker>());
+    tcp::acceptor acceptor(d.workers[0]->Context);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
     beast::error_code ec;
     const int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
@@ -1319,6 +1670,9 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
       throw beast::system_error(ec);
     }
     acceptor.set_option(asio::socket_base::reuse_address(true));
+    // Answers go out whole, with no waiting for the peer's acknowledgement
+    // of an earlier one: the connections accepted inherit it.
+    acceptor.set_option(tcp::no_delay(true), ec);
     acceptor.bind(endpoint, ec);
     if (ec == asio::error::address_in_use && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
       d.bindPort = 0;
@@ -1327,14 +1681,18 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     if (ec) throw beast::system_error(ec);
     acceptor.listen(asio::socket_base::max_listen_connections);
     d.port = acceptor.local_endpoint().port();
+    d.listening.reset();
+    if (!acceptor.local_endpoint().address().is_unspecified()) d.listening = acceptor.local_endpoint();
     d.acceptor.emplace(std::move(acceptor));
-    for (auto& context : d.contexts) {
-      d.works.push_back(asio::make_work_guard(*context));
-      d.threads.emplace_back([c = context.get()] { c->run(); });
+    for (auto& worker : d.workers) {
+      d.works.push_back(asio::make_work_guard(worker->Context));
+      d.AwaitArrivals(*worker);
+      d.threads.emplace_back([c = &worker->Context] { c->run(); });
     }
     d.external = std::make_unique<TExternalThreads>();
     d.active = true;
-    d.Accept();
+    d.stopping = false;
+    d.acceptThread = std::thread([&d] { d.AcceptLoop(); });
   } catch (const ESSLKeysFail& e) {
     HTTPLog(7239, std::string("HTTP server init fail: ") + e.what());
   } catch (const std::exception& e) {
@@ -1382,9 +1740,11 @@ void Tvq7HTTPServer::HandleRequest(THTTPRequest& request, THTTPResponse& respons
     d.Dispatch(request, response, answered);
     if (answered) {
       d.PostProcess(response);
-      if (response.HasContentStream && AcceptsGzip(request.Header("Accept-Encoding"))) {
+      // A manager that encoded its answer itself (the web root's files, compressed once) is left as it is.
+      if (response.HasContentStream && response.ContentEncoding.empty() &&
+          AcceptsGzip(request.Header("Accept-Encoding"))) {
         response.ContentEncoding = "gzip";
-        response.ContentStream = GzipCompress(response.ContentStream);
+        response.SetContentStream(GzipCompress(response.ContentBytes()));
       }
     } else if (response.ResponseNo != 501) {
       d.StatusPage(response);

@@ -1,7 +1,8 @@
-// The manager station's embedded HTTP(S) server: a pool of threads serves the
-// connections, every request is offered to the ordered content managers, and
-// the server adds what they share: Basic parsing, the error answer, the status
-// page, the HTML macros, gzip and the limits checked before any work.
+// The manager station's embedded HTTP(S) server: a thread of its own accepts
+// connections, a pool of threads serves them (a connection stays on one), every
+// request is offered to the ordered content managers, and the server adds what
+// they share: Basic parsing, the error answer, the status page, the HTML
+// macros, gzip and the limits checked before any work.
 // Boost and OpenSSL stay inside the library.
 #pragma once
 
@@ -64,7 +65,10 @@ struct THTTPResponse {
   std::string CharSet;
   std::string ContentText;  // used when there is no content stream
   bool HasContentStream = false;
-  std::string ContentStream;  // bytes
+  std::string ContentStream;  // bytes, unless SharedContent holds them
+  // Bytes that many answers share (the web root's files): sent as they are,
+  // never copied per request. When set, they are the content stream.
+  std::shared_ptr<const std::string> SharedContent;
   std::string ContentEncoding;
   std::string AuthRealm;  // a 401 with a realm carries its Basic challenge
   std::vector<std::pair<std::string, std::string>> CustomHeaders;
@@ -75,8 +79,16 @@ struct THTTPResponse {
 
   void SetContentStream(std::string bytes) {
     ContentStream = std::move(bytes);
+    SharedContent.reset();
     HasContentStream = true;
   }
+  void SetSharedContent(std::shared_ptr<const std::string> bytes) {
+    ContentStream.clear();
+    SharedContent = std::move(bytes);
+    HasContentStream = true;
+  }
+  // The content stream's bytes, wherever they are held.
+  std::string_view ContentBytes() const { return SharedContent ? std::string_view(*SharedContent) : ContentStream; }
 };
 
 // Answers a request or passes (false).
@@ -109,7 +121,7 @@ struct THTTPSettings {
   std::size_t MaxBodiesInFlight = 64u << 20;
   int MaxConnections = 512;
   int MaxConnectionsPerPeer = 128;
-  int Threads = 0;  // 0: one per core, at least 4
+  int Threads = 0;  // 0: one per core the process may run on, at least 4
   // Serves the files listed in "httpTestFileList.txt": any URL to any local file, so off by default.
   bool UseTestFileList = false;
 };

@@ -52,9 +52,11 @@ bool IsLoopbackEndpoint(const sockaddr& address) {
   return false;
 }
 
-// Asks the kernel for the one socket with these ends (an exact look-up, not a
-// walk of every socket); -1 when it cannot tell.
-long AskSocketOwner(const sockaddr_storage& local, const sockaddr_storage& remote) {
+// Asks the kernel over link for the one socket with these ends (an exact
+// look-up, not a walk of every socket); -1 when it cannot tell. An answer
+// is taken only when it is this question's (its sequence number), so a late
+// answer to an earlier question that timed out is never taken for it.
+long AskSocketOwner(int link, unsigned sequence, const sockaddr_storage& local, const sockaddr_storage& remote) {
   struct {
     nlmsghdr Header;
     inet_diag_req_v2 Request;
@@ -62,6 +64,7 @@ long AskSocketOwner(const sockaddr_storage& local, const sockaddr_storage& remot
   ask.Header.nlmsg_len = sizeof ask;
   ask.Header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   ask.Header.nlmsg_flags = NLM_F_REQUEST;
+  ask.Header.nlmsg_seq = sequence;
   ask.Request.sdiag_family = static_cast<std::uint8_t>(local.ss_family);
   ask.Request.sdiag_protocol = IPPROTO_TCP;
   ask.Request.idiag_states = ~0u;
@@ -81,21 +84,24 @@ long AskSocketOwner(const sockaddr_storage& local, const sockaddr_storage& remot
     std::memcpy(ask.Request.id.idiag_src, &l.sin6_addr, sizeof l.sin6_addr);
     std::memcpy(ask.Request.id.idiag_dst, &r.sin6_addr, sizeof r.sin6_addr);
   }
+  if (::send(link, &ask, sizeof ask, 0) != static_cast<ssize_t>(sizeof ask)) return -1;
+  alignas(nlmsghdr) char answer[1024];
+  while (true) {
+    const ssize_t got = ::recv(link, answer, sizeof answer, 0);
+    const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+    if (got < static_cast<ssize_t>(sizeof(nlmsghdr)) || !NLMSG_OK(header, static_cast<unsigned>(got))) return -1;
+    if (header->nlmsg_seq != sequence) continue;  // a late answer to an earlier question
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return -1;
+    return static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid;
+  }
+}
+
+int OpenDiagLink() {
   const int link = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (link < 0) return -1;
   timeval wait{1, 0};
   ::setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  long uid = -1;
-  alignas(nlmsghdr) char answer[1024];
-  if (::send(link, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
-    const ssize_t got = ::recv(link, answer, sizeof answer, 0);
-    const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-    if (got >= static_cast<ssize_t>(sizeof(nlmsghdr)) && NLMSG_OK(header, static_cast<unsigned>(got)) &&
-        header->nlmsg_type == SOCK_DIAG_BY_FAMILY && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
-      uid = static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid;
-  }
-  ::close(link);
-  return uid;
+  return link;
 }
 
 // A v4-mapped IPv6 end as the IPv4 end it is.
@@ -141,10 +147,26 @@ long FindSocketOwner(std::string_view table, std::string_view local, std::string
 }
 
 std::string ConnectionShareKey(int socket, const std::string& peerAddress) {
+  TConnectionShareKeys keys;
+  return keys.Of(socket, peerAddress);
+}
+
+TConnectionShareKeys::~TConnectionShareKeys() {
+  if (link_ >= 0) ::close(link_);
+}
+
+std::string TConnectionShareKeys::Of(int socket, const std::string& peerAddress, const sockaddr* local,
+                                     const sockaddr* remote) {
   sockaddr_storage mine{}, theirs{};
   socklen_t mineSize = sizeof mine, theirsSize = sizeof theirs;
-  if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0 ||
-      ::getpeername(socket, reinterpret_cast<sockaddr*>(&theirs), &theirsSize) != 0)
+  if (socket < 0) return peerAddress;
+  if (local)
+    std::memcpy(&mine, local, local->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+  else if (::getsockname(socket, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0)
+    return peerAddress;
+  if (remote)
+    std::memcpy(&theirs, remote, remote->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+  else if (::getpeername(socket, reinterpret_cast<sockaddr*>(&theirs), &theirsSize) != 0)
     return peerAddress;
   const auto& peer = reinterpret_cast<const sockaddr&>(theirs);
   if (!IsLoopbackEndpoint(peer)) return peerAddress;
@@ -152,7 +174,8 @@ std::string ConnectionShareKey(int socket, const std::string& peerAddress) {
   const std::string server = SocketTableEndpoint(reinterpret_cast<const sockaddr&>(mine));
   if (client.empty() || server.empty()) return peerAddress;
   // The client's end: its local address is our peer, its remote one is us.
-  long uid = AskSocketOwner(Unmapped(theirs), Unmapped(mine));
+  if (link_ < 0) link_ = OpenDiagLink();
+  long uid = link_ >= 0 ? AskSocketOwner(link_, ++sequence_, Unmapped(theirs), Unmapped(mine)) : -1;
   if (uid >= 0) return "user " + std::to_string(uid);
   const char* file = client.size() > 13 ? "/proc/net/tcp6" : "/proc/net/tcp";
   std::ifstream in(file);

@@ -25,4 +25,23 @@ long FindSocketOwner(std::string_view table, std::string_view local, std::string
 // not found) the peer's address.
 std::string ConnectionShareKey(int socket, const std::string& peerAddress);
 
+// The same for many connections, one after another: the kernel is asked over
+// one socket kept open between them. One thread's (the server's accepting
+// thread).
+class TConnectionShareKeys {
+ public:
+  TConnectionShareKeys() = default;
+  ~TConnectionShareKeys();
+  TConnectionShareKeys(const TConnectionShareKeys&) = delete;
+  TConnectionShareKeys& operator=(const TConnectionShareKeys&) = delete;
+  // local and remote: the connection's ends when the caller knows them
+  // (from accept), else null and asked of the socket.
+  std::string Of(int socket, const std::string& peerAddress, const sockaddr* local = nullptr,
+                 const sockaddr* remote = nullptr);
+
+ private:
+  int link_ = -1;
+  unsigned sequence_ = 0;
+};
+
 }  // namespace vq

@@ -328,6 +328,17 @@ void TReloadForTransaction::ResolvePendingRows() {
   }
 }
 
+// The rows' reload sets the version only with a row it loaded: an item being
+// edited keeps the user's values (marked stale, read again when its edit
+// ends), a row filtered out or an item not held loads nothing. The collection
+// has seen the journal all the same; left behind, an edit begun after the
+// stale item's reread would carry the old version and be refused at the
+// server for a change the station already shows.
+void TReloadForTransaction::ReachVersion(TReferentCollection* collection, std::uint32_t version) {
+  if (version != 0 && collection->GetDataVersion() < version)
+    collection->SetVersion(version, TReferentCollection::TVersionSource::Stored);
+}
+
 void TReloadForTransaction::Reload(const TReloadItem& entry) {
   TReferentCollection* c = entry.Collection;
   IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(c);
@@ -336,12 +347,15 @@ void TReloadForTransaction::Reload(const TReloadItem& entry) {
   if (entry.Flags & rfBlob) {
     // Only the blob: the item's own row written with it is covered.
     if (auto* item = c->Find(entry.Ident)) item->BlobChanged(entry.BlobName, "", version);
+    ReachVersion(c, version);
   } else if (entry.Flags & rfIdent) {
     const TVarRec ident(entry.Ident);
     intf->readItemsByCondition(c, "DATABASEITEMID = ?", version, std::span<const TVarRec>(&ident, 1));
+    ReachVersion(c, version);
   } else if (entry.Flags & rfRowId) {
     const TVarRec row(static_cast<long long>(entry.RowId));
     intf->readItemsByCondition(c, "RowID = ?", version, std::span<const TVarRec>(&row, 1));
+    ReachVersion(c, version);
   } else if (entry.Flags & rfVersion) {
     c->SetVersion(entry.DataVersion);
     if (TRefSynchronizer* sync = c->GetSynchronizerObject()) {
@@ -434,6 +448,7 @@ void TReloadForTransaction::ReloadBatch(std::span<const TReloadItem> batch) {
   }
   condition += ")";
   intf->readItemsByCondition(c, condition, version, params);
+  ReachVersion(c, version);
 }
 
 void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& names) {

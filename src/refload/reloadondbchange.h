@@ -3,7 +3,8 @@
 // collected while the journal runs; once its transaction has committed they
 // are traced to the items, rows and table versions they touch and exactly
 // those items are reloaded from the database (on the trusted task, while the
-// applier waits). Only
+// applier waits). An item being edited keeps the user's values and is marked
+// stale, but its collection still takes the journal's version. Only
 // collections that load from the databases (source mode 3) take part.
 #pragma once
 
@@ -111,6 +112,9 @@ class TReloadForTransaction final : public IReloadForTransaction,
   void RecordRow(TReferentCollection* collection, const std::string& table, std::int64_t rowId);
   void ResolvePendingRows();
   void Reload(const TReloadItem& entry);
+  // After an entry's rows reloaded: the collection at least at the entry's
+  // version (0: none), whichever of its rows loaded.
+  static void ReachVersion(TReferentCollection* collection, std::uint32_t version);
   // How many entries from at reload together; ReloadBatch reads them.
   static std::size_t BatchLength(const std::vector<TReloadItem>& items, std::size_t at);
   void ReloadBatch(std::span<const TReloadItem> batch);

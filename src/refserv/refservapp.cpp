@@ -16,7 +16,6 @@
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
 #include "core/system/tasks.h"
-#include "domain/olap/extbases.h"
 #include "domain/olap/reportitems.h"
 #include "domain/olap/scheduledreports.h"
 #include "domain/sync/collnotify.h"
@@ -268,7 +267,6 @@ void TRefServApp::Start() {
   kernel_->SetQuickFunctions({kRPCPing});
   kernel_->SetCallScreen(
       [kernel = kernel_.get()](const TNetScreenedCall& call) { return ScreenRefServCall(*kernel, call); });
-  PublishHTTPPort();
   // The statuses are kept here, so the scheduled reports fire here.
   if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
     reports->AddNotifyProc(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
@@ -287,26 +285,6 @@ void TRefServApp::ScheduledReportsChanged(const TNotifyArgs& args) {
   if (args.ChangeType == nUpdated && CollChangesNotificator() != nullptr) return;
   RunInTrustedTaskNoWait("Sync scheduled reports", TTaskParams{},
                          [](TTaskParams&) { TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer); });
-}
-
-// The HTTP interface shares the kernel's port, which may be chosen anew at
-// each start: the report-server items that name this server are told it.
-void TRefServApp::PublishHTTPPort() {
-  TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
-  if (servers == nullptr) return;
-  const int32_t port = Port();
-  for (int32_t i = 0; i < servers->GetCount(); ++i) {
-    auto* server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i)));
-    if (server == nullptr || !SameText(server->FNetworkName.Value(), kernel_->StationName()) ||
-        server->FHTTPServPort.Value() == port)
-      continue;
-    server->BeginEdit();
-    ScopeFail cancel([server] {
-      if (server->IsEditing()) server->Cancel();
-    });
-    server->SetHTTPServPort(THTTPPort(port));
-    server->Post();
-  }
 }
 
 std::string TRefServApp::FileOf(const std::string& name) const {

@@ -84,7 +84,6 @@ class TRefServApp {
 
  private:
   void HoldDataFolder();
-  void PublishHTTPPort();
   void LoadFileCollection(const std::string& name, const std::string& className);
   std::string FileOf(const std::string& name) const;
   // A change of the scheduled reports re-registers their events.

@@ -9,6 +9,8 @@
 #include "core/system/rpc.h"
 #include "core/values/longset.h"
 #include "core/values/varrecut.h"
+#include "domain/menu/itemprops.h"
+#include "domain/menu/prices.h"
 #include "domain/meta/classinfos.h"
 #include "domain/staff/employees.h"
 #include "localdb/base/dataset.h"
@@ -102,6 +104,8 @@ struct TPendingChange {
   int32_t RefNo, Mode, User;
   double When;
   std::vector<TPendingEntry> Entries;
+  // The item whose history it is, when not the action's own.
+  int32_t Ident = -1;
 };
 std::vector<TPendingChange>& Pending() {
   static std::vector<TPendingChange> pending;
@@ -110,11 +114,12 @@ std::vector<TPendingChange>& Pending() {
 
 void WritePending() {
   for (const TPendingChange& change : Pending()) {
-    HistoryDb().executeCommand(HistoryAlias(),
-                               "INSERT INTO [PRIV].[ITEMHISTORY] ([REFNO], [IDENT], [MODE], [USERID], [WHENV]) VALUES "
-                               "(:R, :I, :M, :U, :W)",
-                               {TVarRec(change.RefNo), TVarRec(change.Action->ItemIdent), TVarRec(change.Mode),
-                                TVarRec(change.User), TVarRec(change.When)});
+    HistoryDb().executeCommand(
+        HistoryAlias(),
+        "INSERT INTO [PRIV].[ITEMHISTORY] ([REFNO], [IDENT], [MODE], [USERID], [WHENV]) VALUES "
+        "(:R, :I, :M, :U, :W)",
+        {TVarRec(change.RefNo), TVarRec(change.Ident >= 0 ? change.Ident : change.Action->ItemIdent),
+         TVarRec(change.Mode), TVarRec(change.User), TVarRec(change.When)});
     auto rows = HistoryDb().executeQuery(HistoryAlias(), "SELECT last_insert_rowid()", {});
     rows->First();
     const int64_t history = rows->Fields(0).AsLargeInt();
@@ -209,6 +214,25 @@ void RecordOrderChange(TReferentCollection* c, TActionItem* action, const TOrder
   if (!change.Entries.empty()) Pending().push_back(std::move(change));
 }
 
+// A price is a property of its object (a dish's "Main prices" row): its
+// change shows in the object's history as a change of that property, the
+// old and the new value as money.
+void RecordPriceChange(TActionItem* action, TReferentItem* item, TObject* before, int32_t user, double when) {
+  auto* price = ObjectAs<TCommonPriceValue>(item);
+  if (price == nullptr) return;
+  const int32_t owner = PriceSpeciesRefNo(price->FSpecies);
+  if (owner == 0 || price->FObjectID.Value() == 0) return;
+  auto* was = ObjectAs<TCommonPriceValue>(before);
+  if (was != nullptr && was->FValue == price->FValue) return;
+  TLogValue old, now;
+  if (was != nullptr) old.SetInt64(was->FValue.Value());
+  now.SetInt64(price->FValue.Value());
+  TPendingChange change{action, owner, nUpdated, user, when, {}, price->FObjectID.Value()};
+  change.Entries.push_back(
+      {1, lptComp, PricePropertyName(price->FSpecies, price->FPriceType.Value()), old.FValue, now.FValue});
+  Pending().push_back(std::move(change));
+}
+
 // A role written by a served call gets no privilege its user does not
 // hold: every privilege the write would add is checked, and one missing
 // refuses the whole commit before anything is applied.
@@ -289,6 +313,7 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
           if (!NetStringToObject(*before, action->RollbackImage())) before.reset();
           if (before != nullptr && image != nullptr) image->SetFlag(TReferentItem::rfLoading, false);
         }
+        if (c->GetRefNo() == kPricesRefNo) RecordPriceChange(action, item, before.get(), user, when);
         THistoryEntries entries;
         DiffLoggedProperties(item, before.get(), item, entries);
         for (int32_t i = 0; i < entries.GetCount(); ++i) {

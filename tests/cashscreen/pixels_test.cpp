@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
 #include "cashscreen/bpanels.h"
+#include "cashscreen/gfonts.h"
 #include "cashscreen/qtcanvas.h"
 #include "ui/vqapplication.h"
 
@@ -98,6 +102,77 @@ TEST(PanelPixels, ACoveredPanelPaintsOnlyItsVisiblePart) {
   EXPECT_EQ(At(image, 25, 25), kBorder) << "overlap belongs to the front panel";
   EXPECT_EQ(At(image, 40, 25), 0x00FF00u);
   EXPECT_EQ(At(image, 5, 5), kFace);
+}
+
+// The canvas draws a text shaped once and kept: every draw, the first and
+// the later ones, shows the pixels QPainter::drawText gives at the baseline,
+// in each kind of face, bold, and cut by a clip.
+TEST(PanelPixels, TextOutShowsTheSamePixelsAsDrawTextAtEveryDraw) {
+  EnsureApplication();
+  struct Case {
+    TFontType Type;
+    bool Bold;
+    const char* Text;
+  };
+  const Case cases[] = {{ftProp13, false, "Dish of the day 12"},
+                        {ftProp13, true, "AVATAR Toffee, Wy"},
+                        {ftProp20, false, "Total 1,234.00"},
+                        {ftFixed16, false, "Courier 0123"},
+                        {ftProp8, false, "fiffl ij"},
+                        {ftPropAuto, true, "Soup 7"}};
+  for (const Case& c : cases)
+    for (const bool clipped : {false, true}) {
+      TGFont font;
+      font.SetFontType(c.Type);
+      font.SetBold(c.Bold);
+      const QFont qfont = RealiseFont(font);
+      const int x = 7, y = 5;
+      const TScreenRect clip = clipped ? TScreenRect::Bounds(10, 8, 40, 6) : TScreenRect::Bounds(0, 0, 200, 60);
+      QImage expected(200, 60, QImage::Format_RGB32);
+      expected.fill(Qt::white);
+      {
+        QPainter painter(&expected);
+        painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
+        painter.setFont(qfont);
+        painter.setPen(QColor(20, 40, 60));
+        painter.drawText(x, y + QFontMetrics(qfont).ascent(), QString::fromUtf8(c.Text));
+      }
+      for (int draw = 0; draw < 2; ++draw) {
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+          QPainter painter(&image);
+          TQtScreenCanvas canvas(painter);
+          canvas.TextOut(x, y, clip, c.Text, font, RGB(20, 40, 60));
+        }
+        EXPECT_EQ(image, expected) << c.Text << (clipped ? " clipped" : "") << " draw " << draw;
+      }
+    }
+}
+
+// Gradient stripes fill their rectangle exactly, a row (or column) a colour,
+// and nothing outside it; the same canvas fills stripes of other sizes.
+TEST(PanelPixels, StripesFillTheirRectangleAColourEach) {
+  EnsureApplication();
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const std::vector<TColor> rows = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(9, 8, 7)};
+  const std::vector<TColor> columns = {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)};
+  {
+    QPainter painter(&image);
+    TQtScreenCanvas canvas(painter);
+    canvas.FillStripes(TScreenRect::Bounds(2, 3, 10, 4), rows, true);
+    canvas.FillStripes(TScreenRect::Bounds(20, 10, 3, 7), columns, false);
+    canvas.FillStripes(TScreenRect::Bounds(30, 20, 5, 4), rows, true);
+  }
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      TColor want = kWhite;
+      if (x >= 2 && x < 12 && y >= 3 && y < 7) want = rows[static_cast<size_t>(y - 3)];
+      if (x >= 20 && x < 23 && y >= 10 && y < 17) want = columns[static_cast<size_t>(x - 20)];
+      if (x >= 30 && x < 35 && y >= 20 && y < 24) want = rows[static_cast<size_t>(y - 20)];
+      ASSERT_EQ(At(image, x, y), want) << x << "," << y;
+    }
 }
 
 TEST(PanelPixels, Screenshots) {

@@ -158,6 +158,25 @@ TEST_F(DriverList, TheWindowShowsTheOfferedModules) {
   EXPECT_EQ(ModuleClipboard()->Descript()->FFileName, "disp.dll");
 }
 
+// The window outlives the device tree that filtered it: the tree takes its
+// filter along when it goes (a later rebuild would read the freed tree), and
+// only its own.
+TEST_F(DriverList, AGoneTreesFilterGoesWithItAndNoOtherOne) {
+  int tree = 0, other = 0;
+  TCashDriversForm* window = DriverListWindow(Without("disp.dll"), &tree);
+  window->Model().TakeModules(false);
+  window->Refresh();
+  ASSERT_EQ(window->ClassList()->count(), 3);
+  ForgetDriverListFilterOf(&other);
+  EXPECT_EQ(window->Model().FilterOwner(), &tree);
+  EXPECT_EQ(window->ClassList()->count(), 3);
+  ForgetDriverListFilterOf(&tree);
+  EXPECT_EQ(window->Model().FilterOwner(), nullptr);
+  EXPECT_EQ(window->ClassList()->count(), 4) << "every module offered again";
+  EXPECT_EQ(DriverListWindow(nullptr, this), window);
+  EXPECT_EQ(window->Model().FilterOwner(), nullptr);
+}
+
 // Class rows are the branches of one tree: a grey stub at the middle, the
 // line on through the rows above and below, a selected row's cell silver
 // without the focus. The window follows the program's announcements.

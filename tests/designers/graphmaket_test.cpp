@@ -16,6 +16,7 @@
 #include "designers/graphlayout/graphmaketview.h"
 #include "designers/printlayout/pddesign.h"
 #include "designers/printlayout/pddimattrs.h"
+#include "print/data/receiptds.h"
 #include "print/docsql/docsqldataset.h"
 #include "print/graph/graphqrcode.h"
 #include "print/pddb.h"
@@ -267,6 +268,30 @@ TEST_F(GraphMaketTest, ThePreviewPrintsTheQRCodeOfTheFieldAndTheSQLRows) {
   } catch (const EDocSQLError& e) {
     EXPECT_THAT(e.Message(), HasSubstr("no such table: Nowhere"));
   }
+}
+
+// Sample rows the station cannot make are logged; the document's datasets
+// stay, so an SQL object over them still finds its tables.
+TEST_F(GraphMaketTest, ASampleThatFailsLeavesTheDatasetsForTheSQLObjects) {
+  PrintSampleCheckHook.Set([](int32_t) -> std::shared_ptr<TOrder> { throw Exception("no sample check"); });
+  ScopeExit reset([] { PrintSampleCheckHook.Reset(); });
+  RegisterDocSQLDataSet();
+  TGraphReport layout;
+  TGraphBand* band = layout.AddPage()->AddBand("CountBand", graphband::kMasterData);
+  band->DataSet = "qryCount";
+  band->Height = 20;
+  band->Add<TfrxVQ7DocSQLDataSet>("qryCount")->SetSQL("SELECT count(*) AS n FROM Orders");
+  auto* memo = band->Add<TGraphMemo>("memCount");
+  memo->Width = 200;
+  memo->Height = 20;
+  memo->Text = "Rows: [qryCount.\"n\"]";
+  TMaketOpening opening = GraphOpening(layout.SaveToText());
+  opening.DataSourceName = "TReceiptDataSource";
+  opening.BuildOnServer = nullptr;
+  TdmGraphMaket module(opening);
+  std::unique_ptr<TGraphReport> report;
+  ASSERT_NO_THROW(report = module.Preview());
+  EXPECT_THAT(report->ExportText(), HasSubstr("Rows: 0"));
 }
 
 TEST_F(GraphMaketTest, TheWindowShowsDataTextAttrAndPreview) {

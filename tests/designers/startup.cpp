@@ -4,11 +4,13 @@
 #include "script/commonns.h"
 #include "script/guins.h"
 #include "script/qt/guiscreen.h"
+#include "support/ownstore.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
 void StartTestProgram() {
+  KeepWindowSettingsInOwnFolder();
   InitDomainModel();
   InitReferenceLoader();
   // As in the manager, the check views are registered before any start-up hook names them.

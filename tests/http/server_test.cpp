@@ -97,8 +97,8 @@ class TFileFailureManager : public IHTTPContentManager {
   }
 };
 
-// Holds every POST to /hold until opened, counting how many it holds at once
-// (each held request holds its connection's thread).
+// Holds every request to /hold until opened, counting how many it holds at
+// once (each held request holds its connection's thread).
 class THoldingManager : public IHTTPContentManager {
  public:
   bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
@@ -132,6 +132,47 @@ class THoldingManager : public IHTTPContentManager {
   std::condition_variable changed_;
   int held_ = 0, most_ = 0;
   bool open_ = false;
+};
+
+// Answers /fields with fields of its own (some naming the server's), and
+// /status with a status HTTP has no room for.
+class TFieldsManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
+    if (request.Document == "/status") {
+      response.ResponseNo = 1000;
+      response.SetContentStream("odd");
+      return true;
+    }
+    if (request.Document != "/fields") return false;
+    response.ContentType = "text/plain";
+    response.CustomHeaders = {{"Content-Type", "text/x-own"},
+                              {"X-Twice", "first"},
+                              {"X-Twice", "second"},
+                              {"Content-Length", "1"},
+                              {"Connection", "close"},
+                              {"X-Split", "a\r\nSet-Cookie: b"},
+                              {"X-Kept", "kept"}};
+    response.SetContentStream("fields");
+    return true;
+  }
+};
+
+// Answers a request to /echo... with what it saw of it, one part a line.
+class TEchoManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
+    if (request.Document.rfind("/echo", 0) != 0) return false;
+    std::string text =
+        request.Command + "\n" + request.URI + "\n" + request.Document + "\n" + request.QueryString + "\n";
+    for (const auto& [name, value] : request.Params) text += name + "=" + value + ";";
+    text += "\n";
+    for (const auto& [name, value] : request.Headers) text += name + ": " + value + ";";
+    text += "\n" + std::string(request.Body.data(), request.Body.size());
+    response.ContentType = "text/plain";
+    response.SetContentStream(std::move(text));
+    return true;
+  }
 };
 
 // An endpoint that wants credentials it never accepts.
@@ -247,6 +288,25 @@ class HttpServer : public ::testing::Test {
     EXPECT_GT(::recv(fd, buf, sizeof buf, 0), 0) << "no answer to the first request";
     return fd;
   }
+  // One answer read by its length (none after a HEAD), or to the server's close.
+  static std::string ReadAnswer(int fd, bool head = false) {
+    timeval tv{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    char buf[4096];
+    while (true) {
+      const std::size_t end = out.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const std::size_t length = out.find("\r\nContent-Length: ");
+        if (length != std::string::npos && length < end &&
+            out.size() >= end + 4 + (head ? 0 : std::stoul(out.substr(length + 18))))
+          return out;
+      }
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+  }
   bool StillServes() {
     return Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").rfind("HTTP/1.1 200", 0) == 0;
   }
@@ -340,7 +400,7 @@ TEST_F(HttpServer, MacrosOnlyForTextHtmlAndGzipOnRequest) {
   const THTTPResponse plain = Ask("/webgui/css/mainpage.css", {{"Accept-Encoding", "gzip,deflate"}});
   EXPECT_EQ(zipped.ContentEncoding, "gzip");
   EXPECT_TRUE(plain.ContentEncoding.empty());
-  EXPECT_EQ(Gunzip(zipped.ContentStream), plain.ContentStream);
+  EXPECT_EQ(Gunzip(std::string(zipped.ContentBytes())), plain.ContentBytes());
   EXPECT_EQ(plain.ContentType, "text/css");
 }
 
@@ -614,7 +674,7 @@ TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
 // starts reading late whole, and the connection then serves the next request.
 TEST_F(HttpServer, ALargeAnswerReachesASlowReaderWhole) {
   Start();
-  const std::string expected = Ask("/jquery/jquery-latest-v1.js").ContentStream;
+  const std::string expected(Ask("/jquery/jquery-latest-v1.js").ContentBytes());
   ASSERT_GT(expected.size(), 64u * 1024);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int small = 4096;
@@ -673,6 +733,92 @@ TEST_F(HttpServer, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
     for (std::size_t p = answers.find("HTTP/1.1 "); p != std::string::npos; p = answers.find("HTTP/1.1 ", p + 1))
       statuses.push_back(answers.substr(p + 9, 3));
     EXPECT_EQ(statuses, (std::vector<std::string>{"501", "200", "200"})) << c.name << "\n" << answers;
+  }
+}
+
+// The head the server writes: a manager's own field replaces the server's
+// of its name (the last of a name wins), but the length and the connection
+// stay the server's and a field that would break a line is left out; HEAD
+// gets the length without the body; HTTP/1.0 keeps a connection alive only
+// when asked; a status HTTP cannot carry goes out as 500.
+TEST_F(HttpServer, AnswerHeadsAreTheServersToFrame) {
+  managers_.insert(managers_.begin(), std::make_shared<TFieldsManager>());
+  Start();
+  const std::string css(Ask("/webgui/css/mainpage.css").ContentBytes());
+  const struct {
+    const char* name;
+    std::string request;
+    std::vector<std::string> present, absent;
+    std::string body;
+  } cases[] = {
+      {"a manager's fields",
+       "GET /fields HTTP/1.1\r\nHost: a\r\n\r\n",
+       {"HTTP/1.1 200 OK\r\n", "\r\nContent-Type: text/x-own\r\n", "\r\nX-Twice: second\r\n", "\r\nX-Kept: kept\r\n",
+        "\r\nContent-Length: 6\r\n", "\r\nServer: ManagerStation\r\n"},
+       {"text/plain", "first", "Set-Cookie", "X-Split", "Content-Length: 1", "Connection"},
+       "fields"},
+      {"HEAD",
+       "HEAD /webgui/css/mainpage.css HTTP/1.1\r\nHost: a\r\n\r\n",
+       {"HTTP/1.1 200 OK\r\n", "\r\nContent-Length: " + std::to_string(css.size()) + "\r\n",
+        "\r\nContent-Type: text/css\r\n"},
+       {},
+       ""},
+      {"HTTP/1.0", "GET /fields HTTP/1.0\r\n\r\n", {"HTTP/1.0 200 OK\r\n"}, {"Connection"}, "fields"},
+      {"HTTP/1.0 kept alive",
+       "GET /fields HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       {"HTTP/1.0 200 OK\r\n", "\r\nConnection: keep-alive\r\n"},
+       {},
+       "fields"},
+      {"a status past three digits",
+       "GET /status HTTP/1.1\r\nHost: a\r\n\r\n",
+       {"HTTP/1.1 500 Internal Server Error\r\n", "\r\nContent-Length: 3\r\n"},
+       {},
+       "odd"},
+  };
+  for (const auto& c : cases) {
+    const int fd = Connect();
+    ::send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL);
+    const std::string answer = ReadAnswer(fd, c.request.rfind("HEAD", 0) == 0);
+    ::close(fd);
+    const std::size_t end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.name << ": " << answer;
+    const std::string head = answer.substr(0, end + 2);
+    for (const std::string& text : c.present) EXPECT_NE(head.find(text), std::string::npos) << c.name << ": " << head;
+    for (const std::string& text : c.absent) EXPECT_EQ(head.find(text), std::string::npos) << c.name << ": " << head;
+    EXPECT_EQ(answer.substr(end + 4), c.body) << c.name;
+  }
+}
+
+// What a manager is given of a request: method, target, the decoded path,
+// query and form fields, the fields in their order and the body, whether it
+// came with a length or in chunks.
+TEST_F(HttpServer, AManagerIsGivenTheRequestAsSent) {
+  managers_.insert(managers_.begin(), std::make_shared<TEchoManager>());
+  Start();
+  const struct {
+    const char* name;
+    std::string request, seen;
+  } cases[] = {
+      {"a GET with a query", "GET /echo/a%20b?x=1&y=two+words&z HTTP/1.1\r\nHost: h\r\nX-One: 1\r\nX-One: 2\r\n\r\n",
+       "GET\n/echo/a%20b?x=1&y=two+words&z\n/echo/a b\nx=1&y=two+words&z\nx=1;y=two words;z=;\nHost: h;X-One: 1;X-One: "
+       "2;\n"},
+      {"a form",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+       "13\r\n\r\na=%41&b=c+d&e",
+       "POST\n/echo\n/echo\n\na=A;b=c d;e=;\nHost: h;Content-Type: application/x-www-form-urlencoded;Content-Length: "
+       "13;\na=%41&b=c+d&e"},
+      {"a body in chunks",
+       "PUT /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\n\r\n",
+       "PUT\n/echo\n/echo\n\n\nHost: h;Transfer-Encoding: chunked;\nabcdefg"},
+  };
+  for (const auto& c : cases) {
+    const int fd = Connect();
+    ::send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL);
+    const std::string answer = ReadAnswer(fd);
+    ::close(fd);
+    const std::size_t body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << c.name;
+    EXPECT_EQ(answer.substr(body + 4), c.seen) << c.name;
   }
 }
 
@@ -838,7 +984,20 @@ TEST(HttpLocalPeer, ALoopbackConnectionCountsAsItsUser) {
   const int served = ::accept(listener, nullptr, nullptr);
   EXPECT_EQ(ConnectionShareKey(served, "127.0.0.1"), "user " + std::to_string(::geteuid()));
   EXPECT_EQ(ConnectionShareKey(-1, "127.0.0.1"), "127.0.0.1") << "no socket: the address";
-  for (int fd : {served, client, listener}) ::close(fd);
+  // One asker for many connections, their ends given or asked of the socket.
+  const int second = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(second, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  sockaddr_in remote{};
+  socklen_t remoteSize = sizeof remote;
+  const int servedSecond = ::accept(listener, reinterpret_cast<sockaddr*>(&remote), &remoteSize);
+  TConnectionShareKeys keys;
+  const std::string user = "user " + std::to_string(::geteuid());
+  EXPECT_EQ(keys.Of(served, "127.0.0.1"), user);
+  EXPECT_EQ(keys.Of(servedSecond, "127.0.0.1", reinterpret_cast<const sockaddr*>(&a),
+                    reinterpret_cast<const sockaddr*>(&remote)),
+            user);
+  EXPECT_EQ(keys.Of(served, "127.0.0.1"), user) << "asked again over the same socket";
+  for (int fd : {servedSecond, second, served, client, listener}) ::close(fd);
 }
 
 std::int64_t ResidentKb() {
@@ -890,7 +1049,6 @@ TEST_F(HttpServer, BodiesInFlightStayWithinTheirBound) {
   settings.MaxBodiesInFlight = 2u << 20;
   settings.Threads = 16;  // a held request holds its thread: the others run on threads of their own
   Start(settings);
-  // The first connection goes to the thread that also accepts: a short one, so no held one does.
   EXPECT_TRUE(StillServes());
   const std::string body(1u << 20, 'b');
   const std::string head =
@@ -921,7 +1079,7 @@ TEST_F(HttpServer, ABodyThatWaitsPastItsTimeOutIsRefused) {
   settings.RequestTimeout = 300;
   settings.Threads = 8;
   Start(settings);
-  EXPECT_TRUE(StillServes());  // the accepting thread's connection: a short one
+  EXPECT_TRUE(StillServes());
   const std::string request = "POST /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: 1048576\r\n\r\n" +
                               std::string(1u << 20, 'b');
   std::string first;
@@ -933,6 +1091,24 @@ TEST_F(HttpServer, ABodyThatWaitsPastItsTimeOutIsRefused) {
   client.join();
   EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_EQ(holding->Most(), 1);
+}
+
+// A manager that holds its thread holds up no new connection: they are
+// accepted on a thread of their own and given to threads no manager holds.
+TEST_F(HttpServer, AManagerHoldingItsThreadHoldsUpNoNewConnection) {
+  auto holding = std::make_shared<THoldingManager>();
+  managers_.insert(managers_.begin(), holding);
+  THTTPSettings settings;
+  settings.Threads = 2;
+  Start(settings);
+  std::string held;
+  std::thread client([&] { held = Raw("GET /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 15000); });
+  ASSERT_TRUE(holding->Holds(1));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(StillServes()) << "new connection " << i << " while a manager holds its thread";
+  holding->Open();
+  client.join();
+  EXPECT_EQ(held.rfind("HTTP/1.1 200", 0), 0u) << held;
 }
 
 // A program the station starts (curl, a browser) inherits neither the
@@ -1204,7 +1380,7 @@ TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(root.ResourceReads(), 1);
   const THTTPResponse lower = AskRoot(root, "/webgui/index.htm");
-  EXPECT_EQ(lower.ContentStream, AskRoot(root, "/WebGui/Index.Htm").ContentStream);
+  EXPECT_EQ(lower.ContentBytes(), AskRoot(root, "/WebGui/Index.Htm").ContentBytes());
   EXPECT_EQ(lower.ContentType, "text/html");
   EXPECT_EQ(root.ResourceReads(), 1);
   bool answered = true;
@@ -1222,11 +1398,39 @@ TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
     const THTTPResponse r = AskRoot(root, c.path, &answered);
     EXPECT_TRUE(answered) << c.path;
     EXPECT_EQ(r.ContentType, c.type) << c.path;
-    EXPECT_FALSE(r.ContentStream.empty()) << c.path;
+    EXPECT_FALSE(r.ContentBytes().empty()) << c.path;
   }
   // Both script names serve the one packaged release.
-  EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentStream,
-            AskRoot(root, "/jquery/jquery-latest-v2.js").ContentStream);
+  EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentBytes(),
+            AskRoot(root, "/jquery/jquery-latest-v2.js").ContentBytes());
+}
+
+// Every answer with a file of the root shares its one copy, and the
+// compressed form is made once; a page, whose macros are filled per answer,
+// is left for the server to compress after them.
+TEST(HttpRoot, FilesAreSharedAndCompressedOnce) {
+  THTTPHttpRoot root;
+  auto ask = [&root](const char* path, bool gzip) {
+    THTTPRequest request;
+    request.Document = path;
+    if (gzip) request.Headers = {{"Accept-Encoding", "gzip, deflate"}};
+    THTTPResponse response;
+    EXPECT_TRUE(root.HandleRequest(request, response)) << path;
+    return response;
+  };
+  for (const char* path : {"/webgui/css/mainpage.css", "/jquery/jquery-latest-v1.js", "/webgui/img/logo.gif"}) {
+    const THTTPResponse plain = ask(path, false);
+    const THTTPResponse zipped = ask(path, true);
+    EXPECT_TRUE(plain.ContentEncoding.empty()) << path;
+    EXPECT_EQ(zipped.ContentEncoding, "gzip") << path;
+    EXPECT_EQ(Gunzip(std::string(zipped.ContentBytes())), plain.ContentBytes()) << path;
+    ASSERT_TRUE(plain.SharedContent && zipped.SharedContent) << path;
+    EXPECT_EQ(ask(path, false).SharedContent, plain.SharedContent) << path << ": one copy";
+    EXPECT_EQ(ask(path, true).SharedContent, zipped.SharedContent) << path << ": compressed once";
+  }
+  const THTTPResponse page = ask("/webgui/index.htm", true);
+  EXPECT_TRUE(page.ContentEncoding.empty());
+  EXPECT_EQ(page.ContentType, "text/html");
 }
 
 // Each root owns its implementation, so none is copied or assigned: a copy
@@ -1240,7 +1444,7 @@ TEST(HttpRoot, EachRootOwnsItsCacheAndIsNeitherCopiedNorAssigned) {
   EXPECT_EQ(first->ResourceReads(), 1);
   EXPECT_EQ(second.ResourceReads(), 0);
   first.reset();
-  EXPECT_FALSE(AskRoot(second, "/webgui/index.htm").ContentStream.empty()) << "the other root outlives the first";
+  EXPECT_FALSE(AskRoot(second, "/webgui/index.htm").ContentBytes().empty()) << "the other root outlives the first";
   EXPECT_EQ(second.ResourceReads(), 1);
 }
 

@@ -1,8 +1,12 @@
 #include "domain/model/startup.h"
+#include "support/ownstore.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
-void StartTestProgram() { InitDomainModel(); }
+void StartTestProgram() {
+  InitDomainModel();
+  KeepWindowSettingsInOwnFolder();
+}
 
 }  // namespace vq::test

@@ -2,8 +2,17 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/text/charsets.h"
 
 #include "print/esc_fixture.h"
 #include "print/pdprnt.h"
@@ -108,6 +117,42 @@ TEST_F(PageImage, OnlyTheFirst127CharactersAreDrawn) {
     near = near || Ink(image, x, 0, kLine);
   EXPECT_TRUE(near);
   EXPECT_FALSE(InkRight(image, left + static_cast<int>(printable * 129 / 200), 0, kLine));
+}
+
+// The printer's font leaves shaping out (one cell a character): every line
+// must still show the pixels of its text drawn shaped, in the same font and
+// cells, into a white line image. Printable ASCII, descenders and accented
+// and Cyrillic letters of the data charset included.
+TEST_F(PageImage, UnshapedLinesShowTheShapedTextsPixels) {
+  std::vector<std::string> texts;
+  std::string ascii;
+  for (int c = 32; c < 127; ++c) ascii += static_cast<char>(c);
+  for (size_t at = 0; at < ascii.size(); at += 40) texts.push_back(ascii.substr(at, 40));
+  texts.push_back("gjpqy ,;_ Ag|[]{} 1,234.50 x 2 = 2,469.00");
+  std::string high;
+  for (int c = 0xC0; c < 0xE8; ++c) high += static_cast<char>(c);
+  texts.push_back(high);
+  TOutBuffer b(40, static_cast<int>(texts.size()));
+  for (size_t i = 0; i < texts.size(); ++i) b.PutText(0, static_cast<int>(i), texts[i]);
+  const QImage page = Draw(b);
+  const int cell = 4, width = 40 * cell, left = static_cast<int>(std::lround(37 * 75.0 / 254));
+  ASSERT_EQ(std::lround((printer.PaperWidth() - 74) * 75.0 / 254), width) << "the line image is copied unscaled";
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPixelSize(kLine);
+  const int natural = QFontMetrics(font).averageCharWidth();
+  font.setStretch(std::clamp(cell * 100 / natural, 1, 4000));
+  font.setLetterSpacing(QFont::AbsoluteSpacing, cell - QFontMetricsF(font).horizontalAdvance(QLatin1Char('X')));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    QImage line(width, kLine, QImage::Format_RGB32);
+    line.fill(Qt::white);
+    QPainter painter(&line);
+    painter.setFont(font);
+    const std::u16string wide = DataCharsetStrToWide(printer.MainCharset, texts[i]);
+    painter.drawText(QPoint(0, QFontMetrics(font).ascent()),
+                     QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())));
+    painter.end();
+    EXPECT_EQ(page.copy(left, static_cast<int>(i) * kLine, width, kLine), line) << texts[i];
+  }
 }
 
 }  // namespace

@@ -276,6 +276,58 @@ TEST_F(QdbRecords, FindKeyAndFindAfter) {
   EXPECT_EQ(t_->FindKey(pos, found), qdbRecordNotFound) << "FindKey outside key building";
 }
 
+// Searches narrow to a page by the first keys of the pages they met: every
+// search must still land where the records read one by one say, as the
+// table grows, shrinks, gets runs of equal keys across pages and is changed
+// through another handle on the file.
+TEST_F(QdbRecords, SearchesLandRightAsThePagesChange) {
+  const int perPage = t_->RecordsPerPage();
+  ASSERT_GT(perPage, 1);
+  const auto check = [&](TOTable& t, const char* when) {
+    const std::vector<std::int32_t> keys = Keys(t);
+    for (std::int32_t k = -3; k <= (keys.empty() ? 0 : keys.back()) + 2; ++k) {
+      t.SetKey();
+      t.SetFieldInteger(0, k);
+      int pos = -1;
+      bool found = false;
+      ASSERT_EQ(t.FindKey(pos, found), qdbOk);
+      const auto first = std::lower_bound(keys.begin(), keys.end(), k);
+      ASSERT_EQ(pos, first - keys.begin()) << when << ", key " << k;
+      ASSERT_EQ(found, first != keys.end() && *first == k) << when << ", key " << k;
+      t.SetKey();
+      t.SetFieldInteger(0, k);
+      ASSERT_EQ(t.FindAfter(pos), qdbOk);
+      ASSERT_EQ(pos, std::upper_bound(keys.begin(), keys.end(), k) - keys.begin()) << when << ", after " << k;
+    }
+  };
+  for (int i = 0; i < 8 * perPage; ++i) ASSERT_EQ(InsertItem(*t_, 4 * i, i), qdbOk);
+  check(*t_, "even spread");
+  for (int i = 0; i < 3 * perPage; ++i) ASSERT_EQ(InsertItem(*t_, 6, i), qdbOk);
+  check(*t_, "a run of equal keys over pages");
+  for (int i = 0; i < perPage + 1; ++i) ASSERT_EQ(InsertItem(*t_, 1 + 4 * i, i), qdbOk);
+  check(*t_, "records shifted across pages");
+  ASSERT_EQ(t_->Delete(2, 2 * perPage + 1), qdbOk);
+  check(*t_, "after a delete over pages");
+  {
+    TODatabase other;
+    ASSERT_EQ(OpenDb(other, file_), qdbOk);
+    TOTable* o = nullptr;
+    ASSERT_EQ(other.GetTable(0, o), qdbOk);
+    for (int i = 0; i < 2 * perPage; ++i) ASSERT_EQ(InsertItem(*o, 2 + 8 * i, i), qdbOk);
+  }
+  check(*t_, "after another handle's inserts");
+  {
+    // The same count of records, other keys: only the head tells.
+    TODatabase other;
+    ASSERT_EQ(OpenDb(other, file_), qdbOk);
+    TOTable* o = nullptr;
+    ASSERT_EQ(other.GetTable(0, o), qdbOk);
+    ASSERT_EQ(o->Delete(0, 3 * perPage), qdbOk);
+    for (int i = 0; i < 3 * perPage; ++i) ASSERT_EQ(InsertItem(*o, 1000 + i, i), qdbOk);
+  }
+  check(*t_, "after another handle moved records without changing their count");
+}
+
 TEST_F(QdbRecords, FindKeyWithoutKeyFieldsIsRefused) {
   TTempFolder dir("qdb");
   TODatabase db;

@@ -163,6 +163,54 @@ TEST(Scrambler, DecodeCopyGivesTheBytewiseResultAndItsChecksum) {
   EXPECT_EQ(TNullScrambler().DecodeCopy(bytes.data(), out.data(), 5), 21315);
 }
 
+// DecodeCopy as on processors without 64-byte shuffles (with AVX2 the
+// checksum is summed in the decode's last pass, and a scrambler never keyed
+// leaves its word passes out) against the bytewise decode: lengths around
+// its 32-byte vectors, 28-byte permutation steps and tails, then random
+// lengths, keys and bytes, into another buffer and in place; DecodeNarrow
+// gives the same bytes.
+TEST(Scrambler, DecodeCopyNarrowGivesTheBytewiseResultAndItsChecksum) {
+  std::mt19937 rng(17);
+  struct Case {
+    std::string key;  // "-": never keyed, as the file cache's scrambler is
+    int length;
+  };
+  std::vector<Case> cases;
+  for (const std::string key : {"chunks", "-"})
+    for (int n : {1, 31, 32, 33, 57, 58, 59, 63, 64, 65, 85, 86, 87, 95, 96, 97, 4095, 4096, 65516, 65517, 65518})
+      cases.push_back({key, n});
+  for (int i = 0; i < 200; ++i) {
+    std::string key(rng() % 20, '\0');
+    for (char& c : key) c = static_cast<char>(rng());
+    cases.push_back({i % 4 == 0 ? "-" : key, static_cast<int>(1 + rng() % (i % 2 ? 300 : 65518))});
+  }
+  for (const Case& c : cases) {
+    TScrambler s;
+    if (c.key != "-") s.SetKey(c.key);
+    const int n = c.length;
+    const auto length = static_cast<std::uint16_t>(n);
+    std::vector<std::uint8_t> encoded(n);
+    for (auto& b : encoded) b = static_cast<std::uint8_t>(rng());
+    auto expected = encoded;
+    s.DecodeBytewise(expected.data(), length, 0);
+    const std::uint16_t sum = s.Checksum(expected.data(), length, 0);
+    std::vector<std::uint8_t> target(n + 128, 0xEE);
+    ASSERT_EQ(s.DecodeCopyNarrow(encoded.data(), target.data() + 64, length), sum)
+        << "key " << c.key.size() << " length " << n;
+    ASSERT_EQ(std::vector<std::uint8_t>(target.begin() + 64, target.begin() + 64 + n), expected)
+        << "key " << c.key.size() << " length " << n;
+    ASSERT_EQ(std::count(target.begin(), target.begin() + 64, 0xEE) + std::count(target.end() - 64, target.end(), 0xEE),
+              128)
+        << "key " << c.key.size() << " length " << n;
+    auto inPlace = encoded;
+    ASSERT_EQ(s.DecodeCopyNarrow(inPlace.data(), inPlace.data(), length), sum);
+    ASSERT_EQ(inPlace, expected) << "in place, key " << c.key.size() << " length " << n;
+    inPlace = encoded;
+    s.DecodeNarrow(inPlace.data(), length, 0);
+    ASSERT_EQ(inPlace, expected) << "DecodeNarrow, key " << c.key.size() << " length " << n;
+  }
+}
+
 TEST(Scrambler, KeyExpansion) {
   auto expanded = [](const std::string& k) {
     TScrambler s;

@@ -161,7 +161,7 @@ TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
   EXPECT_TRUE(row->GetAttribute(paDialog));
   TEditInfo info;
   info.ReadOnly = true;
-  row->ButtonClick(info);
+  EXPECT_THROW(row->ButtonClick(info), EPropertyUnchanged) << "the window, not the row, changes the codes";
   ASSERT_EQ(opens, 1);
   auto* codes = dynamic_cast<TfmLookUpItemsCommonForm*>(window.get());
   ASSERT_NE(codes, nullptr);
@@ -179,7 +179,7 @@ TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
     auto plain = RowOf<TBarCodesEdit>(kMenuItemsRefNo, {ident}, "BarCodes");
     if (plain->GetStrValue().empty()) {
       EXPECT_FALSE(plain->GetAttribute(paReadOnly));
-      plain->ButtonClick(info);
+      EXPECT_THROW(plain->ButtonClick(info), EPropertyUnchanged);
       other = static_cast<TReferentItem*>(plain->GetComponent(0));
     }
   }

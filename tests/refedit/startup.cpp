@@ -4,6 +4,7 @@
 #include "inspector/base/propreg.h"
 #include "refedit/window/aliascache.h"
 #include "refload/startup.h"
+#include "support/ownstore.h"
 #include "support/tempfolder.h"
 #include "support/test_main.h"
 #include "ui/propstore.h"
@@ -13,6 +14,7 @@ namespace vq::test {
 // The editor stands on the domain model, the loader and the standard
 // property editors, as the program's start-up routine sets them up.
 void StartTestProgram() {
+  KeepWindowSettingsInOwnFolder();
   InitDomainModel();
   InitReferenceLoader();
   RegisterStandardPropertyEditors();

@@ -251,6 +251,50 @@ TEST_F(ReloadOnDBChangeTest, ADependentRowFindsAnOwnerWhoseIdentIsPacked) {
   ResetSQLRWQueries();
 }
 
+// A journal that changes an item the user is editing leaves the user's values
+// alone (the item is marked stale and read again when its edit ends), yet the
+// collection takes the journal's version as for any other row: the station
+// holds the whole commit, so the edit after this one is checked against it
+// instead of being refused for a change it already shows.
+TEST_F(ReloadOnDBChangeTest, AnItemBeingEditedIsMarkedStaleAndItsCollectionTakesTheVersion) {
+  const std::string table = UpperCase(devices_->GetTableName());
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    uint32_t version;
+    int32_t node;  // item 3's value in the journal
+  };
+  const Case cases[] = {
+      {"the edited item alone", {"UPDATE DEVICES SET NODE = 71 WHERE SIFR = 3"}, 71, 71},
+      {"another item first, the version with the edited one",
+       {"UPDATE DEVICES SET NODE = 72 WHERE SIFR = 9", "UPDATE DEVICES SET NODE = 73 WHERE SIFR = 3"},
+       73,
+       73},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* item = static_cast<TLoaderLeaf*>(devices_->FindItem(3));
+    ASSERT_NE(item, nullptr);
+    item->BeginEdit();
+    item->FNode = 555;
+    std::vector<std::string> statements = c.rows;
+    statements.push_back("INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', " +
+                         std::to_string(c.version) + ")");
+    Journal(statements);
+    reload_->LoadItems(c.version);
+    EXPECT_EQ(NodeOf(devices_, 3), 555) << "the user's edit is kept";
+    EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
+    EXPECT_EQ(devices_->GetDataVersion(), c.version);
+    // The edit given up, the item shows the journal's values.
+    item->Cancel();
+    EXPECT_FALSE(item->IsEditing());
+    EXPECT_FALSE(item->HasFlag(TReferentItem::rfStale));
+    EXPECT_EQ(NodeOf(devices_, 3), c.node);
+    EXPECT_EQ(reload_->PendingCount(), 0u);
+  }
+  EXPECT_EQ(NodeOf(devices_, 9), 72);
+}
+
 // A version without rows sets the collection's version, tells the stations
 // through its synchroniser (the collection event of kind 17) and is kept as
 // the version loaded; with rows it only travels with their reload.

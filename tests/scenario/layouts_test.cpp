@@ -209,10 +209,6 @@ int StoredLeft(const std::string& text, const std::string& memo) {
 }
 
 TEST_F(LayoutScenario, AMemoMovesByMouseAndArrowKeysAndTheServerKeepsItsPlace) {
-  GTEST_SKIP() << "the layout's Maket row opens its designer read-only in the manager: the row's property has no "
-                  "setter (the designer writes the layout), which the inspector takes for a read-only row "
-                  "(TvqInspectorModel::ReadOnlyByWalk), so no drag or key moves a memo; where that is mended is "
-                  "the lead's decision";
   ASSERT_TRUE(A().Do({"menu Options/Printing/Documents and Layouts"}));
   const std::string opened = OpenDesigner(kLayouts[5]);
   ASSERT_TRUE(StartsWith(opened, "OK dialog Maket designer")) << opened;

@@ -235,4 +235,14 @@ std::string Scenario::ServerPrice(int dish, int priceType) {
   return StartsWith(shown, "OK ") ? shown.substr(3) : shown;
 }
 
+std::string Scenario::ServerAnswer(std::initializer_list<std::string> commands) {
+  std::unique_ptr<TChildProcess> reader = Reader(VQ7TESTSTATION_PATH);
+  std::string answer;
+  for (const std::string& command : commands) {
+    answer = reader->Ask(command);
+    if (!StartsWith(answer, "OK")) break;
+  }
+  return answer;
+}
+
 }  // namespace vq::test

@@ -88,6 +88,9 @@ class Scenario : public ::testing::Test {
   // A dish's price of a price type ("Main prices" is 1) as the server holds
   // it, as the inspector shows prices ("24.50"); "ERR ..." when unreadable.
   std::string ServerPrice(int dish, int priceType = 1);
+  // The answers of a test station to its commands (load, print, entries,
+  // form...), run in order: the last answer, or the first that is not "OK ...".
+  std::string ServerAnswer(std::initializer_list<std::string> commands);
   // An item's blob as the server holds it ("blob" of the test station), its
   // line breaks written as \n: "OK <text>" or "ERR ...".
   std::string ServerBlob(const std::string& collection, int ident, const std::string& name);

@@ -1,5 +1,6 @@
 #include "domain/model/startup.h"
 #include "refload/startup.h"
+#include "support/ownstore.h"
 #include "support/test_main.h"
 
 namespace vq::test {
@@ -7,6 +8,7 @@ namespace vq::test {
 // The shell stands on the domain model (which starts the reference model)
 // and the reference loader, as the program does.
 void StartTestProgram() {
+  KeepWindowSettingsInOwnFolder();
   InitDomainModel();
   InitReferenceLoader();
 }

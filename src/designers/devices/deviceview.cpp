@@ -212,7 +212,7 @@ void TfmDrivers::Build() {
   UpdateActions();
 }
 
-TfmDrivers::~TfmDrivers() = default;
+TfmDrivers::~TfmDrivers() { ForgetDriverListFilterOf(model_); }
 
 QWidget* TfmDrivers::Grid() const { return grid_; }
 

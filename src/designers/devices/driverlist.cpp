@@ -104,6 +104,13 @@ void TDriverListModel::SetFilter(TWModFilter filter, const void* owner) {
   filterOwner_ = owner;
 }
 
+bool TDriverListModel::DropFilterOf(const void* owner) {
+  if (owner == nullptr || filterOwner_ != owner) return false;
+  filter_ = nullptr;
+  filterOwner_ = nullptr;
+  return true;
+}
+
 void TDriverListModel::TakeModules(bool load) {
   ScopeExit rebuild([&] { Rebuild(); });
   shown_->FreeAll();

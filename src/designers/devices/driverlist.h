@@ -61,6 +61,10 @@ class TDriverListModel {
   // call without a filter keeps the stored one.
   void SetFilter(TWModFilter filter, const void* owner);
   const void* FilterOwner() const { return filterOwner_; }
+  // The filter of owner dropped (the list then offers every module); true
+  // when owner's was the stored one. A tree that goes takes its filter along,
+  // which reads the tree.
+  bool DropFilterOf(const void* owner);
   // A copy of the program's module list (fetched when load and still empty);
   // then Rebuild, also when the copy fails.
   void TakeModules(bool load);

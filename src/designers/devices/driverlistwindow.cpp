@@ -206,4 +206,11 @@ TCashDriversForm* DriverListWindow(TWModFilter filter, const void* owner) {
 
 TCashDriversForm* ExistingDriverListWindow() { return TheWindow(); }
 
+void ForgetDriverListFilterOf(const void* owner) {
+  TCashDriversForm* window = TheWindow();
+  if (window == nullptr || !window->Model().DropFilterOf(owner)) return;
+  window->Model().Rebuild();
+  window->Refresh();
+}
+
 }  // namespace vq

@@ -50,5 +50,8 @@ class TCashDriversForm : public QWidget {
 TCashDriversForm* DriverListWindow(TWModFilter filter = nullptr, const void* owner = nullptr);
 // The window when it was made; null otherwise.
 TCashDriversForm* ExistingDriverListWindow();
+// A device tree that goes drops its filter from the window, if it was the
+// one that set it: the window's lists are rebuilt without it.
+void ForgetDriverListFilterOf(const void* owner);
 
 }  // namespace vq

@@ -174,11 +174,22 @@ void TdmGraphMaket::PrepareData(const TMaketOpening& opening) {
     if (fromServer) {
       serverText = opening.BuildOnServer ? opening.BuildOnServer() : std::string();
     } else {
+      const auto sampleFailed = [&](const Exception& e) {
+        ProcessErrorDescr(eMaketSampleDataFailed, {TVarRec(className), TVarRec(e.Message())});
+      };
       try {
         if (auto* own = ObjectAs<Tvq7PDDataSource>(source_.get())) {
           own->Document = opening.DocumentIdent;
           own->DefineDataSets();
-          own->MakeSampleData();
+          // Sample rows that cannot be made are logged; the datasets stay, so
+          // the layout's fields and SQL objects still have their tables.
+          try {
+            own->MakeSampleData();
+          } catch (const TTaskTerminate&) {
+            throw;
+          } catch (const Exception& e) {
+            sampleFailed(e);
+          }
           // Graphic layouts reach linked items through the "_Ident" companions.
           own->AddIdentFields();
         } else {
@@ -188,7 +199,7 @@ void TdmGraphMaket::PrepareData(const TMaketOpening& opening) {
       } catch (const TTaskTerminate&) {
         throw;
       } catch (const Exception& e) {
-        ProcessErrorDescr(eMaketSampleDataFailed, {TVarRec(className), TVarRec(e.Message())});
+        sampleFailed(e);
       }
     }
   } catch (const TTaskTerminate&) {

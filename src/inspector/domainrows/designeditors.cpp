@@ -170,6 +170,9 @@ bool TBarCodesEdit::GetAttribute(int attribute) {
 
 void TBarCodesEdit::ButtonClick(TEditInfo&) {
   if (auto* item = PropCount > 0 ? ObjectAs<TReferentItem>(GetComponent(0)) : nullptr) OpenItemBarCodesHook(item);
+  // The window edits the bar codes' own collection and saves them itself:
+  // the item is left as it was.
+  RaisePropertyUnchanged();
 }
 
 uint8_t FormulaScopeClass(int scope) {

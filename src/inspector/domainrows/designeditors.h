@@ -91,7 +91,7 @@ void DefaultOpenItemBarCodes(TReferentItem* item);
 inline Hook<void(TReferentItem* item)> OpenItemBarCodesHook{&DefaultOpenItemBarCodes};
 
 // The bar codes of a menu item: read-only once there are some, the button
-// always opens the item's bar-codes window.
+// always opens the item's bar-codes window, which leaves the item unchanged.
 class TBarCodesEdit : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TBarCodesEdit, TvqStringProperty);
   bool GetAttribute(int attribute) override;

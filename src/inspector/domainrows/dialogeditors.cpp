@@ -130,6 +130,10 @@ bool THallPlanEditor::GetAttribute(int attribute) {
          attribute == paActsWhenReadOnly;
 }
 
+bool THallPlanEditor::HasAttribute(int attribute) {
+  return attribute == paNotRecorded || TvqDialogStringProperty::HasAttribute(attribute);
+}
+
 void THallPlanEditor::Edit(bool) {
   if (auto* plan = First<THallPlan>(*this)) ProgramDialogs().RunModal(&DefaultOpenHallPlanEditor, plan);
   RaisePropertyUnchanged();

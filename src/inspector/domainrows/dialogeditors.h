@@ -113,6 +113,10 @@ inline Hook<IPtr<IInterface>(TRole* role)> RoleSQLLinkCheckHook{&DefaultRoleSQLL
 class THallPlanEditor : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(THallPlanEditor, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  // The designer stores the plan itself: opening it is no change of the
+  // editor window's items, which must not begin their edit (the designer's
+  // save would join that edit and never reach the server).
+  bool HasAttribute(int attribute) override;
   void Edit(bool readOnly) override;
 };
 

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
+#include "localdb/caches/crc32fold.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/resizeforoverwrite.h"
 #include "localdb/caches/sharedopen.h"
@@ -217,7 +217,7 @@ class TDataBlobInfo : public TFileBlobInfo {
       const auto stored = static_cast<std::uint16_t>(words[2 * block] | (words[2 * block + 1] << 8));
       std::uint8_t* bytes = plain + block * kBlobBlockSize;
       if (scrambler_->DecodeCopy(bytes, bytes, n) != stored) return false;
-      crc = libdeflate_crc32(crc, bytes, n);
+      crc = Crc32Fold(crc, bytes, n);
     }
     return true;
   }
@@ -235,10 +235,7 @@ class TDataBlobInfo : public TFileBlobInfo {
 
 using namespace filecache;
 
-std::uint32_t FileCacheCRC32(const std::string& data) {
-  // zlib's polynomial and value; libdeflate folds whole buffers with PCLMUL.
-  return libdeflate_crc32(0, data.data(), data.size());
-}
+std::uint32_t FileCacheCRC32(const std::string& data) { return Crc32Fold(0, data.data(), data.size()); }
 
 std::uint32_t TControlRecord::Get32(int offset) const {
   return Bytes[offset] | (Bytes[offset + 1] << 8) | (Bytes[offset + 2] << 16) |

@@ -204,11 +204,11 @@ void TQdbDataTable::Invalidate() {
   valuesRow_ = -1;
 }
 
-const std::uint8_t* TQdbDataTable::RecordBytes(int row) const {
+const std::uint8_t* TQdbDataTable::RecordBytes(int row, int records) const {
   if (row < windowFirst_ || row >= windowFirst_ + windowCount_) {
     TOTable& t = table_->Engine();
     const int size = t.RecordSize();
-    const int count = std::min(kWindowRecords, std::max(table_->RecordCount() - row, 0));
+    const int count = std::min(records > 0 ? records : kWindowRecords, std::max(table_->RecordCount() - row, 0));
     window_.resize(static_cast<std::size_t>(kWindowRecords) * static_cast<std::size_t>(size));
     windowFirst_ = row;
     windowCount_ = 0;
@@ -471,7 +471,9 @@ bool TQdbDataTable::FindKey(const std::vector<std::int32_t>& values) {
   const bool found = table_->FindKey(values);
   Invalidate();
   Sync(table_->Position());
-  if (found) RecordBytes(RecNo());
+  // A search lands anywhere: its record alone, while the table is held
+  // (browsing on reads its window then).
+  if (found) RecordBytes(RecNo(), 1);
   return found;
 }
 

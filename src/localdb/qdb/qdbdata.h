@@ -157,8 +157,10 @@ class TQdbDataTable : public TDataSet, public IvqTable {
 
  private:
   friend class TQdbBlobStream;
-  // The bytes of a record, from the window (read again when outside it).
-  const std::uint8_t* RecordBytes(int row) const;
+  // The bytes of a record, from the window (read again when outside it,
+  // `records` records from row on: a window for browsing by default, one
+  // record where a search lands anywhere).
+  const std::uint8_t* RecordBytes(int row, int records = 0) const;
   void Invalidate();
   void Sync(int row);
   void CheckEditing() const;

@@ -320,6 +320,16 @@ class TOTable {
   std::vector<int> slotOf_[2];
   int usedSlots_ = 0;
   int lastSlot_ = -1;
+  // The first key field of each record page's first record, as searches
+  // met them: a search narrows to a page from these before touching record
+  // pages. Valid while the head is the one they were taken under and no
+  // edit is open (a change anywhere bumps the head's change count).
+  std::vector<std::int32_t> pageKeys_;
+  std::vector<std::uint8_t> pageKeyKnown_;
+  std::uint8_t pageKeysHead_[512] = {};
+  // Narrows [lo, hi) to the records that can hold key value first (the key's
+  // first field); false when the page keys cannot be used now.
+  bool NarrowByPageKeys(std::int32_t first, int& lo, int& hi);
   int lockCount_ = 0;
   bool headRead_ = false;
   bool buffers_ = false;

@@ -336,6 +336,8 @@ int TOTable::LoadPage(int chain, std::uint32_t page, int& slot) {
 }
 
 int TOTable::WritePage(int slot, bool finish) {
+  // A written page may hold other records from now on.
+  pageKeys_.clear();
   Slot& s = cache_[slot];
   const auto page = static_cast<std::uint32_t>(s.page);
   const std::uint32_t count = Get32(head_ + (s.chain == 0 ? hRecPages : hBlobPages));

@@ -121,7 +121,7 @@ std::int32_t TOTable::KeyValue(int field, const std::uint8_t* rec) const {
     }
     case qftString: {
       const int len = std::min<int>(p[0], f.Size - 1);
-      return QdbStringKey(std::string(reinterpret_cast<const char*>(p + 1), len));
+      return QdbStringKey(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(len)));
     }
     case qftBinary:
       return p[0];
@@ -239,15 +239,79 @@ int TOTable::SetKey() {
   return qdbOk;
 }
 
+bool TOTable::NarrowByPageKeys(std::int32_t first, int& lo, int& hi) {
+  if (state_ != stNone || recordsPerPage_ <= 0 || keyCount_ == 0) return false;
+  const int records = hi;
+  const int pages = (records + recordsPerPage_ - 1) / recordsPerPage_;
+  if (std::memcmp(pageKeysHead_, head_, sizeof head_) != 0 || pageKeys_.size() != static_cast<std::size_t>(pages)) {
+    std::memcpy(pageKeysHead_, head_, sizeof head_);
+    pageKeys_.assign(static_cast<std::size_t>(pages), 0);
+    pageKeyKnown_.assign(static_cast<std::size_t>(pages), 0);
+  }
+  const auto keyOf = [&](int page, std::int32_t& value) {
+    if (!pageKeyKnown_[static_cast<std::size_t>(page)]) {
+      const std::uint8_t* rec;
+      if (RecordPtr(page * recordsPerPage_, rec) != qdbOk) return false;
+      pageKeys_[static_cast<std::size_t>(page)] = KeyValue(0, rec);
+      pageKeyKnown_[static_cast<std::size_t>(page)] = 1;
+    }
+    value = pageKeys_[static_cast<std::size_t>(page)];
+    return true;
+  };
+  // Records before the last page whose first key is below the key's are all
+  // below it; those from the first page whose first key is above it, above.
+  int a = 0, b = pages;
+  while (a < b) {
+    const int mid = (a + b) / 2;
+    std::int32_t v;
+    if (!keyOf(mid, v)) return false;
+    if (v < first)
+      a = mid + 1;
+    else
+      b = mid;
+  }
+  const int below = a;  // pages [0, below) start below the key
+  b = pages;            // and pages [0, a) at or below it
+  while (a < b) {
+    const int mid = (a + b) / 2;
+    std::int32_t v;
+    if (!keyOf(mid, v)) return false;
+    if (v <= first)
+      a = mid + 1;
+    else
+      b = mid;
+  }
+  lo = below > 0 ? (below - 1) * recordsPerPage_ : 0;
+  hi = std::min(records, a * recordsPerPage_);
+  return true;
+}
+
 int TOTable::Search(const std::uint8_t* key, int keyFields, bool afterLast, int& position) {
+  // The key's values once, not at every step of the search.
+  std::int32_t few[8];
+  std::vector<std::int32_t> many;
+  std::int32_t* wanted = few;
+  if (keyFields > 8) {
+    many.resize(static_cast<std::size_t>(keyFields));
+    wanted = many.data();
+  }
+  for (int i = 0; i < keyFields; ++i) wanted[i] = KeyValue(i, key);
+  const auto compare = [&](const std::uint8_t* rec) {
+    for (int i = 0; i < keyFields; ++i) {
+      const std::int32_t y = KeyValue(i, rec);
+      if (wanted[i] != y) return wanted[i] < y ? -1 : 1;
+    }
+    return 0;
+  };
   int lo = 0, hi = static_cast<int>(Get32(head_ + hRecCount));
+  if (keyFields > 0) NarrowByPageKeys(wanted[0], lo, hi);
   int found = -1;
   while (found < 0 && lo < hi) {
     const int mid = (lo + hi) / 2;
     const std::uint8_t* rec;
     int rc = RecordPtr(mid, rec);
     if (rc != qdbOk) return rc;
-    const int c = Compare(key, rec, keyFields);
+    const int c = compare(rec);
     if (c == 0) {
       found = mid;
     } else if (c < 0) {
@@ -266,7 +330,7 @@ int TOTable::Search(const std::uint8_t* key, int keyFields, bool afterLast, int&
       const std::uint8_t* rec;
       int rc = RecordPtr(found - 1, rec);
       if (rc != qdbOk) return rc;
-      if (Compare(key, rec, keyFields) != 0) break;
+      if (compare(rec) != 0) break;
       --found;
     }
     position = found;
@@ -275,7 +339,7 @@ int TOTable::Search(const std::uint8_t* key, int keyFields, bool afterLast, int&
       const std::uint8_t* rec;
       int rc = RecordPtr(found, rec);
       if (rc != qdbOk) return rc;
-      if (Compare(key, rec, keyFields) != 0) break;
+      if (compare(rec) != 0) break;
       ++found;
     }
     position = found;

@@ -18,7 +18,7 @@ std::int32_t QdbRoundToInt32(double value) {
   return static_cast<std::int32_t>(r);
 }
 
-std::int32_t QdbStringKey(const std::string& text) {
+std::int32_t QdbStringKey(std::string_view text) {
   std::size_t b = 0;
   if (!text.empty() && text[0] == '+') b = 1;
   std::int32_t v = 0;

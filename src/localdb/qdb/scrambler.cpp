@@ -227,41 +227,6 @@ __attribute__((target("ssse3"))) std::size_t Unpermute14(std::uint8_t* p, std::s
   return g + 14;
 }
 
-// The 16 bytes at q and those at q + 14, as one vector.
-__attribute__((target("avx2"))) __m256i LoadPair14(const std::uint8_t* q) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadV(q)), LoadV(q + 14), 1);
-}
-
-// Unpermute14 on both 16-byte halves at once: four groups per shuffle while
-// 44 bytes remain; answers where the groups left to do begin. The low half's
-// last two bytes are the high half's first two as they were, so storing the
-// low half first keeps them right. As there, the next load goes ahead of the
-// stores it overlaps.
-__attribute__((target("avx2"))) std::size_t Unpermute28(std::uint8_t* p, std::size_t n) {
-  alignas(16) std::uint8_t mask[16];
-  for (int j = 0; j < 7; ++j) {
-    mask[kPermutation[j]] = static_cast<std::uint8_t>(j);
-    mask[7 + kPermutation[j]] = static_cast<std::uint8_t>(7 + j);
-  }
-  mask[14] = 14;
-  mask[15] = 15;
-  const __m256i m = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
-  if (n < 58) return 0;
-  std::size_t g = 0;
-  __m256i current = LoadPair14(p);
-  for (; g + 58 <= n; g += 28) {
-    const __m256i next = LoadPair14(p + g + 28);
-    const __m256i x = _mm256_shuffle_epi8(current, m);
-    StoreV(p + g, _mm256_castsi256_si128(x));
-    StoreV(p + g + 14, _mm256_extracti128_si256(x, 1));
-    current = next;
-  }
-  const __m256i x = _mm256_shuffle_epi8(current, m);
-  StoreV(p + g, _mm256_castsi256_si128(x));
-  StoreV(p + g + 14, _mm256_extracti128_si256(x, 1));
-  return g + 28;
-}
-
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -454,7 +419,10 @@ __attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::
 
 // The first and last sweeps of Decode on 32-byte vectors over the first m
 // bytes (m a multiple of 32, at least 32); the passes in between and the
-// tails are the caller's, as for the 16-byte sweeps.
+// tails are the caller's, as for the 16-byte sweeps. Unkeyed (all six key
+// words zero, as the file cache's scrambler is), the word passes are
+// identities and left out.
+template <bool keyed>
 __attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t m, std::uint8_t carry,
                                                     std::uint16_t start, std::uint16_t step) {
   // Suffix sums within each 8-byte group by bit shifts, which leave the
@@ -478,31 +446,147 @@ __attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t
     const __m256i own = _mm256_broadcastb_epi8(_mm256_castsi256_si128(x));
     x = _mm256_add_epi8(x, carried);
     carried = _mm256_add_epi8(carried, own);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_sub_epi16(x, words));
-    words = _mm256_sub_epi16(words, wordsStep);
+    if constexpr (keyed) {
+      x = _mm256_sub_epi16(x, words);
+      words = _mm256_sub_epi16(words, wordsStep);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), x);
   }
 }
 
-// The mask and add progressions start at word 0; answers the chain's last
-// byte before m, for the tail.
-__attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std::size_t m, std::uint8_t prev,
-                                                            std::uint16_t maskStart, std::uint16_t maskBy,
-                                                            std::uint16_t addStart, std::uint16_t addBy) {
-  __m256i mask = Progression32(maskStart, maskBy), add = Progression32(addStart, addBy);
-  const __m256i maskStep = _mm256_set1_epi16(static_cast<short>(16 * maskBy));
-  const __m256i addStep = _mm256_set1_epi16(static_cast<short>(16 * addBy));
-  // before is out one byte up; the byte below the vector is the previous
-  // vector's last, brought in by the same lane move (prev's at first).
-  __m256i previous = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(std::uint32_t(prev) << 24));
-  for (std::size_t i = 0; i < m; i += 32) {
-    const __m256i out = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), mask);
-    const __m256i before = _mm256_alignr_epi8(out, _mm256_permute2x128_si256(out, previous, 0x03), 15);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_add_epi16(_mm256_add_epi8(out, before), add));
-    previous = out;
-    mask = _mm256_add_epi16(mask, maskStep);
-    add = _mm256_add_epi16(add, addStep);
+// The indices and masks of the 28-byte steps of UnpermuteForward28: four
+// 7-byte groups as two 14-byte halves, one in each 16-byte lane, so that
+// the groups' shuffles stay within lanes; a lane's last two bytes are spare.
+struct TPairIndices {
+  // The inverse permutation of a lane's two groups; the spare bytes zero.
+  alignas(32) std::uint8_t Unpermute[32];
+  // 0xFF on a lane's 14 bytes, 0 on its spare ones.
+  alignas(32) std::uint8_t Keep[32];
+  // The chain's seed as the last byte of the step before the first.
+  alignas(32) std::uint8_t Seed[32];
+  constexpr TPairIndices() : Unpermute{}, Keep{}, Seed{} {
+    for (int lane = 0; lane < 2; ++lane) {
+      std::uint8_t* u = Unpermute + 16 * lane;
+      for (int j = 0; j < 7; ++j) {
+        u[kPermutation[j]] = static_cast<std::uint8_t>(j);
+        u[7 + kPermutation[j]] = static_cast<std::uint8_t>(7 + j);
+      }
+      u[14] = u[15] = 0x80;
+      for (int i = 0; i < 14; ++i) Keep[16 * lane + i] = 0xFF;
+    }
+    Seed[16 + 13] = kChainSeed;
   }
-  return static_cast<std::uint8_t>(_mm256_extract_epi8(previous, 31));
+};
+constexpr TPairIndices kPairs;
+
+// Words start + (7 * lane + k) * step for k = 0..6 of each lane; the spare
+// word 0, and 0 it stays with a step of 0 there.
+__attribute__((target("avx2"))) __m256i PairProgression(std::uint16_t start, std::uint16_t step) {
+  alignas(32) std::uint16_t w[16] = {};
+  for (int lane = 0; lane < 2; ++lane)
+    for (int k = 0; k < 7; ++k) w[8 * lane + k] = static_cast<std::uint16_t>(start + (7 * lane + k) * step);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// A step's worth of progression (14 words), 0 on the spare words.
+__attribute__((target("avx2"))) __m256i PairStep(std::uint16_t step) {
+  alignas(32) std::uint16_t w[16] = {};
+  for (int lane = 0; lane < 2; ++lane)
+    for (int k = 0; k < 7; ++k) w[8 * lane + k] = static_cast<std::uint16_t>(14 * step);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// The step at p as its two halves (the spare bytes are whatever follows).
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadStep(const std::uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadV(p)), LoadV(p + 14), 1);
+}
+
+// The passes after the reverse chain and the first word pass, over all n
+// bytes at p (n >= 30), in one forward pass over 28-byte steps: the
+// permutation, the mask, the forward chain (each byte's predecessor within
+// its half, else the last of the half below) and the last word pass, each
+// byte read and written once. A separate permutation pass cost as much as
+// the forward chain. The tail past the last whole step (2 to 29 bytes: a
+// step's high half reads two bytes past it) goes bytewise. Answers the sum
+// of the plain words from 0, as Checksum adds them.
+template <bool keyed>
+__attribute__((target("avx2"))) std::uint16_t UnpermuteForward28(std::uint8_t* p, std::size_t n,
+                                                                 const std::array<std::uint16_t, 7>& key) {
+  const std::size_t steps = (n - 2) / 28, m = 28 * steps, t = n - m;
+  // The tail's passes up to the chain, taken out first: the last step's
+  // store reaches its first two bytes.
+  std::uint8_t tail[32];
+  std::memcpy(tail, p + m, t);
+  for (std::size_t g = 0; g + 7 <= t; g += 7) Unpermute7(tail + g, std::make_index_sequence<7>());
+  if constexpr (keyed)
+    WordPass(tail, t, static_cast<std::uint16_t>(key[5] + (m / 2) * key[1]), key[1],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+  const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairs.Keep));
+  const __m256i unpermute = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairs.Unpermute));
+  __m256i mask = PairProgression(key[5], key[1]), add = PairProgression(key[3], key[0]);
+  const __m256i maskStep = PairStep(key[1]), addStep = PairStep(key[0]);
+  __m256i previous = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairs.Seed));
+  __m256i sums = _mm256_setzero_si256();
+  __m256i next = LoadStep(p);
+  for (std::size_t s = 0; s < steps; ++s) {
+    const __m256i r = next;
+    // A step's store reaches the next step's first two bytes: load it first.
+    if (s + 1 < steps) next = LoadStep(p + 28 * (s + 1));
+    __m256i out = _mm256_shuffle_epi8(r, unpermute);
+    if constexpr (keyed) {
+      out = _mm256_xor_si256(out, mask);
+      mask = _mm256_add_epi16(mask, maskStep);
+    }
+    const __m256i across = _mm256_bsrli_epi128(_mm256_permute2x128_si256(out, previous, 0x03), 13);
+    __m256i plain = _mm256_add_epi8(out, _mm256_or_si256(_mm256_bslli_epi128(out, 1), across));
+    previous = out;
+    if constexpr (keyed) {
+      plain = _mm256_add_epi16(plain, add);
+      add = _mm256_add_epi16(add, addStep);
+    }
+    plain = _mm256_and_si256(plain, keep);
+    sums = _mm256_add_epi16(sums, plain);
+    StoreV(p + 28 * s, _mm256_castsi256_si128(plain));
+    StoreV(p + 28 * s + 14, _mm256_extracti128_si256(plain, 1));
+  }
+  std::uint8_t prev = static_cast<std::uint8_t>(_mm256_extract_epi8(previous, 29));
+  std::uint8_t* q = p + m;
+  for (std::size_t k = 0; k < t; ++k) {
+    q[k] = static_cast<std::uint8_t>(tail[k] + prev);
+    prev = tail[k];
+  }
+  if constexpr (keyed)
+    WordPass(q, t, static_cast<std::uint16_t>(key[3] + (m / 2) * key[0]), key[0],
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+  alignas(32) std::uint16_t words[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(words), sums);
+  std::uint16_t sum = ScramblerChecksum(0, q, t);
+  for (std::uint16_t w : words) sum = static_cast<std::uint16_t>(sum + w);
+  return sum;
+}
+
+// Decode of n >= 32 bytes at p on 32-byte vectors: the reverse chain with
+// the first word pass, backwards, over the first m bytes (a multiple of 32)
+// after the tail past them bytewise; then the rest in UnpermuteForward28.
+// key: the six key words, then the key byte. Answers the sum of the plain
+// words from 0, as Checksum adds them.
+template <bool keyed>
+std::uint16_t DecodeSweeps32(std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  const std::size_t m = n - n % 32;
+  p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key[6]);
+  for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  const std::uint8_t carry = m < n ? p[m] : 0;
+  WordPass(p + m, n - m, static_cast<std::uint16_t>(key[2] + (m / 2) * key[4]), key[4],
+           [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+  ReverseSweep32<keyed>(p, m, carry, key[2], key[4]);
+  return UnpermuteForward28<keyed>(p, n, key);
+}
+
+// DecodeSweeps32 with keyed fixed (where the processor has AVX2).
+std::uint16_t DecodeWide(std::uint8_t* p, std::size_t n, const std::array<std::uint16_t, 7>& key) {
+  if (std::any_of(key.begin(), key.begin() + 6, [](std::uint16_t w) { return w != 0; }))
+    return DecodeSweeps32<true>(p, n, key);
+  return DecodeSweeps32<false>(p, n, key);
 }
 
 }  // namespace
@@ -515,11 +599,13 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     return;
   }
   std::uint8_t* p = buf + offset;
-  // Each pass runs on vectors (32 bytes where the processor has them, else
-  // 16) over the first m bytes and bytewise (or word by word, the
-  // progression going on) over the rest.
-  const bool wide = n >= 32 && HasAvx2();
-  const std::size_t m = wide ? n - n % 32 : n - n % 16;
+  if (n >= 32 && HasAvx2()) {
+    DecodeWide(p, n, FusedKey());
+    return;
+  }
+  // Each pass runs on 16-byte vectors over the first m bytes and bytewise
+  // (or word by word, the progression going on) over the rest.
+  const std::size_t m = n - n % 16;
   const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
     return static_cast<std::uint16_t>(start + (m / 2) * step);
   };
@@ -536,8 +622,7 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
     const __m128i first = Progression(Word(2), Word(4));
-    if (wide) ReverseSweep32(p, m, carry, Word(2), Word(4));
-    for (std::size_t i = wide ? 0 : m; i > 0;) {
+    for (std::size_t i = m; i > 0;) {
       i -= 16;
       __m128i x = LoadV(p + i);
       x = _mm_add_epi8(x, _mm_srli_si128(x, 1));
@@ -553,8 +638,7 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     }
   }
   {
-    std::size_t g = wide ? Unpermute28(p, n) : 0;
-    if (HasSsse3()) g += Unpermute14(p + g, n - g);
+    std::size_t g = HasSsse3() ? Unpermute14(p, n) : 0;
     for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
   }
   {
@@ -562,8 +646,7 @@ void TScrambler::DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint
     const __m128i maskStep = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
     const __m128i addStep = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
     std::uint8_t prev = kChainSeed;
-    if (wide) prev = ForwardSweep32(p, m, prev, Word(5), Word(1), Word(3), Word(0));
-    for (std::size_t i = wide ? m : 0; i < m; i += 16) {
+    for (std::size_t i = 0; i < m; i += 16) {
       const __m128i out = _mm_xor_si128(LoadV(p + i), mask);
       const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
       StoreV(p + i, _mm_add_epi16(_mm_add_epi8(out, before), add));
@@ -665,6 +748,17 @@ std::uint16_t TScrambler::DecodeCopy(const std::uint8_t* source, std::uint8_t* t
 #if defined(__SSE2__)
   if (length >= 56 && HasByteShuffle64())
     return static_cast<std::uint16_t>(kChecksumStart + DecodeFused56(source, target, length, FusedKey()));
+#endif
+  return DecodeCopyNarrow(source, target, length);
+}
+
+std::uint16_t TScrambler::DecodeCopyNarrow(const std::uint8_t* source, std::uint8_t* target,
+                                           std::uint16_t length) const {
+#if defined(__SSE2__)
+  if (length >= 32 && HasAvx2()) {
+    if (source != target) std::memcpy(target, source, length);
+    return static_cast<std::uint16_t>(kChecksumStart + DecodeWide(target, length, FusedKey()));
+  }
 #endif
   return TBaseScrambler::DecodeCopy(source, target, length);
 }

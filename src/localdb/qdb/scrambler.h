@@ -56,6 +56,9 @@ class TScrambler final : public TBaseScrambler {
   // Decode on 16- or 32-byte vectors (64-bit lanes without SSE2), as on
   // processors without 64-byte byte shuffles.
   void DecodeNarrow(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const;
+  // DecodeCopy as on those processors: with 32-byte vectors, the checksum
+  // is summed in DecodeNarrow's last pass.
+  std::uint16_t DecodeCopyNarrow(const std::uint8_t* source, std::uint8_t* target, std::uint16_t length) const;
 
  private:
   std::uint16_t Word(int i) const { return static_cast<std::uint16_t>(key_[2 * i] | (key_[2 * i + 1] << 8)); }

@@ -59,9 +59,12 @@ void WritePagesPdf(const TPDPrinter& printer, const TOutBufferList& pages, const
   if (!painter.begin(&pdf)) throw Exception("cannot write " + path);
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPixelSize(caps.CharHeight * 5 / 6);
+  // Printed text needs no shaping (see PrinterFont in winprnt.cpp).
+  font.setStyleStrategy(QFont::PreferNoShaping);
   const int natural = QFontMetrics(font, &pdf).averageCharWidth();
   if (natural > 0) font.setStretch(std::clamp(caps.CharWidth * 100 / natural, 1, 4000));
   painter.setFont(font);
+  const int ascent = QFontMetrics(font, &pdf).ascent();
   const int left = printer.LeftMargin() * caps.Resolution / 254;
   const int top = printer.TopMargin() * caps.Resolution / 254;
   // As on the page image, a line fills the printable width.
@@ -84,8 +87,7 @@ void WritePagesPdf(const TPDPrinter& printer, const TOutBufferList& pages, const
       painter.save();
       painter.translate(left, y);
       painter.scale(wide ? 2 * squeeze : squeeze, 1);
-      painter.drawText(QPoint(0, QFontMetrics(font, &pdf).ascent()),
-                       QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
+      painter.drawText(QPoint(0, ascent), QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
       painter.restore();
       if (last) break;
       y += caps.CharHeight;

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QTransform>
 #include <cmath>
+#include <memory>
 
 #include "core/text/charsets.h"
 #include "rtl/checkedint.h"
@@ -25,17 +27,16 @@ QFont PrinterFont(const std::string& face, int lh, int cw, bool bold) {
   QFont font(face.empty() ? QStringLiteral("DejaVu Sans Mono") : QString::fromStdString(face));
   font.setPixelSize(std::max(lh, 1));
   font.setBold(bold);
+  // One cell a character leaves nothing for shaping to do in the scripts a
+  // printer prints (no joining, no kerning, no ligatures): unshaped, a line
+  // draws the same pixels at a fraction of the cost.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   const int natural = QFontMetrics(font).averageCharWidth();
   if (natural > 0) font.setStretch(std::clamp(cw * 100 / natural, 1, 4000));
   // Every character takes exactly one cell, as on the printer.
   const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('X'));
   font.setLetterSpacing(QFont::AbsoluteSpacing, cw - advance);
   return font;
-}
-
-QString Wide(int charset, const std::string& bytes) {
-  const std::u16string w = DataCharsetStrToWide(charset, bytes);
-  return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
 }
 
 }  // namespace
@@ -47,20 +48,25 @@ TPageImage::~TPageImage() = default;
 void DrawTextLayer(QPainter& painter, const std::vector<TPageTextLine>& lines, const std::string& fontFace) {
   painter.save();
   painter.setPen(QColor(0, 0, 0, 0));
+  const QTransform base = painter.transform();
+  // Lines share a few heights: one font and its metrics per height.
+  int height = 0;
+  QFont font(fontFace.empty() ? QStringLiteral("DejaVu Sans Mono") : QString::fromStdString(fontFace));
+  font.setStyleStrategy(QFont::PreferNoShaping);
+  std::unique_ptr<QFontMetricsF> metrics;
   for (const TPageTextLine& line : lines) {
     if (line.Text.empty() || line.Width <= 0 || line.Height <= 0) continue;
-    QFont font(fontFace.empty() ? QStringLiteral("DejaVu Sans Mono") : QString::fromStdString(fontFace));
-    font.setPixelSize(line.Height);
+    if (line.Height != height || !metrics) {
+      height = line.Height;
+      font.setPixelSize(height);
+      painter.setFont(font);
+      metrics = std::make_unique<QFontMetricsF>(font, painter.device());
+    }
     const QString text = QString::fromUtf16(line.Text.data(), static_cast<qsizetype>(line.Text.size()));
-    const QFontMetricsF metrics(font, painter.device());
-    const qreal natural = metrics.horizontalAdvance(text);
+    const qreal natural = metrics->horizontalAdvance(text);
     if (natural <= 0) continue;
-    painter.save();
-    painter.setFont(font);
-    painter.translate(line.Left, line.Top);
-    painter.scale(line.Width / natural, 1);
-    painter.drawText(QPointF(0, metrics.ascent()), text);
-    painter.restore();
+    painter.setTransform(QTransform(line.Width / natural, 0, 0, 1, line.Left, line.Top) * base);
+    painter.drawText(QPointF(0, metrics->ascent()), text);
   }
   painter.restore();
 }
@@ -73,6 +79,26 @@ TWinPrinter::TWinPrinter() {
     }
 }
 
+namespace {
+
+// A run of a line's characters in one charset, weight and colour, at cell x.
+struct TLineRun {
+  int32_t X = 0;
+  QString Text;
+  bool Bold = false;
+  bool Red = false;
+};
+
+// A line as drawn: its runs, size and visible text.
+struct TDrawnLine {
+  std::vector<TLineRun> Runs;
+  int WidthFactor = 1, HeightFactor = 1;
+  std::u16string Visible;
+  bool Last = false;
+};
+
+}  // namespace
+
 std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, int scale) {
   const double s = scale / 100.0;
   const TPrinterCaps& caps = Caps();
@@ -83,30 +109,19 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
   const int32_t lineWidth = CheckedMul<int32_t>(std::max(Width, 1), cw);
   const int32_t pw = RoundDots(double(PaperWidth() - LeftMargin() - RightMargin()) * h / 254 * s);
   const int32_t pageWidth = std::max(1, RoundDots(double(PaperWidth()) * h / 254 * s));
-  const int32_t pageHeight = CheckedMul<int32_t>(CheckedMul<int32_t>(2, buffer.LineCount()), lh);
-
-  QImage line(lineWidth, lh, QImage::Format_RGB32);
-  QImage page(pageWidth, std::max(pageHeight, 1), QImage::Format_RGB32);
-  page.fill(Qt::white);
-  QPainter pagePainter(&page);
-  pagePainter.setRenderHint(QPainter::SmoothPixmapTransform);
-  pagePainter.translate(RoundDots(LeftMargin() * h / 254 * s), RoundDots(TopMargin() * v / 254 * s));
-
-  // One font per weight for the whole page.
-  const QFont normalFont = PrinterFont(FontName, lh, cw, false), boldFont = PrinterFont(FontName, lh, cw, true);
-  const int ascent = QFontMetrics(normalFont).ascent();
-  // One painter on the line image for the whole page.
-  QPainter painter(&line);
+  // The most a page can take (every line double height) must be a size.
+  [[maybe_unused]] const int32_t most = CheckedMul<int32_t>(CheckedMul<int32_t>(2, buffer.LineCount()), lh);
   const int32_t left = RoundDots(LeftMargin() * h / 254 * s), top = RoundDots(TopMargin() * v / 254 * s);
-  std::vector<TPageTextLine> textLines;
-  int32_t y = 0;
+
+  // The lines' runs first, so that the page is made once at its height.
+  std::vector<TDrawnLine> lines;
+  lines.reserve(static_cast<size_t>(buffer.LineCount()));
   int widthFactor = 1, heightFactor = 1;
   const auto has = [&](const std::string& text, uint8_t code) {
     const char pair[2] = {static_cast<char>(codes.Esc), static_cast<char>(code)};
     return codes.Esc && text.find(std::string_view(pair, 2)) != std::string::npos;
   };
   for (int i = 0; i < buffer.LineCount(); ++i) {
-    painter.fillRect(line.rect(), Qt::white);
     std::string text = buffer.RawLineStart(i).substr(0, 127);
     if (has(text, codes.W2)) widthFactor = 2;
     if (has(text, codes.W1)) widthFactor = 1;
@@ -117,21 +132,20 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
            (static_cast<uint8_t>(text[1]) == codes.W1 || static_cast<uint8_t>(text[1]) == codes.W2 ||
             static_cast<uint8_t>(text[1]) == codes.H1 || static_cast<uint8_t>(text[1]) == codes.H2))
       text.erase(0, 2);
+    TDrawnLine& line = lines.emplace_back();
+    line.WidthFactor = widthFactor;
+    line.HeightFactor = heightFactor;
     int charset = MainCharset;
-    bool bold = false;
-    painter.setFont(normalFont);
-    painter.setPen(Qt::black);
-    int x = 0;
-    bool last = false, inLong = false;
+    bool bold = false, red = false, inLong = false;
+    int32_t x = 0;
     std::string run;
-    std::u16string visible;
-    const auto drawRun = [&] {
+    const auto endRun = [&] {
       if (run.empty()) return;
-      const QString wide = Wide(charset, run);
-      visible += wide.toStdU16String();
-      painter.drawText(QPoint(x, ascent), wide);
+      const std::u16string wide = DataCharsetStrToWide(charset, run);
+      line.Visible += wide;
+      line.Runs.push_back({x, QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())), bold, red});
       // Every byte is one character of one cell (the fonts' letter spacing).
-      x += static_cast<int>(run.size()) * cw;
+      x += static_cast<int32_t>(run.size()) * cw;
       run.clear();
     };
     for (size_t k = 0; k < text.size(); ++k) {
@@ -142,52 +156,90 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
           ++k;
           continue;
         }
-        drawRun();
+        endRun();
         if (++k >= text.size()) break;
         const auto code = static_cast<uint8_t>(text[k]);
         if (code >= codes.ParamThreshold) {
           inLong = true;
         } else if (code == codes.AltLang) {
           charset = AltCharset;
-          painter.setFont(bold ? boldFont : normalFont);
         } else if (code == codes.MainLang) {
           charset = MainCharset;
-          painter.setFont(bold ? boldFont : normalFont);
         } else if (code == codes.BoldOn) {
           bold = true;
           charset = MainCharset;
-          painter.setFont(boldFont);
         } else if (code == codes.BoldOff) {
           bold = false;
           charset = MainCharset;
-          painter.setFont(normalFont);
         } else if (code == codes.Color2) {
-          painter.setPen(Qt::red);
+          red = true;
         } else if (code == codes.Color1) {
-          painter.setPen(Qt::black);
+          red = false;
         } else if (code == codes.Cut || code == codes.EndRoll || code == codes.EndSlip) {
-          last = true;
+          line.Last = true;
         }
         continue;
       }
       if (!inLong) run += static_cast<char>(c);
     }
-    drawRun();
-    pagePainter.drawImage(QRect(0, y, pw * widthFactor, lh * heightFactor), line);
-    // The text layer covers the characters drawn, not the blanks after them.
-    while (!visible.empty() && visible.back() == u' ') visible.pop_back();
-    if (!visible.empty()) {
-      // Each character is one cell of the Width cells the line image holds.
-      const int64_t cells = std::min<int64_t>(int64_t(visible.size()), std::max(Width, 1));
-      const auto drawn = static_cast<int32_t>(int64_t(pw) * widthFactor * cells / std::max(Width, 1));
-      textLines.push_back({left, top + y, drawn, lh * heightFactor, std::move(visible)});
-    }
-    if (last) break;
-    y += lh * heightFactor;
+    endRun();
+    if (line.Last) break;
   }
-  painter.end();
+  int32_t height = 0;
+  for (const TDrawnLine& line : lines)
+    if (!line.Last) height += lh * line.HeightFactor;
+
+  std::vector<TPageTextLine> textLines;
+  const auto addText = [&](TDrawnLine& line, int32_t y) {
+    // The text layer covers the characters drawn, not the blanks after them.
+    while (!line.Visible.empty() && line.Visible.back() == u' ') line.Visible.pop_back();
+    if (line.Visible.empty()) return;
+    // Each character is one cell of the Width cells the line image holds.
+    const int64_t cells = std::min<int64_t>(int64_t(line.Visible.size()), std::max(Width, 1));
+    const auto drawn = static_cast<int32_t>(int64_t(pw) * line.WidthFactor * cells / std::max(Width, 1));
+    textLines.push_back({left, top + y, drawn, lh * line.HeightFactor, std::move(line.Visible)});
+  };
+  if (height == 0) {
+    // Nothing to draw: a cut first line leaves only its text.
+    for (TDrawnLine& line : lines) addText(line, 0);
+    return std::make_unique<TPageImage>(QImage(), std::move(textLines));
+  }
+  QImage page(pageWidth, height, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter pagePainter(&page);
+  pagePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+  pagePainter.translate(left, top);
+
+  // One font per weight for the whole page.
+  const QFont normalFont = PrinterFont(FontName, lh, cw, false), boldFont = PrinterFont(FontName, lh, cw, true);
+  const int ascent = QFontMetrics(normalFont).ascent();
+  // One painter on the line image for the whole page: the image crops each
+  // line to its cells, and is stretched for double sizes.
+  QImage lineImage(lineWidth, lh, QImage::Format_RGB32);
+  QPainter linePainter(&lineImage);
+  bool bold = false, red = false;
+  linePainter.setFont(normalFont);
+  linePainter.setPen(Qt::black);
+  int32_t y = 0;
+  for (TDrawnLine& line : lines) {
+    if (!line.Last) {
+      linePainter.fillRect(lineImage.rect(), Qt::white);
+      for (const TLineRun& run : line.Runs) {
+        if (run.Bold != bold) linePainter.setFont(run.Bold ? boldFont : normalFont);
+        if (run.Red != red) linePainter.setPen(run.Red ? Qt::red : Qt::black);
+        bold = run.Bold;
+        red = run.Red;
+        linePainter.drawText(QPoint(run.X, ascent), run.Text);
+      }
+      pagePainter.drawImage(QRect(0, y, pw * line.WidthFactor, lh * line.HeightFactor), lineImage);
+    }
+    addText(line, y);
+    if (line.Last) break;
+    y += lh * line.HeightFactor;
+  }
+  linePainter.end();
   pagePainter.end();
-  return std::make_unique<TPageImage>(page.copy(0, 0, pageWidth, y), std::move(textLines));
+  return std::make_unique<TPageImage>(page, std::move(textLines));
 }
 
 VQ_BEGIN_CLASS(TWinPrinter)

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <vector>
 
 #include "core/system/errors.h"
+#include "localdb/caches/crc32fold.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/resizeforoverwrite.h"
 #include "localdb/qdb/scrambler.h"
@@ -69,6 +72,26 @@ TEST_F(FileCacheTest, CRCIsZlibsInBlocks) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   EXPECT_EQ(FileCacheCRC32(big), crc32(0, reinterpret_cast<const Bytef*>(big.data()), uInt(big.size())));
   EXPECT_EQ(FileCacheCRC32(""), 0u);
+}
+
+// The folded CRC continues zlib's over any run: lengths around its 128-byte
+// rounds, 32-byte pieces and the 256 bytes it starts at, any start value,
+// runs that start off any alignment.
+TEST_F(FileCacheTest, FoldedCRCContinuesZlibsOverAnyRun) {
+  std::mt19937 rng(29);
+  std::vector<std::uint8_t> bytes(70000 + 64);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  std::vector<std::size_t> lengths = {0, 1, 31, 255, 256, 257, 287, 288, 383, 384, 385, 65518, 70000};
+  for (int i = 0; i < 300; ++i) lengths.push_back(rng() % 70000);
+  for (std::size_t n : lengths) {
+    const std::size_t at = rng() % 64;
+    const std::uint32_t start = lengths.size() % 2 ? rng() : 0;
+    const std::uint32_t want =
+        static_cast<std::uint32_t>(crc32(start, reinterpret_cast<const Bytef*>(bytes.data() + at), uInt(n)));
+    ASSERT_EQ(Crc32Fold(start, bytes.data() + at, n), want) << "length " << n << " at " << at;
+    ASSERT_EQ(Crc32Fold(Crc32Fold(start, bytes.data() + at, n / 3), bytes.data() + at + n / 3, n - n / 3), want)
+        << "in two runs, length " << n;
+  }
 }
 
 // A load's string grows without a fill: exactly to the size asked, also

@@ -32,6 +32,7 @@
 
 #include "agent.h"
 #include "designers.h"
+#include "states.h"
 #include "widgets.h"
 
 namespace vq::scenario {
@@ -109,25 +110,6 @@ QTreeWidgetItem* FindNode(QTreeWidget& tree, const QString& caption, int depth) 
   return nullptr;
 }
 
-// The inspector of a window: its item view of property rows (a tree view that
-// is no classifier tree).
-QTreeView* Inspector(QWidget* window) {
-  for (QTreeView* view : Visible<QTreeView>(window))
-    if (!qobject_cast<QTreeWidget*>(view)) return view;
-  return nullptr;
-}
-
-// The inspector row whose caption reads as caption (its caption cell), children included.
-QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {}) {
-  for (int r = 0; r < model.rowCount(parent); ++r) {
-    const QModelIndex cell = model.index(r, 0, parent);
-    if (Reads(cell.data(Qt::DisplayRole).toString(), caption)) return cell;
-    if (model.hasChildren(cell))
-      if (QModelIndex found = FindRow(model, caption, cell); found.isValid()) return found;
-  }
-  return {};
-}
-
 // The editor open in a view's cell: the visible widget over the cell inside
 // its viewport (found without the focus, which no window has once a dialog
 // closed on a screen without a window manager).
@@ -158,8 +140,9 @@ QModelIndex FindListRow(const QListView& list, const QString& text, int nth = 1)
 
 // Read-only commands, which "until" may repeat.
 const std::set<std::string, std::less<>>& ReadCommands() {
-  static const std::set<std::string, std::less<>> names{"rows",  "inspect", "dialog", "window", "windows", "menus",
-                                                        "hover", "props",   "list",   "table",  "buttons"};
+  static const std::set<std::string, std::less<>> names{"rows",    "inspect", "dialog",  "window", "windows",
+                                                        "menus",   "hover",   "props",   "list",   "table",
+                                                        "buttons", "enabled", "editable"};
   return names;
 }
 
@@ -338,8 +321,16 @@ std::string Set(TAgentCall& call) {
     typed = combo->lineEdit();
   else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor); spin != nullptr && spin->findChild<QLineEdit*>())
     typed = spin->findChild<QLineEdit*>();
-  if (OpenCellEditor(*view, cell) == editor) QTest::keyClick(typed, Qt::Key_Return);
-  return "OK";
+  if (OpenCellEditor(*view, cell) != editor) return "OK";
+  QTest::keyClick(typed, Qt::Key_Return);
+  // The view commits what Enter handed on from a queued call, which asks the
+  // window's owner (a refused lock shows its dialog there), and closes the
+  // editor after it: the command ends once the value went in.
+  return call.Then([editor = QPointer<QWidget>(editor), caption](std::string& missing) -> std::optional<std::string> {
+    missing = "the value of the row \"" + S(caption) + "\" was not committed";
+    if (!editor.isNull() && editor->isVisible()) return std::nullopt;
+    return "OK";
+  });
 }
 
 std::string Inspect(TAgentCall& call) {
@@ -544,6 +535,13 @@ const TAgentCommands& Table() {
       {"drag", "<x,y> <x2,y2>", "the canvas pressed at the first pixel, moved and released at the second", Drag},
       {"key", "<key> ...", "keys (\"Right\", \"Shift+Up\") clicked on the widget that has the focus", Keys},
       {"file", "<path> ...", "the file dialog's file name typed and Enter pressed", ChooseFile},
+      {"enabled", "<caption> ...", "\"OK enabled\" or \"OK disabled\": the active window's action or button so read",
+       Enabled},
+      {"editable", "<caption> ...",
+       "\"OK editable\" or \"OK read-only\": the inspector row's value as it is drawn (grey: read-only)", Editable},
+      {"current", "<caption> ...", "the inspector row's value cell clicked, nothing typed: the row made current",
+       Current},
+      {"click", "<x,y>", "a click at that pixel from the canvas's corner, on what the window shows there", ClickAt},
       {"dialog", "", "\"OK <title>: <text>\" of the open modal window",
        [](TAgentCall&) -> std::string {
          QWidget* modal = QApplication::activeModalWidget();

@@ -23,8 +23,8 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
-// The canvas of the active window: the widget its largest scroll area shows
-// (a designer's page, plan or form), where the user points and drags.
+}  // namespace
+
 QWidget* Canvas(QWidget* window) {
   QWidget* canvas = nullptr;
   int largest = -1;
@@ -39,6 +39,8 @@ QWidget* Canvas(QWidget* window) {
   }
   return canvas;
 }
+
+namespace {
 
 // "x,y" read as a point.
 bool ReadPoint(const std::string& text, QPoint& point) {

@@ -7,9 +7,15 @@
 
 #include <string>
 
+class QWidget;
+
 namespace vq::scenario {
 
 class TAgentCall;
+
+// The canvas of a window: the widget its largest scroll area shows (a
+// designer's page, plan or form), where the user points and drags; null when none.
+QWidget* Canvas(QWidget* window);
 
 std::string Hover(TAgentCall& call);
 std::string Spot(TAgentCall& call);

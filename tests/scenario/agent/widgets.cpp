@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <functional>
 #include <limits>
@@ -174,6 +176,29 @@ QWidget* FindField(QWidget* window, const QString& caption) {
     if (below != nullptr) return below;
   }
   return nullptr;
+}
+
+QTreeView* Inspector(QWidget* window) {
+  for (QTreeView* view : Visible<QTreeView>(window))
+    if (!qobject_cast<QTreeWidget*>(view)) return view;
+  return nullptr;
+}
+
+QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent) {
+  // Level by level: a row of the item ("Form") before a sub-row of the same
+  // caption under an earlier row ("Flags" > "Form").
+  std::vector<QModelIndex> level{parent};
+  while (!level.empty()) {
+    std::vector<QModelIndex> next;
+    for (const QModelIndex& above : level)
+      for (int r = 0; r < model.rowCount(above); ++r) {
+        const QModelIndex cell = model.index(r, 0, above);
+        if (Reads(cell.data(Qt::DisplayRole).toString(), caption)) return cell;
+        if (model.hasChildren(cell)) next.push_back(cell);
+      }
+    level = std::move(next);
+  }
+  return {};
 }
 
 QAction* FindAction(QWidget* window, const QString& caption) {

@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +16,7 @@ class QAbstractButton;
 class QAction;
 class QMainWindow;
 class QMenu;
+class QTreeView;
 
 namespace vq::scenario {
 
@@ -62,6 +64,12 @@ QAbstractButton* FindButton(QWidget* window, const QString& caption, QAbstractBu
 // else the nearest input right of the label or below it; also a field whose
 // placeholder text reads as caption. Null when none.
 QWidget* FindField(QWidget* window, const QString& caption);
+// The inspector of a window: its item view of property rows (a tree view that
+// is no classifier tree); null when none.
+QTreeView* Inspector(QWidget* window);
+// The inspector row whose caption reads as caption (its caption cell), children
+// included: the shallowest such row.
+QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {});
 // The action of window (tool bars, context menus, item-action menus) that reads
 // as caption; null when none. Visible actions first.
 QAction* FindAction(QWidget* window, const QString& caption);

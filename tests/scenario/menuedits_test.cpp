@@ -1,0 +1,60 @@
+// The menu editor as a user goes through it: a dish copied and pasted under
+// another category is the dish again, name and all (it once came as a
+// nameless draft), and looking through a dish's inspector rows, opening its
+// dialog rows and its bar codes' window without changing anything, leaves the
+// dish unchanged: Save stays off until a value is written.
+#include <string>
+
+#include "scenario.h"
+
+namespace vq::test {
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+class MenuScenario : public Scenario {};
+
+TEST_F(MenuScenario, APastedDishKeepsItsName) {
+  ASSERT_TRUE(A().Do({"menu Menu/Menu", "tree Soups"}));
+  const std::string soups = A().Ask("rows");
+  ASSERT_TRUE(StartsWith(soups, "OK Chicken noodle soup (bowl)|")) << soups;
+  ASSERT_TRUE(A().Do({"tree Grill", "row Beef burger 200 g", "until 5 inspect Name => Beef burger 200 g", "action Copy",
+                      // Pasted where the focus is: into the list of the soups.
+                      "tree Soups", "row Chicken noodle soup (bowl)", "action Paste",
+                      "until 5 inspect Name => Beef burger 200 g", "save", "until 5 enabled Save => disabled"}));
+  // The copy sorts first among the soups, under its name.
+  const std::string pasted = "Beef burger 200 g|" + soups.substr(3);
+  EXPECT_TRUE(A().Do({"until 5 rows => " + pasted}));
+
+  // Another manager reads the menu from the server: the copy is there by its name.
+  std::unique_ptr<TScenarioManager> b = SecondManager();
+  EXPECT_TRUE(b->Do({"menu Menu/Menu", "tree Soups", "until 10 rows => " + pasted, "row Beef burger 200 g",
+                     "until 5 inspect High level group1 => 30 Soups"}));
+}
+
+TEST_F(MenuScenario, LookingThroughADishsRowsChangesNothingUntilAValueIsWritten) {
+  ASSERT_TRUE(A().Do({"menu Menu/Menu", "tree Grill", "row Beef burger 200 g",
+                      "until 5 inspect Name => Beef burger 200 g", "until 5 enabled Save => disabled"}));
+  // Each row made current opens its editor; none may start the dish's edit.
+  for (const char* row : {"Bar codes", "Name", "Item kind", "Image", "Main prices"}) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(A().Do({std::string("current ") + row}));
+    EXPECT_EQ(A().Ask("enabled Save"), "OK disabled");
+  }
+  // A dialog row's dialog, cancelled.
+  const std::string images = A().Ask("edit Image");
+  EXPECT_TRUE(StartsWith(images, "OK dialog Images [Choose Image folder]")) << images;
+  EXPECT_TRUE(A().Do({"button Cancel", "until 5 window => Menu"}));
+  EXPECT_EQ(A().Ask("enabled Save"), "OK disabled");
+  // The bar codes' own window, opened from the row and closed again.
+  EXPECT_TRUE(A().Do({"edit Bar codes", "until 5 window => Bar Codes for Dish 'Beef burger 200 g'", "close",
+                      "until 5 window => Menu"}));
+  EXPECT_EQ(A().Ask("enabled Save"), "OK disabled");
+
+  // A value written is a change: Save comes on, Undo takes it back.
+  ASSERT_TRUE(A().Do({"set Name=Beef burger 250 g", "until 5 enabled Save => enabled", "action Undo",
+                      "until 5 enabled Save => disabled", "until 5 inspect Name => Beef burger 200 g"}));
+}
+
+}  // namespace
+}  // namespace vq::test
