@@ -91,9 +91,8 @@ inline void LogInBench(TNetKernel* station) {
                               TVarRec(0),
                               TVarRec(std::string()),
                               TVarRec(20000)};
-  TArrayOfConst results;
+  TRPCResults results;
   if (!RPCExecVarRec("S", "RefDoUserLogin", args, results, 20000)) std::abort();
-  ClearRPCValues(results);
 }
 
 }  // namespace vq::bench

@@ -114,13 +114,12 @@ struct TBenchSetup {
   }
 
   void Login() {
-    TArrayOfConst results;
+    TRPCResults results;
     const TLoginChallenge challenge = FetchLoginChallenge(kServer, "Admin", 25000);
     RPCExecChecked(kServer, "RefDoUserLogin",
                    {TVarRec("Admin"), TVarRec(LoginProof("Admin", password, challenge)), TVarRec(1),
                     TVarRec("7.6.5.459"), TVarRec(0), TVarRec(0), TVarRec(std::string()), TVarRec(20000)},
                    results, 25000);
-    ClearRPCValues(results);
   }
 
   std::unique_ptr<TTask0Scope> task0;

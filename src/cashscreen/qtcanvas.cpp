@@ -21,7 +21,6 @@ namespace vq {
 namespace {
 
 QColor ToQColor(TColor rgb) { return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)); }
-QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 }  // namespace
 
@@ -87,6 +86,8 @@ TRealised& Realised(const TGFont& font) {
 }
 
 }  // namespace
+
+QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 QFont RealiseFont(const TGFont& font) {
   const TFontType type = RealisedFontType(font.FontType());

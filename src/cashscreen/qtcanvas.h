@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
 
 #include "cashscreen/canvas.h"
 
@@ -12,6 +13,9 @@ class QPainter;
 namespace vq {
 
 class TVisualComponent;
+
+// The same rectangle in Qt's form (left, top, width, height).
+QRect ToQRect(const TScreenRect& r);
 
 // The Qt font that realises a cash-screen font: its face at the type's pixel height.
 QFont RealiseFont(const TGFont& font);

@@ -17,6 +17,7 @@
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "rtl/unicode.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
@@ -26,38 +27,6 @@ constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr std::int32_t kWebKeyLogCode = 50;
 // The system's own 8-bit character set.
 constexpr int kDefaultCharset = 1;
-
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
-}
 
 // A JavaScript string body: quotes, backslashes, control characters and "</" escaped.
 std::string JavaScriptEscaped(const std::string& text) {
@@ -171,7 +140,7 @@ std::string WindowSizeMessage(std::int32_t width, std::int32_t height) {
 }
 
 std::string LoadURLMessage(const std::string& address) {
-  return XmlMessage({"<LoadWEBURL><WEBURL>", XmlEscaped(address), "</WEBURL></LoadWEBURL>"});
+  return XmlMessage({"<LoadWEBURL><WEBURL>", Escaped(address, TEscapeMode::XmlAttribute), "</WEBURL></LoadWEBURL>"});
 }
 
 std::string KeyPressMessage(const std::string& keyType, std::int32_t key, std::int32_t modifiers) {
@@ -180,10 +149,10 @@ std::string KeyPressMessage(const std::string& keyType, std::int32_t key, std::i
 }
 
 std::string MCRCallbackMessage(std::int32_t objType, const std::string& text) {
-  return XmlMessage(
-      {"<JavaScript>",
-       XmlEscaped("VQ7MCRCallback(\"" + std::to_string(objType) + "\",\"" + JavaScriptEscaped(text) + "\")"),
-       "</JavaScript>"});
+  return XmlMessage({"<JavaScript>",
+                     Escaped("VQ7MCRCallback(\"" + std::to_string(objType) + "\",\"" + JavaScriptEscaped(text) + "\")",
+                             TEscapeMode::XmlAttribute),
+                     "</JavaScript>"});
 }
 
 std::string DestroyMessage() { return XmlMessage({"<Destroy />"}); }

@@ -14,6 +14,7 @@
 #include "domain/staff/employees.h"
 #include "refs/items/refregistry.h"
 #include "rtl/checkedint.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -180,10 +181,7 @@ void TModiItems::BuildLimits(ICashStationState& state) {
   FStateIdent = ident;
   FLimits.clear();
   FTotalWeight = 0;
-  struct TSortAtEnd {
-    TModiItems* list;
-    ~TSortAtEnd() { list->SortLimits(); }
-  } sortAtEnd{this};
+  ScopeExit sortAtEnd([&] { SortLimits(); });
   TVQ7MenuItem* item = dish ? dish->GetMenuItem() : nullptr;
   if (!item) return;
   AddSchemeLimits(item->FModiScheme, state);
@@ -223,10 +221,7 @@ void TModiItems::RecountLimits(ICashStationState& state, bool report) {
   } else {
     BuildLimits(state);
   }
-  struct TSortAtEnd {
-    TModiItems* list;
-    ~TSortAtEnd() { list->SortLimits(); }
-  } sortAtEnd{this};
+  ScopeExit sortAtEnd([&] { SortLimits(); });
   TDish* dish = GetDish();
   const std::string dishName = dish ? dish->GetItemName(false) : std::string();
   for (int32_t i = 0, n = Count(); i < n; ++i) {

@@ -20,12 +20,14 @@
 #include "core/text/charsets.h"
 #include "core/text/datalangs.h"
 #include "core/values/fixedfmt.h"
+#include "core/values/version.h"
 #include "domain/settings/parameters.h"
 #include "http/metrics.h"
 #include "http/xmllogger.h"
 #include "refload/xmlerrors.h"
 #include "rtl/clock.h"
 #include "rtl/datetime.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
@@ -209,36 +211,7 @@ class TAnswerWriter {
 
  private:
   void Escape(const char* text, bool attribute) {
-    for (const char* p = text; *p; ++p) {
-      switch (*p) {
-        case '&':
-          out_ += "&amp;";
-          break;
-        case '<':
-          out_ += "&lt;";
-          break;
-        case '>':
-          out_ += "&gt;";
-          break;
-        case '"':
-          if (attribute)
-            out_ += "&quot;";
-          else
-            out_ += '"';
-          break;
-        case '\n':
-          if (attribute)
-            out_ += "&#10;";
-          else
-            out_ += '\n';
-          break;
-        case '\r':
-          out_ += "&#13;";
-          break;
-        default:
-          out_ += *p;
-      }
-    }
+    AppendEscaped(out_, text, attribute ? TEscapeMode::XmlAttribute : TEscapeMode::XmlText);
   }
 
   const std::string* NextBody() {
@@ -685,7 +658,7 @@ std::string TXMLExecutor::ProcessRequest(void* context, std::string_view request
   declaration.append_attribute("version") = "1.0";
   declaration.append_attribute("encoding") = "utf-8";
   pugi::xml_node root = answer.append_child("VQ7QueryResult");
-  root.append_attribute("ServerVersion") = kXMLServerVersion;
+  root.append_attribute("ServerVersion") = kProgramVersion;
   root.append_attribute("XmlVersion") = kXMLVersion;
   root.append_attribute("NetName") = ThisServer().c_str();
   root.append_attribute("Status") = status.c_str();

@@ -26,7 +26,6 @@ namespace vq {
 struct TXmlLogParams;
 class TXmlLogger;
 
-inline constexpr const char* kXMLServerVersion = "7.6.5.459";
 inline constexpr int kXMLVersion = 248;
 // The system parameter listing the forbidden commands, separated by commas.
 inline constexpr int32_t kForbiddenXMLCommandsParam = 357;

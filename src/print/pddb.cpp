@@ -11,6 +11,7 @@
 #include "rtl/filer.h"
 #include "rtl/format.h"
 #include "rtl/processstate.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -771,9 +772,7 @@ void TPDDataSource::LoadFromStream(TStream& stream, int32_t version) {
   const int form = DetectComponentStreamFormat(stream);
   if (form != kComponentStreamBinary && form != kComponentStreamText) throw EReadError("Not a stored data source");
   ++gLoadingDataSets;
-  struct Leave {
-    ~Leave() { --gLoadingDataSets; }
-  } leave;
+  ScopeExit leave([&] { --gLoadingDataSets; });
   if (form == kComponentStreamText) {
     TStringStream binary(ComponentTextToBinary(ReadRestOfStream(stream)));
     ReadComponentFromStream(binary, this, false, nullptr);

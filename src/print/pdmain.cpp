@@ -16,6 +16,7 @@
 #include "print/pdview.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
@@ -512,7 +513,7 @@ void TPDMemo::WriteXmlRow(TPDBand& band, int32_t row, const std::string& text) {
   const std::string cls = !XmlClass.empty() ? XmlClass : x.Tabular ? x.CurrentClass : std::string();
   if (!cls.empty()) attr += " class = \"" + cls + "\"";
   if (!XmlAttr.empty()) attr += " " + XmlAttr;
-  const std::string escaped = Trim(EscapeXmlText(text));
+  const std::string escaped = Trim(Escaped(text, TEscapeMode::XmlAttribute));
   if (!attrs) {
     report.WriteXml("<" + tag + attr + ">" + escaped + "</" + tag + ">", AltLang);
     return;

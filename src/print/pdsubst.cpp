@@ -181,36 +181,4 @@ std::vector<std::string> WrapRow(std::string_view line, int width) {
   return pieces;
 }
 
-std::string EscapeXmlText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) >= 32) out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace vq

@@ -69,8 +69,5 @@ std::string AlignRow(std::string_view text, int width, TAlignment alignment);
 // Cuts a line into pieces of at most `width` visible characters at word
 // breaks; each piece carries the codes met before it and the codes of the rest.
 std::vector<std::string> WrapRow(std::string_view line, int width);
-// Row text for tagged output: & < > " tab LF CR as entities, other bytes
-// below 32 dropped.
-std::string EscapeXmlText(std::string_view text);
 
 }  // namespace vq

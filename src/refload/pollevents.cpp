@@ -16,6 +16,7 @@
 #include "refs/sync/eventstream.h"
 #include "refs/sync/netsync.h"
 #include "refs/sync/refremote.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -113,11 +114,7 @@ void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferen
   ProcessErrorDescrNoArgs(eTracePollStarted);
   fatal = false;
   const std::string server = serverName.substr(0, std::min(serverName.size(), kMaxServerNameLength));
-  TArrayOfConst answer;
-  struct TReleaseAnswer {
-    TArrayOfConst& Answer;
-    ~TReleaseAnswer() { ClearRPCValues(Answer); }
-  } release{answer};
+  TRPCResults answer;
   bool shortAnswer = false;
   for (bool more = true; more && !fatal;) {
     more = false;
@@ -126,7 +123,7 @@ void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferen
       c->SetSyncMode(TReferentCollection::smPolling);
       versions.Add(c);
     }
-    ClearRPCValues(answer);
+    answer.Clear();
     try {
       RPCExecChecked(server, kRefGetEventsFrom, {TVarRec(versions.AsNetString())}, answer, 2 * LongTimeout);
     } catch (const TTaskTerminate&) {
@@ -172,9 +169,7 @@ void InstallEventsPolling() {
       return;
     }
     gPolling = true;
-    struct TPollingScope {
-      ~TPollingScope() { gPolling = false; }
-    } scope;
+    ScopeExit scope([&] { gPolling = false; });
     GetAndApplyEvents(server, collections, fatal);
     if (fatal) gPollingFatal = true;
   });

@@ -413,7 +413,7 @@ void LoadServerOnlyCollections();
 // the can-load answer carries it. Without an answer (an older server, a
 // refusal, no connection) it stays read-only.
 void TakeServerReadOnly(TReferentCollection* c) {
-  TArrayOfConst results;
+  TRPCResults results;
   bool readOnly = true;
   try {
     RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results, kCanLoadTimeout);
@@ -423,7 +423,6 @@ void TakeServerReadOnly(TReferentCollection* c) {
   } catch (...) {
     TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
   }
-  ClearRPCValues(results);
   c->SetExternalSource(readOnly);
 }
 }  // namespace
@@ -476,7 +475,7 @@ namespace {
 // Asks the reference server whether the collection may be loaded: a refusal
 // other than "no such collection" (405) stops the load; the rest is logged.
 void AskCanLoad(TReferentCollection* c) {
-  TArrayOfConst results;
+  TRPCResults results;
   try {
     if (c->GetRefID() != 0)
       RPCExecChecked(RefServerName, kRefCanLoadCollection, {TVarRec(int32_t(c->GetRefID()))}, results, kCanLoadTimeout);
@@ -484,16 +483,13 @@ void AskCanLoad(TReferentCollection* c) {
       RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results,
                      kCanLoadTimeout);
   } catch (const ERPCRunCdeclException& e) {
-    ClearRPCValues(results);
     if (e.InnerCode != kRefErrCollectionNotFound) throw;
     TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
   } catch (const TTaskTerminate&) {
     throw;
   } catch (...) {
-    ClearRPCValues(results);
     TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
   }
-  ClearRPCValues(results);
 }
 
 // The collections kept on the server whatever the source mode (the global

@@ -2,7 +2,9 @@
 
 namespace vq {
 
-void AppendXmlText(std::string& out, std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view text, TEscapeMode mode) {
+  const bool xml = mode != TEscapeMode::Html;
+  const bool attribute = mode == TEscapeMode::XmlAttribute;
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -16,18 +18,27 @@ void AppendXmlText(std::string& out, std::string_view text) {
         out += "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        out += xml ? "&quot;" : "\"";
+        break;
+      case '\t':
+        out += attribute ? "&#9;" : "\t";
+        break;
+      case '\n':
+        out += attribute ? "&#10;" : "\n";
+        break;
+      case '\r':
+        out += attribute ? "&#13;" : "\r";
         break;
       default:
-        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += ch;
+        if (c >= 0x20 || !xml) out += ch;
     }
   }
 }
 
-std::string XmlText(std::string_view text) {
+std::string Escaped(std::string_view text, TEscapeMode mode) {
   std::string out;
   out.reserve(text.size());
-  AppendXmlText(out, text);
+  AppendEscaped(out, text, mode);
   return out;
 }
 

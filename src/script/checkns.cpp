@@ -71,7 +71,7 @@ int64_t FirstResult(const TArrayOfConst& results) {
 // One counting call to the reference server with the short time-out: its
 // first result. A failure reaches the script naming the server it asked.
 int64_t CountCall(const char* function, const TArrayOfConst& args) {
-  TArrayOfConst results;
+  TRPCResults results;
   try {
     RPCExecChecked(RefServerName, function, args, results, int32_t(EffectiveShortTimeout()));
   } catch (ERPCRunCdeclException& e) {
@@ -79,7 +79,6 @@ int64_t CountCall(const char* function, const TArrayOfConst& args) {
     throw;
   }
   const int64_t value = FirstResult(results);
-  ClearRPCValues(results);
   return value;
 }
 

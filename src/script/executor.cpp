@@ -6,6 +6,7 @@
 #include "rtl/clock.h"
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/varrec.h"
 #include "script/engine/engine.h"
 #include "script/namespaces.h"
@@ -125,10 +126,7 @@ void TCommonScriptExecutor::EndCall() {
       }
     }
   } leave{*this};
-  struct TDrop {
-    std::vector<TValue>& p;
-    ~TDrop() { p.clear(); }
-  } drop{params_};
+  ScopeExit drop([&] { params_.clear(); });
   AfterCall();
 }
 

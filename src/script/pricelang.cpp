@@ -1,4 +1,5 @@
 #include "script/pricelang.h"
+#include "rtl/scopeguard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -452,10 +453,7 @@ TFormulaValue CallRoutine(TRunner& r, const TRoutine& routine, const std::vector
     }
   }
   r.Frames.push_back(std::move(slots));
-  struct TPop {
-    TRunner& R;
-    ~TPop() { R.Frames.pop_back(); }
-  } pop{r};
+  ScopeExit pop([&] { r.Frames.pop_back(); });
   for (const auto& [slot, init] : routine.Inits) *r.Local(slot) = init->Eval(r);
   routine.Body->Exec(r);
   return routine.ResultSlot >= 0 ? *r.Local(routine.ResultSlot) : TFormulaValue::Null();

@@ -9,6 +9,7 @@
 #include "check/ordersessions.h"
 #include "check/visits.h"
 #include "core/system/errors.h"
+#include "core/values/version.h"
 #include "domain/halls/halls.h"
 #include "domain/halls/keyboards.h"
 #include "domain/halls/operations.h"
@@ -435,7 +436,7 @@ void TVQ7NameSpace::DeclareSelf(TScriptEngine& e) {
   e.AddProperty(
       cls, "ShiftIsOpened", "boolean", pmReadOnly, [](TNativeCall& c) { c.Result().I = 1; }, nullptr);
   e.AddProperty(
-      cls, "ProgramVersion", "string", pmReadOnly, [](TNativeCall& c) { c.Result() = TValue::Str("7.6.5.459"); },
+      cls, "ProgramVersion", "string", pmReadOnly, [](TNativeCall& c) { c.Result() = TValue::Str(kProgramVersion); },
       nullptr);
   e.AddProperty(
       cls, "RetParam", "integer", pmReadWrite, [](TNativeCall& c) { c.Result().I = RetParam; },

@@ -97,7 +97,7 @@ void FillAboutRows(std::vector<TAboutRow>& rows, const TAboutContext& context) {
            context.CubeLibraryLoaded ? context.CubeLibraryVersion.substr(0, 40) : Translate("Not loaded"));
   SetValue(rows, "Qt", qVersion());
   if (!context.ConnectionLost) {
-    TArrayOfConst results;
+    TRPCResults results;
     RPCExecChecked(context.Server, "RPCGetManVersions", {}, results, kManVersionsTimeout);
     SetValue(rows, "Cube engine of the server", ElementText(results, 5));
     SetValue(rows, "Reference Server", ElementText(results, 0));
@@ -105,7 +105,6 @@ void FillAboutRows(std::vector<TAboutRow>& rows, const TAboutContext& context) {
     SetValue(rows, "Checks DB", ElementText(results, 2));
     SetValue(rows, "Dealer Presets DB", ElementText(results, 3));
     if (results.size() > 4) AddWorkModules(rows, RPCArgToStr(results[4]));
-    ClearRPCValues(results);
   }
   SetValue(rows, "Station Name", context.StationName);
   SetValue(rows, "Current Server", context.Server);

@@ -19,7 +19,7 @@ QPointer<TfmThreadStatus> gCurrent;
 
 TPriceCalcState GetPriceCalcQueueSize(const std::string& server) {
   TPriceCalcState state;
-  TArrayOfConst results;
+  TRPCResults results;
   try {
     if (RPCExecVarRec(server, "RPCGetPriceCalcQueueSize", {}, results, kPriceCalcTimeout) && !results.empty()) {
       state.State = results[0].VInteger();
@@ -31,7 +31,6 @@ TPriceCalcState GetPriceCalcQueueSize(const std::string& server) {
   } catch (const std::exception&) {
     state = {};
   }
-  ClearRPCValues(results);
   return state;
 }
 

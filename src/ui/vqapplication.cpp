@@ -1,5 +1,6 @@
 #include "ui/vqapplication.h"
 
+#include "rtl/scopeguard.h"
 #include "ui/guibridge_p.h"
 
 namespace vq {
@@ -16,9 +17,7 @@ TvqApplication::~TvqApplication() { guibridge::ApplicationGone(); }
 bool TvqApplication::notify(QObject* receiver, QEvent* event) {
   guibridge::BeforeDelivery(gDeliveryDepth);
   ++gDeliveryDepth;
-  struct Leave {
-    ~Leave() { --gDeliveryDepth; }
-  } leave;
+  ScopeExit leave([&] { --gDeliveryDepth; });
   return QApplication::notify(receiver, event);
 }
 

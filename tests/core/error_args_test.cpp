@@ -6,6 +6,7 @@
 
 #include "core/log_capture.h"
 #include "core/system/errors.h"
+#include "core/system/varray.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 

@@ -60,7 +60,7 @@ class EventManagerTest : public ::testing::Test {
 
   // Makes sure B has seen everything A sent before.
   void RoundTrip() {
-    TArrayOfConst r;
+    TRPCResults r;
     ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, r, 5000));
   }
 

@@ -10,6 +10,7 @@
 #include "core/rpc_support.h"
 #include "core/system/rpc.h"
 #include "core/system/tasks.h"
+#include "core/system/varray.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
@@ -128,12 +129,11 @@ class RpcStations : public ::testing::Test {
 TEST_F(RpcStations, EchoFromATaskAndFromAnOsThreadComesBackEqual) {
   const TArrayOfConst args = EveryKind();
   auto check = [&](const char* where) {
-    TArrayOfConst results;
+    TRPCResults results;
     ASSERT_TRUE(RPCExecVarRec("B", "echo", args, results, 5000)) << where;
     ASSERT_EQ(results.size(), args.size()) << where;
     for (std::size_t i = 0; i < args.size(); ++i)
       EXPECT_TRUE(SameValue(args[i], results[i])) << where << ": element " << i;
-    ClearRPCValues(results);
   };
   RunInTask([&] { check("task"); });
   RunInThread([&] { check("thread"); });
@@ -141,7 +141,7 @@ TEST_F(RpcStations, EchoFromATaskAndFromAnOsThreadComesBackEqual) {
 }
 
 TEST_F(RpcStations, ServerFunctionsRunAsTasksForTheAuthenticatedCaller) {
-  TArrayOfConst results;
+  TRPCResults results;
   ASSERT_TRUE(RPCExecVarRec("B", "WhoCalls", {}, results, 5000));
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].VString(), "A");
@@ -176,12 +176,12 @@ TEST_F(RpcStations, KernelFailuresBecomeTheInnerCode) {
       {"NOWHERE", "Echo", kNetErrUnknownStation},
   };
   for (auto& c : cases) {
-    TArrayOfConst results;
+    TRPCResults results;
     EXPECT_FALSE(RPCExecVarRec(c.server, c.function, {}, results, 5000));
     EXPECT_EQ(GetRPCErrorCode(), c.inner) << c.function;
   }
   try {
-    TArrayOfConst results;
+    TRPCResults results;
     RPCExecChecked(std::string(40, 'N'), "Echo", {}, results, 5000);
     ADD_FAILURE() << "no exception";
   } catch (const ERPCRunCdeclException& e) {
@@ -213,13 +213,12 @@ TEST_F(RpcStations, CallsRefusedAnywayNeverWaitForATask) {
   int good = 0, bad = 0;
   for (int round = 0; round < kRounds; ++round)
     for (const Case& c : cases) {
-      TArrayOfConst results;
+      TRPCResults results;
       const bool answered = RPCExecVarRec("B", c.function, {}, results, 5000);
       EXPECT_EQ(answered, c.inner == 0) << c.function;
       if (!answered) {
         EXPECT_EQ(GetRPCErrorCode(), c.inner) << c.function;
       }
-      ClearRPCValues(results);
       (c.inner == 0 ? good : bad)++;
     }
   const TNetCallCounts after = b_->CallCounts();
@@ -232,7 +231,7 @@ TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
   std::int32_t handle = 0, lostHandle = 0;
   ASSERT_TRUE(ListenEventSignal(300, "B", me, handle));
   ASSERT_TRUE(ListenEventSignal(kNetEventLost, ThisServer(), me, lostHandle));
-  TArrayOfConst results;
+  TRPCResults results;
   ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, results, 5000));  // the subscription has reached B
   std::string payload = "change";
   b_->SendEvent(300, TNetBytes(payload.begin(), payload.end()));
@@ -257,7 +256,7 @@ TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
 
 TEST_F(RpcStations, ServerSideEventsReachTheChosenClients) {
   // B reaches A over the connection A opened: B has no address of A.
-  TArrayOfConst r;
+  TRPCResults r;
   ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, r, 5000));
   TQueue<TReceivedEvent> atB;
   b_->Listen(500, "A", SinkTo(atB));

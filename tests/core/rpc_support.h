@@ -47,8 +47,9 @@ inline void RegisterFailingFunctions(TClass argObjects = nullptr) {
   RegisterOwnServerFunction(
       "FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) { ProcessErrorDescr(NotFound, args); }, 100, 0xFFFC, 0,
       0, "", argObjects);
-  RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst& results) {
-    RPCExecChecked("B", "FailDescr", args, results, 5000);
+  RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst&) {
+    TRPCResults relayed;
+    RPCExecChecked("B", "FailDescr", args, relayed, 5000);
   });
 }
 
@@ -58,7 +59,7 @@ inline void RegisterFailingFunctions(TClass argObjects = nullptr) {
 // inspect examines further.
 inline void ExpectRemoteDescriptorFailure(const char* function, const std::vector<std::int32_t>& stack, bool withBlock,
                                           const std::function<void(const ERPCRunCdeclException&)>& inspect) {
-  TArrayOfConst results;
+  TRPCResults results;
   EXPECT_FALSE(RPCExecVarRec("B", function, {TVarRec("GOODS")}, results, 5000));
   EXPECT_EQ(GetRPCErrorCode(), 405) << function;
   EXPECT_EQ(!ReadParamObjMem().empty(), withBlock) << function;

@@ -7,6 +7,7 @@
 
 #include "core/data/memstream.h"
 #include "core/system/rpc.h"
+#include "core/system/varray.h"
 #include "core/values/varrecut.h"
 #include "domain/menu/menuitems.h"
 #include "domain_fixture.h"

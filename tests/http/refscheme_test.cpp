@@ -44,7 +44,7 @@ class ReferenceSchemeCall : public KernelFixture {
 
   // The answer's document for a request text; false when the call fails.
   bool Call(const std::string& request, pugi::xml_document& answer, int32_t* innerCode = nullptr) {
-    TArrayOfConst results;
+    TRPCResults results;
     try {
       RPCExecChecked("B", kRPCGetReferenceScheme, {TVarRec(request)}, results, 5000);
     } catch (const ERPCRunCdeclException& e) {
@@ -55,7 +55,6 @@ class ReferenceSchemeCall : public KernelFixture {
     const std::string text = RPCArgToStr(results.at(0));
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
     EXPECT_TRUE(answer.load_string(text.c_str()));
-    ClearRPCValues(results);
     return true;
   }
 
@@ -207,7 +206,7 @@ TEST_F(ReferenceSchemeCall, FailsForAMissingCollectionABadFlagAndAnythingButXML)
   EXPECT_FALSE(Call("<Request RefName=\"NOSUCH\"/>", answer));
   EXPECT_FALSE(Call("<Request RefName=\"MENUITEMS\" DateTimeKludge=\"maybe\"/>", answer));
   EXPECT_FALSE(Call("not a document", answer));
-  TArrayOfConst results;
+  TRPCResults results;
   EXPECT_THROW(RPCExecChecked("B", kRPCGetReferenceScheme, {}, results, 5000), ERPCRunCdeclException);
 }
 

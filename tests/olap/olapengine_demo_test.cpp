@@ -298,8 +298,7 @@ TEST_F(OlapEngineDemo, TheDatabasesGroupingSetsGiveTheTreeOfTheRowsByteForByte) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cube);
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
+    TRPCResults results;
     RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(c.cube), TVarRec(int32_t(2))}, results, 300000);
     TMemoryTable rows;
     rows.LoadFromStrings(GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, ""));
@@ -455,8 +454,7 @@ TEST_F(OlapEngineDemo, StatementsRunReadOnlyAndScriptsOnlyAsTheCubesOwn) {
 
 TEST_F(OlapEngineDemo, CubeQueriesAreGeneratedAndTheirNewColumnsNamedWithTheirTypes) {
   const auto query = [](const TArrayOfConst& args) {
-    TArrayOfConst answer;
-    ScopeExit free([&answer] { ClearRPCValues(answer); });
+    TRPCResults answer;
     RPCExecChecked(TDemoLogin::kServer, "RefCubeSQLQuery", args, answer, 300000);
     return GetConstArgStr(answer, 0, "");
   };
@@ -519,14 +517,12 @@ TEST_F(OlapEngineDemo, TheQueryEditorShowsTheServersStatementAndNoStoresNothing)
 }
 
 TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(int32_t(1)), TVarRec(int32_t(2))}, results,
                  300000);
   TMemoryTable rows;
   rows.LoadFromStrings(GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, ""));
   EXPECT_EQ(rows.RecordCount(), kSalesRows);
-  ClearRPCValues(results);
   RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(int32_t(2)), TVarRec(int32_t(1))}, results,
                  300000);
   tdCubeStruct structure;
@@ -535,8 +531,7 @@ TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {
   EXPECT_EQ(structure.Facts()->Count(), 1) << "SUMMA";
 
   const auto load = [](int32_t cube, int32_t mode) {
-    TArrayOfConst answer;
-    ScopeExit free([&answer] { ClearRPCValues(answer); });
+    TRPCResults answer;
     RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(cube), TVarRec(mode)}, answer, 300000);
   };
   EXPECT_EQ(RefusalOf([&] { load(1, 7); }), 5114);
@@ -567,8 +562,7 @@ TEST_F(OlapEngineDemo, RecalculationBuildsCubesAgainFromTheReportingDatabase) {
     status->SetBlobString("Data", "not a cube");
     EXPECT_EQ(RefusalOf([&] { ServerTree(2, structure); }), 5118);
     if (all) {
-      TArrayOfConst results;
-      ScopeExit clear([&results] { ClearRPCValues(results); });
+      TRPCResults results;
       RPCExecChecked(TDemoLogin::kServer, "RefRecalcCubes", {}, results, 300000);
     } else {
       EXPECT_TRUE(SetServerCustProp(cube, "recalcuateCube", "", 300000));

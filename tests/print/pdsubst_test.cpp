@@ -6,6 +6,7 @@
 
 #include "print/esc_fixture.h"
 #include "print/pdprnt.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 namespace {
@@ -124,8 +125,10 @@ TEST_F(MemoText, WrappedPiecesCarryThePrinterState) {
 }
 
 TEST_F(MemoText, XmlEscaping) {
-  EXPECT_EQ(EscapeXmlText("a&b<c>\"d\"\te\nf\rg\x01h\x1b"), "a&amp;b&lt;c&gt;&quot;d&quot;&#9;e&#10;f&#13;gh");
-  EXPECT_EQ(EscapeXmlText("Café"), "Café");
+  // Tagged rows are written in attribute form: their tabs and line breaks survive a reader.
+  EXPECT_EQ(Escaped("a&b<c>\"d\"\te\nf\rg\x01h\x1b", TEscapeMode::XmlAttribute),
+            "a&amp;b&lt;c&gt;&quot;d&quot;&#9;e&#10;f&#13;gh");
+  EXPECT_EQ(Escaped("Café", TEscapeMode::XmlAttribute), "Café");
 }
 
 }  // namespace

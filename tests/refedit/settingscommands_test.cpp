@@ -99,7 +99,6 @@ TEST(SettingsCommands, TheWaiterMessageReachesTheCashServer) {
   test::StartStationPair(manager, cash);
   ScopeExit stop([&] {
     test::StopStationPair(*manager, *cash);
-    for (TArrayOfConst& r : received) ClearRPCValues(r);
     // The recorder goes with the test; the program keeps a function that does nothing.
     RegisterOwnServerFunction("RPCWaiterNotifyMessage", [](const TArrayOfConst&, TArrayOfConst&) {});
   });

@@ -15,6 +15,7 @@
 
 #include "core/data/memstream.h"
 #include "core/system/errors.h"
+#include "core/system/varray.h"
 #include "core/values/varrecut.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"

@@ -13,6 +13,7 @@
 #include "core/data/memstream.h"
 #include "core/system/rpc.h"
 #include "core/system/tasks.h"
+#include "core/system/varray.h"
 #include "core/values/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"

@@ -7,6 +7,7 @@
 
 #include "core/rpc_support.h"
 #include "core/system/rpc.h"
+#include "core/system/varray.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
@@ -52,7 +53,7 @@ TEST_F(RpcObjects, ObjectComesBackEqualBesideOtherKinds) {
   sent.Name = "Espresso";
   sent.Tags = {"hot", "small"};
   auto check = [&](const char* where) {
-    TArrayOfConst results;
+    TRPCResults results;
     ASSERT_TRUE(RPCExecVarRec("B", "Echo",
                               {TVarRec(42), TVarRec("text"), TVarRec(static_cast<long long>(1) << 40), TVarRec(&sent)},
                               results, 5000, TAutoCreatePersistent::StaticClass()))
@@ -68,7 +69,7 @@ TEST_F(RpcObjects, ObjectComesBackEqualBesideOtherKinds) {
     EXPECT_EQ(back->Code, 4711);
     EXPECT_EQ(back->Name, "Espresso");
     EXPECT_EQ(back->Tags, sent.Tags);
-    ClearRPCValues(results);
+    results.Clear();
     EXPECT_TRUE(results.empty());
   };
   check("task 0");
@@ -79,7 +80,7 @@ TEST_F(RpcObjects, ObjectComesBackEqualBesideOtherKinds) {
 
 TEST_F(RpcObjects, ObjectsAreCreatedOnlyWhereExpected) {
   TStyled sent;
-  TArrayOfConst results;
+  TRPCResults results;
   // The server function did not declare objects: its side refuses to create one.
   EXPECT_FALSE(RPCExecVarRec("B", "EchoPlain", {TVarRec(&sent)}, results, 5000, TAutoCreatePersistent::StaticClass()));
   EXPECT_EQ(GetRPCErrorCode(), 335);
@@ -126,7 +127,7 @@ TEST_F(RpcObjects, RemoteErrorArgumentsCarryTheirObjects) {
   TStyled sent;
   sent.Code = 17;
   sent.Name = "Ristretto";
-  TArrayOfConst results;
+  TRPCResults results;
   try {
     RPCExecChecked("B", "FailDescr", {TVarRec("GOODS"), TVarRec(&sent)}, results, 5000);
     ADD_FAILURE() << "no exception";
@@ -155,7 +156,7 @@ TEST_F(RpcObjects, AnUnreadableErrorBlockLeavesTheRemoteText) {
     e.SetArgsData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     throw e;
   });
-  TArrayOfConst results;
+  TRPCResults results;
   ASSERT_FALSE(RPCExecVarRec("B", "FailBadBlock", {}, results, 5000));
   EXPECT_FALSE(ReadParamObjMem().empty());
   ERPCRunCdeclException e("B");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/system/errors.h"
+#include "core/system/varray.h"
 #include "netobjects.h"
 #include "refs/streams/netwriter.h"
 #include "rtl/streams.h"

@@ -563,10 +563,9 @@ TEST_F(ManagerSecretsTest, OnlyTheManagersOwnWorkSeesSecrets) {
     answered = CallerSeesSecrets(nullptr) ? 1 : 0;
     results.emplace_back(answered.load() == 1);
   });
-  TArrayOfConst results;
+  TRPCResults results;
   ASSERT_TRUE(RPCExecVarRec(shelltest::kServer, "SecretsProbe", {}, results, 5000));
   EXPECT_EQ(answered.load(), 0) << "a call served for another station";
-  ClearRPCValues(results);
 }
 
 // A script's card-code look-up in the manager: the reference server names

@@ -297,12 +297,11 @@ TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
   // The login call itself: a proof answers one challenge of this connection,
   // once; the password in its place proves nothing.
   auto login = [&](const std::string& version, const std::string& proof) {
-    TArrayOfConst results;
+    TRPCResults results;
     RPCExecChecked(kDemoServer, kRefDoUserLogin,
                    {TVarRec("Admin"), TVarRec(proof), TVarRec(1), TVarRec(version), TVarRec(0), TVarRec(0),
                     TVarRec(std::string()), TVarRec(20000)},
                    results, 25000);
-    ClearRPCValues(results);
   };
   auto challenge = [&] { return FetchLoginChallenge(kDemoServer, "Admin", 20000); };
   std::string proof;
@@ -565,11 +564,10 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   TManUserInfo refreshed;
   RefreshUserInfo(kDemoServer, refreshed);
   EXPECT_EQ(refreshed.FIdent, 1);
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(kDemoServer, "RefReadRecord",
                  {TVarRec(CollectionByRefNo(10)->GetNameText()), TVarRec(1), TVarRec("MAN1")}, results, 20000);
   EXPECT_FALSE(VarRecToStr(results.at(0)).empty()) << "the item's data";
-  ClearRPCValues(results);
   frame.StopWatching();
 
   // The password changed on the server meanwhile: the re-login is refused,

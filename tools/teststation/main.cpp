@@ -16,6 +16,7 @@
 #include "core/system/rpc.h"
 #include "core/values/longset.h"
 #include "core/values/varrecut.h"
+#include "core/values/version.h"
 #include "domain/halls/selectors.h"
 #include "domain/meta/classinfos.h"
 #include "domain/model/nameditems.h"
@@ -96,7 +97,7 @@ TVarRec Argument(const std::string& word) {
   return TVarRec(word);
 }
 
-std::string Call(const std::string& function, const TArrayOfConst& args, TArrayOfConst& results) {
+std::string Call(const std::string& function, const TArrayOfConst& args, TRPCResults& results) {
   if (!RPCExecVarRec(gServer, function, args, results, 20000)) return Failure();
   return {};
 }
@@ -244,7 +245,7 @@ std::string CallFunction(TStationCall& call) {
   words >> skip >> function;
   TArrayOfConst args;
   for (const std::string& w : Words(words)) args.push_back(Argument(w));
-  TArrayOfConst results;
+  TRPCResults results;
   if (std::string failed = Call(function, args, results); !failed.empty()) return failed;
   std::string answer = "OK ";
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -263,7 +264,6 @@ std::string CallFunction(TStationCall& call) {
     else
       answer += VarRecToStr(r);
   }
-  ClearRPCValues(results);
   return answer;
 }
 
@@ -330,11 +330,10 @@ const TCommandTable<TStationCall&>& Commands() {
          // The station's own unlock goes without waiting for the server; the test
          // acts on the answer at once through another connection, so this one
          // waits until the server has released the item.
-         TArrayOfConst results;
+         TRPCResults results;
          const bool done = RPCExecVarRec(
              gServer, "RefUnLockRecord",
              {TVarRec(call.collection), TVarRec(call.ident), TVarRec(call.station), TVarRec(0)}, results, 10000);
-         ClearRPCValues(results);
          return done ? "OK" : Failure();
        }},
       {"print", "<collection> <ident:int> [<property>]",
@@ -433,10 +432,10 @@ const TCommandTable<TStationCall&>& Commands() {
       {"login", "<user> [<password>] [<version>]", "\"RefDoUserLogin\": \"OK <user ident> <server version>\"",
        [](TStationCall& call) -> std::string {
          std::istringstream words(call.line);
-         std::string skip, user, password, version = "7.6.5.459";
+         std::string skip, user, password, version = vq::kProgramVersion;
          words >> skip >> user >> password >> version;
          TLoginChallenge challenge;
-         TArrayOfConst results;
+         TRPCResults results;
          if (std::string failed = Challenge(user, challenge); !failed.empty()) return failed;
          TArrayOfConst args = {TVarRec(user),
                                TVarRec(LoginProof(user, password, challenge)),
@@ -450,7 +449,6 @@ const TCommandTable<TStationCall&>& Commands() {
          TManUserInfo info;
          const bool read = results.size() > 1 && NetStringToObject(info, VarRecToStr(results[0]));
          const std::string serverVersion = results.size() > 1 ? VarRecToStr(results[1]) : "";
-         ClearRPCValues(results);
          if (!read) return "ERR 0 unreadable user record";
          // The station's own checks (collection rights among them) ask the
          // logged-in user's record, as the manager's login fills it.
@@ -464,11 +462,10 @@ const TCommandTable<TStationCall&>& Commands() {
          words >> skip >> current >> fresh;
          TLoginChallenge challenge;
          if (std::string failed = Challenge("", challenge); !failed.empty()) return failed;
-         TArrayOfConst results;
+         TRPCResults results;
          const TArrayOfConst args = {TVarRec(LoginProof("", current, challenge)),
                                      TVarRec(SaltedStoredPassword(challenge.Ident, fresh))};
          if (std::string failed = Call("RefSetEmpPassword", args, results); !failed.empty()) return failed;
-         ClearRPCValues(results);
          return "OK";
        }},
       {"call", "<function> ...",
@@ -484,7 +481,7 @@ const TCommandTable<TStationCall&>& Commands() {
          auto* held = static_cast<TCollVersionItem*>(versions.CreateItem(0));
          held->FRefName = call.collection;
          held->FVersion = uint32_t(call.ident);
-         TArrayOfConst results;
+         TRPCResults results;
          if (std::string failed = Call("RefGetEventsFrom", {TVarRec(versions.AsNetString())}, results); !failed.empty())
            return failed;
          if (results.size() < 3) return "ERR 0 short answer";
@@ -493,7 +490,6 @@ const TCommandTable<TStationCall&>& Commands() {
          if (!reload.empty() && reload.back() == ',') reload.pop_back();
          const std::string answer = "OK " + std::to_string(CountEvents(VarRecToStr(results[0]))) + " " +
                                     (GetConstArgBool(results, 1, false) ? "1" : "0") + " " + reload;
-         ClearRPCValues(results);
          return answer;
        }},
       {"loadall", "",
@@ -735,10 +731,9 @@ const TCommandTable<TStationCall&>& Commands() {
          }
          TArrayOfConst args = {Argument(name), TVarRec(kind)};
          if (kind == 0) args.emplace_back(static_cast<TObject*>(&values));
-         TArrayOfConst results;
+         TRPCResults results;
          if (!RPCExecVarRec(gServer, "RefDefaultWMParametersOP", args, results, 20000, TCashParamList::StaticClass()))
            return Failure();
-         ScopeExit clear([&] { ClearRPCValues(results); });
          std::string answer = "OK ";
          if (kind == 0) return answer + (GetConstArgBool(results, 0, false) ? "1" : "0");
          if (kind == 2) {
@@ -865,7 +860,7 @@ const TCommandTable<TStationCall&>& Commands() {
        "<property>=<old>><new>\" per entry (integers as numbers, sets as bit lists, texts as they "
        "are)",
        [](TStationCall& call) -> std::string {
-         TArrayOfConst results;
+         TRPCResults results;
          if (std::string failed =
                  Call("RefGetItemHistory", {TVarRec(std::stoi(call.collection)), TVarRec(call.ident)}, results);
              !failed.empty())

@@ -25,6 +25,7 @@
 #include "../../refserverproc.h"
 #include "../../repeat.h"
 #include "core/system/rpc.h"
+#include "core/system/varray.h"
 #include "domain/model/nameditems.h"
 #include "domain/model/startup.h"
 #include "kernel/taskkernel.h"

@@ -31,6 +31,7 @@
 #include "../../repeat.h"
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
+#include "core/system/varray.h"
 #include "domain/model/nameditems.h"
 #include "domain/model/startup.h"
 #include "kernel/taskkernel.h"

@@ -9,6 +9,7 @@
 #include "core/data/componentstream.h"
 #include "core/system/tasks.h"
 #include "core/text/utf8.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/unicode.h"
@@ -280,10 +281,7 @@ Variant tStdFormReader::ReadVariant() {
 
 void tStdFormReader::SkipValue() {
   if (++depth_ > kMaxDepth) Invalid("Values nested too deeply");
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{depth_};
+  ScopeExit leave([&] { --depth_; });
   const uint8_t tag = Byte();
   switch (tag) {
     case 0:
@@ -487,10 +485,7 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
 
 void tStdFormReader::ReadCollection(TCollection* collection) {
   collection->BeginUpdate();
-  struct End {
-    TCollection* c;
-    ~End() { c->EndUpdate(); }
-  } end{collection};
+  ScopeExit end([&] { collection->EndUpdate(); });
   collection->Clear();
   while (Peek() != 0) {
     if (Peek() >= 2 && Peek() <= 4) ReadInteger();
@@ -539,10 +534,7 @@ void tStdFormReader::ReadProperty(TPersistent* instance) {
 
 void tStdFormReader::SkipObject() {
   if (++depth_ > kMaxDepth) Invalid("Values nested too deeply");
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{depth_};
+  ScopeExit leave([&] { --depth_; });
   while (Peek() != 0) SkipProperty();
   Byte();
   while (Peek() != 0) {
@@ -566,10 +558,7 @@ TComponent* tStdFormReader::CreateChild(const std::string& className, TComponent
 
 void tStdFormReader::ReadObject(TComponent* existing, bool isRoot, TComponent* parent) {
   if (++depth_ > kMaxDepth) Invalid("Values nested too deeply");
-  struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{depth_};
+  ScopeExit leave([&] { --depth_; });
   if ((Peek() & 0xF0) == 0xF0) {
     const uint8_t flags = Byte() & 0x0F;
     if (flags & 2) ReadInteger();

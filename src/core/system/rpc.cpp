@@ -10,13 +10,13 @@
 #include "core/data/memstream.h"
 #include "core/system/rpcdefer.h"
 #include "core/system/tasks.h"
+#include "core/system/varray.h"
 #include "core/values/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/netdefer.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
-#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -56,14 +56,14 @@ TNetBytes EncodeValues(const TArrayOfConst& values) {
 }
 
 // A value list from its wire form; objects are created only as expected and
-// belong to the list (ClearRPCValues).
-TArrayOfConst DecodeValues(const TNetBytes& bytes, TClass expected) {
+// belong to the holder.
+TRPCResults DecodeValues(const TNetBytes& bytes, TClass expected) {
   // Only read: the fixed stream never writes to the bytes.
   tFixedMemStream stream(const_cast<std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size()));
   std::vector<std::unique_ptr<TObject>> objects;
   TArrayOfConst values = ReadVarArray(stream, objects, expected);
   for (auto& object : objects) object.release();
-  return values;
+  return TRPCResults(std::move(values));
 }
 
 std::string CutToLength(std::string s, std::size_t n) {
@@ -356,7 +356,7 @@ ERPCRunCdeclException::ERPCRunCdeclException(const std::string& serverName)
 // calls
 
 bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                   TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
+                   TRPCResults& results, std::int32_t timeOut, TClass resultObjects) {
   TNetKernel* k = gKernel;
   if (!k) {
     RecordFailure(server, function, ENetError(kNetErrConnection, "The network kernel is not started"));
@@ -364,15 +364,13 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
   }
   TNetBytes argBytes = EncodeValues(args);
   if (timeOut == 0) {
-    ClearRPCValues(results);
+    results.Clear();
     k->CallNoWait(server, function, argBytes);
     return true;
   }
   try {
     TNetBytes answer = k->Call(server, function, argBytes, timeOut);
-    TArrayOfConst values = DecodeValues(answer, resultObjects);
-    ClearRPCValues(results);
-    results = std::move(values);
+    results = DecodeValues(answer, resultObjects);
     return true;
   } catch (const ENetError& e) {
     RecordFailure(server, function, e);
@@ -384,26 +382,17 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
 }
 
 void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
+                    TRPCResults& results, std::int32_t timeOut, TClass resultObjects) {
   TProtocolFrame frame("RPCExecChecked " + function + " in " + server);
   if (!RPCExecVarRec(server, function, args, results, timeOut, resultObjects)) throw ERPCRunCdeclException(server);
 }
 
 void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args) {
-  TArrayOfConst discarded;
+  TRPCResults discarded;
   RPCExecVarRec(server, function, args, discarded, 0);
 }
 
-void ClearRPCValues(TArrayOfConst& list) {
-  for (auto& v : list)
-    if (v.VType == vtObject) delete v.VObject();
-  list.clear();
-}
-
-void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list) {
-  ClearRPCValues(list);
-  list = args;
-}
+void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list) { list = args; }
 
 void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t start) {
   if (list.size() < start + args.size()) list.resize(start + args.size());
@@ -428,13 +417,10 @@ void Register(const std::string& name, TServerProc proc, std::int32_t kind, std:
   fn.Right = right;
   fn.Procedure = [proc = std::move(proc), argObjects](void* call) {
     auto* ctx = static_cast<TRPCCallContext*>(call);
-    TArrayOfConst args = DecodeValues(*ctx->Args, argObjects);
+    const TRPCResults args = DecodeValues(*ctx->Args, argObjects);
     TArrayOfConst results;
-    {
-      ScopeExit cleanup([&] { ClearRPCValues(args); });
-      proc(args, results);
-      *ctx->Results = EncodeValues(results);
-    }
+    proc(args.Values(), results);
+    *ctx->Results = EncodeValues(results);
   };
   RegisterServerFunction(std::move(fn));
 }

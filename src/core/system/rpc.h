@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/system/errors.h"
+#include "core/system/rpcresults.h"
 #include "kernel/netkernel.h"
 #include "rtl/forward.h"
 #include "rtl/inifiles.h"
@@ -75,7 +76,7 @@ bool IsConnectInfoFlagged(const std::string& server);
 // -- argument lists on the wire ----------------------------------------------
 
 // Arguments and results travel in the error kernel's "VarArray" form
-// (WriteVarArray / ReadVarArray in core/system/errors.h); objects among them go
+// (WriteVarArray / ReadVarArray in core/system/varray.h); objects among them go
 // through the object streaming that refs' InitObjectStreams installs, and
 // are created only as the class the receiving side names. A remote error
 // carries its stored arguments as the error kernel's ArgsData.
@@ -111,18 +112,17 @@ TNetBytes ReadParamObjMem();
 // remote failure, then the remote code stack). Any thread may call: a task
 // gives up the baton while it waits.
 // Objects among the results are created only as resultObjects (none: an
-// object result raises 335) and belong to results (ClearRPCValues frees them).
+// object result raises 335) and belong to results.
 bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                   TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
+                   TRPCResults& results, std::int32_t timeOut, TClass resultObjects = nullptr);
 // The same inside a protocol-stack frame; a failure raises ERPCRunCdeclException.
 void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
+                    TRPCResults& results, std::int32_t timeOut, TClass resultObjects = nullptr);
 // Sends the call without waiting; the answer is dropped.
 void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args);
 
-// Frees the owned copies in list (objects included) and empties it.
-void ClearRPCValues(TArrayOfConst& list);
-// Clears list, then fills it with copies of args.
+// Fills list with copies of args in place of its values (a server
+// function's results: objects in them stay the function's).
 void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list);
 // Grows list to at least start + args and copies args to start, start + 1, ...
 void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t start);

@@ -93,7 +93,7 @@ void LoadDataDict(TDictionary& dictionary, const std::string& content, const std
 
 void LoadDataLanguages(const std::string& serverName) {
   TProtocolFrame frame("LoadDataLanguages");
-  TArrayOfConst results;
+  TRPCResults results;
   bool ok = RPCExecVarRec(serverName, "GetLangFiles", {}, results, kGetLangFilesTimeout);
   std::string texts[4];
   if (ok) {
@@ -104,7 +104,6 @@ void LoadDataLanguages(const std::string& serverName) {
       ok = false;
     }
   }
-  ClearRPCValues(results);
   if (!ok) {
     ProcessErrorMsg(kLoadFailedCode, Format("Error loading Data language references from server %s", {serverName}));
     return;

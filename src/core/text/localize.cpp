@@ -602,11 +602,7 @@ void TDictList::TranslateLines(WalkContext&, TStrings& lines, const std::string&
 
 void TDictList::TranslateObject(WalkContext& walk, TObject* object, const std::string& prefix) {
   if (!object || !walk.path.insert(object).second) return;
-  struct Leave {
-    WalkContext& walk;
-    TObject* object;
-    ~Leave() { walk.path.erase(object); }
-  } leave{walk, object};
+  ScopeExit leave([&] { walk.path.erase(object); });
   bool allow = true;
   if (walk.objectFilter) walk.objectFilter(object, allow);
   if (!allow) return;

@@ -14,7 +14,7 @@ namespace {
 
 // The call on the reference server; false when missingOk and the server
 // keeps no such template.
-bool CallTemplates(const TArrayOfConst& args, TArrayOfConst& results, bool missingOk) {
+bool CallTemplates(const TArrayOfConst& args, TRPCResults& results, bool missingOk) {
   if (RPCExecVarRec(RefServerName, kDeviceTemplatesFunction, args, results, kDeviceTemplateTimeout,
                     TCashParamList::StaticClass()))
     return true;
@@ -33,8 +33,7 @@ std::vector<std::string>& DeviceTemplateNames() {
 }
 
 void ReadDeviceTemplateNames() {
-  TArrayOfConst results;
-  ScopeExit clear([&] { ClearRPCValues(results); });
+  TRPCResults results;
   CallTemplates({TVarRec(std::string()), TVarRec(kDeviceTemplateList)}, results, false);
   const std::string list = results.empty() ? std::string() : RPCArgToStr(results[0]);
   std::vector<std::string> names;
@@ -50,14 +49,12 @@ void ReadDeviceTemplateNames() {
 }
 
 void SaveDeviceTemplate(const std::string& line, TCashParamList& values) {
-  TArrayOfConst results;
-  ScopeExit clear([&] { ClearRPCValues(results); });
+  TRPCResults results;
   CallTemplates({TVarRec(line), TVarRec(kDeviceTemplateSave), TVarRec(static_cast<TObject*>(&values))}, results, false);
 }
 
 bool LoadDeviceTemplate(const std::string& line, TCashParamList& values, bool missingOk) {
-  TArrayOfConst results;
-  ScopeExit clear([&] { ClearRPCValues(results); });
+  TRPCResults results;
   if (!CallTemplates({TVarRec(line), TVarRec(kDeviceTemplateLoad)}, results, missingOk)) return false;
   auto* loaded =
       results.empty() || results[0].VType != vtObject ? nullptr : ObjectAs<TCashParamList>(results[0].VObject());

@@ -6,6 +6,7 @@
 #include "core/text/localize.h"
 #include "domain/stations/hardware.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -111,10 +112,7 @@ bool TDriverListModel::DropFilterOf(const void* owner) {
 }
 
 void TDriverListModel::TakeModules(bool load) {
-  struct TRebuildAfter {
-    TDriverListModel* Model;
-    ~TRebuildAfter() { Model->Rebuild(); }
-  } rebuild{this};
+  ScopeExit rebuild([&] { Rebuild(); });
   shown_->FreeAll();
   modules_->Assign(GetWorkModDescList(load));
 }

@@ -108,11 +108,7 @@ VQ_PROP(InspectorWidth, &Self::GetInspectorWidth, &Self::SetInspectorWidth);
 VQ_PROP(SplitterState, &Self::GetSplitterState, &Self::SetSplitterState);
 VQ_END_CLASS
 
-namespace {
-
-QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
-}  // namespace
+namespace {}  // namespace
 
 // --- the design area
 

@@ -336,10 +336,7 @@ TMapItem* THallPlanDesign::PlaceTable(Tvq7Table* table, std::int32_t x, std::int
   TMapItem* item = nullptr;
   {
     panel_->BeginUpdate();
-    struct TEnd {
-      TMapPanel* Panel;
-      ~TEnd() { Panel->EndUpdate(); }
-    } end{panel_};
+    ScopeExit end([&] { panel_->EndUpdate(); });
     item = panel_->AddItem(table->GetIdent());
     SetModified();
     item->SetPosition(x, y);
@@ -415,10 +412,7 @@ void THallPlanDesign::HallEventReceived(const THallPlanEvent& event) {
         LoadPlan(false);
       } else if (!asking_) {
         asking_ = true;
-        struct TDone {
-          bool& Flag;
-          ~TDone() { Flag = false; }
-        } done{asking_};
+        ScopeExit done([&] { asking_ = false; });
         const std::string question = Format(
             Translate("Hall Plan '%s' was changed by another user. Do you want to discard you changes and reload the "
                       "hall plan?"),

@@ -18,13 +18,14 @@ const std::vector<std::string> kItemHidden{"Ident", "FontColor"};
 
 struct THallPlanInspector::TImpl {
   TvqInspectorModel Model;
-  tvqObjectInspector* View = nullptr;
+  // Declared after the model it reads, so it goes first.
+  std::unique_ptr<tvqObjectInspector> View;
   bool Item = false;
 };
 
 THallPlanInspector::THallPlanInspector(QWidget* parent, std::function<void()> changed)
     : impl_(std::make_unique<TImpl>()) {
-  impl_->View = new tvqObjectInspector(impl_->Model, parent);
+  impl_->View = std::make_unique<tvqObjectInspector>(impl_->Model, parent);
   impl_->View->setObjectName("oiInsp");
   impl_->Model.OnShowProperty = [impl = impl_.get()](const std::string& name, TObject*, bool& allow) {
     const std::vector<std::string>& hidden = impl->Item ? kItemHidden : kPanelHidden;
@@ -35,10 +36,9 @@ THallPlanInspector::THallPlanInspector(QWidget* parent, std::function<void()> ch
   };
 }
 
-// The view goes first: it reads the model it shows.
-THallPlanInspector::~THallPlanInspector() { delete impl_->View; }
+THallPlanInspector::~THallPlanInspector() = default;
 
-QWidget* THallPlanInspector::Widget() const { return impl_->View; }
+QWidget* THallPlanInspector::Widget() const { return impl_->View.get(); }
 
 void THallPlanInspector::Inspect(TObject* object, bool isItem) {
   if (impl_->Item != isItem) impl_->Model.SetInspectedObjects({});

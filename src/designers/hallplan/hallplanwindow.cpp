@@ -29,6 +29,7 @@
 #include "refedit/transfer/clipboard.h"
 #include "refedit/transfer/dragview.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
 #include "ui/mdiform.h"
@@ -107,11 +108,11 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   auto* mainLayout = new QVBoxLayout(pnlMain);
   mainLayout->setContentsMargins(0, 0, 0, 0);
   // The palette: one row of up to 7 buttons, paged, above the map.
-  palette_ = new TButtonPanelWidget(pnlMain);
+  palette_ = std::make_unique<TButtonPanelWidget>(pnlMain);
   palette_->setObjectName("bpButtons");
   palette_->SetGridLimit(7, 1);
   palette_->setFixedHeight(kPaletteHeight);
-  mainLayout->addWidget(palette_);
+  mainLayout->addWidget(palette_.get());
   scroller_ = new QScrollArea(pnlMain);
   scroller_->setObjectName("scroller");
   host_ = new TScreenHostWidget(design_->TakePanel());
@@ -203,13 +204,13 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   design_->OnPaletteChanged = [this] { RefreshPalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
 
-  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_ = std::make_unique<TvqFormComponent>(nullptr, this);
   storeComponent_->SetName("fmHallPlan");
   storeComponent_->MdiChild = true;
-  auto* settings = new THallPlanSettings(storeComponent_);
+  auto* settings = new THallPlanSettings(storeComponent_.get());
   settings->SetName("Settings");
   settings->Editor = this;
-  store_ = new TvqPropertiesStore(storeComponent_);
+  store_ = new TvqPropertiesStore(storeComponent_.get());
   store_->SetName("Store");
   store_->SetActive(false);
   store_->SetStorageName(".\\user.ini");
@@ -223,11 +224,10 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
 TfmHallPlan::~TfmHallPlan() {
   // The palette's buttons show the entries below: it goes before them.
   palette_->Panel()->AfterConnectObject = {};
-  delete palette_;
-  palette_ = nullptr;
+  palette_.reset();
   StoreSettings();
   // The component owns the store and the settings.
-  delete storeComponent_;
+  storeComponent_.reset();
   std::erase(OpenWindows(), this);
   inspector_->Inspect(nullptr, false);
   // The design leaves the panel's handlers before the host frees the panel.
@@ -438,9 +438,7 @@ void TfmHallPlan::closeEvent(QCloseEvent* event) {
 TfmHallPlan* EditHallPlan(THallPlan* plan) {
   if (plan == nullptr) return nullptr;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct TRestore {
-    ~TRestore() { QApplication::restoreOverrideCursor(); }
-  } restore;
+  ScopeExit restore([&] { QApplication::restoreOverrideCursor(); });
   if (TfmHallPlan* open = TfmHallPlan::FindOpen(plan)) {
     QWidget* frame = open->parentWidget() ? open->parentWidget() : open;
     frame->raise();

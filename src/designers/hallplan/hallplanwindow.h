@@ -42,7 +42,7 @@ class TfmHallPlan : public TMdiForm {
 
   // The paged palette: the table groups with tables to place, or one
   // group's sub-groups and tables after a "Back" button.
-  TButtonPanelWidget* Palette() const { return palette_; }
+  TButtonPanelWidget* Palette() const { return palette_.get(); }
   // The captions of the level shown, and pressing the entry of a caption
   // (false when none shows it).
   std::vector<std::string> PaletteCaptions() const;
@@ -90,7 +90,7 @@ class TfmHallPlan : public TMdiForm {
 
   std::unique_ptr<THallPlanDesign> design_;
   QToolBar* toolbar_ = nullptr;
-  TButtonPanelWidget* palette_ = nullptr;
+  std::unique_ptr<TButtonPanelWidget> palette_;
   // The entries of the level shown, each behind an object the panel can hold.
   std::vector<std::unique_ptr<TObject>> shown_;
   // The idents of the groups opened, the level shown last.
@@ -100,7 +100,7 @@ class TfmHallPlan : public TMdiForm {
   TScreenHostWidget* host_ = nullptr;
   std::unique_ptr<THallPlanInspector> inspector_;
   QSplitter* splMain_ = nullptr;
-  TvqFormComponent* storeComponent_ = nullptr;
+  std::unique_ptr<TvqFormComponent> storeComponent_;
   TvqPropertiesStore* store_ = nullptr;
   Tvq7Table* armed_ = nullptr;
 };

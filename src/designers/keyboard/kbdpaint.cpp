@@ -20,7 +20,6 @@ constexpr int kCharFont = 13;
 constexpr char kBlankGlyph = 0x14;
 constexpr TColor kWindowFrameColor = 0x646464;
 
-QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 QColor ToQColor(TColor rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
 // From layout units to target pixels: on screen at the factor (integer

@@ -217,10 +217,7 @@ void TKbdLayoutEditor::RefreshAllKeys() {
 void TKbdLayoutEditor::RefreshKey(TvqKbdItem* item) {
   if (item == nullptr) return;
   panel_.BeginUpdate();
-  struct TEnd {
-    TvqKbdPanel& Panel;
-    ~TEnd() { Panel.EndUpdate(); }
-  } end{panel_};
+  ScopeExit end([&] { panel_.EndUpdate(); });
   item->Reset();
   const int32_t code = item->KeyObject();
   if (code == zeroKey_ || code == doubleZeroKey_) {

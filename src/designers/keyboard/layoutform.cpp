@@ -41,12 +41,13 @@
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
 #include "ui/formplacement.h"
+#include "ui/languageevent.h"
 #include "ui/mdiform.h"
 #include "ui/propstore.h"
-#include "ui/languageevent.h"
 #include "ui/qtext.h"
 
 namespace vq {
@@ -163,7 +164,7 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   layout->addWidget(toolbar_);
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("splRight");
-  view_ = new TvqKbdPanelView(editor_->Panel(), splitter);
+  view_ = std::make_unique<TvqKbdPanelView>(editor_->Panel(), splitter);
   view_->setObjectName("kbdPanel");
   auto* pnlInsp = new QWidget(splitter);
   pnlInsp->setObjectName("pnlInsp");
@@ -171,7 +172,7 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   inspLayout->setContentsMargins(0, 0, 0, 0);
   auto* splInsp = new QSplitter(Qt::Vertical, pnlInsp);
   splInsp->setObjectName("splInsp");
-  oiInsp_ = new tvqObjectInspector(*inspector_, splInsp);
+  oiInsp_ = std::make_unique<tvqObjectInspector>(*inspector_, splInsp);
   oiInsp_->setObjectName("oiInsp");
   lblInspHelp_ = new QLabel(splInsp);
   lblInspHelp_->setObjectName("lblInspHelp");
@@ -179,12 +180,12 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   lblInspHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblInspHelp_->setAutoFillBackground(true);
   lblInspHelp_->setBackgroundRole(QPalette::ToolTipBase);
-  splInsp->addWidget(oiInsp_);
+  splInsp->addWidget(oiInsp_.get());
   splInsp->addWidget(lblInspHelp_);
   splInsp->setStretchFactor(0, 1);
   splInsp->setStretchFactor(1, 0);
   inspLayout->addWidget(splInsp);
-  splitter->addWidget(view_);
+  splitter->addWidget(view_.get());
   splitter->addWidget(pnlInsp);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 0);
@@ -255,7 +256,7 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   pmKbdItem_->addSeparator();
   pmKbdItem_->addAction(Action("aRemove"));
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+  connect(view_.get(), &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
     UpdateActions();
     pmKbdItem_->popup(view_->mapToGlobal(point));
   });
@@ -313,7 +314,7 @@ void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
   pnlInsp->SetName("pnlInsp");
   auto* helpLabel = new TvqSplitterPane(storeComponent_, splInsp, 1);
   helpLabel->SetName("lblInspHelp");
-  auto* inspector = new TvqInspectorComponent(storeComponent_, oiInsp_);
+  auto* inspector = new TvqInspectorComponent(storeComponent_, oiInsp_.get());
   inspector->SetName("oiInsp");
   store_ = new TvqPropertiesStore(storeComponent_);
   store_->SetName("Store");
@@ -349,10 +350,6 @@ TfmLayout::~TfmLayout() {
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   inspector_->SetInspectedObjects({});
   editor_->OnInspect = nullptr;
-  // The views show the editor's picture and the inspector's model, which go
-  // before the base class frees its children.
-  delete oiInsp_;
-  delete view_;
 }
 
 QAction* TfmLayout::AddAction(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,
@@ -438,9 +435,7 @@ bool TfmLayout::event(QEvent* event) {
   if (message != kMsgCaptionsChanged && message != kMsgLanguageChanged && message != kMsgAltLanguageSwitched)
     return TMdiForm::event(event);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct TRestore {
-    ~TRestore() { QApplication::restoreOverrideCursor(); }
-  } restore;
+  ScopeExit restore([&] { QApplication::restoreOverrideCursor(); });
   if (message == kMsgAltLanguageSwitched)
     editor_->RefreshAllKeys();
   else
@@ -499,9 +494,7 @@ void TfmLayout::Print() {
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   if (dialog.exec() != QDialog::Accepted) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct TRestore {
-    ~TRestore() { QApplication::restoreOverrideCursor(); }
-  } restore;
+  ScopeExit restore([&] { QApplication::restoreOverrideCursor(); });
   PrintTo(printer);
 }
 

@@ -78,8 +78,10 @@ class TfmLayout : public TMdiForm {
 
   std::unique_ptr<TKbdLayoutEditor> editor_;
   std::unique_ptr<TvqInspectorModel> inspector_;
-  TvqKbdPanelView* view_ = nullptr;
-  tvqObjectInspector* oiInsp_ = nullptr;
+  // The views show the editor's picture and the inspector's model: declared
+  // after them, they go first (and before the base class frees its children).
+  std::unique_ptr<TvqKbdPanelView> view_;
+  std::unique_ptr<tvqObjectInspector> oiInsp_;
   QLabel* lblInspHelp_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QMenu* pmKbdItem_ = nullptr;

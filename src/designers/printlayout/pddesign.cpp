@@ -19,6 +19,7 @@
 #include "print/pdprnt.h"
 #include "print/pdtrans.h"
 #include "print/pdview.h"
+#include "print/qt/graphmaket.h"
 #include "print/qt/pdpreview.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -35,10 +36,6 @@ tErrorDescr eMaketEmptyDataSource{
     .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
 tErrorDescr eMaketSampleDataFailed{
     .Code = 499, .NoLastError = 1, .Format = "Exception generating data for datasource (%s): \"%s\""};
-tErrorDescr eMaketDataSourceFailed{.Code = 489,
-                                   .Raise = 1,
-                                   .NoLastError = 1,
-                                   .Format = "The Document of the model '%s' has wrong datasource (%s): \"%s\"."};
 tErrorDescr eMaketInvalidFormat{.Code = 487, .NoLastError = 1, .Format = "The model '%s' has invalid format."};
 
 namespace {

@@ -42,7 +42,6 @@ extern tErrorDescr eMaketNoDataSourceName;  // 486
 extern tErrorDescr eMaketWrongDataSource;   // 496
 extern tErrorDescr eMaketEmptyDataSource;   // 485
 extern tErrorDescr eMaketSampleDataFailed;  // 499
-extern tErrorDescr eMaketDataSourceFailed;  // 489
 extern tErrorDescr eMaketInvalidFormat;     // 487
 
 // The private clipboard format and the signature its blocks start with.

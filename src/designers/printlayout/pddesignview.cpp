@@ -563,8 +563,8 @@ bool EditMaket(TMaket* maket, bool readOnly) {
 
 std::string BuildDataSourceOnServer(TMaket* layout) {
   constexpr int32_t kBuildDataSourceTimeout = 300000;
-  TArrayOfConst args{TVarRec(layout->GetIdent()), TVarRec(false), TVarRec(true)}, results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TArrayOfConst args{TVarRec(layout->GetIdent()), TVarRec(false), TVarRec(true)};
+  TRPCResults results;
   if (!RPCExecVarRec(RefServerName, "RefBuildDataSource", args, results, kBuildDataSourceTimeout))
     throw EReferentException(RefServerName);
   return GetConstArgStr(results, 0, "");

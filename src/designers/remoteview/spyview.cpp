@@ -271,10 +271,9 @@ void TSpyViewModel::StartSpy(const std::string& localAddress) {
   decoder_.SetCanvas(&picture_, width_, height_);
   const std::string name = station_->FName.Value();
   SetStatus(Format(Translate("Requesting connection to Cash Station '%s'"), {name}));
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(setup_.ServerName, kRPCRefSrvRequestCashSpy, {TVarRec(ident_), TVarRec(localAddress)}, results,
                  kCashSpyRequestTimeout);
-  ClearRPCValues(results);
   spying_ = true;
   SetStatus(Format(Translate("Listening Cash Station '%s' on %s"), {name, localAddress}));
 }

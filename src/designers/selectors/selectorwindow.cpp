@@ -54,8 +54,6 @@ std::vector<TfmSelEditor*>& OpenEditors() {
   return editors;
 }
 
-QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
 class TWaitCursor {
  public:
   TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

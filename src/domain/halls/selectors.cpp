@@ -233,8 +233,7 @@ void TSelector::SaveForm(const std::vector<int32_t>& controls, const std::string
   if (synchronizer == nullptr)
     throw EBaseReferentException(Format("%s: selector page %d has no reference server", {kRefSaveSelectorForm, Ident}));
   const std::string server = synchronizer->GetServerName();
-  TArrayOfConst results;
-  ScopeExit freeResults([&] { ClearRPCValues(results); });
+  TRPCResults results;
   const bool done = RPCExecVarRec(server, kRefSaveSelectorForm,
                                   {TVarRec(Ident), TVarRec(PackControlIdents(controls)), TVarRec(formText)}, results,
                                   static_cast<int32_t>(EffectiveShortTimeout()));

@@ -138,10 +138,9 @@ void RefImportMenuFromFile(const std::string& fileName, TReferentItem* target) {
   TRefSynchronizer* sync = menu ? menu->GetSynchronizerObject() : nullptr;
   const std::string server = sync ? sync->GetServerName() : RefServerName;
   constexpr int32_t kImportTimeout = 3600000;
-  TArrayOfConst results;
+  TRPCResults results;
   const bool ok = RPCExecVarRec(server, "RefImportMenuFromFile", {TVarRec(target->GetIdent()), TVarRec(text)}, results,
                                 kImportTimeout);
-  ClearRPCValues(results);
   if (!ok) throw EReferentException(server);
 }
 

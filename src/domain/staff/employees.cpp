@@ -41,12 +41,6 @@ int64_t ResultInt(const TVarRec& value) {
   return std::stoll(RPCArgToStr(value));
 }
 
-// Frees the owned values of a result list whatever happens.
-struct TRPCResults {
-  TArrayOfConst values;
-  ~TRPCResults() { ClearRPCValues(values); }
-};
-
 }  // namespace
 
 // --- rights
@@ -273,10 +267,10 @@ bool TEmployee::CanRunOperation(int32_t operation) {
 std::string TEmployee::GetCardCode() {
   const std::string server = GetSynchronizer()->GetServerName();
   TRPCResults results;
-  if (!RPCExecVarRec(server, "RefGetEmployeeCardCode", {TVarRec(Ident)}, results.values,
+  if (!RPCExecVarRec(server, "RefGetEmployeeCardCode", {TVarRec(Ident)}, results,
                      static_cast<int32_t>(EffectiveShortTimeout())))
     throw EBaseReferentException(Format("Can not get card code of employee %d from %s", {Ident, server}));
-  return results.values.empty() ? std::string() : RPCArgToStr(results.values[0]);
+  return results.empty() ? std::string() : RPCArgToStr(results[0]);
 }
 
 std::string TEmployee::GetCardCodeOrDefault(const std::string& fallback) {
@@ -294,7 +288,7 @@ void TEmployee::SendSecret(const char* function, const std::string& value) {
   // The session text is the station name the synchroniser passes with record
   // writes. The value travels last, as the call's value list; no text built
   // here names it.
-  if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(StationName), TVarRec(value)}, results.values,
+  if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(StationName), TVarRec(value)}, results,
                      static_cast<int32_t>(EffectiveShortTimeout())))
     // The server's reason names the employee, never the value.
     throw EBaseReferentException(Format("%s refused for employee %d by %s: %s",
@@ -385,10 +379,9 @@ TEmployee* TEmployees::FindEmployee(const std::string& code) {
   try {
     TRPCResults results;
     const std::string cut = code.substr(0, std::min<std::size_t>(code.size(), 50));
-    if (!RPCExecVarRec(RefServerName, "RefFindEmployee", {TVarRec::ShortString(cut)}, results.values, 3600000))
-      return nullptr;
-    if (results.values.empty()) return nullptr;
-    return RefItemOf<TEmployee>(kEmployeesRefNo, static_cast<int32_t>(ResultInt(results.values[0])));
+    if (!RPCExecVarRec(RefServerName, "RefFindEmployee", {TVarRec::ShortString(cut)}, results, 3600000)) return nullptr;
+    if (results.empty()) return nullptr;
+    return RefItemOf<TEmployee>(kEmployeesRefNo, static_cast<int32_t>(ResultInt(results[0])));
   } catch (const Exception&) {
     return nullptr;
   } catch (const std::exception&) {

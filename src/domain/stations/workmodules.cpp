@@ -354,8 +354,7 @@ TWModDescList* GetWorkModDescList(bool load) {
   TWModDescList& list = TheList();
   // Without a reference server there is nobody to ask.
   if (list.GetCount() > 0 || !load || RefServerName.empty()) return &list;
-  TArrayOfConst results;
-  ScopeExit clear([&] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(RefServerName, "AGetWorkModDescList", {}, results, int32_t(EffectiveShortTimeout()),
                  TWModDescList::StaticClass());
   if (!results.empty() && results[0].VType == vtObject)
@@ -376,8 +375,7 @@ bool IsBareModuleFileName(std::string_view name) {
 }
 
 std::string AGetWorkModFile(const std::string& fileName, int32_t) {
-  TArrayOfConst results;
-  ScopeExit clear([&] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(RefServerName, "AGetWorkModFile", {TVarRec::ShortString(fileName.substr(0, 255))}, results,
                  int32_t(EffectiveShortTimeout()));
   return results.empty() ? std::string() : RPCArgToStr(results[0]);

@@ -19,6 +19,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
@@ -151,10 +152,7 @@ void TVQ7CollChangesNotificator::SetLockOnEdit(bool value) {
   ForEachCollection([value](TReferentCollection* c) {
     if (c->GetLockOnEdit() == value) return;
     c->EnterCollectionExclusive(true, "TVQ7CollChangesNotificator.setLockOnEdit", -2, false);
-    struct Leave {
-      TReferentCollection* c;
-      ~Leave() { c->LeaveCollectionExclusive(); }
-    } leave{c};
+    ScopeExit leave([&] { c->LeaveCollectionExclusive(); });
     c->SetLockOnEdit(value);
   });
 }

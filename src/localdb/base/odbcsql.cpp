@@ -17,6 +17,7 @@
 #include "core/system/errors.h"
 #include "rtl/datetime.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -416,10 +417,7 @@ class OdbcSQLInterface final : public ISQLCallbacks {
           std::to_string(options.size()) + " props, " + std::to_string(nParams) + " params)");
     auto c = Conn(index);
     std::lock_guard l(c->lock);
-    struct ExitTrace {
-      OdbcSQLInterface* self;
-      ~ExitTrace() { self->Trace("Exit SQLExecuteQuery(ConfigParams=0)"); }
-    } exitTrace{this};
+    ScopeExit exitTrace([&] { Trace("Exit SQLExecuteQuery(ConfigParams=0)"); });
     TOdbcQuery* q = nullptr;
     if (query) {
       q = dynamic_cast<TOdbcQuery*>(query.get());

@@ -16,6 +16,7 @@
 #include "localdb/qdb/qdblow_p.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/qdb/scrambler.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -296,10 +297,7 @@ int TODatabase::Create() {
   if (fd < 0) return qdbCanNotOpenFile;
   file_ = std::make_unique<File>();
   file_->fd = fd;
-  struct Closer {
-    TODatabase& db;
-    ~Closer() { db.file_.reset(); }
-  } closer{*this};
+  ScopeExit closer([&] { file_.reset(); });
 
   std::vector<std::uint8_t> head(kHeadSize, 0);
   scrambler_->Encode(head.data(), static_cast<std::uint16_t>(kHeadSize), 0);

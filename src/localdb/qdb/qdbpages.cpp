@@ -11,6 +11,7 @@
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/qdblow_p.h"
 #include "localdb/qdb/scrambler.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -351,11 +352,7 @@ int TOTable::WritePage(int slot, bool finish) {
   Put32(b + 2, static_cast<std::uint32_t>(next));
   Put16(b, db_.scrambler_->Checksum(b, static_cast<std::uint16_t>(pageSize_), 2));
   db_.scrambler_->Encode(b, static_cast<std::uint16_t>(pageSize_), 0);
-  struct Restore {
-    TOTable& t;
-    std::uint8_t* b;
-    ~Restore() { t.db_.scrambler_->Decode(b, static_cast<std::uint16_t>(t.pageSize_), 0); }
-  } restore{*this, b};
+  ScopeExit restore([&] { db_.scrambler_->Decode(b, static_cast<std::uint16_t>(pageSize_), 0); });
   rc = db_.WriteAt(base_, b, pageSize_);
   if (rc == qdbOk) {
     ReportQdbStep(TQdbStep::JournalWritten);
@@ -386,10 +383,7 @@ int TOTable::AddPages(int chain, std::uint32_t count) {
   if (count == 0) return qdbOk;
   int rc = db_.LockFile();
   if (rc != qdbOk) return rc;
-  struct Unlocker {
-    TODatabase& db;
-    ~Unlocker() { db.UnlockFile(); }
-  } unlocker{db_};
+  ScopeExit unlocker([&] { db_.UnlockFile(); });
   const int countField = chain == 0 ? hRecPages : hBlobPages;
   const std::uint32_t had = Get32(head_ + countField);
   int lastSlot = -1;

@@ -565,11 +565,7 @@ int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::
   } catch (const ESQLite3Error&) {
     return 1000;
   }
-  struct Closer {
-    const TvqdbSQLite* self;
-    const std::string& alias;
-    ~Closer() { self->freeVQDataBase(alias); }
-  } closer{this, alias};
+  ScopeExit closer([&] { freeVQDataBase(alias); });
   auto ds = executeQuery(alias, "pragma quick_check;", {});
   if (!ds || ds->IsEmpty()) AssertFailed("TvqdbSQLite.checkVQDataBase: empty quick_check result", __FILE__, __LINE__);
   ds->First();

@@ -574,10 +574,7 @@ int RunStatement(const std::string& alias, const std::string& sql, size_t paramC
     // Parameters not rebound below must not keep the previous call's values.
     stmt->ClearBindings();
   }
-  struct Resetter {
-    TSQLite3Statement* s;
-    ~Resetter() { s->Reset(); }
-  } resetter{stmt};
+  ScopeExit resetter([&] { stmt->Reset(); });
   bind(*stmt);
   sqlite3* h = db.Handle();
   sqlite3_int64 before = sqlite3_total_changes64(h);

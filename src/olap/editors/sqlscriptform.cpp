@@ -59,8 +59,7 @@ class TRefServerCubeSQL final : public ICubeSQLServer {
 
  private:
   static std::string Call(const TArrayOfConst& args) {
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
+    TRPCResults results;
     if (!RPCExecVarRec(RefServerName, kRefCubeSQLQuery, args, results, kCubeSQLTimeout))
       throw EReferentException(RefServerName);
     return results.empty() ? std::string() : results[0].VString();

@@ -41,6 +41,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/xlsxwriter.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
@@ -88,21 +89,6 @@ void AddRows(TCubeNode& node, const std::vector<std::string>& down, std::map<std
   }
   view.Rows.push_back(std::move(row));
   for (int i = 0; i < node.ChildCount(); ++i) AddRows(*node.Child(i), down, members, columns, facts, caption, view);
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else
-      out += c;
-  }
-  return out;
 }
 
 IOlapReportEvents* EventsOf(int32_t handle) { return dynamic_cast<IOlapReportEvents*>(CubeWindowEvents(handle)); }
@@ -208,12 +194,12 @@ TPivotView BuildPivotView(tdCubeData& tree, ICubeStruct& structure, const TMembe
 std::string PivotViewHtml(const TPivotView& view, const std::string& title) {
   std::string html =
       "<HTML>\n<HEAD>\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n<TITLE>" +
-      Escaped(title) + "</TITLE>\n</HEAD>\n<BODY>\n<TABLE border=1>\n<TR><TH></TH>";
-  for (const std::string& h : view.Headers) html += "<TH>" + Escaped(h) + "</TH>";
+      Escaped(title, TEscapeMode::Html) + "</TITLE>\n</HEAD>\n<BODY>\n<TABLE border=1>\n<TR><TH></TH>";
+  for (const std::string& h : view.Headers) html += "<TH>" + Escaped(h, TEscapeMode::Html) + "</TH>";
   html += "</TR>\n";
   for (const TPivotView::TRow& row : view.Rows) {
-    html += "<TR><TD>" + Escaped(row.Caption) + "</TD>";
-    for (const std::string& cell : row.Cells) html += "<TD align=right>" + Escaped(cell) + "</TD>";
+    html += "<TR><TD>" + Escaped(row.Caption, TEscapeMode::Html) + "</TD>";
+    for (const std::string& cell : row.Cells) html += "<TD align=right>" + Escaped(cell, TEscapeMode::Html) + "</TD>";
     html += "</TR>\n";
   }
   return html + "</TABLE>\n</BODY>\n</HTML>\n";

@@ -107,8 +107,7 @@ class THourglass {
 // The remote call's answers as texts; a failed call raises the reference
 // exception built from the remote error.
 std::vector<std::string> CallCubeServer(const std::string& server, int32_t cube, int32_t mode) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   try {
     RPCExecChecked(server, "RPCLoadCube2MemTbl", {TVarRec(cube), TVarRec(mode)}, results, kCubeCallTimeOut);
   } catch (const EReferentException&) {

@@ -14,16 +14,14 @@ void BuildTreeOnServer(int32_t cube, const std::string& cubeStruct, const std::s
                        const std::string& filters, std::string& tree, int32_t timeOut) {
   tree.clear();
   const std::string server = OlapServerName.empty() ? RefServerName : OlapServerName;
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(server, "RPCBuildTree", {TVarRec(cube), TVarRec(cubeStruct), TVarRec(dimValues), TVarRec(filters)},
                  results, timeOut > 0 ? timeOut : kDefaultTreeTimeOut);
   tree = GetConstArgStr(results, 0, "");
 }
 
 TMemoryTable SQLExecOnServer(const std::string& server, const std::string& text, const std::string& mode) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(server, "RPCSQLExecDX", {TVarRec(text), TVarRec(mode)}, results, kSQLExecTimeOut);
   if (results.empty()) throw EDatabaseError("RPCSQLExecDX: the server answered no rows");
   TMemoryTable rows;

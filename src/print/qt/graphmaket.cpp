@@ -20,10 +20,10 @@
 
 namespace vq {
 
-tErrorDescr eGraphMaketDataSource{.Code = 489,
-                                  .Raise = 1,
-                                  .NoLastError = 1,
-                                  .Format = "The Document of the model '%s' has wrong datasource (%s): \"%s\"."};
+tErrorDescr eMaketDataSourceFailed{.Code = 489,
+                                   .Raise = 1,
+                                   .NoLastError = 1,
+                                   .Format = "The Document of the model '%s' has wrong datasource (%s): \"%s\"."};
 
 namespace {
 
@@ -223,8 +223,8 @@ std::unique_ptr<TPDDataSource> CreatvAdavoDataSource(int32_t maketIdent, const s
     source->Prepare();
     return source;
   } catch (const Exception& e) {
-    ProcessErrorDescr(eGraphMaketDataSource, {TVarRec(maket ? maket->GetName() : std::to_string(maketIdent)),
-                                              TVarRec(className), TVarRec(e.Message())});
+    ProcessErrorDescr(eMaketDataSourceFailed, {TVarRec(maket ? maket->GetName() : std::to_string(maketIdent)),
+                                               TVarRec(className), TVarRec(e.Message())});
   }
   return nullptr;
 }

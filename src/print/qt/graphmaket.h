@@ -78,4 +78,8 @@ std::unique_ptr<TPDDataSource> CreatvAdavoDataSource(int32_t maketIdent, const s
 // model's not-found error. One print at a time.
 void PrintGraphMaket(int32_t maketIdent, const std::string& dataText, int32_t copies);
 
+struct tErrorDescr;
+// A model's document names a data source that fails to build (489, raises).
+extern tErrorDescr eMaketDataSourceFailed;
+
 }  // namespace vq

@@ -47,8 +47,6 @@ constexpr int32_t kOrderFlagWholeVisit = 9;
 tErrorDescr eReceiptNotFound{.Code = 626, .Raise = 1, .NoLastError = 1, .Format = "The receipt %s is not found"};
 tErrorDescr eOrderNotFound{
     .Code = 660, .Raise = 1, .NoLastError = 1, .Format = "The order with number %s is not found."};
-tErrorDescr eParameterMissing{
-    .Code = 630, .Raise = 1, .NoLastError = 1, .Format = "The value of the parameter '%s' is not specified."};
 
 // The holders' and the cards' texts travel joined by this literal.
 constexpr const char* kHolderCardSeparator = "#10";
@@ -58,8 +56,7 @@ class TRemoteReceiptServer : public TReceiptServer {
   explicit TRemoteReceiptServer(std::string server) : server_(std::move(server)) {}
   std::vector<std::string> GetReceiptData(int32_t cashGroup, const std::string& receipt, const std::string& orderName,
                                           int32_t shift, int32_t shiftDay, const std::string& invoice) override {
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
+    TRPCResults results;
     RPCExecChecked(
         server_, "RefGetReceiptData",
         {TVarRec(cashGroup), TVarRec(receipt), TVarRec(orderName), TVarRec(shift), TVarRec(shiftDay), TVarRec(invoice)},
@@ -74,8 +71,7 @@ class TRemoteReceiptServer : public TReceiptServer {
     return texts;
   }
   std::string GetInvoiceData(int32_t cashGroup, int32_t invoiceUNI) override {
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
+    TRPCResults results;
     RPCExecChecked(server_, "RefGetInvoiceData", {TVarRec(cashGroup), TVarRec(invoiceUNI)}, results,
                    kReceiptCallTimeOut);
     return GetConstArgStr(results, 0, "");
@@ -346,5 +342,8 @@ void TViewReceiptModel::Bills() {
     ViewBills(bills, *report_);
   }
 }
+
+tErrorDescr eParameterMissing{
+    .Code = 630, .Raise = 1, .NoLastError = 1, .Format = "The value of the parameter '%s' is not specified."};
 
 }  // namespace vq

@@ -99,4 +99,8 @@ class TViewReceiptModel {
   std::unique_ptr<TPDReport> report_;
 };
 
+struct tErrorDescr;
+// A system parameter the receipt views need is not set (630, raises).
+extern tErrorDescr eParameterMissing;
+
 }  // namespace vq

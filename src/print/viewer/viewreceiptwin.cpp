@@ -34,9 +34,6 @@ constexpr int32_t kParamReceiptFormatForm = 78;
 constexpr int32_t kParamVideoView = 215;
 constexpr int32_t kFormatMargin = 25;
 
-tErrorDescr eFormatMissing{
-    .Code = 630, .Raise = 1, .NoLastError = 1, .Format = "The value of the parameter '%s' is not specified."};
-
 QString Tr(const std::string& text) { return QString::fromStdString(Translate(text)); }
 
 // Carries the check view's current-line event to the window.
@@ -138,7 +135,7 @@ class TfmViewReceipt : public QDialog {
   // detail parameter 78 names.
   void LoadFormat() {
     const int32_t detail = GetParameterShortValue(kParamReceiptFormatForm, 0);
-    if (detail == 0) ProcessErrorDescr(eFormatMissing, {TVarRec("ReceiptFormatForm")});
+    if (detail == 0) ProcessErrorDescr(eParameterMissing, {TVarRec("ReceiptFormatForm")});
     auto* form = RefItemOf<TVQ7FormDetail>(kFormDetailsRefNo, detail);
     if (!form) return;
     // The screen form's design text; without one the view keeps its default format.

@@ -66,10 +66,9 @@ bool GetFTPServerStatus(const std::string& server, TFTPServerStatus& status, int
     if (flags & kFTPRaiseUnreachable) throw Exception(Translate("Server unreachable"));
     return false;
   }
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(server, "RPCGetFTPServerStatus", {}, results, kFTPStatusTimeout);
   const std::string xml = results.empty() ? std::string() : VarRecToStr(results[0]);
-  ClearRPCValues(results);
   LoadObjectFromXMLText(status, xml, status.ClassName());
   if (!status.FServerRunning && (flags & kFTPRaiseStopped)) ProcessErrorDescr(eFTPServerNotRunning, {TVarRec(server)});
   return status.FServerRunning;

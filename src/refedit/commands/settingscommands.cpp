@@ -82,8 +82,7 @@ void TSendWaiterMessageSettings::StoreProperty(const std::string& name, bool& st
 }
 
 void SendWaiterMessage(const std::string& cashServer, int32_t user, int32_t waiter, const std::string& text) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(cashServer, "RPCWaiterNotifyMessage",
                  {TVarRec(user), TVarRec(waiter), TVarRec(text), TVarRec(0), TVarRec(13), TVarRec(0)}, results,
                  kWaiterMessageTimeOut);

@@ -496,7 +496,7 @@ void RunHistoryRollback(TfmHistoryRB& form) { form.exec(); }
 void FetchItemHistory(TReferentItem* item, TItemHistory& history) {
   TReferentCollection* c = item->GetCollection();
   const std::string server = item->GetSynchronizer() ? item->GetSynchronizer()->GetServerName() : std::string();
-  TArrayOfConst results;
+  TRPCResults results;
   if (!RPCExecVarRec(server, kRefGetItemHistory, {TVarRec(c->GetRefID() & 0xFFFF), TVarRec(item->GetIdent())}, results,
                      kHistoryTimeout))
     throw EBaseReferentException(

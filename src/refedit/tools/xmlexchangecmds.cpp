@@ -34,8 +34,7 @@ TWaitWindowOptions ExchangeWaitOptions() {
 
 // The call's string results; the call's own failure raises.
 std::vector<std::string> CallExchange(const TArrayOfConst& args) {
-  TArrayOfConst results;
-  ScopeExit clear([&] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(RefServerName, kRefXMLExchangeOP, args, results, kXMLExchangeTimeout);
   std::vector<std::string> values;
   for (const TVarRec& value : results) values.push_back(RPCArgToStr(value));

@@ -199,10 +199,7 @@ void TNetStreamDatasCache::GetBlobs(TReferentCollection* collection, const std::
                                     const std::string&) {
   // The continuation: B the offset inside the blob, A the item's ident.
   collection->EnterCollectionExclusive(true, "TVQ7CollectionDatasCache.getCollectionBlobData", -2, false);
-  struct Leave {
-    TReferentCollection* c;
-    ~Leave() { c->LeaveCollectionExclusive(); }
-  } leave{collection};
+  ScopeExit leave([&] { collection->LeaveCollectionExclusive(); });
   bool more = false;
   collection->WriteBlobParts(stream, blobName, outContB, outContA, more, partSize, contB, contA);
   finished = !more;

@@ -18,6 +18,7 @@
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/synchronizer.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -242,10 +243,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
   }
   if (Collection->GetProvider() == nullptr) return;
   Collection->LockCollection();
-  struct Unlock {
-    TReferentCollection* c;
-    ~Unlock() { c->UnlockCollection(); }
-  } unlock{Collection};
+  ScopeExit unlock([&] { Collection->UnlockCollection(); });
   std::vector<int32_t> keys;
   Collection->GetProviderKey(this, keys);
   bool found = false;
@@ -467,10 +465,7 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
   }
   if (Collection->GetProvider() != nullptr) {
     Collection->LockCollection();
-    struct Unlock {
-      TReferentCollection* c;
-      ~Unlock() { c->UnlockCollection(); }
-    } unlock{Collection};
+    ScopeExit unlock([&] { Collection->UnlockCollection(); });
     Collection->EnsureProviderOpen();
     ProcessErrorDescr(eTraceProviderWrite, {Collection->GetNameText(), field});
     std::vector<int32_t> keys;
@@ -498,10 +493,7 @@ void TReferentItem::FetchBlobFromServer(const std::string& name, const std::stri
   TRefSynchronizer* sync = Collection->GetSynchronizerObject();
   if (sync == nullptr) return;
   Collection->LockCollection();
-  struct Unlock {
-    TReferentCollection* c;
-    ~Unlock() { c->UnlockCollection(); }
-  } unlock{Collection};
+  ScopeExit unlock([&] { Collection->UnlockCollection(); });
   if (Collection->HasRecordProvider()) {
     std::vector<int32_t> keys;
     Collection->GetProviderKey(this, keys);

@@ -1053,10 +1053,7 @@ bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNe
   };
   thread_local TSpare spare;
   if (spare.busy) return false;
-  struct TRelease {
-    bool& busy;
-    ~TRelease() { busy = false; }
-  } release{spare.busy};
+  ScopeExit release([&] { spare.busy = false; });
   spare.busy = true;
   TNetReader& reader = spare.reader;
   reader.struc_ = TNetStructReader(bytes + 4, image.size());

@@ -1,6 +1,7 @@
 #include "refs/streams/varobjects.h"
 
 #include "core/system/errors.h"
+#include "core/system/varray.h"
 #include "refs/streams/netcodec.h"
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"

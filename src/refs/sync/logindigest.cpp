@@ -97,14 +97,13 @@ std::string LoginProof(const std::string& user, const std::string& password, con
 }
 
 TLoginChallenge FetchLoginChallenge(const std::string& server, const std::string& user, std::int32_t timeoutMs) {
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(server, kRefLoginChallenge, {TVarRec(user)}, results, timeoutMs);
   TLoginChallenge challenge;
   challenge.Nonce = GetConstArgStr(results, 0, "");
   challenge.Salt = GetConstArgStr(results, 1, "");
   challenge.Rounds = GetConstArgInt(results, 2, 0);
   challenge.Ident = GetConstArgInt(results, 3, 0);
-  ClearRPCValues(results);
   return challenge;
 }
 

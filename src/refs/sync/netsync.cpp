@@ -376,7 +376,7 @@ int32_t TNetSynchronizer::Generator(TStrings* list) {
   return value;
 }
 
-bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TArrayOfConst& results) {
+bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TRPCResults& results) {
   auto call = [&] {
     bool ok = RPCExecVarRec(ServerName, request.FunctionName, args, results, KernelTimeOut(request.TimeOut));
     request.LastError = ok ? 0 : ErrorKernel().ErrorInfo().LastCode;

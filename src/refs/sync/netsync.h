@@ -63,7 +63,7 @@ class TNetSynchronizer : public TRefSynchronizer {
   // the kernel's rights error (221).
   bool CheckRight(int32_t right, const std::string& station, bool raise) override;
   int32_t Generator(TStrings* list) override;
-  bool CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TArrayOfConst& results) override;
+  bool CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TRPCResults& results) override;
   TReferentItem* InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost, bool checkLock,
                                           bool autoUnlock, TClass newItemClass = nullptr,
                                           TReferentItem* found = nullptr, uint64_t foundStamp = 0) override;

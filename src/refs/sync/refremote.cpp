@@ -35,12 +35,6 @@ std::string StrAt(const TArrayOfConst& r, std::size_t i) { return VarRecToBinStr
 // Versions travel as signed 32-bit integers.
 TVarRec RemoteVersion(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
 
-// Frees the owned values of a result list when it goes.
-struct TResults {
-  TArrayOfConst List;
-  ~TResults() { ClearRPCValues(List); }
-};
-
 }  // namespace
 
 uint32_t EffectiveShortTimeout() { return ShortTimeout < 1 ? 20000u : static_cast<uint32_t>(ShortTimeout); }
@@ -99,7 +93,7 @@ std::vector<int32_t> LockListToIdents(const std::string& list) {
 TRefRemote::TRefRemote(std::string server, std::string collection, std::string station)
     : server_(std::move(server)), collection_(std::move(collection)), station_(std::move(station)) {}
 
-bool TRefRemote::Call(const char* function, const TArrayOfConst& args, TArrayOfConst& results, uint32_t timeOut) {
+bool TRefRemote::Call(const char* function, const TArrayOfConst& args, TRPCResults& results, uint32_t timeOut) {
   return RPCExecVarRec(server_, function, args, results, timeOut == 0 ? 0 : KernelTimeOut(timeOut));
 }
 
@@ -110,49 +104,49 @@ void TRefRemote::Raise() { throw EReferentException(server_); }
 // this station or by another one it told) comes in, and that lock would be
 // refused. A station that lost its connection has lost its locks with it.
 void TRefRemote::Release(const char* function, const TArrayOfConst& args) {
-  TResults r;
+  TRPCResults r;
   if (!IsConnected(server_)) {
-    Call(function, args, r.List, 0);
+    Call(function, args, r, 0);
     return;
   }
   auto saved = SaveErrorInfo();
-  Call(function, args, r.List, EffectiveShortTimeout());
+  Call(function, args, r, EffectiveShortTimeout());
   RestoreErrorInfo(std::move(saved), false);
 }
 
 bool TRefRemote::LockTable(uint32_t& version) {
-  TResults r;
-  if (!Call("RefLockTable", {TVarRec(collection_), TVarRec(station_), TVarRec(ShortTimeout)}, r.List,
+  TRPCResults r;
+  if (!Call("RefLockTable", {TVarRec(collection_), TVarRec(station_), TVarRec(ShortTimeout)}, r,
             static_cast<uint32_t>(std::max(LongTimeout, 1))))
     return false;
-  if (r.List.size() < 2) throw EBaseReferentException("RefLockTable of " + collection_ + " answered no data version");
-  version = static_cast<uint32_t>(IntAt(r.List, 1));
-  return BoolAt(r.List, 0);
+  if (r.size() < 2) throw EBaseReferentException("RefLockTable of " + collection_ + " answered no data version");
+  version = static_cast<uint32_t>(IntAt(r.Values(), 1));
+  return BoolAt(r.Values(), 0);
 }
 
 void TRefRemote::UnLockTable() { Release("RefUnLockTable", {TVarRec(collection_), TVarRec(station_)}); }
 
 uint32_t TRefRemote::ZapTable() {
-  TResults r;
-  bool ok = Call("RefZapTable", {TVarRec(collection_), TVarRec(station_)}, r.List, EffectiveShortTimeout());
-  if (!ok || r.List.size() < 2 || !BoolAt(r.List, 0)) RaiseRefError(eZapFailed, {TVarRec(collection_)});
-  return static_cast<uint32_t>(IntAt(r.List, 1));
+  TRPCResults r;
+  bool ok = Call("RefZapTable", {TVarRec(collection_), TVarRec(station_)}, r, EffectiveShortTimeout());
+  if (!ok || r.size() < 2 || !BoolAt(r.Values(), 0)) RaiseRefError(eZapFailed, {TVarRec(collection_)});
+  return static_cast<uint32_t>(IntAt(r.Values(), 1));
 }
 
 bool TRefRemote::LockRecord(int32_t ident, bool weak, uint32_t wait, bool& missing, uint32_t& version,
                             bool& lockedNow) {
-  TResults r;
+  TRPCResults r;
   missing = false;
   lockedNow = false;
   bool ok = Call("RefLockRecord",
                  {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(weak ? 1 : 0),
                   TVarRec(static_cast<int32_t>(std::min<uint32_t>(wait, std::numeric_limits<int32_t>::max())))},
-                 r.List, RefLockRecordTimeout(wait));
-  bool locked = ok && !r.List.empty() && BoolAt(r.List, 0);
+                 r, RefLockRecordTimeout(wait));
+  bool locked = ok && !r.empty() && BoolAt(r.Values(), 0);
   if (!ok) missing = GetRPCErrorCode() == kRefErrItemNotFound;
-  if (ok && r.List.size() > 1) version = static_cast<uint32_t>(IntAt(r.List, 1));
-  if (ok && r.List.size() > 2) lockedNow = BoolAt(r.List, 2);
-  LastLockOwnerText() = ok && !locked && r.List.size() > 3 ? VarRecToStr(r.List[3]) : std::string();
+  if (ok && r.size() > 1) version = static_cast<uint32_t>(IntAt(r.Values(), 1));
+  if (ok && r.size() > 2) lockedNow = BoolAt(r.Values(), 2);
+  LastLockOwnerText() = ok && !locked && r.size() > 3 ? VarRecToStr(r[3]) : std::string();
   return locked;
 }
 
@@ -165,28 +159,28 @@ void TRefRemote::UnLockRecord(int32_t ident, int32_t mode) {
 void TRefRemote::UnLockAll() { Release("RefUnLockAll", {TVarRec(collection_), TVarRec(station_)}); }
 
 bool TRefRemote::ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData) {
-  TResults r;
+  TRPCResults r;
   if (!Call("RefReadRecord",
-            {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlockAfter), TVarRec(wait)}, r.List,
+            {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlockAfter), TVarRec(wait)}, r,
             EffectiveShortTimeout()))
     return false;
-  itemData = r.List.empty() ? std::string() : StrAt(r.List, 0);
+  itemData = r.empty() ? std::string() : StrAt(r.Values(), 0);
   return true;
 }
 
 TRefGetCollectionAnswer TRefRemote::GetCollection(const TRefGetCollectionArgs& a, bool acceptMissing) {
-  TResults r;
+  TRPCResults r;
   TRefGetCollectionAnswer answer;
   bool ok = Call("RefGetCollection",
                  {TVarRec(collection_), RemoteVersion(a.ClientVersion), TVarRec(station_), TVarRec(a.LockTable),
                   TVarRec(IdentsToLockList(a.LockIdents)), TVarRec(a.OneItemIdent), RemoteVersion(a.ExpectedVersion),
                   TVarRec(a.Subscribe), TVarRec(0), TVarRec(a.NotLatest)},
-                 r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
+                 r, static_cast<uint32_t>(std::max(LongTimeout, 1)));
   if (!ok) {
     if (acceptMissing && GetRPCErrorCode() == kRefErrCollectionNotFound) return answer;
     Raise();
   }
-  const TArrayOfConst& v = r.List;
+  const TArrayOfConst& v = r.Values();
   answer.Elements = v.size();
   if (v.size() >= 1) answer.ReadOnly = BoolAt(v, 0);
   if (v.size() >= 2) answer.Locked = BoolAt(v, 1);
@@ -205,79 +199,79 @@ TRefGetCollectionAnswer TRefRemote::GetCollection(const TRefGetCollectionArgs& a
 
 bool TRefRemote::GetBlobs(const std::string& blobName, int32_t& contA, int32_t& contB, std::string& data, bool& noData,
                           bool& moreToCome) {
-  TResults r;
+  TRPCResults r;
   noData = false;
   if (!Call("RefGetBlobs",
             {TVarRec(collection_), TVarRec(blobName), TVarRec(station_), TVarRec(contA),
              TVarRec(RemoteBlobPartSize(server_)), TVarRec(contB)},
-            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)))) {
+            r, static_cast<uint32_t>(std::max(LongTimeout, 1)))) {
     if (GetRPCErrorCode() == kRefErrNoBlobData) {
       noData = true;
       return false;
     }
     Raise();
   }
-  if (r.List.size() < 4) throw EBaseReferentException("RefGetBlobs of " + collection_ + " answered too little");
-  data = StrAt(r.List, 0);
-  moreToCome = !BoolAt(r.List, 1);
-  contA = static_cast<int32_t>(IntAt(r.List, 2));
-  contB = static_cast<int32_t>(IntAt(r.List, 3));
+  if (r.size() < 4) throw EBaseReferentException("RefGetBlobs of " + collection_ + " answered too little");
+  data = StrAt(r.Values(), 0);
+  moreToCome = !BoolAt(r.Values(), 1);
+  contA = static_cast<int32_t>(IntAt(r.Values(), 2));
+  contB = static_cast<int32_t>(IntAt(r.Values(), 3));
   return true;
 }
 
 int32_t TRefRemote::GetBlobSize(int32_t ident, const std::string& blobName) {
-  TResults r;
-  if (!Call("RefGetBlobSize", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName)}, r.List,
+  TRPCResults r;
+  if (!Call("RefGetBlobSize", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName)}, r,
             EffectiveShortTimeout()))
     Raise();
-  return static_cast<int32_t>(IntAt(r.List, 0));
+  return static_cast<int32_t>(IntAt(r.Values(), 0));
 }
 
 void TRefRemote::ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length, int32_t& handle,
                           bool& more, std::string& data) {
-  TResults r;
+  TRPCResults r;
   if (length == -1) length = RemoteBlobPartSize(server_);
   if (!Call("RefReadBlob",
             {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName), TVarRec(position),
              TVarRec(length), TVarRec(LongTimeout / 2), TVarRec(handle)},
-            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1))))
+            r, static_cast<uint32_t>(std::max(LongTimeout, 1))))
     Raise();
-  data = StrAt(r.List, 0);
-  more = r.List.size() > 1 && BoolAt(r.List, 1);
-  handle = r.List.size() > 2 ? static_cast<int32_t>(IntAt(r.List, 2)) : 0;
+  data = StrAt(r.Values(), 0);
+  more = r.size() > 1 && BoolAt(r.Values(), 1);
+  handle = r.size() > 2 ? static_cast<int32_t>(IntAt(r.Values(), 2)) : 0;
 }
 
 void TRefRemote::WriteBlob(int32_t ident, const std::string& blobName, const std::string& data, int32_t position,
                            bool lastPart, bool thirdFlag, bool& lockedNow) {
-  TResults r;
+  TRPCResults r;
   if (!Call("RefWriteBlob",
             {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName), TVarRec(data),
              TVarRec(position), TVarRec(lastPart), TVarRec(lockedNow), TVarRec(thirdFlag)},
-            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1))))
+            r, static_cast<uint32_t>(std::max(LongTimeout, 1))))
     Raise();
-  if (!r.List.empty()) lockedNow = BoolAt(r.List, 0);
+  if (!r.empty()) lockedNow = BoolAt(r.Values(), 0);
 }
 
 bool TRefRemote::AssignBlobs(int32_t ident, int32_t sourceIdent) {
-  TResults r;
-  return Call("RefAssignBlobs", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(sourceIdent)}, r.List,
+  TRPCResults r;
+  return Call("RefAssignBlobs", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(sourceIdent)}, r,
               static_cast<uint32_t>(std::max(LongTimeout, 1)));
 }
 
 bool TRefRemote::DeleteRecord(int32_t ident, bool unlock) {
-  TResults r;
-  return Call("RefDeleteRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlock)}, r.List,
+  TRPCResults r;
+  return Call("RefDeleteRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlock)}, r,
               EffectiveShortTimeout());
 }
 
 bool TRefRemote::WriteRecord(int32_t ident, const std::string& itemData, bool autoUnlock, bool needBeLocked,
                              bool& lockLost) {
-  TResults r;
+  TRPCResults r;
   lockLost = false;
   bool ok = Call("RefWriteRecord",
                  {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(autoUnlock), TVarRec(needBeLocked),
                   TVarRec(itemData)},
-                 r.List, EffectiveShortTimeout());
+                 r, EffectiveShortTimeout());
   if (!ok) lockLost = GetRPCErrorCode() == kRefErrUnlockedByDisconnect;
   return ok;
 }
@@ -285,8 +279,8 @@ bool TRefRemote::WriteRecord(int32_t ident, const std::string& itemData, bool au
 bool TRefRemote::Commit(const std::string& actionsData, std::size_t count, std::string& answered) {
   if (count == 0) return true;
   TRefCommitTimeouts t = RefCommitTimeouts(count);
-  TResults r;
-  if (!Call("RefCommit", {TVarRec(station_), TVarRec(static_cast<int32_t>(t.Server)), TVarRec(actionsData)}, r.List,
+  TRPCResults r;
+  if (!Call("RefCommit", {TVarRec(station_), TVarRec(static_cast<int32_t>(t.Server)), TVarRec(actionsData)}, r,
             t.Call)) {
     if (IsWaitTimeoutError(GetRPCErrorCode())) {
       ProcessErrorDescr(eCommitBusy, {TVarRec(server_)});
@@ -294,37 +288,37 @@ bool TRefRemote::Commit(const std::string& actionsData, std::size_t count, std::
     }
     Raise();
   }
-  answered = r.List.empty() ? std::string() : StrAt(r.List, 0);
+  answered = r.empty() ? std::string() : StrAt(r.Values(), 0);
   return true;
 }
 
 int32_t TRefRemote::Generator(std::string* listText) {
-  TResults r;
-  RPCExecChecked(server_, "RefGenerator", {TVarRec(collection_), TVarRec(listText ? *listText : std::string())}, r.List,
+  TRPCResults r;
+  RPCExecChecked(server_, "RefGenerator", {TVarRec(collection_), TVarRec(listText ? *listText : std::string())}, r,
                  static_cast<int32_t>(EffectiveShortTimeout()));
-  if (r.List.empty()) throw EBaseReferentException("RefGenerator of " + collection_ + " answered no value");
-  if (listText && r.List.size() > 1) *listText = StrAt(r.List, 1);
-  return static_cast<int32_t>(IntAt(r.List, 0));
+  if (r.empty()) throw EBaseReferentException("RefGenerator of " + collection_ + " answered no value");
+  if (listText && r.size() > 1) *listText = StrAt(r.Values(), 1);
+  return static_cast<int32_t>(IntAt(r.Values(), 0));
 }
 
 uint32_t TRefRemote::RunReplProc(int32_t procNo, int32_t ident, const std::string& data) {
-  TResults r;
+  TRPCResults r;
   if (!Call("RefRunReplProc", {TVarRec(collection_), TVarRec(station_), TVarRec(procNo), TVarRec(ident), TVarRec(data)},
-            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1))))
+            r, static_cast<uint32_t>(std::max(LongTimeout, 1))))
     Raise();
-  return static_cast<uint32_t>(IntAt(r.List, 0));
+  return static_cast<uint32_t>(IntAt(r.Values(), 0));
 }
 
 void TRefRemote::AddChild(int32_t ident, int32_t child) {
-  TResults r;
-  if (!Call("RefAddChild", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(child)}, r.List,
+  TRPCResults r;
+  if (!Call("RefAddChild", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(child)}, r,
             EffectiveShortTimeout()))
     Raise();
 }
 
 void TRefRemote::DeleteChild(int32_t ident, int32_t child) {
-  TResults r;
-  Call("RefDeleteChild", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(child)}, r.List,
+  TRPCResults r;
+  Call("RefDeleteChild", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(child)}, r,
        EffectiveShortTimeout());
 }
 
@@ -334,9 +328,9 @@ bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, 
                        TArrayOfConst& values, int32_t timeOut) {
   TArrayOfConst args{TVarRec(refNo), TVarRec(ident), TVarRec(text)};
   args.insert(args.end(), values.begin(), values.end());
-  TResults r;
-  RPCExecChecked(server, "RPCRefSetCustProp", args, r.List, timeOut);
-  return !r.List.empty() && VarRecBoolValue(r.List[0]);
+  TRPCResults r;
+  RPCExecChecked(server, "RPCRefSetCustProp", args, r, timeOut);
+  return !r.empty() && VarRecBoolValue(r[0]);
 }
 
 bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut) {
@@ -350,49 +344,48 @@ bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::
 bool CallItemFunction(TReferentItem* item, const std::string& data, const std::string& function, uint32_t timeOut) {
   TReferentCollection* collection = item ? item->GetCollection() : nullptr;
   if (collection == nullptr || !collection->IsServerSynchronised()) return false;
-  TResults r;
+  TRPCResults r;
   RPCExecChecked(item->GetSynchronizer()->GetServerName(), kRefItemFunction,
-                 {TVarRec(collection->GetRefID()), TVarRec(item->GetIdent()), TVarRec(function), TVarRec(data)}, r.List,
+                 {TVarRec(collection->GetRefID()), TVarRec(item->GetIdent()), TVarRec(function), TVarRec(data)}, r,
                  KernelTimeOut(timeOut));
-  return !r.List.empty() && VarRecBoolValue(r.List[0]);
+  return !r.empty() && VarRecBoolValue(r[0]);
 }
 
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw EFOpenError("Cannot open file \"" + file + "\"");
   const int32_t shortT = static_cast<int32_t>(EffectiveShortTimeout());
-  TResults r;
+  TRPCResults r;
   ScopeExit close([&] {
-    TResults ignored;
-    RPCExecVarRec(RefServerName, "RefFileOperation", {TVarRec(3)}, ignored.List, shortT);
+    TRPCResults ignored;
+    RPCExecVarRec(RefServerName, "RefFileOperation", {TVarRec(3)}, ignored, shortT);
   });
-  RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(1), TVarRec(destination)}, r.List, shortT);
+  RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(1), TVarRec(destination)}, r, shortT);
   std::string part(static_cast<std::size_t>(RemoteBlobPartSize(server)), '\0');
   while (in) {
     in.read(part.data(), static_cast<std::streamsize>(part.size()));
     std::streamsize n = in.gcount();
     if (n <= 0) break;
     RPCExecChecked(RefServerName, "RefFileOperation",
-                   {TVarRec(2), TVarRec(part.substr(0, static_cast<std::size_t>(n)))}, r.List,
-                   std::max(LongTimeout, 1));
+                   {TVarRec(2), TVarRec(part.substr(0, static_cast<std::size_t>(n)))}, r, std::max(LongTimeout, 1));
   }
   in.close();
   close.Release();
-  RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(3)}, r.List, shortT);
+  RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(3)}, r, shortT);
 }
 
 void RPCGetDateTime(const std::string& server, int64_t& milliseconds, bool& hasBias, int32_t& bias) {
-  TResults r;
-  RPCExecChecked(server, "RPCGetDateTime", {}, r.List, static_cast<int32_t>(EffectiveShortTimeout()));
-  milliseconds = IntAt(r.List, 0);
-  hasBias = r.List.size() > 1;
-  bias = hasBias ? static_cast<int32_t>(IntAt(r.List, 1)) : 0;
+  TRPCResults r;
+  RPCExecChecked(server, "RPCGetDateTime", {}, r, static_cast<int32_t>(EffectiveShortTimeout()));
+  milliseconds = IntAt(r.Values(), 0);
+  hasBias = r.size() > 1;
+  bias = hasBias ? static_cast<int32_t>(IntAt(r.Values(), 1)) : 0;
 }
 
 std::string RPCUpLinkIPAddr(const std::string& server, int32_t hops) {
-  TResults r;
-  RPCExecChecked(server, "RPCUpLinkIPAddr", {TVarRec(hops)}, r.List, static_cast<int32_t>(EffectiveShortTimeout()));
-  return r.List.empty() ? std::string() : VarRecToStr(r.List[0]);
+  TRPCResults r;
+  RPCExecChecked(server, "RPCUpLinkIPAddr", {TVarRec(hops)}, r, static_cast<int32_t>(EffectiveShortTimeout()));
+  return r.empty() ? std::string() : VarRecToStr(r[0]);
 }
 
 std::vector<TFetchedCollection> RefGetCollections(const std::string& server, const std::string& station,
@@ -404,14 +397,14 @@ std::vector<TFetchedCollection> RefGetCollections(const std::string& server, con
     args.emplace_back(name);
     args.push_back(RemoteVersion(version));
   }
-  TResults r;
-  RPCExecChecked(server, kRefGetCollections, args, r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
+  TRPCResults r;
+  RPCExecChecked(server, kRefGetCollections, args, r, static_cast<uint32_t>(std::max(LongTimeout, 1)));
   constexpr std::size_t kPerName = 8;
-  if (r.List.size() % kPerName != 0 || r.List.size() / kPerName > names.size())
+  if (r.size() % kPerName != 0 || r.size() / kPerName > names.size())
     throw EBaseReferentException(std::string(kRefGetCollections) + " answered a malformed list");
-  std::vector<TFetchedCollection> fetched(r.List.size() / kPerName);
+  std::vector<TFetchedCollection> fetched(r.size() / kPerName);
   for (std::size_t i = 0; i < fetched.size(); ++i) {
-    const TArrayOfConst& v = r.List;
+    const TArrayOfConst& v = r.Values();
     const std::size_t at = i * kPerName;
     TFetchedCollection& f = fetched[i];
     f.Name = StrAt(v, at);
@@ -428,10 +421,10 @@ std::vector<TFetchedCollection> RefGetCollections(const std::string& server, con
 }
 
 std::string RefGetCollectionsVersionList(const std::string& server, const std::string& list) {
-  TResults r;
-  RPCExecChecked(server, "refGetCollectionsVersionList", {TVarRec(list)}, r.List,
+  TRPCResults r;
+  RPCExecChecked(server, "refGetCollectionsVersionList", {TVarRec(list)}, r,
                  static_cast<int32_t>(EffectiveShortTimeout()));
-  return r.List.empty() ? std::string() : VarRecToStr(r.List[0]);
+  return r.empty() ? std::string() : VarRecToStr(r[0]);
 }
 
 }  // namespace vq

@@ -152,7 +152,7 @@ class TRefRemote {
 
  private:
   // Calls function; false with the failure in the thread's error state.
-  bool Call(const char* function, const TArrayOfConst& args, TArrayOfConst& results, uint32_t timeOut);
+  bool Call(const char* function, const TArrayOfConst& args, TRPCResults& results, uint32_t timeOut);
   void Raise();
   // An unlock: waits for the server's answer while connected, else goes
   // without waiting; a failure is dropped and the task's error state kept.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/rpcresults.h"
 #include "rtl/forward.h"
 #include "rtl/varrec.h"
 
@@ -151,7 +152,7 @@ class TRefSynchronizer {
   // A value of the server's generator. 0.
   virtual int32_t Generator(TStrings* list) { return 0; }
   // A named remote call. false.
-  virtual bool CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TArrayOfConst& results) {
+  virtual bool CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TRPCResults& results) {
     return false;
   }
   // The station that issued the remote call being served. Empty.

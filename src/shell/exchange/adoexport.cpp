@@ -72,8 +72,7 @@ std::vector<TADOExportStep> ADOExportSteps(uint8_t options, int32_t rootConfig) 
 
 void CallADOExport(int32_t config, const std::string& user, const std::string& password, const std::string& baseName,
                    int32_t word) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   if (!RPCExecVarRec(RefServerName, kRefExportQDB2SQL,
                      {TVarRec(config), TVarRec(user), TVarRec(password), TVarRec(baseName), TVarRec(word)}, results,
                      kADOExportTimeout))

@@ -71,12 +71,11 @@ class TBackupStation final : public IBackupStation {
     std::string answer;
     RunWithWaitWindow(
         [&] {
-          TArrayOfConst results;
+          TRPCResults results;
           const bool ok = RPCExecVarRec(RefServerName, kRefBackupRestoreFunction,
                                         {TVarRec(int32_t(type)), TVarRec(int32_t(items)), TVarRec(path)}, results,
                                         kBackupRestoreTimeout);
           if (ok && !results.empty()) answer = VarRecToStr(results[0]);
-          ClearRPCValues(results);
           if (!ok) throw EReferentException(RefServerName);
         },
         "", {});

@@ -88,8 +88,8 @@ void WriteCBExportParams(const std::string& iniFile, const TCBExportParams& para
 
 std::pair<std::string, std::string> CallCBExport(const std::string& function, const std::vector<double>& dates,
                                                  const std::vector<int32_t>& integers) {
-  TArrayOfConst args, results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TArrayOfConst args;
+  TRPCResults results;
   for (double d : dates) args.emplace_back(d);
   for (int32_t i : integers) args.emplace_back(i);
   if (!RPCExecVarRec(RefServerName, function, args, results, kCBExportTimeout)) throw EReferentException(RefServerName);

@@ -232,8 +232,7 @@ void TCB4importSettings::CopyFrom(const TCB4importSettings& other) {
 // --- the remote calls and the runs
 
 std::pair<std::string, std::string> CallCB4Import(const std::string& function, TCB4importSettings& settings) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   RPCExecChecked(RefServerName, function, {TVarRec(static_cast<TObject*>(&settings))}, results,
                  std::max(LongTimeout, 1));
   return {GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, "")};

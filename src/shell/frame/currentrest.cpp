@@ -71,10 +71,9 @@ int32_t CurrentRestaurantIdent() {
 bool SetCurrentRestaurant(int32_t ident) {
   TEmployee* employee = CurrentEmployee();
   if (employee == nullptr || employee->FDefaultRestaurant.Value() == ident) return false;
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(RefServerName, kRPCSetEmployeeRest, {TVarRec(employee->GetIdent()), TVarRec(ident)}, results,
                  ShortTimeout);
-  ClearRPCValues(results);
   return true;
 }
 

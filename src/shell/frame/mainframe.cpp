@@ -26,6 +26,7 @@
 #include "refs/items/leafcollections.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
 #include "ui/about.h"
@@ -421,9 +422,7 @@ QWidget* TfmMain::openMdiWindow(const QMetaObject& formClass, const std::functio
   const std::string frameClass = "TfmMain", formName = ClassNameOf(formClass);
   TDebugBlock block("%s.openMdiWindow (%s)", {TVarRec(frameClass), TVarRec(formName)});
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct RestoreCursor {
-    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-  } restore;
+  ScopeExit restore([&] { QApplication::restoreOverrideCursor(); });
   if (count == 0) count = kDefaultWindowLimit;
   if (count >= 1) {
     int found = 0;

@@ -192,7 +192,7 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes) {
 
 void Download(const std::string& server, const std::string& function, const TArrayOfConst& args,
               const std::string& fileName) {
-  TArrayOfConst results;
+  TRPCResults results;
   bool ok = false;
   std::string bytes;
   try {
@@ -201,7 +201,6 @@ void Download(const std::string& server, const std::string& function, const TArr
   } catch (const Exception&) {
     ok = false;
   }
-  ClearRPCValues(results);
   // Failed until its bytes are on the disk: a file that could not be written
   // is never uploaded over the server's copy.
   FailedDownloads().insert(fileName);
@@ -219,9 +218,8 @@ void Upload(const std::string& server, const std::string& function, TArrayOfCons
   if (skipEmpty && bytes.empty()) return;
   args.emplace_back(bytes);
   try {
-    TArrayOfConst results;
+    TRPCResults results;
     RPCExecChecked(server, function, args, results, kServerIniTimeout);
-    ClearRPCValues(results);
   } catch (...) {
     if (show) {
       ReportShellError(std::current_exception());
@@ -332,12 +330,8 @@ void DoUserLogin(const std::string& server, const std::string& user, const std::
       TVarRec(0),
       TVarRec(std::string()),
       TVarRec(shortTimeout)};
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(server, kRefDoUserLogin, args, results, shortTimeout + kLoginExtraTimeout);
-  struct Clear {
-    TArrayOfConst& r;
-    ~Clear() { ClearRPCValues(r); }
-  } clear{results};
   if (results.size() > 1) {
     const std::string version = VarRecToStr(results[1]);
     if (CompareVersionStr(version, kMinRefServerVersion) < 0) {
@@ -349,10 +343,9 @@ void DoUserLogin(const std::string& server, const std::string& user, const std::
 }
 
 void RefreshUserInfo(const std::string& server, TManUserInfo& record) {
-  TArrayOfConst results;
+  TRPCResults results;
   RPCExecChecked(server, kRefGetManUserInfo, {}, results, kUserInfoTimeout);
   ReadUserRecord(results, record);
-  ClearRPCValues(results);
 }
 
 void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName) {
@@ -599,7 +592,7 @@ void InitManagerHooks() {
   // the item, as the server knows it; a server that cannot tell leaves "unknown".
   StationDisplayNameHook.Set([](const std::string& station) -> std::string {
     if (station.empty() || ShellState().ServerName.empty()) return {};
-    TArrayOfConst results;
+    TRPCResults results;
     try {
       RPCExecChecked(ShellState().ServerName, kRefGetStationUser, {TVarRec(station)}, results, kPingTimeout);
     } catch (const TTaskTerminate&) {
@@ -608,7 +601,6 @@ void InitManagerHooks() {
       return {};
     }
     std::string name = GetConstArgStr(results, 0, "");
-    ClearRPCValues(results);
     return name;
   });
   InstallEditorAnswers();

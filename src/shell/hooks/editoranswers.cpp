@@ -244,12 +244,11 @@ void SetEmployeePasswordOnServer(const std::string& server, const std::string& c
   // challenge, the new one as its salted stored form.
   // The challenge of the session's own user: asked with an empty name.
   const TLoginChallenge challenge = FetchLoginChallenge(server, "", kPasswordTimeout);
-  TArrayOfConst results;
+  TRPCResults results;
   const bool ok = RPCExecVarRec(
       server, kRefSetEmpPassword,
       {TVarRec(LoginProof("", code, challenge)), TVarRec(SaltedStoredPassword(challenge.Ident, password))}, results,
       kPasswordTimeout);
-  ClearRPCValues(results);
   // The server refuses only a proof that does not match: the current password was wrong.
   if (!ok) throw EBaseReferentException(Translate("Wrong user name or password"));
 }

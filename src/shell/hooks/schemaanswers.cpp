@@ -21,8 +21,7 @@ constexpr uint32_t kCubeValuesTimeout = 300000;
 }  // namespace
 
 TCubeValuesTable LoadCubeValuesFromServer(int32_t cubeIdent, const std::string& connection) {
-  TArrayOfConst results;
-  ScopeExit clear([&results] { ClearRPCValues(results); });
+  TRPCResults results;
   if (!RPCExecVarRec(RefServerName, "RPCLoadCube2MemTbl",
                      {TVarRec(cubeIdent), TVarRec(int32_t(2)), TVarRec(connection)}, results, kCubeValuesTimeout)) {
     const std::string reason = EReferentException(RefServerName).Message();

@@ -109,10 +109,8 @@ void SetReportingServerCommand(int32_t ident, const char* name, uint32_t timeOut
 
 // A remote call to the reference server; a failure raises from its last error.
 void CallReferenceServer(const char* function, const TArrayOfConst& args) {
-  TArrayOfConst results;
-  results.resize(1);
+  TRPCResults results;
   const bool ok = RPCExecVarRec(RefServerName, function, args, results, kRemoteCommandTimeout);
-  ClearRPCValues(results);
   if (!ok) throw EReferentException(RefServerName);
 }
 
