@@ -17,6 +17,7 @@
 #include "kernel/netdefer.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
