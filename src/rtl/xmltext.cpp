@@ -27,7 +27,8 @@ void AppendEscaped(std::string& out, std::string_view text, TEscapeMode mode) {
         out += attribute ? "&#10;" : "\n";
         break;
       case '\r':
-        out += attribute ? "&#13;" : "\r";
+        // A reader turns a raw CR into LF, in text as in attributes.
+        out += xml ? "&#13;" : "\r";
         break;
       default:
         if (c >= 0x20 || !xml) out += ch;

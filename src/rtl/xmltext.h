@@ -12,7 +12,8 @@ namespace vq {
 // What the escaped text is written as. All modes escape '&', '<' and '>'.
 enum class TEscapeMode {
   // Character data (also safe inside a double-quoted attribute where line
-  // breaks need not survive): '"' escaped; tab, LF and CR kept as they are.
+  // breaks need not survive): '"' escaped; tab and LF kept as they are, CR
+  // written as a character reference (a reader would read a raw one as LF).
   XmlText,
   // A double-quoted attribute value: '"' escaped; tab, LF and CR written as
   // character references, so the reader's attribute normalisation keeps them.

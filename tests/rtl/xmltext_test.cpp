@@ -15,7 +15,7 @@ TEST(XmlText, EscapesMarkupAndDropsWhatXmlCannotHold) {
       {"plain text", "plain text"},
       {"a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
       {"&amp;", "&amp;amp;"},
-      {"tab\there\r\nline", "tab\there\r\nline"},
+      {"tab\there\r\nline", "tab\there&#13;\nline"},
       {std::string("nul\0bell\x07"
                    "esc\x1b",
                    13),
@@ -48,7 +48,7 @@ TEST(Escaped, EachModeOnTheCharactersThatDiffered) {
       {"\"q\" 'a'", XmlText, "&quot;q&quot; 'a'"},
       {"\"q\" 'a'", XmlAttribute, "&quot;q&quot; 'a'"},
       {"\"q\" 'a'", Html, "\"q\" 'a'"},
-      {"t\tl\nc\r", XmlText, "t\tl\nc\r"},
+      {"t\tl\nc\r", XmlText, "t\tl\nc&#13;"},
       {"t\tl\nc\r", XmlAttribute, "t&#9;l&#10;c&#13;"},
       {"t\tl\nc\r", Html, "t\tl\nc\r"},
       {std::string("n\0b\x07"
