@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <array>
 #include <cassert>
 
 #include "core/system/rpc.h"
@@ -197,16 +196,6 @@ void StoreMapPanelToHallPlan(THallPlan* plan, TMapPanel* panel) {
 
 bool IsSynchronizedProperty(std::string_view name) {
   return name == "ImageIndex" || name == "Text" || name == "FontColor" || name == "TextAlign";
-}
-
-bool IsAltLanguageProperty(std::string_view name) {
-  // "AltPropmt" is how the list has always spelt it; the corrected spelling counts too.
-  static constexpr std::array<std::string_view, 10> kNames{
-      "AltName",   "AltShortName",   "AltComment", "AltPortion",        "AltPropmt",
-      "AltPrompt", "AltDescription", "AltDefName", "SelectorPageAName", "AltStringValue"};
-  for (std::string_view known : kNames)
-    if (known == name) return true;
-  return false;
 }
 
 void InstallPictureHooks() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cashscreen/mappanel.h"
+#include "core/text/charsets.h"
 #include "domain/halls/pictures.h"
 
 namespace vq {
@@ -43,8 +44,8 @@ void SetMapItemTouchZoneColor(TMapItem* item, Tvq7Table* table);
 void FillHallPlanItemFromTable(THallPlanItem* item, Tvq7Table* table);
 // "ImageIndex", "Text", "FontColor", "TextAlign".
 bool IsSynchronizedProperty(std::string_view name);
-// The string properties kept in the alternative data language.
-bool IsAltLanguageProperty(std::string_view name);
+// IsAltLanguageProperty (the string properties kept in the alternative
+// data language) is the national code pages' (core/text/charsets.h).
 
 // Sets the picture hooks to GetPicture and SetGraphicFromPicture (the
 // program's start-up).

@@ -23,6 +23,9 @@ class IForeignWindows {
   virtual void SendClose(uint64_t handle) = 0;
   // Set by the owner: called when the program of an embedded window destroyed it.
   std::function<void(uint64_t handle)> OnDestroyed = [](uint64_t) {};
+  // Set by the owner: called when the user pressed a mouse button inside an
+  // embedded window (the press itself still reaches the window's program).
+  std::function<void(uint64_t handle)> OnMouseActivated = [](uint64_t) {};
 };
 
 // The platform's windows: X11 under the xcb platform, else none.

@@ -77,6 +77,12 @@ TStationGUI::TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeig
   windows_->OnDestroyed = [this](uint64_t handle) {
     if (TfmEmbeddedWindowView* view = FindView(handle)) view->EmbeddedDestroyed();
   };
+  // A click inside an embedded window makes its view the active one, as a
+  // click does in the frame's own windows.
+  windows_->OnMouseActivated = [this](uint64_t handle) {
+    if (TfmEmbeddedWindowView* view = FindView(handle))
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) frame_.MdiArea()->setActiveSubWindow(sub);
+  };
   SetStationGUI(this);
   WindowOwner() = this;
   // The menu may outlive this object (or go first): the opener checks that it still lives.

@@ -56,6 +56,12 @@ class TX11Windows : public IForeignWindows, public QAbstractNativeEventFilter {
         xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr), &std::free);
     const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+    // A press inside activates the view, as a click does in any window of
+    // the frame: its program selects the presses itself, so they come to
+    // this connection through a passive grab, held until each press is
+    // handed on unchanged (replayed).
+    xcb_grab_button(c_, 1, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                    XCB_NONE, XCB_BUTTON_INDEX_ANY, XCB_MOD_MASK_ANY);
     xcb_flush(c_);
     watched_.insert(window);
     return container;
@@ -81,6 +87,15 @@ class TX11Windows : public IForeignWindows, public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) == XCB_BUTTON_PRESS) {
+      const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+      if (watched_.count(press->event) == 0) return false;
+      // The pointer stays frozen until the press goes on to the window's program.
+      xcb_allow_events(c_, XCB_ALLOW_REPLAY_POINTER, press->time);
+      xcb_flush(c_);
+      OnMouseActivated(press->event);
+      return true;
+    }
     if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
     const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
     // Structure and substructure selections both report it: once is enough.

@@ -1122,10 +1122,10 @@ void TNetKernel::SendEvent(std::int32_t eventNo, const TNetBytes& data, const st
     }
   }
   if (targets.empty()) return;
+  // From this thread, as a reply is sent: an idle connection takes the frame
+  // at once, without waking the network thread; a busy one queues it.
   auto frame = std::make_shared<TNetBytes>(EventFrame(TFrameKind::Event, eventNo, &data));
-  asio::post(d_->io, [targets, frame] {
-    for (auto& c : targets) c->Send(frame, true);
-  });
+  for (auto& c : targets) c->Send(frame, true);
 }
 
 void TNetKernel::FireEvent(const std::string& server, std::int32_t eventNo, const TNetBytes& data) {

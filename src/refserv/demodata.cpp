@@ -185,14 +185,46 @@ void BuildModifiers(TDemoBuilder& b) {
   }
 }
 
-// Captions of properties many classes publish whose names read poorly as
-// words; they stand before any band, so they leave the rows' bands alone.
+// The captions and bands of the rows of every class: each row of a dish in a
+// band of its kind, Main data first (the inspector places the bands in the
+// order their first row, by name, comes).
 constexpr const char* kDemoPropertyCaptions =
-    "MainParentIdent=Parent\nGUIDString=GUID\nItemIdent=Ident\nAltName=Alternative name\n"
-    "AltShortName=Alternative short name\nAltComment=Alternative comment\nExtCode=External code\n"
-    "EditRight=Edit right\nOvalisPreset=Preset level\nVisualType_Image=Image\n"
-    "VisualType_BColor=Background colour\nVisualType_TextColor=Text colour\nVisualType_Flags=Display flags\n"
-    "AddLineMode=Adding repeated orders\nRightLvl=Right level\nSortNum=Sort order\n";
+    "[Main=Main data]//What every item has\n"
+    "ActiveHierarchy=Active hierarchy\nAltName=Alternative name\nAltShortName=Alternative short name\n"
+    "ExtCode=External code\nGUIDString=GUID\nItemIdent=Ident\nItemKind=Item kind\nSaleObjectType=Sold as\n"
+    "ShortName=Short name\nOvalisPreset=Preset level\nEditRight=Edit right\nRightLvl=Right level\n"
+    "[Classification=Classification]//Where the item stands among the others\n"
+    "AssignChildsOnServer=Assign children on the server\nCategPath=Category "
+    "path\nMainParentIdent=Parent\nParent\nSortNum=Sort order\n"
+    "HighLevelGroup1=High level group1\nHighLevelGroup2=High level group2\nHighLevelGroup3=High level group3\n"
+    "HighLevelGroup4=High level group4\nRecommendedMenuItems=Recommended dishes\nCLASSIFICATORGROUPS^=Classifications\n"
+    // Shown with a class's own "Prices" group, whose caption it shares.
+    "[Money=Prices]//How the dish is sold\n"
+    "OpenPrice=Open price\nMoneyRoundRule=Money rounding\nTaxDishType=Fiscal group\nComboDiscount=Combo discount\n"
+    "PRICETYPES^=Prices\n"
+    "[Sale=Sale]//When and how the dish is ordered\n"
+    "AddLineMode=Adding repeated orders\nAllowPurchasing=Allow purchasing\nAvailabilitySchedule=Availability\n"
+    "BarCodes=Bar codes\nBarcodesFullInfo=Bar codes with coefficients\nBarCodesText=Bar codes as text\n"
+    "ChangeQntOnce=Quantity changed once\nConfirmQnt=Quantity to confirm\nUseConfirmQnt=Confirm the quantity\n"
+    "DontPack=Do not pack\nFlags=Flags\nGuestsDishRating=Guests' rating\nMinRestQnt=Minimum rest\n"
+    "UseRestControl=Control the rests\nQntDecDigits=Quantity decimals\nSalesTerms_Flag=Sales terms\n"
+    "SalesTerms_StartSale=Sale starts\nSalesTerms_StopSale=Sale stops\nUseStartSale=Use the sale start\n"
+    "UseStopSale=Use the sale stop\nTRADEGROUPS^=Trade groups\nRESTAURANTS^=Restaurants\n"
+    "[Kitchen=Kitchen]//What the kitchen makes\n"
+    "Kurs=Course\nCookMins=Cooking minutes\nInstruct=Instruction\nPortionName=Portion name\n"
+    "AltPortion=Alternative portion name\nPortionWeight=Portion weight\nTaraWeight=Tare weight\n"
+    "DEVICES^=Dosing devices\n"
+    "[Combo=Combo and modifiers]//How the dish joins combos and takes modifiers\n"
+    "ChangeToCombo=Changes to combo\nComboJoinMode=Combo join mode\nComboScheme=Combo scheme\n"
+    "ComboSplitMode=Combo split mode\nModiScheme=Modifier scheme\nModiWeight=Modifier weight\n"
+    "[Tariff=Tariff]//Dishes sold by time\n"
+    "RateType=Rate type\nRoundTime=Time rounding\nTariffRoundRule=Tariff rounding\n"
+    "DefTarifTimeLimit=Default time limit\nIgnoredTarifTime=Free time\nMinimumTarifTime=Minimum time\n"
+    "MaximumTarifTime=Maximum time\nMinTarifAmount=Minimum amount\nMaxTarifAmount=Maximum amount\n"
+    "[Look=Look]//How the item shows on the screens\n"
+    "VisualType_Image=Image\nVisualType_BColor=Background colour\nVisualType_TextColor=Text colour\n"
+    "VisualType_Flags=Display flags\nLargeImagePath=Large image\nMInterface=Screen interface\n"
+    "[Extra=More]\nSourceIdent=Source ident\n";
 
 // What the inspectors show: English and German captions, the object types
 // whose captions a manager edits (dishes, currencies, employees), and the

@@ -16,7 +16,6 @@
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
 #include "core/system/tasks.h"
-#include "domain/olap/extbases.h"
 #include "domain/olap/reportitems.h"
 #include "domain/olap/scheduledreports.h"
 #include "domain/sync/collnotify.h"
@@ -25,6 +24,8 @@
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "localdb/qdb/qdbnotify.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/refloader.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refnotify.h"
@@ -40,6 +41,7 @@
 #include "refserv/refservdatasource.h"
 #include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
+#include "refserv/refservfilekept.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
@@ -53,7 +55,6 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
-#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -61,8 +62,6 @@ namespace {
 
 tErrorDescr eTraceServing{
     .Code = 33, .NoLastError = 1, .Format = "Reference server %s serves %d collections, %d items, from %s"};
-
-tErrorDescr eTraceLoaded{.Code = 33, .NoLastError = 1, .Format = "Collection %s: %d items at version %d from %s"};
 
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainName(const std::string& name) {
@@ -222,7 +221,39 @@ void TRefServApp::Start() {
   // The load order names the classifiers; their leaf collections, which
   // clients ask for one by one, are the server's to load as well.
   LoadRemainingCollections();
-  for (const auto& [name, className] : settings_.Collections) LoadFileCollection(name, className);
+  TKeptHistoryStore history;
+  const std::string historyWal = ItemHistoryStoreFile(settings_.DataFolder) + "-wal";
+  // The store's own commits are not synced (synchronous=NORMAL): before the
+  // log lets rows go, the store's write-ahead file is.
+  auto syncStore = [historyWal] {
+    const int fd = ::open(historyWal.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;  // none: everything is in the database file, synced by its checkpoint
+    ScopeExit close([fd] { ::close(fd); });
+    if (::fdatasync(fd) != 0) throw EWriteError("Cannot sync " + historyWal + ": " + std::strerror(errno));
+  };
+  history.Replayed = [syncStore](const std::vector<std::string>& rows) {
+    const TVQDBIntf& db = TvqdbSQLiteCMN::Class();
+    const std::string alias = TRefsBaseIntf::GetAlias();
+    db.InternalStartTransaction(alias);
+    {
+      ScopeFail rollback([&] { db.InternalRollback(alias); });
+      for (const std::string& r : rows) WriteItemHistory(r);
+      db.InternalCommit(alias);
+    }
+    syncStore();
+  };
+  history.Flush = [syncStore] {
+    if (ItemHistoryBacklog() > 0 && !FlushItemHistory()) return false;
+    syncStore();
+    return true;
+  };
+  files_ = std::make_unique<TFileKeptCollections>(settings_.DataFolder, std::move(history));
+  for (const auto& [name, className] : settings_.Collections) files_->Load(name, className);
+  // Before anything is served: the commits the log holds beyond the files,
+  // with their history rows (the catalogue functions attach the private
+  // store again below, which changes nothing).
+  StartItemHistory(settings_.DataFolder);
+  files_->Recover();
   AllReferencesLoaded = true;
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
@@ -232,11 +263,11 @@ void TRefServApp::Start() {
     info_.Items += c->GetCount();
   }
   SetActiveEventJournal(journal_.get());
-  // A commit to a file-kept collection is on the disk before its answer.
-  ServerCommitKeepHook.Set([this](bool undone) {
-    KeepItemHistory(undone);
-    SaveFiles(!undone);
-  });
+  // A commit to a file-kept collection is on the disk before its answer:
+  // appended to the log inside the commit, synced after it with the commits
+  // that came meanwhile.
+  ServerCommitKeepHook.Set([this](bool undone) { return KeepCommit(undone); });
+  ServerCommitDurableHook.Set([files = files_.get()](uint64_t point) { files->WaitDurable(point); });
   RegisterLoginFunctions(settings_.DataFolder);
   TRefServFuncSettings funcs;
   funcs.MainDataDict = settings_.MainDataDict;
@@ -268,7 +299,6 @@ void TRefServApp::Start() {
   kernel_->SetQuickFunctions({kRPCPing});
   kernel_->SetCallScreen(
       [kernel = kernel_.get()](const TNetScreenedCall& call) { return ScreenRefServCall(*kernel, call); });
-  PublishHTTPPort();
   // The statuses are kept here, so the scheduled reports fire here.
   if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
     reports->AddNotifyProc(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
@@ -289,78 +319,59 @@ void TRefServApp::ScheduledReportsChanged(const TNotifyArgs& args) {
                          [](TTaskParams&) { TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer); });
 }
 
-// The HTTP interface shares the kernel's port, which may be chosen anew at
-// each start: the report-server items that name this server are told it.
-void TRefServApp::PublishHTTPPort() {
-  TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
-  if (servers == nullptr) return;
-  const int32_t port = Port();
-  for (int32_t i = 0; i < servers->GetCount(); ++i) {
-    auto* server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i)));
-    if (server == nullptr || !SameText(server->FNetworkName.Value(), kernel_->StationName()) ||
-        server->FHTTPServPort.Value() == port)
-      continue;
-    server->BeginEdit();
-    ScopeFail cancel([server] {
-      if (server->IsEditing()) server->Cancel();
+uint64_t TRefServApp::KeepCommit(bool undone) {
+  if (undone) {
+    KeepItemHistory(true);
+    // The memory is back as before the commit: so is the log, before the
+    // next commit can build on it. Failures are only logged here.
+    try {
+      const uint64_t point = files_->Keep();
+      files_->WaitDurable(point);
+      return point;
+    } catch (const std::exception& e) {
+      ErrorKernel().OutStringToLog(0, std::string("The undone commit could not be logged: ") + e.what());
+      return 0;
+    }
+  }
+  // A commit with a database transaction keeps its history rows in it.
+  if (TvqdbSQLiteCMN::Class().InternalIsInTransaction(TRefsBaseIntf::GetAlias())) {
+    KeepItemHistory(false);
+    return files_->Keep();
+  }
+  // One of file-kept collections alone: its history rows go into its record
+  // of the log, the one write it waits for, and into the store later with
+  // those of other commits.
+  std::string rows = TakeItemHistory();
+  const uint64_t point = files_->Keep(rows);
+  QueueItemHistory(std::move(rows));
+  // A task of its own stores them, so that no commit waits for it. It needs
+  // nothing of the server object: one planned after the stop only logs.
+  static bool planned = false;
+  if (ItemHistoryBacklog() >= kHistoryBatch && !planned) {
+    planned = true;
+    RunInTrustedTaskNoWait("Store item history", TTaskParams{}, [](TTaskParams&) {
+      planned = false;
+      try {
+        FlushItemHistory();
+      } catch (const std::exception& e) {
+        // The log keeps the rows: the next checkpoint tries again.
+        ErrorKernel().OutStringToLog(0, std::string("Item history could not be stored: ") + e.what());
+      }
     });
-    server->SetHTTPServPort(THTTPPort(port));
-    server->Post();
   }
-}
-
-std::string TRefServApp::FileOf(const std::string& name) const {
-  return (std::filesystem::path(settings_.DataFolder) / (name + ".vqn")).string();
-}
-
-void TRefServApp::LoadFileCollection(const std::string& name, const std::string& className) {
-  TClass itemClass = FindClass(className);
-  if (!itemClass || !itemClass->InheritsFrom(TReferentItem::StaticClass()))
-    throw EConvertError("Collection " + name + ": " + className + " is not a reference item class");
-  if (FindCollectionByName(name, false, false) != nullptr)
-    throw EConvertError("Collection " + name + " of [Collections] is a collection of the domain");
-  auto* collection = new TReferentCollection(itemClass, 16, 16);
-  collection->SetName(name);
-  // The server side of the collection: its events go to the subscribed clients.
-  collection->SetSynchronizer(std::make_unique<TJournaledNetSynchronizer>(collection));
-  const std::string file = FileOf(name);
-  uint32_t version = 0;
-  if (std::filesystem::exists(file)) {
-    // The file: the data version (4 bytes, little-endian), then the
-    // collection in net object form.
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 4) throw EReadError("Data file " + file + " is too short");
-    for (int i = 0; i < 4; ++i) version |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    TBytesStream stream(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
-    collection->LoadFromStream(stream, false);
-    if (collection->GetNameText() != name)
-      throw EReadError("Data file " + file + " holds collection \"" + collection->GetNameText() + "\"");
-  }
-  collection->SetVersion(version);
-  collection->MarkLoaded();
-  fileCollections_.push_back(collection);
-  savedVersions_.push_back(version);
-  ProcessErrorDescr(eTraceLoaded, {TVarRec(name), TVarRec(collection->GetCount()),
-                                   TVarRec(static_cast<int32_t>(version)), TVarRec(file)});
+  return point;
 }
 
 void TRefServApp::SaveFiles(bool changedOnly) {
-  for (std::size_t n = 0; n < fileCollections_.size(); ++n) {
-    TReferentCollection* c = fileCollections_[n];
-    uint32_t version = c->GetVersionValue();
-    if (changedOnly && version == savedVersions_[n]) continue;
-    TBytesStream stream;
-    for (int i = 0; i < 4; ++i) {
-      uint8_t b = static_cast<uint8_t>(version >> (8 * i));
-      stream.WriteBuffer(&b, 1);
-    }
-    WriteObjectToNetStream(c, nullptr, stream, "*");
-    WriteFileDurably(
-        FileOf(c->GetNameText()),
-        std::string_view(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size())),
-        TFileSync::Yes, 0600);
-    savedVersions_[n] = version;
+  if (!files_) return;
+  // A checkpoint that fails loses nothing (the log keeps the commits): it
+  // is logged and tried again, and the server goes on.
+  try {
+    files_->Checkpoint(changedOnly);
+  } catch (const Exception& e) {
+    ErrorKernel().OutStringToLog(0, "The file-kept collections could not be written: " + e.Message());
+  } catch (const std::exception& e) {
+    ErrorKernel().OutStringToLog(0, std::string("The file-kept collections could not be written: ") + e.what());
   }
 }
 
@@ -368,6 +379,7 @@ void TRefServApp::Stop() {
   if (!started_) return;
   started_ = false;
   ServerCommitKeepHook.Reset();
+  ServerCommitDurableHook.Reset();
   if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo)) reports->RemoveNotifyProcsOf(this);
   RemoveScheduledReportEvents();
   ClearLoginSessions();
@@ -387,12 +399,13 @@ void TRefServApp::Stop() {
     if (relay_) relay_->Stop();
   }
   SaveFiles();
-  fileCollections_.clear();
-  savedVersions_.clear();
+  // The collections go below.
+  if (files_) files_->Close();
   StopReferenceServer();
   ResetReferenceLoader();
   SetActiveEventJournal(nullptr);
   journal_.reset();
+  files_.reset();
   if (dbsync_) {
     dbsync_->Stop();
     dbsync_->CloseLocalStore();

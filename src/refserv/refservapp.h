@@ -2,7 +2,8 @@
 // the reference-manager server, creates every reference collection of the
 // domain as the server's own and serves them from its SQLite references
 // database, where each commit is written at once; stops on request. Further
-// collections the ini names are kept as net-stream files.
+// collections the ini names are kept as net-stream files, their commits in
+// the commit log until a checkpoint writes the files (refservfilekept.h).
 #pragma once
 
 #include <memory>
@@ -11,8 +12,8 @@
 
 namespace vq {
 
+class TFileKeptCollections;
 class TNetKernel;
-class TReferentCollection;
 class TRefServDatabase;
 class TRefServDBSync;
 class TRefServRelay;
@@ -74,9 +75,11 @@ class TRefServApp {
   int Port() const;
   const TRefServAppSettings& Settings() const { return settings_; }
   const TRefServLoadInfo& LoadInfo() const { return info_; }
-  // Writes every file-kept collection (a temporary file renamed over the
-  // old one); with changedOnly only those whose version moved since they
-  // were loaded or last written.
+  // A checkpoint of the file-kept collections: writes each (a temporary file
+  // renamed over the old one) and drops the commit log the files now hold;
+  // with changedOnly only those that changed since their files were written.
+  // Commits do not wait for it: theirs are durable in the log already, which
+  // keeps them when the checkpoint fails (logged, not raised).
   void SaveFiles(bool changedOnly = false);
   // Saves the file-kept collections, stops the server and the station and
   // closes the database.
@@ -84,9 +87,10 @@ class TRefServApp {
 
  private:
   void HoldDataFolder();
-  void PublishHTTPPort();
-  void LoadFileCollection(const std::string& name, const std::string& className);
-  std::string FileOf(const std::string& name) const;
+  // What a commit keeps besides its database transaction: the history rows
+  // and the file-kept collections' record, in one SQLite transaction with
+  // the log's append; answers the point its answer waits for.
+  uint64_t KeepCommit(bool undone);
   // A change of the scheduled reports re-registers their events.
   void ScheduledReportsChanged(const TNotifyArgs& args);
 
@@ -98,10 +102,11 @@ class TRefServApp {
   std::unique_ptr<TRefServDBSync> dbsync_;
   std::unique_ptr<TRefServRelay> relay_;
   std::unique_ptr<TServerEventJournal> journal_;
-  std::vector<TReferentCollection*> fileCollections_;
-  std::vector<uint32_t> savedVersions_;
+  std::unique_ptr<TFileKeptCollections> files_;
   bool started_ = false;
   int folderLock_ = -1;
+  // History rows of this many commits go into the store together.
+  static constexpr std::size_t kHistoryBatch = 256;
 };
 
 // The lock file of a data folder, held by the server that serves it; it

@@ -11,6 +11,8 @@
 #include "domain/olap/extbases.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/employees.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/serverfuncs.h"
@@ -33,6 +35,8 @@ tErrorDescr eCopySameType{
 namespace {
 
 constexpr const char* kCopyValuesFromInto = "copyValuesFromInto";
+// The privilege of the reference-book menu's "Save References".
+constexpr std::int32_t kSaveReferencesPrivilege = 75;
 
 // Stores a changed price and tells the subscribed stations, as every
 // server-side write does.
@@ -126,6 +130,20 @@ void RegisterCustPropFunctions() {
       SetEmployeeSid(GetConstArgInt(args, 1, 0), GetConstArgStr(args, 3, ""));
       results.emplace_back(true);
       return;
+    }
+    if (GetConstArgInt(args, 0, 0) == kReportServersRefNo) {
+      // The references are written at every commit; saving them folds the
+      // database's journal into its file, so the file alone holds them all.
+      if (operation == "SaveReferences") {
+        CheckSessionPrivilege(kSaveReferencesPrivilege);
+        TvqdbSQLiteCMN::Class().executeCommand(TRefsBaseIntf::GetAlias(), "PRAGMA wal_checkpoint(TRUNCATE)", {});
+        results.emplace_back(true);
+        return;
+      }
+      // Said as it is: this server gathers nothing from cash servers.
+      if (operation == "CollectMidData")
+        ProcessErrorDescr(eNotAvailable,
+                          {TVarRec(operation), TVarRec(std::string("cash servers to collect data from"))});
     }
     // A cube built again by this report server now.
     if (operation == "recalcuateCube" && GetConstArgInt(args, 0, 0) == kOlapCubesRefNo) {

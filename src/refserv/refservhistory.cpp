@@ -1,6 +1,7 @@
 #include "refserv/refservhistory.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include "core/system/rpc.h"
 #include "core/values/longset.h"
 #include "core/values/varrecut.h"
+#include "domain/menu/itemprops.h"
+#include "domain/menu/prices.h"
 #include "domain/meta/classinfos.h"
 #include "domain/staff/employees.h"
 #include "localdb/base/dataset.h"
@@ -27,6 +30,7 @@
 #include "refs/sync/transactions.h"
 #include "refserv/refservlogin.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -102,29 +106,145 @@ struct TPendingChange {
   int32_t RefNo, Mode, User;
   double When;
   std::vector<TPendingEntry> Entries;
+  // The item whose history it is, when not the action's own.
+  int32_t Ident = -1;
 };
+// The item a change is kept in the history of.
+int32_t HistoryIdent(const TPendingChange& change) {
+  return change.Ident >= 0 ? change.Ident : change.Action->ItemIdent;
+}
+
 std::vector<TPendingChange>& Pending() {
   static std::vector<TPendingChange> pending;
   return pending;
 }
 
-void WritePending() {
-  for (const TPendingChange& change : Pending()) {
-    HistoryDb().executeCommand(HistoryAlias(),
-                               "INSERT INTO [PRIV].[ITEMHISTORY] ([REFNO], [IDENT], [MODE], [USERID], [WHENV]) VALUES "
-                               "(:R, :I, :M, :U, :W)",
-                               {TVarRec(change.RefNo), TVarRec(change.Action->ItemIdent), TVarRec(change.Mode),
-                                TVarRec(change.User), TVarRec(change.When)});
-    auto rows = HistoryDb().executeQuery(HistoryAlias(), "SELECT last_insert_rowid()", {});
+// The number the next history row is stored under. Rows are numbered here,
+// not by the store, so that rows written to the store later (see
+// TakeItemHistory) keep the number they were given at their commit.
+int64_t& NextHistoryNumber() {
+  static int64_t next = 0;  // 0: not read from the store yet
+  return next;
+}
+
+int64_t TakeHistoryNumber() {
+  int64_t& next = NextHistoryNumber();
+  if (next == 0) {
+    auto rows = HistoryDb().executeQuery(HistoryAlias(), "SELECT MAX([ID]) FROM [PRIV].[ITEMHISTORY]", {});
     rows->First();
-    const int64_t history = rows->Fields(0).AsLargeInt();
-    for (const TPendingEntry& e : change.Entries)
-      HistoryDb().executeCommand(HistoryAlias(),
-                                 "INSERT INTO [PRIV].[ITEMHISTORYENTRIES] ([HISTID], [NO], [KIND], [PROP], [VALUE1], "
-                                 "[VALUE2]) VALUES (:H, :N, :K, :P, :A, :B)",
-                                 {TVarRec(static_cast<long long>(history)), TVarRec(e.Number), TVarRec(e.Kind),
-                                  TVarRec(e.Prop), TVarRec(BytesToHex(e.Value1)), TVarRec(BytesToHex(e.Value2))});
+    next = (rows->Eof() || rows->Fields(0).IsNull() ? 0 : rows->Fields(0).AsLargeInt()) + 1;
   }
+  return next++;
+}
+
+// A row of the history as it goes into the store.
+struct THistoryRow {
+  int64_t Number;
+  int32_t RefNo, Ident, Mode, User;
+  double When;
+  const std::vector<TPendingEntry>* Entries;
+};
+
+// Writes a row; with again, a row the store holds already stays as it is.
+void StoreHistoryRow(const THistoryRow& row, bool again) {
+  const TdbParam head[] = {TdbParam::Int64(row.Number), TdbParam::Integer(row.RefNo), TdbParam::Integer(row.Ident),
+                           TdbParam::Integer(row.Mode), TdbParam::Integer(row.User),  TdbParam::Double(row.When)};
+  HistoryDb().executeBoundCommand(HistoryAlias(),
+                                  "INSERT INTO [PRIV].[ITEMHISTORY] ([ID], [REFNO], [IDENT], [MODE], [USERID], "
+                                  "[WHENV]) VALUES (?, ?, ?, ?, ?, ?)",
+                                  head, again);
+  for (const TPendingEntry& e : *row.Entries) {
+    const std::string value1 = BytesToHex(e.Value1), value2 = BytesToHex(e.Value2);
+    const TdbParam entry[] = {TdbParam::Int64(row.Number), TdbParam::Integer(e.Number), TdbParam::Integer(e.Kind),
+                              TdbParam::Text(e.Prop),      TdbParam::Text(value1),      TdbParam::Text(value2)};
+    HistoryDb().executeBoundCommand(HistoryAlias(),
+                                    "INSERT INTO [PRIV].[ITEMHISTORYENTRIES] ([HISTID], [NO], [KIND], [PROP], "
+                                    "[VALUE1], [VALUE2]) VALUES (?, ?, ?, ?, ?, ?)",
+                                    entry, again);
+  }
+}
+
+// The rows taken for the commit log that the store does not hold yet, in
+// the form TakeItemHistory gives them.
+std::vector<std::string>& HistoryBacklog() {
+  static std::vector<std::string> backlog;
+  return backlog;
+}
+
+void PutHistoryU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void PutHistoryU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void PutHistoryText(std::string& out, const std::string& text) {
+  PutHistoryU32(out, static_cast<uint32_t>(text.size()));
+  out += text;
+}
+
+class THistoryReader {
+ public:
+  explicit THistoryReader(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t U64() { return Number(8); }
+  uint32_t U32() { return static_cast<uint32_t>(Number(4)); }
+  std::string Text() {
+    const uint32_t n = U32();
+    if (bytes_.size() - at_ < n) throw EReadError("History rows end too early");
+    std::string text(bytes_.substr(at_, n));
+    at_ += n;
+    return text;
+  }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  uint64_t Number(std::size_t size) {
+    if (bytes_.size() - at_ < size) throw EReadError("History rows end too early");
+    uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i) v |= uint64_t(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
+    at_ += size;
+    return v;
+  }
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// Writes rows in the form TakeItemHistory gives.
+void StoreHistoryRows(std::string_view rows, bool again) {
+  THistoryReader r(rows);
+  std::vector<TPendingEntry> entries;
+  while (!r.AtEnd()) {
+    THistoryRow row{};
+    row.Number = static_cast<int64_t>(r.U64());
+    row.RefNo = static_cast<int32_t>(r.U32());
+    row.Ident = static_cast<int32_t>(r.U32());
+    row.Mode = static_cast<int32_t>(r.U32());
+    row.User = static_cast<int32_t>(r.U32());
+    const uint64_t when = r.U64();
+    std::memcpy(&row.When, &when, sizeof when);
+    entries.clear();
+    for (uint32_t n = r.U32(); n > 0; --n) {
+      TPendingEntry e;
+      e.Number = static_cast<int32_t>(r.U32());
+      e.Kind = static_cast<int32_t>(r.U32());
+      e.Prop = r.Text();
+      e.Value1 = r.Text();
+      e.Value2 = r.Text();
+      entries.push_back(std::move(e));
+    }
+    row.Entries = &entries;
+    StoreHistoryRow(row, again);
+    int64_t& next = NextHistoryNumber();
+    if (next != 0 && row.Number >= next) next = row.Number + 1;
+  }
+}
+
+void WritePending() {
+  for (const TPendingChange& change : Pending())
+    StoreHistoryRow({TakeHistoryNumber(), change.RefNo, HistoryIdent(change), change.Mode, change.User, change.When,
+                     &change.Entries},
+                    false);
   Pending().clear();
 }
 
@@ -209,6 +329,25 @@ void RecordOrderChange(TReferentCollection* c, TActionItem* action, const TOrder
   if (!change.Entries.empty()) Pending().push_back(std::move(change));
 }
 
+// A price is a property of its object (a dish's "Main prices" row): its
+// change shows in the object's history as a change of that property, the
+// old and the new value as money.
+void RecordPriceChange(TActionItem* action, TReferentItem* item, TObject* before, int32_t user, double when) {
+  auto* price = ObjectAs<TCommonPriceValue>(item);
+  if (price == nullptr) return;
+  const int32_t owner = PriceSpeciesRefNo(price->FSpecies);
+  if (owner == 0 || price->FObjectID.Value() == 0) return;
+  auto* was = ObjectAs<TCommonPriceValue>(before);
+  if (was != nullptr && was->FValue == price->FValue) return;
+  TLogValue old, now;
+  if (was != nullptr) old.SetInt64(was->FValue.Value());
+  now.SetInt64(price->FValue.Value());
+  TPendingChange change{action, owner, nUpdated, user, when, {}, price->FObjectID.Value()};
+  change.Entries.push_back(
+      {1, lptComp, PricePropertyName(price->FSpecies, price->FPriceType.Value()), old.FValue, now.FValue});
+  Pending().push_back(std::move(change));
+}
+
 // A role written by a served call gets no privilege its user does not
 // hold: every privilege the write would add is checked, and one missing
 // refuses the whole commit before anything is applied.
@@ -289,6 +428,7 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
           if (!NetStringToObject(*before, action->RollbackImage())) before.reset();
           if (before != nullptr && image != nullptr) image->SetFlag(TReferentItem::rfLoading, false);
         }
+        if (c->GetRefNo() == kPricesRefNo) RecordPriceChange(action, item, before.get(), user, when);
         THistoryEntries entries;
         DiffLoggedProperties(item, before.get(), item, entries);
         for (int32_t i = 0; i < entries.GetCount(); ++i) {
@@ -326,6 +466,8 @@ void GetItemHistory(const TArrayOfConst& args, TArrayOfConst& results) {
   if (c == nullptr) ProcessErrorDescr(eHistoryNoCollection, {TVarRec(refNo)});
   if (!SessionUserHasPrivilege(c->GetViewRight()))
     ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetCollectionName())});
+  // The rows the commit log holds still go into the store first.
+  FlushItemHistory();
   TItemHistory history;
   auto rows =
       HistoryDb().executeQuery(HistoryAlias(),
@@ -390,7 +532,60 @@ void KeepItemHistory(bool undone) {
     WritePending();
 }
 
+std::string TakeItemHistory() {
+  std::string rows;
+  for (const TPendingChange& change : Pending()) {
+    PutHistoryU64(rows, static_cast<uint64_t>(TakeHistoryNumber()));
+    PutHistoryU32(rows, static_cast<uint32_t>(change.RefNo));
+    PutHistoryU32(rows, static_cast<uint32_t>(HistoryIdent(change)));
+    PutHistoryU32(rows, static_cast<uint32_t>(change.Mode));
+    PutHistoryU32(rows, static_cast<uint32_t>(change.User));
+    uint64_t when;
+    std::memcpy(&when, &change.When, sizeof when);
+    PutHistoryU64(rows, when);
+    PutHistoryU32(rows, static_cast<uint32_t>(change.Entries.size()));
+    for (const TPendingEntry& e : change.Entries) {
+      PutHistoryU32(rows, static_cast<uint32_t>(e.Number));
+      PutHistoryU32(rows, static_cast<uint32_t>(e.Kind));
+      PutHistoryText(rows, e.Prop);
+      PutHistoryText(rows, e.Value1);
+      PutHistoryText(rows, e.Value2);
+    }
+  }
+  Pending().clear();
+  return rows;
+}
+
+void QueueItemHistory(std::string rows) {
+  if (!rows.empty()) HistoryBacklog().push_back(std::move(rows));
+}
+
+bool FlushItemHistory() {
+  const TVQDBIntf& db = HistoryDb();
+  const std::string alias = HistoryAlias();
+  // Inside another's transaction the rows would share its fate: later.
+  if (HistoryBacklog().empty() || db.InternalIsInTransaction(alias)) return false;
+  db.InternalStartTransaction(alias);
+  {
+    ScopeFail rollback([&] { db.InternalRollback(alias); });
+    for (const std::string& rows : HistoryBacklog()) StoreHistoryRows(rows, true);
+    db.InternalCommit(alias);
+  }
+  HistoryBacklog().clear();
+  return true;
+}
+
+std::size_t ItemHistoryBacklog() { return HistoryBacklog().size(); }
+
+void WriteItemHistory(std::string_view rows) { StoreHistoryRows(rows, true); }
+
+std::string ItemHistoryStoreFile(const std::string& dataFolder) {
+  return (std::filesystem::path(dataFolder) / kPrivateDatabaseName).string();
+}
+
 void StartItemHistory(const std::string& dataFolder) {
+  NextHistoryNumber() = 0;
+  HistoryBacklog().clear();
   const std::string file = (std::filesystem::path(dataFolder) / kPrivateDatabaseName).string();
   auto attached = HistoryDb().executeQuery(HistoryAlias(), "PRAGMA database_list", {});
   bool present = false;

@@ -16,8 +16,10 @@
 // identifiers of their system accounts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -40,6 +42,28 @@ void StartItemHistory(const std::string& dataFolder);
 // commit's history rows go into its transaction; after a refused commit was
 // undone (true) they are dropped.
 void KeepItemHistory(bool undone);
+
+// The history rows of a commit without a database transaction of its own
+// (of the file-kept collections only) go into the server's commit log with
+// the commit's record instead, and into the store later, in one transaction
+// for many commits. Each row keeps the number it is given here, so that
+// storing it again (a log replayed after a crash) changes nothing.
+
+// The running commit's rows, taken for the log; empty when it has none.
+std::string TakeItemHistory();
+// Rows the log now holds, queued for the store.
+void QueueItemHistory(std::string rows);
+// The queued rows into the store, in a transaction of their own; false when
+// none were queued or a transaction is open (they wait then). A failure
+// raises and keeps them queued.
+bool FlushItemHistory();
+// How many commits' rows are queued.
+std::size_t ItemHistoryBacklog();
+// Rows from the log into the store, inside the caller's transaction; rows it
+// holds already stay as they are.
+void WriteItemHistory(std::string_view rows);
+// The file of the private store in dataFolder.
+std::string ItemHistoryStoreFile(const std::string& dataFolder);
 
 // The entries a change of item from before to after records: one per
 // logged property whose value differs, in published order, numbered from 1.

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -68,7 +69,14 @@ TfmLoginEdit::TfmLoginEdit(TLoginEditModel& model, QWidget* parent) : TvqUnicode
     model_.CodeChanged(t.toStdString(), true);
     Refresh();
   });
-  connect(pass2_, &QLineEdit::returnPressed, this, [this] { RunOk(); });
+  // The fields in the order they stand: the code (the current password when
+  // users change their own) above the new password's two edits.
+  setTabOrder(code_, pass1_);
+  setTabOrder(pass1_, pass2_);
+  setTabOrder(pass2_, ok_);
+  setTabOrder(ok_, cancel);
+  for (QWidget* edit : {static_cast<QWidget*>(code_), static_cast<QWidget*>(pass1_), static_cast<QWidget*>(pass2_)})
+    edit->installEventFilter(this);
   connect(ok_, &QPushButton::clicked, this, [this] { RunOk(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -93,6 +101,25 @@ void TfmLoginEdit::showEvent(QShowEvent* event) {
   if (model_.Mode == 1 && code_->isEnabled()) code_->setFocus();
   adjustSize();
   TvqUnicodeForm::showEvent(event);
+}
+
+bool TfmLoginEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return TvqUnicodeForm::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (enter && watched == pass2_) {
+    RunOk();
+    return true;
+  }
+  if (enter || key == Qt::Key_Down) {
+    focusNextChild();
+    return true;
+  }
+  if (key == Qt::Key_Up) {
+    focusPreviousChild();
+    return true;
+  }
+  return TvqUnicodeForm::eventFilter(watched, event);
 }
 
 void TfmLoginEdit::Refresh() {

@@ -24,6 +24,9 @@ class TfmLoginEdit : public TvqUnicodeForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Enter and Down move to the next field, Up to the one before; Enter in
+  // the confirmation runs OK.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Refresh();

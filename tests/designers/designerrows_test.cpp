@@ -365,7 +365,8 @@ TEST_F(DesignerRows, RowsShowCountsAndTheEmptyColourByName) {
   TvqInspectorRow* text = rows.Model().FindRow("VisualType_TextColor");
   ASSERT_NE(text, nullptr);
   ASSERT_TRUE(rows.Model().CommitValue(text, "255"));
-  EXPECT_EQ(RowText(rows, "VisualType_TextColor"), "255");
+  // A standard colour reads by its name in the colour list.
+  EXPECT_EQ(RowText(rows, "VisualType_TextColor"), "Red");
   ASSERT_TRUE(rows.Model().CommitValue(text, "Empty Color"));
   EXPECT_EQ(std::int32_t(plan->GetTextColor()), kEmptyColour);
   EXPECT_EQ(RowText(rows, "VisualType_TextColor"), "Empty Color");

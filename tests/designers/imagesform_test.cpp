@@ -300,6 +300,30 @@ TEST_F(PictureLibrary, TheNotifierForgetsADestroyedCollectionAndHearsTheNextOne)
   EXPECT_EQ(TImagesNotifier::Instance().Collection(), pictures);
 }
 
+// A logout frees the collections without a word to their listeners; after
+// the next login the notifier listens to the new picture collection, not
+// to the freed one (whose address the new one may even take).
+TEST_F(PictureLibrary, AfterANewLoginTheNotifierHearsTheNewCollection) {
+  window_.reset();
+  ASSERT_TRUE(TImagesNotifier::Exists());
+  chain_.Stop();
+  TDemoLogin again;
+  ASSERT_NO_FATAL_FAILURE(again.Start(VQ7REFSERV_PATH));
+  window_.reset(dynamic_cast<TfmImages*>(FindImagesFormClass("TfmImages")->Create()));
+  window_->AfterConstruction();
+  window_->FormShow();
+  TReferentCollection* pictures = CollectionByRefNo(kImageNodesRefNo);
+  EXPECT_EQ(TImagesNotifier::Instance().Collection(), pictures);
+  int redraws = 0;
+  window_->OnViewChanged = [&] { ++redraws; };
+  TReferentItem* any = pictures->Item(0);
+  ASSERT_NE(any, nullptr);
+  pictures->NotifyAfter(any->GetIdent(), any, 0, nullptr, 1, nUpdated);
+  EXPECT_EQ(redraws, 1);
+  window_.reset();
+  TImagesNotifier::Free();
+}
+
 TEST_F(PictureLibrary, PasteImageChoosesAPictureOfTheLibrary) {
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"tea.bmp", "soup.bmp"}), 0));
   ASSERT_TRUE(window_->sendModified(false));

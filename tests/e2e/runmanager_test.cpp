@@ -26,6 +26,8 @@ namespace {
 constexpr const char* kDishes = "10";
 // The demo's only price type is "Main prices" (ident 1).
 constexpr const char* kMainPrice = "PRICETYPES^1";
+// The report servers; the demo's item 1 is the reference server itself.
+constexpr const char* kReportServers = "152";
 
 class RunScriptManager : public DemoDataSuite {
  protected:
@@ -102,17 +104,40 @@ class RunScriptManager : public DemoDataSuite {
   std::unique_ptr<TChildProcess> run_;
 };
 
-// The station's web interface tells where the server's HTTP interface
-// answers: the port the server listens on this run, not a constant of the
-// demo's report-server item.
-TEST_F(RunScriptManager, TheServerInterfaceInfoAnswersThePortTheServerListensOn) {
+// The station's web interface tells where the reference server's HTTP
+// interface is: the HTTP port its report-server item names (a setting the
+// managers edit), not the port the server's stations connect to; the address
+// is the one the station reached the server at.
+TEST_F(RunScriptManager, TheServerInterfaceInfoAnswersThePortOfTheServersItem) {
   const std::string started = run_->Ask("http");
   ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
-  int status = -1;
-  const std::string xml = CurlStation(std::stoi(started.substr(3)), "/vq7api/v1/HTTPSServIntfInfo.xml", status);
-  EXPECT_EQ(status, 0);
-  EXPECT_NE(xml.find("Port=\"" + port_ + "\""), std::string::npos) << port_ << "\n" << xml;
-  EXPECT_NE(xml.find("IP=\"127.0.0.1\""), std::string::npos) << xml;
+  const int http = std::stoi(started.substr(3));
+  auto answered = [http](const std::string& attribute) {
+    int status = -1;
+    const std::string xml = CurlStation(http, "/vq7api/v1/HTTPSServIntfInfo.xml", status);
+    const auto at = xml.find(" " + attribute + "=\"");
+    if (status != 0 || at == std::string::npos) return "(" + xml + ")";
+    const auto from = at + attribute.size() + 3;
+    return xml.substr(from, xml.find('"', from) - from);
+  };
+  // The demo's item of the server keeps the HTTP service's default port.
+  EXPECT_EQ(answered("Port"), "80");
+  EXPECT_EQ(answered("IP"), "127.0.0.1");
+  // Another manager sets the item's port; the station answers it once the
+  // change reached it.
+  auto other = Manager("A");
+  ASSERT_EQ(other->Ask(std::string("open ") + kReportServers).rfind("OK ", 0), 0u);
+  ASSERT_EQ(other->Ask("select 1"), "OK");
+  ASSERT_EQ(other->Ask("type HTTPServPort 8443"), "OK") << other->Ask("asked");
+  ASSERT_EQ(other->Ask("save"), "OK");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string port = answered("Port");
+  while (port != "8443" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    port = answered("Port");
+  }
+  EXPECT_EQ(port, "8443");
+  EXPECT_NE(port, port_) << "the port the stations connect to";
 }
 
 TEST_F(RunScriptManager, SavesAPriceANewDishAndADeleteUnderDbSync) {

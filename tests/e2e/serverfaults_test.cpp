@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -537,6 +538,52 @@ TEST_F(ServerFaults, AFileKeptCommitSurvivesAKillRightAfterItsAnswer) {
   const std::string loaded = c->Ask("load NOTES");
   EXPECT_EQ(loaded.substr(loaded.rfind(' ')), " 1") << loaded;
   EXPECT_EQ(c->Ask("print NOTES 5"), "OK Memo");
+}
+
+// Commits to a file-kept collection are kept in the commit log until a
+// checkpoint writes the collection's file: a kill between the two loses none
+// of them, nor does the torn record of a write the kill cut short, whether
+// the log follows a checkpoint (the files the last stop wrote) or not.
+TEST_F(ServerFaults, FileKeptCommitsBetweenTheLogAndTheCheckpointSurviveAKillAndATornTail) {
+  const std::string kept = "[Collections]\nNOTES=TNamedItem\n";
+  RestartServer(kept);
+  const auto commit = [this](const std::vector<std::string>& commands) {
+    auto a = StartStation("A");
+    ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+    ASSERT_TRUE(StartsWith(a->Ask("load NOTES"), "OK "));
+    for (const std::string& command : commands) ASSERT_EQ(a->Ask(command), "OK") << command;
+  };
+  // Half a record behind the last whole one, as a write the kill interrupted leaves it.
+  const auto tearTail = [this] {
+    std::vector<std::filesystem::path> segments;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.File("data")))
+      if (entry.path().filename().string().rfind("commits.", 0) == 0) segments.push_back(entry.path());
+    ASSERT_FALSE(segments.empty()) << "no commit log in the data folder";
+    std::sort(segments.begin(), segments.end());
+    std::ofstream(segments.back(), std::ios::binary | std::ios::app) << std::string("\x30\0\0\0\x01\x02", 6);
+  };
+  const auto expect = [this](const std::vector<std::pair<int, std::string>>& names) {
+    auto c = StartStation("C");
+    ASSERT_TRUE(StartsWith(c->Ask(AdminLogin()), "OK 1 "));
+    const std::string loaded = c->Ask("load NOTES");
+    EXPECT_EQ(loaded.substr(loaded.rfind(' ')), " " + std::to_string(names.size())) << loaded;
+    for (const auto& [ident, name] : names)
+      EXPECT_EQ(c->Ask("print NOTES " + std::to_string(ident)), "OK " + name) << ident;
+  };
+  commit({"new NOTES 5 TNamedItem Memo", "new NOTES 6 TNamedItem Other", "edit NOTES 5 Changed"});
+  server_->Signal(SIGKILL);
+  server_->Wait();
+  tearTail();
+  StartServer(kept);
+  expect({{5, "Changed"}, {6, "Other"}});
+  // The start wrote what the log held into the file; a stop writes it too.
+  RestartServer(kept);
+  commit({"edit NOTES 6 Again", "new NOTES 7 TNamedItem Third"});
+  server_->Signal(SIGKILL);
+  server_->Wait();
+  tearTail();
+  StartServer(kept);
+  expect({{5, "Changed"}, {6, "Again"}, {7, "Third"}});
 }
 
 }  // namespace

@@ -166,5 +166,26 @@ TEST_F(X11Embedding, TheMenuEndpointAnswersOnlyThePluginsCredentials) {
   }
 }
 
+// A click inside an embedded window makes its view the active one, and the
+// click itself still reaches the window's program.
+TEST_F(X11Embedding, AClickInsideAnEmbeddedWindowActivatesItsView) {
+  std::string a, b;
+  auto windowA = NewWindow(a);
+  auto windowB = NewWindow(b);
+  EXPECT_EQ(OpenWindows({a}), a + ":ok:;");
+  EXPECT_EQ(OpenWindows({b}), b + ":ok:;");
+  EXPECT_EQ(ViewsBecome(2), "VIEWS 2");
+  ASSERT_EQ(host_->Ask("active"), "ACTIVE Plug-in " + b);
+  // Near the corner that the later view, placed below and right of it, leaves free.
+  ASSERT_EQ(windowA->Ask("click 4 4"), "CLICKED");
+  EXPECT_EQ(windowA->ReadLine(), "PRESS 1");
+  std::string active;
+  for (int i = 0; i < 100 && (active = host_->Ask("active")) != "ACTIVE Plug-in " + a; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(active, "ACTIVE Plug-in " + a);
+  EXPECT_EQ(windowA->Ask("quit"), "DELETES 0");
+  EXPECT_EQ(windowB->Ask("quit"), "DELETES 0");
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -58,6 +58,9 @@ class EditorAnswersTest : public test::KernelFixture {
  protected:
   EditorAnswersTest() {
     StartBaseReferenceManager(false, "STATION1");
+    // The link check asks its switch once per process: a link row listed by
+    // an earlier test must not have answered it already.
+    ResetLinkPropCallBack();
     RefCollectionNames()[kClassInfosRefNo] = "CLASSINFOS";
     infos_ = new TClassInfos;
     infos_->SetName("CLASSINFOS");

@@ -236,10 +236,10 @@ TEST(ManagerTables, ErrorCodesNameTheirPropertyAndAltLanguageNamesFollowTheSwitc
   EXPECT_EQ(ErrorCodePropertyName(559), "NetName");
   EXPECT_EQ(ErrorCodePropertyName(575), "FactSrcFact");
   EXPECT_EQ(ErrorCodePropertyName(500), "");
-  EXPECT_TRUE(IsAltLanguageProperty("altname", false));
-  EXPECT_FALSE(IsAltLanguageProperty("Comment", true));
-  EXPECT_TRUE(IsAltLanguageProperty("Comment2", true));
-  EXPECT_FALSE(IsAltLanguageProperty("Comment2", false));
+  EXPECT_TRUE(IsEditedInAltLanguage("altname", false));
+  EXPECT_FALSE(IsEditedInAltLanguage("Comment", true));
+  EXPECT_TRUE(IsEditedInAltLanguage("Comment2", true));
+  EXPECT_FALSE(IsEditedInAltLanguage("Comment2", false));
 }
 
 }  // namespace

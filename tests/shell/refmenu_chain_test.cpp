@@ -382,7 +382,7 @@ TEST_F(RefMenuChain, TheDemoReportsFillTheReportsMenuAfterLogin) {
   EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
 }
 
-TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
+TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsReachTheServer) {
   QMenu* money = menu_->Menu("sbMoney");
   ASSERT_NE(money, nullptr);
   EXPECT_TRUE(frame_->menuBar()->actions().contains(money->menuAction()));
@@ -413,9 +413,19 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
       EXPECT_NE(std::string(e.what()).size(), 0u) << name;
     }
   }
-  // The server commands are enabled and reach the server, which answers
-  // why it cannot serve them.
-  for (const char* name : {"bbSaveReferences", "bbCollectMidData", "bbDebugOn", "bbDebugOff", "bbRecalcCubes"}) {
+  // The server commands are enabled and reach the server: it saves its
+  // references, and says why it cannot serve the others (no reporting
+  // database here to recalculate cubes in, no cash servers to collect from,
+  // no debug switch).
+  ASSERT_NE(menu_->Action("bbSaveReferences"), nullptr);
+  EXPECT_TRUE(menu_->Action("bbSaveReferences")->isEnabled());
+  EXPECT_NO_THROW(menu_->Trigger(*TRefMenuModel::Find("bbSaveReferences")));
+  const std::pair<const char*, const char*> refused[] = {
+      {"bbRecalcCubes", "RefRecalcCubes is not available on this reference server: it has no reporting database"},
+      {"bbCollectMidData", "CollectMidData is not available on this reference server: it has no cash servers"},
+      {"bbDebugOn", "TurnDebugOn is not available"},
+      {"bbDebugOff", "TurnDebugOff is not available"}};
+  for (const auto& [name, why] : refused) {
     SCOPED_TRACE(name);
     ASSERT_NE(menu_->Action(name), nullptr);
     EXPECT_TRUE(menu_->Action(name)->isEnabled());
@@ -423,7 +433,7 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
       menu_->Trigger(*TRefMenuModel::Find(name));
       ADD_FAILURE() << "not refused";
     } catch (const Exception& e) {
-      EXPECT_FALSE(e.Message().empty());
+      EXPECT_NE(e.Message().find(why), std::string::npos) << e.Message();
     }
   }
 }
@@ -914,6 +924,40 @@ TEST_F(RefMenuChain, InspectorSettingsKeepsItsColumnWidths) {
   TfmSettings again;
   again.show();
   EXPECT_EQ(again.View()->TextTree()->header()->sectionSize(1), 222);
+}
+
+// Opened from its menu entry, the window stands in an editor window of the
+// main frame: the place the user gave that window is where it opens again.
+TEST_F(RefMenuChain, InspectorSettingsOpensWhereItWasLeft) {
+  TTempFolder folder{"vq_inspsettings_place"};
+  const std::string saved = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit back([&] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(saved);
+  });
+  auto open = [this]() -> QMdiSubWindow* {
+    menu_->Trigger(*EntryOf("TfmSettings"));
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+      if (qobject_cast<TfmSettings*>(sub->widget()) != nullptr) return sub;
+    return nullptr;
+  };
+  QMdiSubWindow* first = open();
+  ASSERT_NE(first, nullptr);
+  const QRect placed(37, 23, 512, 344);
+  first->setGeometry(placed);
+  first->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
+  FlushSharedIniImage();
+  std::ifstream ini(folder.File("user.ini"));
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("{NormPos}=\"37,23,549,367\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("ColumnWidths=\"\""), std::string::npos) << text;
+  QMdiSubWindow* again = open();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->geometry(), placed);
+  frame_->MdiArea()->closeAllSubWindows();
 }
 
 }  // namespace

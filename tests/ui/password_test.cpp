@@ -127,6 +127,7 @@ TEST_F(PasswordTest, PolicyWithoutTheWeigherNeverAcceptsAndAFailedCommitKeepsThe
 #include <QPushButton>
 #include <QTest>
 
+#include "support/scriptedcontext.h"
 #include "ui/loginedit.h"
 #include "ui/unicodeedit.h"
 #include "ui_fixture.h"
@@ -156,6 +157,72 @@ TEST_F(LoginEditTest, TypingTwiceEnablesOkOnTheDialog) {
   EXPECT_EQ(model.Password, "n3w");
   SaveScreenshot(dialog, "password_dialog");
   dialog.hide();
+}
+
+// Counts the commits the dialog asks for.
+class TCountingHelper : public TLoginInfoUpdateHelper {
+ public:
+  void Commit(const std::string& codeText, const std::string& password, int) override {
+    ++Commits;
+    Code = codeText;
+    Password = password;
+  }
+  int Commits = 0;
+  std::string Code, Password;
+};
+
+// The keys walk the fields as they stand on the screen: the current password,
+// then the new one twice, then the buttons; Enter and Down go on to the next
+// field, Up back, and Enter in the confirmation commits once.
+TEST_F(LoginEditTest, KeysWalkTheFieldsInTheirOrderOnTheScreen) {
+  test::TScriptedContext context;
+  TCountingHelper helper;
+  TLoginEditModel model;
+  model.Mode = 1;
+  model.UserName = "Anna";
+  model.Helper = &helper;
+  TfmLoginEdit dialog(model);
+  dialog.show();
+  dialog.activateWindow();
+  QCoreApplication::processEvents();
+  auto focusName = [] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName().toStdString() : std::string("none");
+  };
+  ASSERT_EQ(focusName(), "meCode");
+  QTest::keyClicks(dialog.CodeEdit(), "old");
+  QTest::keyClicks(dialog.Pass1(), "n3w");
+  QTest::keyClicks(dialog.Pass2(), "n3w");
+  dialog.CodeEdit()->setFocus();
+  std::vector<std::string> tabbed;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    tabbed.push_back(focusName());
+  }
+  EXPECT_EQ(tabbed, (std::vector<std::string>{"mePass1", "mePass2", "btnOK", "btnCancel", "meCode"}));
+  struct {
+    Qt::Key key;
+    const char* from;
+    const char* to;
+  } const steps[] = {{Qt::Key_Return, "meCode", "mePass1"}, {Qt::Key_Down, "mePass1", "mePass2"},
+                     {Qt::Key_Up, "mePass2", "mePass1"},    {Qt::Key_Enter, "mePass1", "mePass2"},
+                     {Qt::Key_Up, "mePass2", "mePass1"},    {Qt::Key_Up, "mePass1", "meCode"},
+                     {Qt::Key_Down, "meCode", "mePass1"}};
+  dialog.CodeEdit()->setFocus();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.from);
+    ASSERT_EQ(focusName(), step.from);
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(focusName(), step.to);
+    EXPECT_EQ(helper.Commits, 0);
+  }
+  dialog.Pass2()->setFocus();
+  QTest::keyClick(dialog.Pass2(), Qt::Key_Return);
+  EXPECT_EQ(helper.Commits, 1);
+  EXPECT_EQ(helper.Code, "old");
+  EXPECT_EQ(helper.Password, "n3w");
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(context.Dialogs.MessageTexts(), std::vector<std::string>{"Password successfully changed."});
 }
 
 }  // namespace

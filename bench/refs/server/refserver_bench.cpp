@@ -4,7 +4,14 @@
 // collection data answered from the collection-data cache beside written
 // afresh; and a change committed by station A reaching station B as an
 // event, beside its baseline: a bare remote-call round trip of A to the
-// server; and, for reference, B applying such an event without the network.
+// server (served by a task, as a commit is) that ends as durable as the
+// commit does, with one synced append to a file of the same folder; and, for
+// reference, B applying such an event without the network.
+//
+// The server's data folder (and the baseline's file) lie in VQ_BENCH_FOLDER,
+// else in the temporary folder: run the program once with a folder on the
+// disk and once on a memory file system (VQ_BENCH_FOLDER=/dev/shm) for the
+// commit's two figures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -71,7 +78,10 @@ struct TBenchStations {
   TBenchStations() {
     task0 = std::make_unique<TTask0Scope>();
     InitDomainModel();
-    folder = std::filesystem::temp_directory_path() / ("vq-bench-refserv-" + std::to_string(getpid()));
+    const char* chosen = std::getenv("VQ_BENCH_FOLDER");
+    const std::filesystem::path parent =
+        chosen != nullptr && *chosen != 0 ? std::filesystem::path(chosen) : std::filesystem::temp_directory_path();
+    folder = parent / ("vq-bench-refserv-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "data");
     RefCollectionNames()[kCachedRefNo] = "CACHED";
     // The server's data files (version 3, then the collection in net object
@@ -93,7 +103,7 @@ struct TBenchStations {
     bench::LogInBench(kernel.get());
     // B runs the reference manager with its task, which receives the events.
     InstallNetSynchronizer();
-    if (!StartReferenceServer(true, "B", false)) std::abort();
+    if (!StartReferenceServer(false, std::string(), false)) std::abort();
     AllReferencesLoaded = true;
     goods = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
     goods->SetName("GOODS");
@@ -259,7 +269,9 @@ void BM_EventFromCommitOnAToB(benchmark::State& state) {
 BENCHMARK(BM_EventFromCommitOnAToB)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);
 
 // The baseline: one bare remote call of A to the server and back (reading
-// TICKS item 1), the least a commit that must reach B costs.
+// TICKS item 1), the least a commit that must reach B costs, and the least
+// a commit that survives a crash costs on top: the request appended to a
+// file in the server's folder and synced, as the server's commit log is.
 void BM_EventFromCommitOnAToBBaseline(benchmark::State& state) {
   TBenchStations& s = Stations();
   Ticks(s);
@@ -267,10 +279,16 @@ void BM_EventFromCommitOnAToBBaseline(benchmark::State& state) {
   TBytesStream out;
   WriteVarArray(out, args);
   const TNetBytes request(out.Bytes().begin(), out.Bytes().begin() + out.Size());
+  const std::string log = (s.folder / "baseline.log").string();
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) state.SkipWithError("no baseline log");
   for (auto _ : state) {
     TBatonRelease release;
     benchmark::DoNotOptimize(s.stationA->Call("S", "RefReadRecord", request, 20000));
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()) || ::fdatasync(fd) != 0)
+      state.SkipWithError("baseline log not written");
   }
+  if (fd >= 0) ::close(fd);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EventFromCommitOnAToBBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);

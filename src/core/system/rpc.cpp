@@ -1,9 +1,11 @@
 #include "core/system/rpc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "core/data/memstream.h"
 #include "core/system/rpcdefer.h"
@@ -572,6 +574,100 @@ void FireEvent(const std::string& server, const TNetBytes& block) {
   if (TNetKernel* k = gKernel) k->FireEvent(server, EventNumber(block), EventData(block));
 }
 
+namespace {
+
+// One queue for the whole process, as there is one station and one log.
+struct TEventGate {
+  struct TWaiting {
+    std::uint64_t point;
+    std::function<void()> send;
+  };
+  std::mutex m;
+  std::deque<TWaiting> queue;
+  std::uint64_t durable = 0;
+  bool flushing = false;
+
+  void Push(std::uint64_t point, std::vector<std::function<void()>> sends) {
+    std::lock_guard lk(m);
+    for (auto& send : sends) queue.push_back({point, std::move(send)});
+  }
+  // Sends what is ready in order; one thread at a time, so that order holds
+  // while the sends run outside the lock.
+  void Flush() {
+    std::unique_lock lk(m);
+    if (flushing) return;
+    flushing = true;
+    while (!queue.empty() && queue.front().point <= durable) {
+      std::function<void()> send = std::move(queue.front().send);
+      queue.pop_front();
+      lk.unlock();
+      ScopeExit relock([&] { lk.lock(); });
+      try {
+        send();
+      } catch (const std::exception& e) {
+        // One station's event that cannot leave holds up no other.
+        ErrorKernel().OutStringToLog(0, std::string("A server event could not be sent: ") + e.what());
+      } catch (...) {
+        ErrorKernel().OutStringToLog(0, "A server event could not be sent");
+      }
+    }
+    flushing = false;
+  }
+};
+
+TEventGate& EventGate() {
+  static TEventGate gate;
+  return gate;
+}
+
+thread_local std::vector<std::function<void()>>* tHeldEvents = nullptr;
+
+}  // namespace
+
+void PassServerEvent(std::function<void()> send) {
+  if (tHeldEvents != nullptr) {
+    tHeldEvents->push_back(std::move(send));
+    return;
+  }
+  std::vector<std::function<void()>> one;
+  one.push_back(std::move(send));
+  EventGate().Push(0, std::move(one));
+  EventGate().Flush();
+}
+
+TServerEventHold::TServerEventHold() {
+  if (tHeldEvents != nullptr) return;
+  tHeldEvents = new std::vector<std::function<void()>>;
+  active_ = true;
+}
+
+TServerEventHold::~TServerEventHold() {
+  if (active_ && !released_) Release(0);
+}
+
+void TServerEventHold::Release(std::uint64_t point) {
+  if (!active_ || released_) return;
+  released_ = true;
+  std::unique_ptr<std::vector<std::function<void()>>> held(std::exchange(tHeldEvents, nullptr));
+  if (held->empty()) return;
+  EventGate().Push(point, std::move(*held));
+  EventGate().Flush();
+}
+
+void ServerEventsDurable(std::uint64_t point) {
+  {
+    std::lock_guard lk(EventGate().m);
+    EventGate().durable = std::max(EventGate().durable, point);
+  }
+  EventGate().Flush();
+}
+
+void RestartServerEventPoints() {
+  ServerEventsDurable(UINT64_MAX);
+  std::lock_guard lk(EventGate().m);
+  EventGate().durable = 0;
+}
+
 void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients) {
   TNetKernel* k = gKernel;
   if (!k || clients == "**NOBODY**") return;
@@ -588,7 +684,10 @@ void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients
   }
   // A list of nothing but separators names nobody, rather than everybody.
   if (!clients.empty() && names.empty()) return;
-  k->SendEvent(EventNumber(block), EventData(block), names);
+  PassServerEvent([k, eventNo = EventNumber(block), data = EventData(block), names = std::move(names)] {
+    // The station may have gone while the event waited.
+    if (gKernel == k) k->SendEvent(eventNo, data, names);
+  });
 }
 
 void SendUserEvent(std::int32_t eventNo, const TNetBytes& data) {

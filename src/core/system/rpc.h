@@ -174,6 +174,40 @@ void FireEvent(const std::string& server, const TNetBytes& block);
 void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients);
 // Sends eventNo with data to every listener: this station's own and its clients.
 void SendUserEvent(std::int32_t eventNo, const TNetBytes& data);
+
+// The order and the moment a server's change events leave. What its
+// collections send to their clients (AsynchSendEventToClients) and keep for
+// polling clients passes one queue, in the order it was sent. The events of
+// a commit wait in it until what the commit kept is durable (a point of the
+// server's log), and every later event waits behind them: no station hears
+// of a change the server could still lose in a crash, nor of two changes of
+// a collection out of order. Without a log every point is durable at once.
+// Safe for concurrent use; an event leaves on whichever thread finds it ready.
+
+// Runs send now, or queues it behind the events still waiting; on a thread
+// inside a TServerEventHold it waits in the hold.
+void PassServerEvent(std::function<void()> send);
+// The events passed on this thread while the hold lives wait in it. Release
+// queues them to leave once the log is durable up to point (0: at once);
+// destroyed without a release, the hold queues them to leave once those
+// before them left. A hold inside another of the thread holds nothing.
+class TServerEventHold {
+ public:
+  TServerEventHold();
+  ~TServerEventHold();
+  TServerEventHold(const TServerEventHold&) = delete;
+  TServerEventHold& operator=(const TServerEventHold&) = delete;
+  void Release(std::uint64_t point);
+
+ private:
+  bool active_ = false;
+  bool released_ = false;
+};
+// The server's log is durable up to point (points only grow): the events
+// waiting for it leave.
+void ServerEventsDurable(std::uint64_t point);
+// Lets every waiting event leave and counts points from 0 again, for a new log.
+void RestartServerEventPoints();
 std::vector<std::string> GetEventClientNames(std::int32_t eventNo);
 
 // Takes ownership of the event block a kNetEventSignalKind signal carries.

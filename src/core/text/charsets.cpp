@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "core/text/codepagetables.h"
@@ -198,6 +199,35 @@ std::u16string DataCharsetStrToWide(int charset, std::string_view s) {
 
 std::string WideToDataCharsetStr(int charset, std::u16string_view w) {
   return WideToDataLangStr(w, LanguageOfCharset(charset));
+}
+
+namespace {
+std::atomic<bool> gSynchronised{false};
+}  // namespace
+
+bool DataLanguagesSynchronised() { return gSynchronised.load(std::memory_order_relaxed); }
+void SetDataLanguagesSynchronised(bool synchronised) { gSynchronised.store(synchronised, std::memory_order_relaxed); }
+
+bool IsAltLanguageProperty(std::string_view name) {
+  // "AltPropmt" is the name the list has always carried; the modifiers'
+  // property is spelt "AltPrompt", and both count.
+  static constexpr std::string_view kNames[] = {"AltName",           "AltShortName",  "AltComment",     "AltPortion",
+                                                "AltPropmt",         "AltPrompt",     "AltDescription", "AltDefName",
+                                                "SelectorPageAName", "AltStringValue"};
+  for (std::string_view known : kNames)
+    if (SameText(name, known)) return true;
+  return false;
+}
+
+int CharsetOfProperty(std::string_view name) {
+  if (!DataLanguagesSynchronised()) return 1;
+  const auto& s = Settings();
+  return IsAltLanguageProperty(name) ? s.AltCharset : s.MainCharset;
+}
+
+int ConverterModeOfProperty(std::string_view name) {
+  if (!DataLanguagesSynchronised()) return 0;
+  return ConverterModeOfLanguage(IsAltLanguageProperty(name) ? 1 : 0);
 }
 
 }  // namespace vq

@@ -65,4 +65,20 @@ int LanguageOfCharset(int charset);
 std::u16string DataCharsetStrToWide(int charset, std::string_view s);
 std::string WideToDataCharsetStr(int charset, std::u16string_view w);
 
+// Whether the program works with the reference server's data (the manager
+// once its login has loaded the references; never the server itself).
+bool DataLanguagesSynchronised();
+void SetDataLanguagesSynchronised(bool synchronised);
+// One of the properties kept in the alternative data language ("AltName",
+// "AltShortName", ... "AltStringValue"), compared without regard to case.
+bool IsAltLanguageProperty(std::string_view name);
+// The charset a string property's text is kept in: 1 (the system's default)
+// while the program is not synchronised with the reference server, else the
+// alternative data language's for IsAltLanguageProperty, the main one's for
+// any other.
+int CharsetOfProperty(std::string_view name);
+// The converter mode that goes with CharsetOfProperty(name): 0 while not
+// synchronised, else the mode of that data language.
+int ConverterModeOfProperty(std::string_view name);
+
 }  // namespace vq

@@ -124,18 +124,25 @@ int DefaultSetNamedImage(const std::string& key, const QImage&, const QImage&) {
 TImagesNotifier::TImagesNotifier() { Attach(); }
 
 void TImagesNotifier::Attach() {
-  if (collection_ != nullptr) return;
-  collection_ = GetCollectionByRefNo(kImageNodesRefNo, false, false);
-  if (collection_ == nullptr) return;
+  // The registry's collection, not the one last heard: a collection freed at
+  // logout says nothing to its listeners, and the next may even take its
+  // address. Listening is set up afresh on the registered one, once.
+  TReferentCollection* current = CollectionByRefNo(kImageNodesRefNo);
+  if (current == nullptr) return;
+  if (current == collection_) Detach();
+  collection_ = current;
   collection_->AddNotifyProcToList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
   collection_->AddNotifyProc(false, NotifyMethod<&TImagesNotifier::DestroyNotify>(this));
 }
 
-TImagesNotifier::~TImagesNotifier() {
-  if (collection_ == nullptr) return;
+void TImagesNotifier::Detach() {
+  // Only a collection the registry still holds is touched.
+  if (collection_ == nullptr || collection_ != CollectionByRefNo(kImageNodesRefNo)) return;
   collection_->RemoveNotifyProcFromList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
   collection_->RemoveNotifyProc(false, NotifyMethod<&TImagesNotifier::DestroyNotify>(this));
 }
+
+TImagesNotifier::~TImagesNotifier() { Detach(); }
 
 TImagesNotifier& TImagesNotifier::Instance() {
   TImagesNotifier*& slot = NotifierSlot();

@@ -69,6 +69,7 @@ class TImagesNotifier {
   TImagesNotifier();
   ~TImagesNotifier();
   void Attach();
+  void Detach();
   void CollectionNotify(const TNotifyArgs& args);
   void DestroyNotify(const TNotifyArgs& args);
 

@@ -17,6 +17,11 @@ namespace vq {
 
 namespace {
 
+// The name suffixes of the price rows of the switched species.
+constexpr const char* kLoLimitSuffix = "(LoLimit)";
+constexpr const char* kBonusSuffix = "(Bonus)";
+constexpr const char* kConsumationSuffix = "(Consummation)";
+
 TPriceType* PriceTypeOf(const TPropInfo* prop) {
   return ObjectAs<TPriceType>(FindItemByRefNo(kPriceTypesRefNo, prop->Index, false));
 }
@@ -180,13 +185,29 @@ void AppendMenuItemRefProps(TRefPropTypes& types) {
         return group && group->IsClassification() && IsItemAccessible(c);
       }));
   types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psLoLimit>, &SetPrice<psLoLimit>,
-                                     &IsSwitchedPriceTypeCandidate<psLoLimit>, "(LoLimit)"));
+                                     &IsSwitchedPriceTypeCandidate<psLoLimit>, kLoLimitSuffix));
   types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psBonus>, &SetPrice<psBonus>,
-                                     &IsSwitchedPriceTypeCandidate<psBonus>, "(Bonus)"));
+                                     &IsSwitchedPriceTypeCandidate<psBonus>, kBonusSuffix));
   types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psConsumation>, &SetPrice<psConsumation>,
-                                     &IsSwitchedPriceTypeCandidate<psConsumation>, "(Consummation)"));
+                                     &IsSwitchedPriceTypeCandidate<psConsumation>, kConsumationSuffix));
   types.push_back(Entry<TPriceValueMain>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psDish>, &SetPrice<psDish>,
                                          [](TClass, TReferentItem* c) { return IsPriceTypeCandidate(c); }));
+}
+
+std::string PricePropertyName(TPriceSpecies species, std::int32_t priceType) {
+  TReferentCollection* types = CollectionByRefNo(kPriceTypesRefNo);
+  std::string name =
+      (types != nullptr ? types->GetNameText() : std::string("PRICETYPES")) + "^" + std::to_string(priceType);
+  switch (species) {
+    case psLoLimit:
+      return name + kLoLimitSuffix;
+    case psBonus:
+      return name + kBonusSuffix;
+    case psConsumation:
+      return name + kConsumationSuffix;
+    default:
+      return name;
+  }
 }
 
 void AppendModifierRefProps(TRefPropTypes& types) {

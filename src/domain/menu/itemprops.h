@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "domain/menu/prices.h"
 #include "domain/menu/tradegroups.h"
@@ -45,6 +46,10 @@ TRefPropType SelectorGroupPagesEntry();
 
 // The entries in the order the classes show them.
 void AppendMenuItemRefProps(TRefPropTypes& types);
+// The property of its object that a price of the species and price type is
+// ("PRICETYPES^1", "PRICETYPES^1(Bonus)"): a change of the price is a
+// change of that property, which the object's history names.
+std::string PricePropertyName(TPriceSpecies species, std::int32_t priceType);
 void AppendModifierRefProps(TRefPropTypes& types);
 
 }  // namespace vq

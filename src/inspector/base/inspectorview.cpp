@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,9 +16,9 @@
 #include "inspector/base/inspectorview_p.h"
 #include "inspector/base/propreg.h"
 #include "inspector/links/linkprop.h"
-#include "inspector/prices/taxgroups.h"
 #include "kernel/programcontext.h"
 #include "rtl/hook.h"
+#include "rtl/scopeguard.h"
 #include "ui/dialogs.h"
 
 namespace vq {
@@ -145,8 +146,10 @@ QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
     model_.LoadValue(row);
     if (!row->HasValue) return QString();
     // A link's value is an ident; the cell shows what the drop-down would.
-    auto* link = role == Qt::DisplayRole ? dynamic_cast<TRefProperty*>(row->Editor) : nullptr;
-    return QString::fromStdString(link != nullptr ? RefShownText(*link, row->Value) : row->Value);
+    if (role == Qt::EditRole) return QString::fromStdString(row->Value);
+    if (auto* link = dynamic_cast<TRefProperty*>(row->Editor))
+      return QString::fromStdString(RefShownText(*link, row->Value));
+    return QString::fromStdString(ShownValueText(row->Settings, row->Value));
   }
   if (role == Qt::DecorationRole) {
     model_.LoadValue(row);
@@ -231,11 +234,33 @@ std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueDecoration>>& ValueDe
   return list;
 }
 
+std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueText>>& ValueTexts() {
+  static std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueText>> list;
+  return list;
+}
+
 }  // namespace
 
 QString ComboEditValue(const QComboBox& combo) {
-  return combo.currentIndex() < 0 && !combo.isEditable() ? combo.property(kComboEditValue).toString()
-                                                         : combo.currentText();
+  if (combo.currentIndex() < 0 && !combo.isEditable()) return combo.property(kComboEditValue).toString();
+  if (combo.currentIndex() >= 0 && combo.property(kComboValueData).toBool()) return combo.currentData().toString();
+  return combo.currentText();
+}
+
+void SetComboEditValue(QComboBox& combo, const QString& value) {
+  // A list of values takes a value as its data or as the text it shows for
+  // it (a row may read a value by its name).
+  int at = combo.property(kComboValueData).toBool() ? combo.findData(value) : -1;
+  if (at < 0) at = combo.findText(value);
+  if (at >= 0) {
+    combo.setCurrentIndex(at);
+  } else if (combo.isEditable()) {
+    combo.setEditText(value);
+  } else {
+    // A value the fixed list does not offer stays the control's edit value.
+    combo.setCurrentIndex(-1);
+    combo.setProperty(kComboEditValue, value);
+  }
 }
 
 void RegisterInPlaceEditor(const TvqEditPropertiesRec* settings, TvqInPlaceEditorFactory factory) {
@@ -257,6 +282,16 @@ QVariant ValueDecoration(const TvqEditPropertiesRec* settings, const std::string
   for (const auto& [s, decoration] : ValueDecorations())
     if (s == settings && settings != nullptr) return decoration(text);
   return {};
+}
+
+void RegisterValueText(const TvqEditPropertiesRec* settings, TvqValueText text) {
+  ValueTexts().emplace_back(settings, text);
+}
+
+std::string ShownValueText(const TvqEditPropertiesRec* settings, const std::string& value) {
+  for (const auto& [s, text] : ValueTexts())
+    if (s == settings && settings != nullptr) return text(value);
+  return value;
 }
 
 // --- delegate ----------------------------------------------------------------
@@ -295,21 +330,6 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
       // Choosing a value commits at once.
       QObject::connect(combo, &QComboBox::activated, combo,
                        [this, combo] { emit const_cast<TvqInspectorDelegate*>(this)->commitData(combo); });
-      if (settings == TMenuItemTaxGroupProperties()) {
-        // The tax-group row's "G" button regroups its restaurant rows.
-        auto* group = new QToolButton(combo);
-        group->setObjectName("btnGroup");
-        group->setText(QStringLiteral("G"));
-        group->setCursor(Qt::ArrowCursor);
-        auto* layout = new QHBoxLayout(combo);
-        layout->setContentsMargins(0, 0, 20, 0);
-        layout->addStretch();
-        layout->addWidget(group);
-        auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
-        QObject::connect(group, &QToolButton::clicked, combo, [view] {
-          if (view) view->EditButtonClick(kTaxGroupButton);
-        });
-      }
       return combo;
     }
     case TvqEditKind::IntTime:
@@ -347,16 +367,7 @@ void TvqInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     std::int64_t ms = 0;
     time->SetValue(TryStrToInt64(value.toStdString(), ms) ? ms : 0);
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    const int at = combo->findText(value);
-    if (at >= 0) {
-      combo->setCurrentIndex(at);
-    } else if (combo->isEditable()) {
-      combo->setEditText(value);
-    } else {
-      // A value the fixed list does not offer stays the control's edit value.
-      combo->setCurrentIndex(-1);
-      combo->setProperty(kComboEditValue, value);
-    }
+    SetComboEditValue(*combo, value);
   } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
     line->setText(value);
   } else {
@@ -408,6 +419,10 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
       if (!row->Children.empty()) setExpanded(items_->IndexOf(row, 0), row->Expanded);
   };
   connect(items_.get(), &QAbstractItemModel::modelReset, this, applyExpansion);
+  connect(items_.get(), &QAbstractItemModel::modelReset, this, [this] { FitCaptionColumn(); });
+  connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (section == 0 && !fittingCaptions_) captionWidthSet_ = true;
+  });
   connect(this, &QTreeView::expanded, this, [](const QModelIndex& i) {
     if (auto* row = TvqInspectorItemModel::RowOf(i)) row->Expanded = true;
   });
@@ -418,6 +433,29 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
 }
 
 tvqObjectInspector::~tvqObjectInspector() { setModel(nullptr); }
+
+void tvqObjectInspector::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  FitCaptionColumn();
+}
+
+void tvqObjectInspector::FitCaptionColumn() {
+  if (captionWidthSet_) return;
+  fittingCaptions_ = true;
+  ScopeExit done([this] { fittingCaptions_ = false; });
+  // The captions of collapsed rows count too: the column is sized once for all.
+  int wanted = model_.HeaderWidth;
+  const QFontMetrics metrics(font());
+  for (TvqInspectorRow* row : model_.Rows()) {
+    int depth = 0;
+    for (const TvqInspectorRow* up = row->Parent; up != nullptr; up = up->Parent) ++depth;
+    const int width =
+        (depth + 1) * indentation() + metrics.horizontalAdvance(QString::fromStdString(row->Caption)) + 12;
+    wanted = std::max(wanted, width);
+  }
+  const int limit = std::max(model_.HeaderWidth, viewport()->width() * 2 / 3);
+  header()->resizeSection(0, std::min(wanted, limit));
+}
 
 QModelIndex tvqObjectInspector::IndexOf(TvqInspectorRow* row, int column) const { return items_->IndexOf(row, column); }
 

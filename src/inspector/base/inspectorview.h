@@ -43,11 +43,23 @@ QWidget* CreateInPlaceEditor(const TvqEditPropertiesRec* settings, QWidget* pare
 // entry and keeps the value in this property; ComboEditValue answers it
 // (else the current text), so that closing the list writes nothing new.
 inline constexpr const char* kComboEditValue = "vqEditValue";
+// A combo whose entries carry their values as item data (a link's idents
+// behind its items' names) sets this property: its value is the current
+// entry's data, and a value is shown by the entry of that data.
+inline constexpr const char* kComboValueData = "vqValueData";
 QString ComboEditValue(const QComboBox& combo);
+// Shows value in combo: the entry that names it, else the typed text of an
+// editable combo, else no entry with the value kept as above.
+void SetComboEditValue(QComboBox& combo, const QString& value);
 // The picture a cell of the settings class shows beside its value text.
 using TvqValueDecoration = QVariant (*)(const std::string& text);
 void RegisterValueDecoration(const TvqEditPropertiesRec* settings, TvqValueDecoration decoration);
 QVariant ValueDecoration(const TvqEditPropertiesRec* settings, const std::string& text);
+// The text a cell of the settings class shows for its value (a colour's
+// name for its number); the value itself when the class has none.
+using TvqValueText = std::string (*)(const std::string& value);
+void RegisterValueText(const TvqEditPropertiesRec* settings, TvqValueText text);
+std::string ShownValueText(const TvqEditPropertiesRec* settings, const std::string& value);
 
 // Shows an error of a commit or a dialog in the program's error box; a modal
 // window of the program's dialogs.
@@ -103,10 +115,18 @@ class tvqObjectInspector : public QTreeView {
  protected:
   bool event(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Widens the caption column to its longest caption (up to two thirds of
+  // the view) after each rebuild, until a width is set for it (by the user
+  // or a store).
+  void FitCaptionColumn();
+
   TvqInspectorModel& model_;
   std::unique_ptr<TvqInspectorItemModel> items_;
+  bool fittingCaptions_ = false;
+  bool captionWidthSet_ = false;
 };
 
 }  // namespace vq

@@ -15,7 +15,9 @@
 #include "domain/meta/enumcaptions.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/propreg.h"
+#include "inspector/editors/colourcombo.h"
 #include "inspector/editors/largeimages.h"
+#include "inspector/editors/linkcombo.h"
 #include "inspector/editors/strselect.h"
 #include "inspector/editors/valueeditors.h"
 #include "inspector/prices/tradeaffil.h"
@@ -236,6 +238,8 @@ void RegisterSmallEditProperties() {
   RegisterEditPropertiesMapper(TStringValuesSelectProperty::StaticEditorClass(), TvqStringValuesSelectProperties());
   RegisterInPlaceEditor(TvqStringValuesSelectProperties(), &MakeStringValuesSelectEdit);
   RegisterValueDecoration(TTradeAffiliationProperties(), &AffiliationDecoration);
+  RegisterRefEditorProperties();
+  RegisterColourEditProperties();
 }
 
 }  // namespace vq

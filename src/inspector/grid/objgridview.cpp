@@ -386,12 +386,7 @@ void TvqObjectGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 void TvqObjectGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QString text = index.data(Qt::EditRole).toString();
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    if (!combo->isEditable() && combo->findText(text) < 0) {
-      combo->setCurrentIndex(-1);
-      combo->setProperty(kComboEditValue, text);
-    } else {
-      combo->setCurrentText(text);
-    }
+    SetComboEditValue(*combo, text);
   } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
     line->setText(text);
   }

@@ -30,6 +30,7 @@
 #include "refedit/commands/itemactions.h"
 #include "refedit/window/aliascache.h"
 #include "refs/items/classif.h"
+#include "refs/items/classprops.h"
 #include "refs/items/leafcollections.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -55,8 +56,26 @@ constexpr int32_t kHistoryTimeout = 18000000;
 
 bool IsOrderLink(const std::string& name) { return !name.empty() && (name.front() == ':' || name.back() == ':'); }
 
+// A published property, else one the item has for an item of another
+// collection ("PRICETYPES^1": its price of that price type).
 const TPropInfo* FindProp(TObject* object, const std::string& name) {
-  return object == nullptr ? nullptr : object->ClassType()->FindProperty(name);
+  if (object == nullptr) return nullptr;
+  if (const TPropInfo* prop = object->ClassType()->FindProperty(name)) return prop;
+  return name.find('^') != std::string::npos ? GetObjectPropInfo(object, name, {}, false) : nullptr;
+}
+
+// The caption of such a property as its row shows it: the linked item's
+// name and what follows the ident ("Main prices", "Main prices(Bonus)").
+std::string LinkedPropertyCaption(const std::string& name) {
+  const size_t caret = name.find('^');
+  if (caret == std::string::npos) return {};
+  size_t end = caret + 1;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  int32_t ident = 0;
+  if (!TryStrToInt(name.substr(caret + 1, end - caret - 1), ident)) return {};
+  TReferentCollection* c = FindCollectionByName(name.substr(0, caret), false, false);
+  TReferentItem* linked = c != nullptr ? c->Find(ident) : nullptr;
+  return linked != nullptr ? linked->GetItemName() + name.substr(end) : std::string();
 }
 
 bool IsLongSetProp(TObject* object, const TPropInfo* prop) {
@@ -116,7 +135,10 @@ std::string HistoryPropertyCaption(TReferentItem* item, const std::string& propN
   if (item != nullptr) {
     TvqAliases aliases;
     LoadClassAliases(item, aliases);
-    if (TvqPropItem* p = aliases.FindProp(propName); p != nullptr && !p->Caption.empty()) caption = p->Caption;
+    if (TvqPropItem* p = aliases.FindProp(propName); p != nullptr && !p->Caption.empty())
+      caption = p->Caption;
+    else if (std::string linked = LinkedPropertyCaption(propName); !linked.empty())
+      caption = linked;
     if (IsLongSetProp(item, FindProp(item, propName))) caption = Format("%s: %s", {caption, Translate("basic")});
   }
   return caption;

@@ -829,12 +829,14 @@ void TfmRefEdit::updateInspection() {
 std::vector<TObject*> IRefEditPolicy::GetInspectedObjects() { return AsObjects(RuledWindow().GetInspectedList()); }
 
 void TfmRefEdit::SetupInspector() {
+  // The captions of what the inspector shows, which a form may choose apart
+  // from its selected items (the devices editor's driver).
   std::vector<TClass> classes;
   std::vector<TObject*> firsts;
-  for (TReferentItem* item : GetInspectedList()) {
-    if (std::find(classes.begin(), classes.end(), item->ClassType()) != classes.end()) continue;
-    classes.push_back(item->ClassType());
-    firsts.push_back(item);
+  for (TObject* object : inspector_->InspectedObjects().Items()) {
+    if (std::find(classes.begin(), classes.end(), object->ClassType()) != classes.end()) continue;
+    classes.push_back(object->ClassType());
+    firsts.push_back(object);
   }
   if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true, RefPropertyFilter()) ||
       !LoadExtraClassAliases(classes, inspector_->Aliases())) {

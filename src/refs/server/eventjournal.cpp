@@ -1,7 +1,9 @@
 #include "refs/server/eventjournal.h"
 
 #include <atomic>
+#include <utility>
 
+#include "core/system/rpc.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/eventrecord.h"
@@ -111,8 +113,13 @@ void JournalSentEvent(TRefEventUserInfo* event, const std::string& target, int32
   TBytesStream stream;
   event->WriteToStream(stream);
   const std::string record(reinterpret_cast<const char*>(stream.Bytes().data()), std::size_t(stream.Size()));
-  journal->Record(event->CollectionName, uint32_t(event->DataVersion), event->EventType,
-                  BuildEventBlock(event->CollectionName, record, eventNumber));
+  // Kept when it leaves for the stations (see PassServerEvent): a polling
+  // client hears no sooner than a subscribed one.
+  PassServerEvent([journal, name = event->CollectionName, version = uint32_t(event->DataVersion),
+                   type = event->EventType,
+                   block = BuildEventBlock(event->CollectionName, record, eventNumber)]() mutable {
+    if (ActiveEventJournal() == journal) journal->Record(name, version, type, std::move(block));
+  });
 }
 
 void InstallJournaledNetSynchronizer() {

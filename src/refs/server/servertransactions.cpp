@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/system/errors.h"
+#include "core/system/rpc.h"
 #include "core/system/tracecheck.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
@@ -332,6 +333,12 @@ void TRefServerTransactions::RollbackActions(int32_t count, int mode) {
 }
 
 bool TRefServerTransactions::Commit(const std::string& station, TActionCollection& actions) {
+  // Outside the lock: the commits that arrive meanwhile share the sync.
+  ServerCommitDurableHook(CommitLocked(station, actions));
+  return true;
+}
+
+uint64_t TRefServerTransactions::CommitLocked(const std::string& station, TActionCollection& actions) {
   if (StopRequested) Abort();
   EnterTaskCriticalSection(Lock, -1, false, true);
   Station = station;
@@ -348,6 +355,10 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
     Actions = nullptr;
     LeaveTaskCriticalSection(Lock);
   });
+  // The events of the commit (and of its undo) wait until it is kept, in the
+  // order they were sent; later events of its collections queue behind them,
+  // as the collections are left only after the release.
+  TServerEventHold events;
   Actions = &actions;
   BeginDBTransactions();
   int32_t checked = 0;
@@ -392,6 +403,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
     RestoreErrorInfo(std::move(error), false);
     throw;
   }
+  uint64_t point = 0;
   {
     // A refused COMMIT undoes memory as a failed apply does: no station is
     // served values its writer was told were not kept.
@@ -399,16 +411,17 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
       State = tsApplyFailed;
       std::unique_ptr<TSavedErrorInfo> error = SaveErrorInfo();
       ScopeExit restore([&] { RestoreErrorInfo(std::move(error), false); });
-      ScopeExit keep([] { ServerCommitKeepHook(true); });
+      ScopeExit keep([&] { events.Release(ServerCommitKeepHook(true)); });
       ScopeExit end([this] { EndDBTransactions(false); });
       RollbackActions(applied, 1);
       RollbackActions(Actions->GetCount(), 0);
     });
-    ServerCommitKeepHook(false);
+    point = ServerCommitKeepHook(false);
     CommitDBTransactions();
   }
+  events.Release(point);
   EndDBTransactions(true);
-  return true;
+  return point;
 }
 
 // --- module functions

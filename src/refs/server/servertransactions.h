@@ -28,10 +28,17 @@ class IItemSaveLoadIntf;
 struct TNetReadEcho;
 
 // Keeps, inside the commit and before its answer, the collections that no
-// database store keeps (the server's file-kept ones); raising refuses the
-// commit. Called again with undone after a refused commit's memory was
-// undone, to keep that state (failures then are dropped).
-inline Hook<void(bool undone)> ServerCommitKeepHook{[](bool) {}};
+// database store keeps (the server's file-kept ones, as a record of its log);
+// raising refuses the commit. Answers the point of the log the commit's
+// answer waits for (0: nothing to wait for). Called again with undone after a
+// refused commit's memory was undone, to keep that state (failures then are
+// dropped).
+inline Hook<uint64_t(bool undone)> ServerCommitKeepHook{[](bool) -> uint64_t { return 0; }};
+// Waits until the server's log is durable up to point. A commit calls it
+// once it left the commit lock, so that commits arriving together share one
+// sync; the commit's events, held until then, leave before its answer
+// (PassServerEvent). Raises when the log cannot be made durable.
+inline Hook<void(uint64_t point)> ServerCommitDurableHook{[](uint64_t) {}};
 // How long refused database transactions are retried before the providers
 // are asked with the time-out flag, in ms of the clock. The local-database
 // layer reads it too.
@@ -73,6 +80,7 @@ class TRefServerTransactions {
   // raised again after everything was undone. Aborts silently (EAbort) while
   // the reference manager stops. The list is worked on in place (no copy of
   // its images): its actions keep the server's fields (New, RollbackInfo...).
+  // The events of the commit leave once it is durable (ServerCommitDurableHook).
   bool Commit(const std::string& station, TActionCollection& actions);
   // Takes the collection into the running transaction once, in exclusive
   // mode (445 when another task keeps it past the wait time-out).
@@ -100,6 +108,8 @@ class TRefServerTransactions {
   IPtr<IRefServerActionProcessor> Processor;
 
  private:
+  // The commit under the lock; answers the point of the log to wait for.
+  uint64_t CommitLocked(const std::string& station, TActionCollection& actions);
   void BeginDBTransactions();
   void EndDBTransactions(bool success);
   void CommitDBTransactions();

@@ -40,6 +40,8 @@ TNetTextCodec& Codec() {
 }
 // Whether a conversion to the stream is installed: read for every string value.
 std::atomic<bool> gHasToStream{false};
+// Whether the installed codec leaves ASCII alone.
+std::atomic<bool> gAsciiUnchanged{false};
 
 std::string UpperAscii(std::string_view s) {
   std::string r(s);
@@ -95,7 +97,10 @@ std::string IntervalText(double value) {
 
 }  // namespace
 
-bool NetTextGoesToStream() { return gHasToStream.load(std::memory_order_relaxed); }
+bool NetTextGoesToStream() {
+  if (!gHasToStream.load(std::memory_order_relaxed)) return false;
+  return !Codec().MayChangeText || Codec().MayChangeText();
+}
 
 bool SelectsNothing(const TMask* mask) { return mask && mask->IsEmpty() && !mask->Inverted; }
 
@@ -112,11 +117,13 @@ void SetNetTextCodec(TNetTextCodec codec) {
   std::lock_guard<std::mutex> lock(gCodecMutex);
   gHasToStream.store(static_cast<bool>(codec.ToStream), std::memory_order_relaxed);
   netdetail::gHasFromStream.store(static_cast<bool>(codec.FromStream), std::memory_order_relaxed);
+  gAsciiUnchanged.store(codec.AsciiUnchanged, std::memory_order_relaxed);
   Codec() = std::move(codec);
 }
 
 std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
-  if (Codec().ToStream) return Codec().ToStream(instance, prop, utf8);
+  if (Codec().ToStream && !(gAsciiUnchanged.load(std::memory_order_relaxed) && IsAsciiText(utf8)))
+    return Codec().ToStream(instance, prop, utf8);
   if (IsAsciiText(utf8)) return utf8;
   return kBom + utf8;
 }
@@ -129,6 +136,7 @@ std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, co
 
 void netdetail::NetTextFromStreamConverted(const TObject* instance, const TPropInfo* prop, std::string& text) {
   if (gHasFromStream.load(std::memory_order_relaxed) && Codec().FromStream) {
+    if (gAsciiUnchanged.load(std::memory_order_relaxed) && IsAsciiText(text)) return;
     text = Codec().FromStream(instance, prop, text);
     return;
   }

@@ -35,6 +35,12 @@ struct Currency;
 struct TNetTextCodec {
   std::function<std::string(const TObject* instance, const TPropInfo* prop, const std::string& utf8)> ToStream;
   std::function<std::string(const TObject* instance, const TPropInfo* prop, const std::string& bytes)> FromStream;
+  // ASCII passes both ways unchanged: neither conversion is asked for it.
+  bool AsciiUnchanged = false;
+  // Whether ToStream may now write a text otherwise than the default does
+  // (the image copy of a written object is taken only while it may not);
+  // none: always.
+  std::function<bool()> MayChangeText;
 };
 void SetNetTextCodec(TNetTextCodec codec);
 std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8);

@@ -1,6 +1,7 @@
 #include "refs/streams/varobjects.h"
 
 #include "core/system/errors.h"
+#include "refs/streams/netcodec.h"
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
 #include "rtl/classes.h"
@@ -59,6 +60,8 @@ std::unique_ptr<TObject> ReadVarArrayObject(TNetByteReader& in, TClass expected)
 
 void InitObjectStreams() {
   RegisterClass(TStorageObject::StaticClass());
+  // Every program writes and reads 8-bit texts in the same forms.
+  InstallDataLanguageTextCodec();
   TErrorObjectStreaming streaming;
   streaming.WriteObject = [](TStream& stream, TObject* object) {
     std::string bytes;

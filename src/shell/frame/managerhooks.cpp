@@ -18,6 +18,7 @@
 #include "check/checkstartup.h"
 #include "core/system/errormanager.h"
 #include "core/system/rpc.h"
+#include "core/text/charsets.h"
 #include "core/text/localize.h"
 #include "core/values/varrecut.h"
 #include "core/values/version.h"
@@ -428,6 +429,7 @@ void CloseLoginSession() {
   CloseLocalReferencesBase();
   ResetReferenceLoader();
   ShellState().AllReferencesLoaded = false;
+  SetDataLanguagesSynchronised(false);
   ForgetManagerIniSettings();
 }
 
@@ -507,15 +509,11 @@ std::string ErrorCodePropertyName(std::int32_t code) {
   }
 }
 
-bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive) {
-  static const char* const kAlt[] = {"AltName",    "AltShortName",      "AltComment",
-                                     "AltPortion", "AltPropmt",         "AltDescription",
-                                     "AltDefName", "SelectorPageAName", "AltStringValue"};
+bool IsEditedInAltLanguage(std::string_view name, bool altLanguageActive) {
   static const char* const kMain[] = {
       "Name",   "ShortName",   "Comment", "MainChar", "AltChar",           "Portion",
       "Prompt", "Description", "DefName", "Labels",   "SelectorPageMName", "StringValue"};
-  for (const char* n : kAlt)
-    if (SameText(name, n)) return true;
+  if (IsAltLanguageProperty(name)) return true;
   if (!altLanguageActive) return false;
   for (const char* n : kMain)
     if (SameText(name, n)) return false;
@@ -558,6 +556,9 @@ TLoginSteps ManagerLoginSteps() {
   };
   steps.SyncAfterLogin = [](const TProgressProc& progress) {
     SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+    // The references are the server's now: their texts are kept in the data
+    // languages' charsets (the system parameters just loaded).
+    SetDataLanguagesSynchronised(true);
   };
   steps.Preparation = [] {
     PrepareManagerAfterLoad();

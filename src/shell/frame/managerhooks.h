@@ -123,8 +123,10 @@ bool RPCPing(const std::string& server, std::int32_t timeoutMs = kPingTimeout);
 
 // The property the reference editor focuses after an error of that code; empty for none.
 std::string ErrorCodePropertyName(std::int32_t code);
-// Whether a property is edited in the alternative dictionary's language.
-bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive);
+// Whether a property is edited in the alternative dictionary's language: one
+// of the alternative-language properties, or, while the alternative data
+// language is active, any but the main-language ones.
+bool IsEditedInAltLanguage(std::string_view name, bool altLanguageActive);
 
 // Whether the logged-in user's employee (collection 63, by the user's ident,
 // after its load) may run the operation; false without such an employee.

@@ -1,6 +1,8 @@
 #include "shell/menus/inspsettingswindow.h"
 
 #include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -24,11 +26,9 @@ class TInspectorSettingsStoreComponent : public TvqFormComponent {
   VQ_OBJECT(TInspectorSettingsStoreComponent, TvqFormComponent)
 
  public:
-  using TvqFormComponent::TvqFormComponent;
-  QTreeWidget* Tree() const {
-    auto* settings = qobject_cast<TfmSettings*>(window_.data());
-    return settings && settings->View() ? settings->View()->TextTree() : nullptr;
-  }
+  TInspectorSettingsStoreComponent(TComponent* owner, TfmSettings* settings)
+      : TvqFormComponent(owner, settings), settings_(settings) {}
+  QTreeWidget* Tree() const { return settings_ && settings_->View() ? settings_->View()->TextTree() : nullptr; }
   std::string GetColumnWidths() const {
     QTreeWidget* tree = Tree();
     std::string text;
@@ -49,6 +49,10 @@ class TInspectorSettingsStoreComponent : public TvqFormComponent {
       tree->header()->resizeSection(c, width > 0 ? width : 20);
     }
   }
+
+ private:
+  // The window whose place is kept may be the editor window around it.
+  QPointer<TfmSettings> settings_;
 };
 
 VQ_BEGIN_CLASS(TInspectorSettingsStoreComponent)
@@ -80,17 +84,30 @@ TfmSettings::TfmSettings(QWidget* parent)
   store_->SetName("Store");
   store_->SetActive(false);
   store_->SetStorageName(".\\user.ini");
-  store_->Options = {};
   store_->AddEntry(storeComponent_, {"ColumnWidths"});
 }
 
 void TfmSettings::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (store_ && !store_->Active()) store_->SetActive(true);
+  if (!store_ || store_->Active()) return;
+  // In the main frame the window stands in an editor window of its own,
+  // whose place on the frame is the one to keep.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    storeComponent_->SetWindow(sub);
+    storeComponent_->MdiChild = true;
+  }
+  store_->SetActive(true);
+}
+
+void TfmSettings::hideEvent(QHideEvent* event) {
+  // Also when its editor window closes, before that window goes.
+  if (store_ && store_->Active()) store_->Store();
+  QWidget::hideEvent(event);
 }
 
 TfmSettings::~TfmSettings() {
-  if (store_ && store_->Active()) store_->Store();
+  // In an editor window it was kept when that window closed and hid it.
+  if (store_ && store_->Active() && storeComponent_->Window() == this) store_->Store();
   // The component owns the store.
   delete storeComponent_;
   // The view talks to the controller until it goes.

@@ -1,7 +1,8 @@
 // The "Inspector Settings" window of the reference-book menu: the settings
 // view over a controller of its own, opened on the server's settings
 // collections, its questions asked through the program's dialogs; the text
-// page's column widths kept in user.ini ("ColumnWidths").
+// page's column widths ("ColumnWidths") and the window's position kept in
+// user.ini.
 // GUI thread only.
 #pragma once
 
@@ -26,8 +27,11 @@ class TfmSettings : public QWidget {
   bool Opened() const { return view_ != nullptr; }
   TfmInspectorSettings* View() const { return view_; }
   TvqInspectorSettingsController& Controller() { return *controller_; }
-  // Restores the kept column widths when first shown; keeps them when the window goes.
+  // Restores the kept column widths and position when first shown (the
+  // position of the editor window that holds it in the main frame); keeps
+  // them whenever the window is hidden, and when it goes.
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   TvqFormComponent* storeComponent_ = nullptr;

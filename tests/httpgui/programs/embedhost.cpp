@@ -3,7 +3,8 @@
 // plug-in windows set up through the program's own hook, the test plug-in
 // loaded from the folder given as argument and the HTTP server it starts.
 // Prints "PORT <n>" and "PASS <password>"; commands on standard input:
-// "views" ("VIEWS <n>"), "closeview" (closes the active view, "CLOSED"),
+// "views" ("VIEWS <n>"), "active" (the active view's caption, "ACTIVE
+// <caption>"), "closeview" (closes the active view, "CLOSED"),
 // "shot <file>" (the frame as the X server shows it, "SHOT <ok>"), "quit".
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
       }
       if (line == "views") {
         std::printf("VIEWS %d\n", views());
+      } else if (line == "active") {
+        QMdiSubWindow* sub = frame.MdiArea()->activeSubWindow();
+        std::printf("ACTIVE %s\n", sub != nullptr ? sub->widget()->windowTitle().toStdString().c_str() : "");
       } else if (line == "closeview") {
         if (QMdiSubWindow* sub = frame.MdiArea()->activeSubWindow()) sub->close();
         std::printf("CLOSED\n");

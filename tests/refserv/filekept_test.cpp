@@ -1,0 +1,175 @@
+// The collections the server keeps as files: a commit waits for one record
+// of the commit log, not for the files; what the log holds survives a crash
+// before the next checkpoint, a torn last record is dropped, and a record a
+// checkpoint already holds changes nothing when it is read again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/model/nameditems.h"
+#include "kernel/taskkernel.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/servertransactions.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/transactions.h"
+#include "refserv/refservfilekept.h"
+#include "refserv/refservlog.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+class FileKeptTest : public ::testing::Test {
+ protected:
+  FileKeptTest() : folder_("vq_filekept") { Start(); }
+  ~FileKeptTest() override {
+    Crash();
+    IsRefServer = false;
+  }
+
+  // The server's start over the folder, with its commits kept as the
+  // server keeps them (refservapp.cpp).
+  void Start() {
+    StartBaseReferenceManager(true, "S");
+    TKeptHistoryStore history;
+    history.Replayed = [this](const std::vector<std::string>& rows) { replayedHistory_ = rows; };
+    history.Flush = [] { return true; };
+    files_ = std::make_unique<TFileKeptCollections>(folder_.Path(), history);
+    notes_ = files_->Load("NOTES", "TNamedItem");
+    files_->Recover();
+    ServerCommitKeepHook.Set([this](bool) { return files_->Keep(nextHistory_); });
+    ServerCommitDurableHook.Set([this](uint64_t point) { files_->WaitDurable(point); });
+  }
+  // The process ends at once: nothing is written beyond what the commits wrote.
+  void Crash() {
+    if (!files_) return;
+    ServerCommitKeepHook.Reset();
+    ServerCommitDurableHook.Reset();
+    files_->Close();
+    files_.reset();
+    FreeServerTransactions();
+    StopBaseReferenceManager();
+  }
+  void Restart() {
+    Crash();
+    Start();
+  }
+
+  static TActionItem* Action(TActionCollection& list, int32_t ident, TOperationType operation) {
+    auto* a = static_cast<TActionItem*>(list.CreateItem(list.NextIdent()));
+    a->ColName = "NOTES";
+    a->ItemIdent = ident;
+    a->Operation = operation;
+    return a;
+  }
+  // Commits the names (ident, name) and the deletions (ident, empty name).
+  void Commit(const std::vector<std::pair<int32_t, std::string>>& changes) {
+    TActionCollection list;
+    for (const auto& [ident, name] : changes) {
+      if (name.empty()) {
+        Action(list, ident, otRefDeleteRecord);
+        continue;
+      }
+      TNamedItem image;
+      image.SetIdent(ident);
+      image.FName = dynstr040(name);
+      Action(list, ident, otRefWriteRecord)->Parameter = ObjectToNetString(&image);
+    }
+    ASSERT_TRUE(CommitActions("A", list));
+  }
+  // The items' names in ident order, as "ident=name" lines.
+  std::string Names() const {
+    std::string text;
+    for (int32_t i = 0; i < notes_->GetCount(); ++i) {
+      auto* item = static_cast<TNamedItem*>(notes_->Item(i));
+      text += std::to_string(item->GetIdent()) + "=" + item->FName.Value() + "\n";
+    }
+    return text;
+  }
+  std::string File() const { return folder_.Path() + "/NOTES.vqn"; }
+
+  TTask0Scope task0_;
+  TTempFolder folder_;
+  std::unique_ptr<TFileKeptCollections> files_;
+  TReferentCollection* notes_ = nullptr;
+  std::string nextHistory_;
+  std::vector<std::string> replayedHistory_;
+};
+
+TEST_F(FileKeptTest, CommitsWriteOneLogRecordEachAndSurviveACrashBeforeTheCheckpoint) {
+  Commit({{1, "one"}, {2, "two"}, {3, "three"}});
+  Commit({{2, "second"}});
+  Commit({{3, ""}, {4, "four"}});
+  const uint32_t version = notes_->GetVersionValue();
+  EXPECT_FALSE(std::filesystem::exists(File())) << "a commit wrote the collection whole";
+  EXPECT_EQ(TFileKeptCollections::LogRecords(folder_.Path()).size(), 3u);
+  Restart();
+  EXPECT_EQ(Names(), "1=one\n2=second\n4=four\n");
+  EXPECT_EQ(notes_->GetVersionValue(), version);
+  // The start wrote what it replayed into the file and began a new log.
+  EXPECT_TRUE(std::filesystem::exists(File()));
+  EXPECT_TRUE(TFileKeptCollections::LogRecords(folder_.Path()).empty());
+  Commit({{1, "first"}});
+  Restart();
+  EXPECT_EQ(Names(), "1=first\n2=second\n4=four\n");
+}
+
+// The record a crash cut short was never acknowledged: it goes, the
+// records before it stay, and the server starts.
+TEST_F(FileKeptTest, ATornLastRecordIsDroppedAndTheRestReplayed) {
+  Commit({{1, "one"}});
+  Commit({{2, "two"}});
+  const std::string segment = CommitLogSegments(folder_.Path()).back();
+  Crash();
+  std::ofstream(segment, std::ios::binary | std::ios::app) << std::string("\x40\0\0\0\x12\x34\x56\x78half", 12);
+  Start();
+  EXPECT_EQ(Names(), "1=one\n2=two\n");
+}
+
+// A checkpoint writes the file and drops the log it holds; commits after
+// it are replayed over it.
+TEST_F(FileKeptTest, ACheckpointWritesTheFileAndTheLogGoesOnFromThere) {
+  Commit({{1, "one"}, {2, "two"}});
+  files_->Checkpoint(true);
+  EXPECT_TRUE(std::filesystem::exists(File()));
+  EXPECT_TRUE(TFileKeptCollections::LogRecords(folder_.Path()).empty());
+  EXPECT_EQ(CommitLogSegments(folder_.Path()).size(), 1u);
+  Commit({{2, "later"}, {5, "five"}});
+  Restart();
+  EXPECT_EQ(Names(), "1=one\n2=later\n5=five\n");
+}
+
+// A crash between a checkpoint's files and the deletion of the log they
+// hold leaves records older than the files: read again they change
+// nothing, even where a later change of the same item is in the file only.
+TEST_F(FileKeptTest, ARecordTheFileHoldsAlreadyChangesNothing) {
+  Commit({{1, "old"}});
+  Commit({{1, "new"}});
+  const std::string segment = CommitLogSegments(folder_.Path()).back();
+  const std::string kept = folder_.Path() + "/kept.bytes";
+  std::filesystem::copy_file(segment, kept);
+  Commit({{1, "newer"}});
+  files_->Checkpoint(true);
+  Crash();
+  std::filesystem::copy_file(kept, segment);
+  Start();
+  EXPECT_EQ(Names(), "1=newer\n");
+}
+
+// The history rows a record carries reach the store at the start.
+TEST_F(FileKeptTest, TheHistoryRowsOfTheRecordsAreStoredAtTheStart) {
+  nextHistory_ = "rows of commit 1";
+  Commit({{1, "one"}});
+  nextHistory_.clear();
+  Commit({{1, "two"}});
+  Restart();
+  EXPECT_EQ(replayedHistory_, std::vector<std::string>{"rows of commit 1"});
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,303 @@
+// Editor windows as the manager opens them from their menu entries over the
+// demo chain, used as a manager does: a dish made in the menu editor, a
+// cash station's driver in the devices editor.
+#include "refmenu_chain.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "core/text/charsets.h"
+#include "core/text/utf8.h"
+#include "designers/devices/devices.h"
+#include "designers/devices/devicetree.h"
+#include "domain/menu/itemprops.h"
+#include "domain/stations/stations.h"
+#include "inspector/base/inspectorview.h"
+#include "refedit/tools/history.h"
+#include "refs/streams/netwriter.h"
+
+// Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+class EditorWindowsChain : public RefMenuChain {
+ protected:
+  // The editor window of that form opened by its menu entry.
+  TRefFormWindow* OpenByMenu(const std::string& form) {
+    const TRefMenuEntry* entry = EntryOf(form);
+    if (entry == nullptr) return nullptr;
+    menu_->Trigger(*entry);
+    for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == form) return w;
+    return nullptr;
+  }
+
+  // The menu editor opened by its menu entry, on its dishes' tab with the
+  // category of that name selected.
+  TRefFormWindow* OpenMenuEditorOn(const std::string& category) {
+    TRefFormWindow* window = OpenByMenu("TfmCategEdit");
+    if (window == nullptr) return nullptr;
+    TfmRefEdit& form = window->Form();
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) form.SelectTab(static_cast<int>(i));
+    TReferentCollection* categories = CollectionByRefNo(kCategListRefNo);
+    for (int32_t i = 0; i < categories->GetCount(); ++i)
+      if (auto* item = static_cast<TReferentItem*>(categories->Item(i)); item->GetItemName() == category)
+        if (!form.SelectGroups({item})) return nullptr;
+    window->View().Reload();
+    return window;
+  }
+
+  // The window's action that reads caption (without its accelerator).
+  static QAction* ActionOf(QWidget& window, const QString& caption) {
+    for (QAction* action : window.findChildren<QAction*>())
+      if (action->text().remove(QLatin1Char('&')) == caption && action->isVisible()) return action;
+    return nullptr;
+  }
+
+  // The in-place control the inspector opens on the value cell of row.
+  static QWidget* OpenCellEditor(tvqObjectInspector& view, TvqInspectorRow* row) {
+    const QModelIndex cell = view.IndexOf(row, 1);
+    view.scrollTo(cell);
+    // Making the cell current opens its control, as a click does.
+    view.setCurrentIndex(cell);
+    QApplication::processEvents();
+    for (QWidget* child : view.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isVisible() && child->geometry().intersects(view.visualRect(cell))) return child;
+    return nullptr;
+  }
+};
+
+// "New Dish" makes a draft dish without a fiscal group; its "Tax dish type"
+// row offers the groups by name, picking one links the dish to it, and the
+// dish can then be activated and saved.
+TEST_F(EditorWindowsChain, ANewDishTakesItsFiscalGroupFromItsRowAndIsActivated) {
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  QAction* newDish = ActionOf(*window, "New Dish");
+  ASSERT_NE(newDish, nullptr);
+  RunLoopUntil([&] { return newDish->isEnabled(); });
+  newDish->trigger();
+  TVQ7MenuItem* dish = nullptr;
+  RunLoopUntil([&] {
+    dish = dynamic_cast<TVQ7MenuItem*>(form.Inspector().InspectedObject());
+    return dish != nullptr && dish->HasFlag(TReferentItem::rfNew);
+  });
+  ASSERT_NE(dish, nullptr);
+  ASSERT_TRUE(dish->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(dish->FTaxDishType.Value(), 0);
+
+  auto* view = window->findChild<tvqObjectInspector*>();
+  ASSERT_NE(view, nullptr);
+  TvqInspectorRow* row = form.Inspector().FindRow("TaxDishType");
+  ASSERT_NE(row, nullptr);
+  auto* combo = qobject_cast<QComboBox*>(OpenCellEditor(*view, row));
+  ASSERT_NE(combo, nullptr);
+  QStringList offered;
+  for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+  // The "no link" entry, then the demo's two fiscal groups by name.
+  EXPECT_EQ(offered.join(QLatin1Char('|')).toStdString(), "|1 Food|2 Beverages");
+  const int food = combo->findText(QStringLiteral("1 Food"));
+  ASSERT_GE(food, 0);
+  combo->setCurrentIndex(food);
+  emit combo->activated(food);
+  QApplication::processEvents();
+  EXPECT_EQ(dish->FTaxDishType.Value(), 1);
+  EXPECT_EQ(view->model()->data(view->IndexOf(form.Inspector().FindRow("TaxDishType"), 1)).toString().toStdString(),
+            "1 Food");
+  // "12" hides the codes; the list keeps the chosen group.
+  combo = qobject_cast<QComboBox*>(OpenCellEditor(*view, form.Inspector().FindRow("TaxDishType")));
+  ASSERT_NE(combo, nullptr);
+  auto* codes = combo->findChild<QToolButton*>("btnCodes");
+  ASSERT_NE(codes, nullptr);
+  ASSERT_TRUE(codes->isEnabled());
+  codes->click();
+  offered.clear();
+  for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+  EXPECT_EQ(offered.join(QLatin1Char('|')).toStdString(), "|Beverages|Food");
+  EXPECT_EQ(combo->currentText().toStdString(), "Food");
+  EXPECT_EQ(dish->FTaxDishType.Value(), 1);
+
+  TScriptedContext context;
+  ASSERT_TRUE(form.Inspector().CommitValue(form.Inspector().FindRow("Name"), "Saffron risotto"));
+  ASSERT_TRUE(form.Inspector().CommitValue(form.Inspector().FindRow("Status"), "Active"));
+  EXPECT_TRUE(form.SaveChanges());
+  const std::vector<std::string> shown = context.Dialogs.MessageTexts();
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  EXPECT_FALSE(dish->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(GetItemStatus(dish), rsActive);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A cash station's driver in the devices editor: its parameters show under
+// "Options" by the names and help texts its module gives them, not by the
+// names of their properties.
+TEST_F(EditorWindowsChain, ADriversParametersShowByTheirNamesInTheDevicesEditor) {
+  TRefFormWindow* window = OpenByMenu("TfmDevices");
+  ASSERT_NE(window, nullptr);
+  auto* form = dynamic_cast<TfmDevices*>(&window->Form());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->SelectGroups({CollectionByRefNo(kStationsRefNo)->Find<TReferentItem>(1)}));
+  int drivers = -1;
+  for (size_t i = 0; i < form->Tabs().size(); ++i)
+    if (form->Tabs()[i].Tag == kDevicesDriversTab && !form->Tabs()[i].Properties) drivers = static_cast<int>(i);
+  ASSERT_TRUE(form->SelectTab(drivers));
+  TDeviceTreeModel& tree = form->DeviceTree();
+  for (int32_t row = 0; row < tree.RowCount() && tree.SelectedNode() == nullptr; ++row) tree.SelectRow(row);
+  ASSERT_NE(tree.SelectedNode(), nullptr);
+  ASSERT_EQ(tree.SelectedNode()->FileName, "UniFR.DLL");
+  TvqInspectorModel& inspector = form->Inspector();
+  RunLoopUntil([&] { return inspector.FindRow("UNIFR_DLL_0001_0000") != nullptr; });
+  struct {
+    const char* Property;
+    const char* Caption;
+  } const rows[] = {{"UNIFR_DLL_0001_0000", "Library"},
+                    {"UNIFR_DLL_0001_0001", "Configuration"},
+                    {"UNIFR_DLL_0001_0002", "Fiscal device"},
+                    {"UNIFR_DLL_0001_0003", "Timeout"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Property);
+    TvqInspectorRow* row = inspector.FindRow(r.Property);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Caption, r.Caption);
+    ASSERT_NE(row->Parent, nullptr);
+    EXPECT_EQ(row->Parent->Caption, "Options");
+  }
+  EXPECT_EQ(inspector.FindRow("UNIFR_DLL_0001_0003")->AuxHelp, "Seconds to wait for the register");
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// Once its login has synchronised, a manager whose main data language is
+// Cyrillic, in the Cyrillic system code page, sends a dish's name in that
+// charset; the server, which reads it in the system's code page, keeps it,
+// and another station reads it back. A name the charset cannot hold goes
+// as UTF-8 with its mark and arrives whole too.
+TEST_F(EditorWindowsChain, ASynchronisedManagerSendsNamesInTheDataCharsetAndTheServerKeepsThem) {
+  const TDataLanguageSettings saved = DataLanguageSettings();
+  const int savedCodePage = SystemCodePage();
+  ScopeExit restore([&] {
+    SetDataLanguageSettings(saved);
+    SetDataLanguagesSynchronised(false);
+    SetSystemCodePage(savedCodePage);
+  });
+  SetSystemCodePage(1251);
+  TDataLanguageSettings cyrillic = saved;
+  cyrillic.MainCharset = 204;
+  SetDataLanguageSettings(cyrillic);
+  ASSERT_FALSE(DataLanguagesSynchronised());
+  ManagerLoginSteps().SyncAfterLogin([](int, int) { return true; });
+  ASSERT_TRUE(DataLanguagesSynchronised()) << "the login's synchronisation";
+
+  std::unique_ptr<TChildProcess> reader;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "CHARSETREADER", reader));
+  const std::string dishes = CollectionByRefNo(kMenuItemsRefNo)->GetNameText();
+  struct {
+    std::string Name;
+    std::string Sent;
+  } const names[] = {{"\xD0\x91\xD0\xBE\xD1\x80\xD1\x89", "\xC1\xEE\xF0\xF9"},  // Борщ in cp1251
+                     {"Borsch \xE2\x9C\x93",
+                      "\xEF\xBB\xBF"
+                      "Borsch \xE2\x9C\x93"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.Name);
+    TfmRefEdit* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(1, n.Name, editor));
+    auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
+    EXPECT_NE(ObjectToNetString(dish).find(n.Sent), std::string::npos);
+    ASSERT_TRUE(editor->SaveChanges());
+    EXPECT_EQ(reader->Ask("print " + dishes + " 1"), "OK " + n.Name);
+    frame_->MdiArea()->closeAllSubWindows();
+  }
+}
+
+// A dish's colours read as the colour list names them, with their swatches;
+// the row's drop-down offers that list, no colour first, and a pick stores
+// the colour's value.
+TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList) {
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  window->parentWidget()->resize(1200, 600);
+  TfmRefEdit& form = window->Form();
+  auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(128);
+  ASSERT_NE(dish, nullptr);
+  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  auto* view = window->findChild<tvqObjectInspector*>();
+  ASSERT_NE(view, nullptr);
+  TvqInspectorRow* row = nullptr;
+  RunLoopUntil([&] { return (row = form.Inspector().FindRow("VisualType_BColor")) != nullptr; });
+  const QModelIndex cell = view->IndexOf(row, 1);
+  EXPECT_EQ(view->model()->data(cell).toString().toStdString(), "Empty Color");
+  // The caption column holds its captions in full.
+  const QFontMetrics metrics(view->font());
+  EXPECT_GE(view->header()->sectionSize(0),
+            2 * view->indentation() +
+                metrics.horizontalAdvance(QString::fromStdString(form.Inspector().FindRow("AltShortName")->Caption)));
+  EXPECT_TRUE(view->model()->data(cell, Qt::DecorationRole).canConvert<QPixmap>());
+  auto* combo = qobject_cast<QComboBox*>(OpenCellEditor(*view, row));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GT(combo->count(), 16);
+  EXPECT_EQ(combo->itemText(0).toStdString(), "Empty Color");
+  EXPECT_EQ(combo->currentText().toStdString(), "Empty Color");
+  EXPECT_EQ(combo->currentData().toString().toStdString(), "536870911");
+  EXPECT_GE(combo->findText(QStringLiteral("Money Green")), 0);
+  const int red = combo->findText(QStringLiteral("Red"));
+  ASSERT_GE(red, 0);
+  combo->setCurrentIndex(red);
+  emit combo->activated(red);
+  QApplication::processEvents();
+  const TPropInfo* colour = dish->ClassType()->FindProperty("VisualType_BColor");
+  EXPECT_EQ(GetOrdProp(dish, colour), 0x0000FF);
+  EXPECT_EQ(
+      view->model()->data(view->IndexOf(form.Inspector().FindRow("VisualType_BColor"), 1)).toString().toStdString(),
+      "Red");
+  form.UndoChanges();
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A dish's price changed in the menu editor shows in the dish's History:
+// the price row by its caption, the price before and after.
+TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(128);
+  ASSERT_NE(dish, nullptr);
+  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  const std::string mainPrices = PricePropertyName(psDish, 1);
+  TvqInspectorRow* price = nullptr;
+  RunLoopUntil([&] { return (price = form.Inspector().FindRow(mainPrices)) != nullptr; });
+  form.Inspector().LoadValue(price);
+  const std::string before = price->Value;
+  ASSERT_FALSE(before.empty()) << "the demo's burger has a main price";
+  ASSERT_TRUE(form.Inspector().CommitValue(price, "24.50"));
+  ASSERT_TRUE(form.SaveChanges());
+
+  struct TShown {
+    std::string Property, Old, New;
+  };
+  std::vector<TShown> shown;
+  RunHistoryViewerHook.Set([&](TfmHistory& viewer) {
+    const THistoryViewModel& model = viewer.Model();
+    for (int change = 0; change < int(model.Changes().size()); ++change)
+      for (int row = 0; row < model.RowCount(change); ++row)
+        shown.push_back({model.Property(change, row), model.OldValue(change, row), model.NewValue(change, row)});
+  });
+  ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
+  QAction* history = ActionOf(*window, "History...");
+  ASSERT_NE(history, nullptr);
+  RunLoopUntil([&] { return history->isEnabled(); });
+  history->trigger();
+  std::vector<std::string> prices;
+  for (const TShown& s : shown)
+    if (s.Property == "Main prices") prices.push_back(s.Old + " -> " + s.New);
+  EXPECT_EQ(prices, std::vector<std::string>{before + " -> 24.50"});
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+}  // namespace
+}  // namespace vq::test
