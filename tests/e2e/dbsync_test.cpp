@@ -278,7 +278,7 @@ TEST_F(DbSyncEndToEndTls, DbSyncStationByTheUplinkOverTlsChecksTheServersCertifi
 TEST_F(DbSyncEndToEnd, DbSyncRunScriptServesThePublicationToTheManager) {
   const std::string home = folder_.File("home");
   std::filesystem::create_directories(home + "/vq7");
-  std::filesystem::copy(demo_->File("demo"), home + "/vq7", std::filesystem::copy_options::recursive);
+  CopyDemoFolder(demo_->File("demo"), home + "/vq7");
   std::filesystem::remove(home + "/vq7/data/vq7refserv.lock");
   // The manager lists the references' backups with its ini's source and
   // login, then with a wrong password, and quits.

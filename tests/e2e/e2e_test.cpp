@@ -329,7 +329,7 @@ TEST_F(EndToEnd, ASecondServerOnAHeldDataFolderNamesTheHolderAndLeaves) {
 TEST_F(EndToEnd, TheRunScriptEndsTruthfullyWhenTheServerStoppedFirst) {
   const std::string home = folder_.File("home");
   std::filesystem::create_directories(home + "/vq7");
-  std::filesystem::copy(demo_->File("demo"), home + "/vq7", std::filesystem::copy_options::recursive);
+  CopyDemoFolder(demo_->File("demo"), home + "/vq7");
   std::filesystem::remove(home + "/vq7/data/vq7refserv.lock");
   // The manager: stops the server (the process that holds the folder) and
   // quits normally once the server has ended; its lock goes a little before.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editmanagers.h"
+#include "support/childprocess.h"
 
 extern const char VQ_SOURCE_DIR[];
 
@@ -34,7 +35,7 @@ class RunScriptManager : public DemoDataSuite {
     ASSERT_FALSE(password_.empty()) << initOutput_;
     home_ = folder_.File("home");
     std::filesystem::create_directories(home_ + "/vq7");
-    std::filesystem::copy(demo_->File("demo"), home_ + "/vq7", std::filesystem::copy_options::recursive);
+    CopyDemoFolder(demo_->File("demo"), home_ + "/vq7");
     std::filesystem::remove(home_ + "/vq7/data/vq7refserv.lock");
     // setsid: the run is the leader of a process group of its own, so a run
     // that does not end on the manager's quit is ended with its servers.

@@ -14,14 +14,16 @@ if(NOT have_libfuzzer)
            COMMAND fuzz_scriptcompiler_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus_scriptcompiler 5000)
   set_tests_properties(fuzz_scriptcompiler_replay PROPERTIES LABELS script TIMEOUT 300)
 else()
-  # The engine's sources, which no other library of the fuzz build holds.
+  # The engine's sources, which no other library of the fuzz build holds,
+  # compiled once for both targets (in batches, as the libraries are).
   set(engine_dir ${PROJECT_SOURCE_DIR}/src/script/engine)
+  add_library(fuzz_script_engine OBJECT ${engine_dir}/bind.cpp ${engine_dir}/builtins.cpp ${engine_dir}/compiler.cpp
+              ${engine_dir}/compiler_exprs.cpp ${engine_dir}/lexer.cpp ${engine_dir}/runtime.cpp)
+  target_include_directories(fuzz_script_engine PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(fuzz_script_engine PUBLIC vq_rtl)
+  vq_unity(fuzz_script_engine 8)
   vq_fuzz_target(scriptparser CORPUS corpus_scriptparser LABEL script
-    SOURCES scriptparser_fuzz.cpp ${engine_dir}/bind.cpp ${engine_dir}/builtins.cpp ${engine_dir}/compiler.cpp
-            ${engine_dir}/compiler_exprs.cpp ${engine_dir}/lexer.cpp ${engine_dir}/runtime.cpp
-    LIBS vq_rtl)
+    SOURCES scriptparser_fuzz.cpp LIBS fuzz_script_engine vq_rtl)
   vq_fuzz_target(scriptcompiler CORPUS corpus_scriptcompiler LABEL script
-    SOURCES scriptcompiler_fuzz.cpp ${engine_dir}/bind.cpp ${engine_dir}/builtins.cpp ${engine_dir}/compiler.cpp
-            ${engine_dir}/compiler_exprs.cpp ${engine_dir}/lexer.cpp ${engine_dir}/runtime.cpp
-    LIBS vq_rtl)
+    SOURCES scriptcompiler_fuzz.cpp LIBS fuzz_script_engine vq_rtl)
 endif()

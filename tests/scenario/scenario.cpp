@@ -151,8 +151,7 @@ void Scenario::SetUp() {
   }
   home_ = folder_.File("home");
   std::filesystem::create_directories(home_);
-  std::filesystem::copy((RunSettings().DemoOfToday ? todayDemo_ : demo_)->File("demo"), home_ + "/vq7",
-                        std::filesystem::copy_options::recursive);
+  CopyDemoFolder((RunSettings().DemoOfToday ? todayDemo_ : demo_)->File("demo"), home_ + "/vq7");
   std::filesystem::remove(home_ + "/vq7/data/vq7refserv.lock");
   if (!RunSettings().DBSync) {
     TMemIniFile ini(home_ + "/vq7/vq7refserv.ini");

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,44 @@ inline bool MadeDemoOfRun(const std::string& refserv, std::string& source, std::
   return true;
 }
 
+// Copies a demo folder (or its data folder) from source to target for one
+// test. The DB-sync journals (every file below a folder named "Journal", some
+// three thousand small files of the demo's history) are hard-linked instead:
+// copying and deleting them was half of a chain test's start. A server writes
+// a journal version into a file of its own (a new file, or a temporary one
+// renamed; again only with the same bytes) and deletes the ones it has passed,
+// so a test never changes the content it shares. Elsewhere, or where a link fails (another file
+// system), a file is copied. skip: names of source's own entries left out.
+inline void CopyDemoFolder(const std::filesystem::path& source, const std::filesystem::path& target,
+                           const std::vector<std::string>& skip = {}) {
+  namespace fs = std::filesystem;
+  fs::create_directories(target);
+  struct TLevel {
+    fs::path from, to;
+    bool journal;
+  };
+  std::vector<TLevel> todo{{source, target, false}};
+  bool top = true;
+  while (!todo.empty()) {
+    const TLevel level = todo.back();
+    todo.pop_back();
+    for (const fs::directory_entry& entry : fs::directory_iterator(level.from)) {
+      const std::string name = entry.path().filename().string();
+      if (top && std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+      const fs::path to = level.to / name;
+      if (entry.is_directory()) {
+        fs::create_directory(to, entry.path());
+        todo.push_back({entry.path(), to, level.journal || name == "Journal"});
+        continue;
+      }
+      std::error_code linked;
+      if (level.journal) fs::create_hard_link(entry.path(), to, linked);
+      if (!level.journal || linked) fs::copy(entry.path(), to, fs::copy_options::copy_symlinks);
+    }
+    top = false;
+  }
+}
+
 // Makes a demo data folder with "refserv --init-demo folder"; answers the
 // administrator's password, which it prints once, or "" when it failed.
 // output receives everything it wrote.
@@ -207,7 +246,7 @@ inline std::string InitDemoFolder(const std::string& refserv, const std::string&
     demo = std::move(fresh);
   }
   const std::string& source = demo->source;
-  std::filesystem::copy(source, folder, std::filesystem::copy_options::recursive);
+  CopyDemoFolder(source, folder);
   // What the server printed, naming the folder the caller asked for.
   output = demo->output;
   if (const std::size_t at = output.find(source); at != std::string::npos) output.replace(at, source.size(), folder);
@@ -218,8 +257,7 @@ inline std::string InitDemoFolder(const std::string& refserv, const std::string&
 // server. The demo's outgoing DB-sync folder belongs to the server that made
 // it and stays behind: a server under another station name starts a fresh one.
 inline void CopyDemoData(const std::string& demoData, const std::string& target) {
-  std::filesystem::copy(demoData, target, std::filesystem::copy_options::recursive);
-  std::filesystem::remove_all(target + "/DBSync");
+  CopyDemoFolder(demoData, target, {"DBSync"});
 }
 
 }  // namespace vq::test
