@@ -6,8 +6,8 @@
 
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
-#include "check/view/checkview.h"
-#include "check/view/fieldeditors.h"
+#include "checkview/checkview.h"
+#include "checkview/fieldeditors.h"
 #include "domain/sync/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"

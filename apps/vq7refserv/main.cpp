@@ -20,7 +20,7 @@
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "refload/startup.h"
-#include "refserv/initdemo.h"
+#include "refserv/demo/initdemo.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservmodules.h"
 #include "refserv/reporting/demosales.h"

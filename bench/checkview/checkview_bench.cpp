@@ -14,7 +14,7 @@
 
 #include "cashscreen/qtcanvas.h"
 #include "check/dishes.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 
 namespace {
 

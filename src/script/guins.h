@@ -5,7 +5,7 @@
 // dialogs and program control are neutral: they answer at once, show and
 // start nothing, so a script that loops until the user confirms ends by its
 // run's step and time limits. The screen's components come from the
-// installed IGUIScreen (script/qt). GUI thread only.
+// installed IGUIScreen (script_qt). GUI thread only.
 #pragma once
 
 #include <cstdint>

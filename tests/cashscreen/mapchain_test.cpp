@@ -11,7 +11,7 @@
 #include "domain/halls/halls.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/transactions.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"

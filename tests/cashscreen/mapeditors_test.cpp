@@ -13,7 +13,7 @@
 #include "cashscreen/mapitemclass.h"
 #include "cashscreen/menupanel.h"
 #include "cashscreen/tabcontrols.h"
-#include "check/view/checkfmt.h"
+#include "checkview/checkfmt.h"
 #include "inspector/base/propreg.h"
 #include "inspector/domainrows/itemlistforms.h"
 #include "shell/hooks/mapeditors.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "check/view/fieldeditors.h"
+#include "checkview/fieldeditors.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propreg.h"
 #include "rtl/classes.h"

@@ -10,7 +10,7 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/bitmaps.h"
 #include "check/payments.h"
-#include "check/view/checkfmt.h"
+#include "checkview/checkfmt.h"
 #include "domain/halls/visualitems.h"
 #include "refs/items/refregistry.h"
 #include "rtl/datetime.h"

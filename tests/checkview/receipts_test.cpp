@@ -12,8 +12,8 @@
 
 #include "cashscreen/qtcanvas.h"
 #include "check/storedcheck.h"
-#include "check/view/checkview.h"
-#include "check/view/chvtypes.h"
+#include "checkview/checkview.h"
+#include "checkview/chvtypes.h"
 #include "support/receiptfixture.h"
 
 extern const char CHECKVIEW_FORMATS_DIR[];

@@ -1,6 +1,6 @@
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 #include "support/test_main.h"
 
 namespace vq::test {

@@ -12,8 +12,8 @@
 #include "cashscreen/canvas.h"
 #include "check/dishes.h"
 #include "check/pricedmenu_fixture.h"
-#include "check/view/checkview.h"
-#include "check/view/chvtypes.h"
+#include "checkview/checkview.h"
+#include "checkview/chvtypes.h"
 
 namespace vq::test {
 

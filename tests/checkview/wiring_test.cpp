@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "check/dishes.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 #include "inspector/links/fieldformatobject.h"
 #include "kernel/programcontext.h"
 

@@ -47,7 +47,7 @@
 #include "refedit/window/refeditview.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/format.h"
 #include "shell/frame/mainframe.h"
 #include "shell/frame/program.h"

@@ -48,7 +48,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/sysutils.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"

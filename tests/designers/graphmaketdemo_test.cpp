@@ -23,7 +23,7 @@
 #include "print/qt/graphpaint.h"
 #include "print/refpaths/refpaths.h"
 #include "qrdecode.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"

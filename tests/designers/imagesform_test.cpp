@@ -28,7 +28,7 @@
 #include "refedit/window/refeditview.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/object.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"

@@ -24,7 +24,7 @@
 #include "inspector/domainrows/schemeassign.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"

@@ -18,7 +18,7 @@
 #include "inspector/domainrows/dialogeditors.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "check/view/sampledata.h"
+#include "checkview/sampledata.h"
 #include "demolayouts.h"
 #include "designers/graphlayout/graphmaketed.h"
 #include "designers/graphlayout/graphmaketview.h"
@@ -30,7 +30,7 @@
 #include "print/refpaths/refpaths.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "support/demologin.h"

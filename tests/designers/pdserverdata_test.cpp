@@ -14,7 +14,7 @@
 #include "inspector/domainrows/dialogeditors.h"
 #include "print/data/receiptds.h"
 #include "print/pdmain.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/stringlist.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"

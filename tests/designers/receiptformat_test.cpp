@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "cashscreen/bbuttons.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include "check/checkitem.h"
-#include "check/view/checkview.h"
-#include "check/view/sampledata.h"
+#include "checkview/checkview.h"
+#include "checkview/sampledata.h"
 #include "designers/receiptformat/receiptformatopen.h"
 #include "designers/receiptformat/receiptinspector.h"
 #include "designers/receiptformat/receiptpreview.h"

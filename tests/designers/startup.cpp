@@ -1,9 +1,9 @@
 #include "domain/model/startup.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 #include "refload/startup.h"
 #include "script/commonns.h"
 #include "script/guins.h"
-#include "script/qt/guiscreen.h"
+#include "script_qt/guiscreen.h"
 #include "support/ownstore.h"
 #include "support/test_main.h"
 

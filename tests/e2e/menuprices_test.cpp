@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "editmanagers.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 
 namespace vq::test {
 namespace {

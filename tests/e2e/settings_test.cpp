@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "editmanagers.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7TESTSTATION_PATH[];

@@ -58,7 +58,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/serverfuncs.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"

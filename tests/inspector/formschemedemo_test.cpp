@@ -16,7 +16,7 @@
 #include "inspector/base/propedit.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"

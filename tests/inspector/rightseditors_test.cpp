@@ -34,7 +34,7 @@
 #include "inspector/links/suitfilters.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
 #include "support/longsetrows.h"

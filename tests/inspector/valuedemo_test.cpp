@@ -56,7 +56,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

@@ -38,7 +38,7 @@
 #include "refedit/window/aliascache.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/demologin.h"

@@ -30,7 +30,7 @@
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/demologin.h"

@@ -36,7 +36,7 @@
 #include "print/qt/graphpreview.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

@@ -21,7 +21,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"

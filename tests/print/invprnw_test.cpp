@@ -12,7 +12,7 @@
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
-#include "print/viewer/invprnw.h"
+#include "print_viewer/invprnw.h"
 #include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
 #include "ui/vqapplication.h"

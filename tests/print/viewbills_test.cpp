@@ -11,7 +11,7 @@
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
-#include "print/viewer/viewbills.h"
+#include "print_viewer/viewbills.h"
 #include "support/scriptedcontext.h"
 #include "ui/vqapplication.h"
 

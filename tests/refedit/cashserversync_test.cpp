@@ -13,7 +13,7 @@
 #include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 

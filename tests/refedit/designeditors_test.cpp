@@ -20,7 +20,7 @@
 #include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"

@@ -32,7 +32,7 @@
 #include "olap/sql/sqlconfig.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "support/demologin.h"

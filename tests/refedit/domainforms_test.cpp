@@ -43,7 +43,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/streams/netreader.h"
 #include "refs/sync/refremote.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"

@@ -15,7 +15,7 @@
 #include "inspector/links/enumlinks.h"
 #include "inspector/links/suitfilters.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/stringlist.h"
 #include "support/errorcode.h"
 

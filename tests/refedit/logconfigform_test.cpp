@@ -12,7 +12,7 @@
 #include "inspector/base/objinspector.h"
 #include "refedit/forms/logconfigform.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 
 namespace vq::test {
 namespace {

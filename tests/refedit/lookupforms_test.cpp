@@ -10,7 +10,7 @@
 #include "refedit/forms/lookupforms.h"
 #include "refedit/window/editoptions.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -23,7 +23,7 @@
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "script/commonns.h"
 #include "script/mcrexecutor.h"
 #include "support/demologin.h"

@@ -6,7 +6,7 @@
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refedittypes.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

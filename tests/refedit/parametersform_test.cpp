@@ -8,7 +8,7 @@
 #include "inspector/base/objinspector.h"
 #include "refedit/tree/classtree.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 
 namespace vq::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "refedit/window/refedittypes.h"
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "support/fakeinspectordata.h"
 
 namespace vq::test {

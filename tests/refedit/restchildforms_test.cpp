@@ -48,7 +48,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"

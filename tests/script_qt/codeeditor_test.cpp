@@ -15,7 +15,7 @@
 
 #include <utility>
 
-#include "script/qt/codeeditor.h"
+#include "script_qt/codeeditor.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {

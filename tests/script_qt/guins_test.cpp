@@ -20,7 +20,7 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/printchecks.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 #include "guiscript.h"
 #include "rtl/list.h"
 #include "rtl/varrec.h"

@@ -13,7 +13,7 @@
 
 #include "domain/found_fixture.h"
 #include "domain/stations/cardreaders.h"
-#include "script/qt/mcrscripteditor.h"
+#include "script_qt/mcrscripteditor.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {

@@ -1,6 +1,6 @@
 #include "script/commonns.h"
 #include "script/guins.h"
-#include "script/qt/guiscreen.h"
+#include "script_qt/guiscreen.h"
 #include "support/test_main.h"
 
 namespace vq::test {

@@ -25,7 +25,7 @@
 #include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "rtl/typinfo.h"
 #include "shell/exchange/cbimportsettings.h"
 #include "shell/menus/menuregs.h"

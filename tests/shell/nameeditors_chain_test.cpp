@@ -16,7 +16,7 @@
 #include "refedit/tools/sysinfo.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "shell/hooks/editoranswers.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"

@@ -44,7 +44,7 @@
 #include "olap/editors/schedfilters.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
-#include "print/viewer/viewbills.h"
+#include "print_viewer/viewbills.h"
 #include "refload/propgroups.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/netsecrets.h"

@@ -4,7 +4,7 @@
 // program has, each over its collection.
 #include "refmenu_chain.h"
 #include "cashscreen/screenio.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -53,9 +53,9 @@
 #include "script/kindexecutors.h"
 #include "script/mcrexecutor.h"
 #include "script/pricelang.h"
-#include "script/qt/guiscreen.h"
 #include "script/scriptsmanager.h"
 #include "script/scripttexts.h"
+#include "script_qt/guiscreen.h"
 #include "ui/password.h"
 #include "ui/stdhooks.h"
 

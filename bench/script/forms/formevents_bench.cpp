@@ -28,8 +28,8 @@
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/guins.h"
-#include "script/qt/guiscreen.h"
 #include "script/scriptsmanager.h"
+#include "script_qt/guiscreen.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7REFSERV_PATH[];

@@ -11,7 +11,7 @@
 #include "core/text/localize.h"
 #include "designers/forms/formerrorline.h"
 #include "designers/forms/formscriptcompiler.h"
-#include "script/qt/codeeditor.h"
+#include "script_qt/codeeditor.h"
 #include "ui/qtext.h"
 
 namespace vq {

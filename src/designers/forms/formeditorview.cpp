@@ -44,7 +44,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
-#include "script/qt/codeeditor.h"
+#include "script_qt/codeeditor.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
 #include "ui/qtext.h"

@@ -15,7 +15,7 @@
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
 #include "rtl/sysutils.h"
-#include "script/qt/codeeditor.h"
+#include "script_qt/codeeditor.h"
 
 namespace vq {
 

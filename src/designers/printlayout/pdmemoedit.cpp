@@ -26,7 +26,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
-#include "script/qt/codeeditor.h"
+#include "script_qt/codeeditor.h"
 #include "ui/syntaxhl.h"
 
 namespace vq {

@@ -6,8 +6,8 @@
 
 #include "cashscreen/screenio.h"
 #include "check/checkitem.h"
-#include "check/view/sampledata.h"
-#include "check/view/vwitem.h"
+#include "checkview/sampledata.h"
+#include "checkview/vwitem.h"
 #include "core/data/componentio.h"
 #include "core/system/errors.h"
 #include "core/text/localize.h"

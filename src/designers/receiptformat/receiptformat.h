@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "check/view/formatpanel.h"
+#include "checkview/formatpanel.h"
 #include "designers/forms/designalign.h"
 #include "designers/forms/formdesign.h"
 #include "domain/halls/screenforms.h"

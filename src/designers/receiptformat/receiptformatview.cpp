@@ -20,7 +20,7 @@
 
 #include "cashscreen/qtcanvas.h"
 #include "check/checkitem.h"
-#include "check/view/checkview.h"
+#include "checkview/checkview.h"
 #include "core/text/localize.h"
 #include "designers/forms/formedit.h"
 #include "designers/receiptformat/receiptformatopen.h"

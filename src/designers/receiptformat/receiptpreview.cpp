@@ -10,8 +10,8 @@
 
 #include "cashscreen/screenhost.h"
 #include "check/checkitem.h"
-#include "check/view/checkview.h"
-#include "check/view/chvtypes.h"
+#include "checkview/checkview.h"
+#include "checkview/chvtypes.h"
 #include "core/text/localize.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/schemecolors.h"

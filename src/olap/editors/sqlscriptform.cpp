@@ -26,7 +26,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
-#include "script/qt/codeeditor.h"
+#include "script_qt/codeeditor.h"
 #include "ui/formplacement.h"
 #include "ui/propstore.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "olap/sql/sqlsupp.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "refserv/reporting/demosales.h"
 #include "rtl/format.h"
 

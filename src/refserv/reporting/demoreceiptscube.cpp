@@ -14,8 +14,8 @@
 #include "olap/sql/rowsettext.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "refs/items/refcollection.h"
-#include "refserv/demodata.h"
-#include "refserv/demoitem.h"
+#include "refserv/demo/demodata.h"
+#include "refserv/demo/demoitem.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 

@@ -14,7 +14,7 @@
 #include "olap/cube/memorytable.h"
 #include "olap/sql/rowsettext.h"
 #include "olap/sql/sqlbasemngr.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "refserv/reporting/demoreceiptscube.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

@@ -29,7 +29,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/server/serverfuncs.h"
 #include "refs/sync/eventrecord.h"
-#include "refserv/demodata.h"
+#include "refserv/demo/demodata.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "refserv/reporting/demosales.h"

@@ -13,7 +13,7 @@
 #include "olap/report/olapwindow.h"
 #include "olap/report/pivotwindow.h"
 #include "olap/report/vqolapreport.h"
-#include "print/viewer/viewreceiptwin.h"
+#include "print_viewer/viewreceiptwin.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 #include "shell/frame/datamodule.h"

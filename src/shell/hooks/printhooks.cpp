@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "check/view/sampledata.h"
+#include "checkview/sampledata.h"
 #include "core/text/localize.h"
 #include "domain/halls/restaurants.h"
 #include "domain/model/finders.h"

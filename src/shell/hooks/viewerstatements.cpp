@@ -8,7 +8,7 @@
 #include "localdb/base/dataset.h"
 #include "olap/cube/memorytable.h"
 #include "olap/sql/reportcalls.h"
-#include "print/viewer/viewbills.h"
+#include "print_viewer/viewbills.h"
 #include "refs/sync/refremote.h"
 #include "rtl/datetime.h"
 #include "rtl/variant.h"
