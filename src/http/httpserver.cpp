@@ -58,6 +58,8 @@
 #include "core/values/version.h"
 #include "http/apiv1.h"
 #include "http/errorpages_p.h"
+#include "http/httpanswer_p.h"
+#include "http/httplimits_p.h"
 #include "http/httproot.h"
 #include "http/httptls_p.h"
 #include "http/localpeer.h"
@@ -70,11 +72,6 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-namespace {
-// Below this a block comes from the allocator as usual.
-constexpr std::size_t kMappedBodyBlock = std::size_t{256} << 10;
-}  // namespace
 
 void* AllocateBodyBlock(std::size_t bytes) {
   if (bytes < kMappedBodyBlock) return ::operator new(bytes);
@@ -114,13 +111,6 @@ void ConnectionFailed(const std::string& peer, std::string_view step, std::strin
 // The same for an error code; a stop of the server's own (aborted operations) is no failure.
 void ConnectionFailed(const std::string& peer, std::string_view step, const boost::system::error_code& ec) {
   if (ec != boost::asio::error::operation_aborted) ConnectionFailed(peer, step, ec.message());
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 bool IStartsWith(std::string_view text, std::string_view prefix) {
@@ -211,228 +201,6 @@ void ExceptionAnswer(const std::exception& e, THTTPResponse& response) {
   response.SetContentStream(out.str());
 }
 
-// The bytes of request bodies the server reads or handles at once. A
-// request whose body does not fit waits (without reading it) until enough
-// is given back.
-class TBodyBudget {
- public:
-  // Takes bytes when they fit; else queues wake, called (on the giving
-  // thread, so it must only hand over) the next time bytes are given back.
-  bool TakeOrQueue(std::size_t bytes, std::size_t limit, std::function<void()> wake) {
-    std::lock_guard g(lock_);
-    if (TakeLocked(bytes, limit)) return true;
-    waiters_.push_back(std::move(wake));
-    return false;
-  }
-  // Takes bytes, waiting for them until deadline; false when they did not come.
-  bool TakeWaiting(std::size_t bytes, std::size_t limit, std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock g(lock_);
-    return given_.wait_until(g, deadline, [&] { return TakeLocked(bytes, limit); });
-  }
-  void Give(std::size_t bytes) {
-    std::list<std::function<void()>> waiters;
-    {
-      std::lock_guard g(lock_);
-      used_ -= std::min(bytes, used_);
-      waiters.swap(waiters_);
-    }
-    given_.notify_all();
-    for (auto& wake : waiters) wake();
-  }
-
- private:
-  bool TakeLocked(std::size_t bytes, std::size_t limit) {
-    // Alone, a body may always be read (the body limit bounds it).
-    if (used_ > 0 && bytes > limit - std::min(used_, limit)) return false;
-    used_ += bytes;
-    return true;
-  }
-
-  std::mutex lock_;
-  std::condition_variable given_;
-  std::size_t used_ = 0;
-  std::list<std::function<void()>> waiters_;
-};
-
-// One request's share of the body budget, given back when the request is
-// done with (or its connection goes). After a large body the allocator
-// hands its freed memory back to the system: copies of the body (form
-// fields, a manager's own) would otherwise stay resident in the arena of
-// whichever thread served it.
-class TBodyShare {
- public:
-  TBodyShare() = default;
-  TBodyShare(const TBodyShare&) = delete;
-  TBodyShare& operator=(const TBodyShare&) = delete;
-  ~TBodyShare() { Release(); }
-  // As TBodyBudget's calls; the share then holds the bytes.
-  bool TakeOrQueue(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes, std::size_t limit,
-                   std::function<void()> wake) {
-    Release();
-    if (bytes == 0) return true;
-    if (!budget->TakeOrQueue(bytes, limit, std::move(wake))) return false;
-    Hold(budget, bytes);
-    return true;
-  }
-  bool TakeWaiting(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes, std::size_t limit,
-                   std::chrono::steady_clock::time_point deadline) {
-    Release();
-    if (bytes == 0) return true;
-    if (!budget->TakeWaiting(bytes, limit, deadline)) return false;
-    Hold(budget, bytes);
-    return true;
-  }
-  void Release() {
-    if (!budget_) return;
-    std::exchange(budget_, nullptr)->Give(bytes_);
-    if (std::exchange(bytes_, 0) >= kMappedBodyBlock) ::malloc_trim(0);
-  }
-
- private:
-  void Hold(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes) {
-    budget_ = budget;
-    bytes_ = bytes;
-  }
-
-  std::shared_ptr<TBodyBudget> budget_;
-  std::size_t bytes_ = 0;
-};
-
-// What a request's body takes of the budget: its declared length, or all a
-// chunked body may grow to.
-template <class Parser>
-std::size_t BodyShareOf(const Parser& parser, const THTTPSettings& settings) {
-  if (parser.is_done()) return 0;
-  if (parser.chunked()) return settings.MaxBodySize;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(parser.content_length().value_or(0), settings.MaxBodySize));
-}
-
-class TConnectionSlot;
-
-struct TConnectionCounts {
-  std::mutex lock;
-  int total = 0;
-  std::map<std::string, int> perPeer;
-  // Connections not yet answered once, oldest first: they give way when places run out.
-  std::list<TConnectionSlot*> incomplete;
-};
-
-// Holds a place among the connections; released with the connection. When
-// places run out, the oldest connection that has not had a request answered
-// gives its place to the newcomer (of the same peer when the peer's share is
-// what ran out), so silent or half-sent connections lock nobody out.
-class TConnectionSlot {
- public:
-  TConnectionSlot(std::shared_ptr<TConnectionCounts> counts, std::string peer, const THTTPSettings& settings)
-      : counts_(std::move(counts)), peer_(std::move(peer)) {
-    std::lock_guard g(counts_->lock);
-    const bool peerFull = counts_->perPeer[peer_] >= settings.MaxConnectionsPerPeer;
-    if (peerFull || counts_->total >= settings.MaxConnections) {
-      for (TConnectionSlot* other : counts_->incomplete)
-        if (!peerFull || other->peer_ == peer_) {
-          other->EvictLocked();
-          break;
-        }
-    }
-    int& mine = counts_->perPeer[peer_];
-    granted_ = counts_->total < settings.MaxConnections && mine < settings.MaxConnectionsPerPeer;
-    ++counts_->total;
-    ++mine;
-    if (granted_) here_ = counts_->incomplete.insert(counts_->incomplete.end(), this);
-  }
-  ~TConnectionSlot() {
-    std::lock_guard g(counts_->lock);
-    Release();
-  }
-  bool Granted() const { return granted_; }
-  // How to end the connection should it be evicted (called from the thread
-  // that evicts, so it must only hand the close over); at once when it
-  // already was.
-  void OnEvicted(std::function<void()> close) {
-    std::unique_lock g(counts_->lock);
-    if (evicted_) {
-      g.unlock();
-      close();
-      return;
-    }
-    close_ = std::move(close);
-  }
-  // A request was answered: the connection keeps its place from now on.
-  void Complete() {
-    std::lock_guard g(counts_->lock);
-    if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
-  }
-
- private:
-  void Release() {
-    if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
-    if (std::exchange(released_, true)) return;
-    --counts_->total;
-    if (--counts_->perPeer[peer_] == 0) counts_->perPeer.erase(peer_);
-  }
-  void EvictLocked() {
-    Release();
-    evicted_ = true;
-    if (close_) std::exchange(close_, nullptr)();
-  }
-
-  std::shared_ptr<TConnectionCounts> counts_;
-  std::string peer_;
-  bool granted_ = false;
-  bool released_ = false, evicted_ = false;                    // guarded by counts_->lock
-  std::optional<std::list<TConnectionSlot*>::iterator> here_;  // guarded by counts_->lock
-  std::function<void()> close_;                                // guarded by counts_->lock
-};
-
-// The threads that serve handed-over connections, one each: such a
-// connection is read synchronously, so on a shared few threads a handful of
-// slow heads would hold up everybody else. Their number is bounded by the
-// connection slots.
-class TExternalThreads {
- public:
-  ~TExternalThreads() { JoinAll(); }
-  void Run(std::function<void()> job) {
-    std::lock_guard g(mu_);
-    Reap();
-    auto entry = entries_.emplace(entries_.end());
-    entry->Thread = std::thread([this, entry, job = std::move(job)] {
-      job();
-      std::lock_guard done(mu_);
-      entry->Done = true;
-    });
-  }
-  // Waits for every connection to end (Stop lets them finish).
-  void JoinAll() {
-    std::list<TEntry> all;
-    {
-      std::lock_guard g(mu_);
-      all.swap(entries_);
-    }
-    for (TEntry& e : all)
-      if (e.Thread.joinable()) e.Thread.join();
-  }
-
- private:
-  struct TEntry {
-    std::thread Thread;
-    bool Done = false;  // guarded by mu_
-  };
-  // Joins the threads whose job ended; they hold mu_ no longer once Done is set.
-  void Reap() {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      if (!it->Done) {
-        ++it;
-        continue;
-      }
-      it->Thread.join();
-      it = entries_.erase(it);
-    }
-  }
-
-  std::mutex mu_;
-  std::list<TEntry> entries_;
-};
-
 // A connection the accepting thread took, on its way to its worker; its
 // socket is closed with it unless the worker took it over.
 struct TArrival {
@@ -515,51 +283,6 @@ std::string THTTPRequest::Header(std::string_view name) const {
   for (const auto& [k, v] : Headers)
     if (IEquals(k, name)) return v;
   return {};
-}
-
-bool ParseBasicAuthentication(std::string_view authorization, std::string& user, std::string& password) {
-  const auto space = authorization.find(' ');
-  if (space == std::string_view::npos || !IEquals(authorization.substr(0, space), "Basic")) return false;
-  std::string_view data = authorization.substr(space + 1);
-  while (!data.empty() && data.front() == ' ') data.remove_prefix(1);
-  std::string decoded((data.size() + 3) / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  if (n < 0) return false;
-  std::size_t len = static_cast<std::size_t>(n);
-  // EVP_DecodeBlock counts the padding as zero bytes.
-  if (data.size() >= 1 && data.back() == '=') --len;
-  if (data.size() >= 2 && data[data.size() - 2] == '=') --len;
-  decoded.resize(len);
-  const auto colon = decoded.find(':');
-  user = decoded.substr(0, colon);
-  password = colon == std::string::npos ? std::string() : decoded.substr(colon + 1);
-  return true;
-}
-
-bool AcceptsGzip(std::string_view acceptEncoding) {
-  while (true) {
-    const auto p = acceptEncoding.find(", ");
-    if (IEquals(acceptEncoding.substr(0, p), "gzip")) return true;
-    if (p == std::string_view::npos) return false;
-    acceptEncoding.remove_prefix(p + 2);
-  }
-}
-
-std::string GzipCompress(std::string_view data) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw Exception("gzip: deflateInit2 failed");
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw Exception("gzip: deflate failed");
-  return out;
 }
 
 int HTTPPortFromArguments(const std::vector<std::string>& args, int iniPort) {
@@ -725,23 +448,6 @@ THTTPRequest TakeRequest(TRequestParser& parser, const std::string& peer) {
 // Frees a handled request, its body above all, before its answer goes out.
 void ReleaseRequest(THTTPRequest& request) { request = THTTPRequest(); }
 
-// What goes out for an answer: its head, written into a buffer the
-// connection keeps, and its body, owned or shared with other answers.
-struct TAnswer {
-  std::string Head;
-  std::string Owned;
-  std::shared_ptr<const std::string> Shared;
-  std::string_view Body;
-  bool KeepAlive = false;
-
-  // Frees the body (a large one must not stay with an idle connection); the head's buffer stays.
-  void ReleaseBody() {
-    Owned = std::string();
-    Shared.reset();
-    Body = {};
-  }
-};
-
 // A plain connection's socket (non-blocking from its accept) read and
 // written directly, without Asio's set-up: what has arrived, or what the
 // socket takes now; would_block when nothing.
@@ -774,85 +480,6 @@ std::size_t WriteNow(int fd, const std::array<asio::const_buffer, 2>& buffers, b
     ec = beast::error_code(errno, asio::error::get_system_category());
     return 0;
   }
-}
-
-// A line break (or a NUL) would end a field early and start one the manager never meant.
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n", 0, 3) != std::string_view::npos; }
-
-std::string& AppendNumber(std::string& out, std::uint64_t number) {
-  char digits[20];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return out.append(digits, static_cast<std::size_t>(end - digits));
-}
-
-void AddField(std::string& out, std::string_view name, std::string_view value) {
-  out.append(name).append(": ").append(value).append("\r\n");
-}
-
-// Whether the manager's own field i is written: the last of its name wins,
-// and it may neither break the head's lines nor set the answer's framing.
-bool CustomFieldGoesOut(const THTTPResponse& r, std::size_t i) {
-  const auto& [name, value] = r.CustomHeaders[i];
-  if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) return false;
-  for (std::string_view framing : {"Content-Length", "Connection", "Transfer-Encoding"})
-    if (IEquals(name, framing)) return false;
-  for (std::size_t j = i + 1; j < r.CustomHeaders.size(); ++j)
-    if (IEquals(r.CustomHeaders[j].first, name)) return false;
-  return true;
-}
-
-bool HasCustomField(const THTTPResponse& r, std::string_view name) {
-  for (const auto& field : r.CustomHeaders)
-    if (IEquals(field.first, name)) return true;
-  return false;
-}
-
-// Moves the answer's body out of r and writes its head: status line, the
-// server's fields, the manager's own (each replacing the server's field of
-// its name), the connection's and the length. A HEAD answer carries the
-// length without the body.
-void MakeAnswer(THTTPResponse& r, unsigned version, bool keepAlive, bool head, TAnswer& out) {
-  out.ReleaseBody();
-  if (r.SharedContent) {
-    out.Shared = std::move(r.SharedContent);
-    out.Body = *out.Shared;
-  } else {
-    out.Owned = r.HasContentStream ? std::move(r.ContentStream) : std::move(r.ContentText);
-    out.Body = out.Owned;
-  }
-  const std::size_t length = out.Body.size();
-  if (head) out.ReleaseBody();
-  out.KeepAlive = keepAlive && !r.CloseConnection;
-
-  // A status outside the three digits HTTP has is a manager's fault.
-  const int status = r.ResponseNo >= 100 && r.ResponseNo <= 999 ? r.ResponseNo : 500;
-  std::string& h = out.Head;
-  h.clear();
-  h.append(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
-  AppendNumber(h, static_cast<std::uint64_t>(status)).push_back(' ');
-  if (!r.ResponseText.empty() && status == r.ResponseNo && !HasLineBreak(r.ResponseText)) {
-    h.append(r.ResponseText);
-  } else {
-    const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
-    h.append(reason.data(), reason.size());
-  }
-  h.append("\r\n");
-  const bool custom = !r.CustomHeaders.empty();
-  if (!custom || !HasCustomField(r, "Server")) AddField(h, "Server", "ManagerStation");
-  if (!r.ContentType.empty() && (!custom || !HasCustomField(r, "Content-Type"))) {
-    h.append("Content-Type: ").append(r.ContentType);
-    if (!r.CharSet.empty()) h.append("; charset=").append(r.CharSet);
-    h.append("\r\n");
-  }
-  if (!r.ContentEncoding.empty() && (!custom || !HasCustomField(r, "Content-Encoding")))
-    AddField(h, "Content-Encoding", r.ContentEncoding);
-  if (status == 401 && !r.AuthRealm.empty() && (!custom || !HasCustomField(r, "WWW-Authenticate")))
-    h.append("WWW-Authenticate: Basic realm=\"").append(r.AuthRealm).append("\"\r\n");
-  for (std::size_t i = 0; i < r.CustomHeaders.size(); ++i)
-    if (CustomFieldGoesOut(r, i)) AddField(h, r.CustomHeaders[i].first, r.CustomHeaders[i].second);
-  if (version == 10 && out.KeepAlive) AddField(h, "Connection", "keep-alive");
-  if (version != 10 && !out.KeepAlive) AddField(h, "Connection", "close");
-  AppendNumber(h.append("Content-Length: "), length).append("\r\n\r\n");
 }
 
 // The answer to a request refused before any manager saw it; the connection closes after it.

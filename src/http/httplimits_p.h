@@ -1,0 +1,250 @@
+// What the HTTP server lets in at once: the bytes of request bodies in
+// flight, the connections (in all and per peer, the oldest unanswered one
+// giving way when places run out), and the threads of handed-over
+// connections.
+#pragma once
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "http/httpserver.h"
+
+namespace vq {
+
+// Below this a body block comes from the allocator as usual; above, from its own mapping.
+inline constexpr std::size_t kMappedBodyBlock = std::size_t{256} << 10;
+
+// The bytes of request bodies the server reads or handles at once. A
+// request whose body does not fit waits (without reading it) until enough
+// is given back.
+class TBodyBudget {
+ public:
+  // Takes bytes when they fit; else queues wake, called (on the giving
+  // thread, so it must only hand over) the next time bytes are given back.
+  bool TakeOrQueue(std::size_t bytes, std::size_t limit, std::function<void()> wake) {
+    std::lock_guard g(lock_);
+    if (TakeLocked(bytes, limit)) return true;
+    waiters_.push_back(std::move(wake));
+    return false;
+  }
+  // Takes bytes, waiting for them until deadline; false when they did not come.
+  bool TakeWaiting(std::size_t bytes, std::size_t limit, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock g(lock_);
+    return given_.wait_until(g, deadline, [&] { return TakeLocked(bytes, limit); });
+  }
+  void Give(std::size_t bytes) {
+    std::list<std::function<void()>> waiters;
+    {
+      std::lock_guard g(lock_);
+      used_ -= std::min(bytes, used_);
+      waiters.swap(waiters_);
+    }
+    given_.notify_all();
+    for (auto& wake : waiters) wake();
+  }
+
+ private:
+  bool TakeLocked(std::size_t bytes, std::size_t limit) {
+    // Alone, a body may always be read (the body limit bounds it).
+    if (used_ > 0 && bytes > limit - std::min(used_, limit)) return false;
+    used_ += bytes;
+    return true;
+  }
+
+  std::mutex lock_;
+  std::condition_variable given_;
+  std::size_t used_ = 0;
+  std::list<std::function<void()>> waiters_;
+};
+
+// One request's share of the body budget, given back when the request is
+// done with (or its connection goes). After a large body the allocator
+// hands its freed memory back to the system: copies of the body (form
+// fields, a manager's own) would otherwise stay resident in the arena of
+// whichever thread served it.
+class TBodyShare {
+ public:
+  TBodyShare() = default;
+  TBodyShare(const TBodyShare&) = delete;
+  TBodyShare& operator=(const TBodyShare&) = delete;
+  ~TBodyShare() { Release(); }
+  // As TBodyBudget's calls; the share then holds the bytes.
+  bool TakeOrQueue(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes, std::size_t limit,
+                   std::function<void()> wake) {
+    Release();
+    if (bytes == 0) return true;
+    if (!budget->TakeOrQueue(bytes, limit, std::move(wake))) return false;
+    Hold(budget, bytes);
+    return true;
+  }
+  bool TakeWaiting(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes, std::size_t limit,
+                   std::chrono::steady_clock::time_point deadline) {
+    Release();
+    if (bytes == 0) return true;
+    if (!budget->TakeWaiting(bytes, limit, deadline)) return false;
+    Hold(budget, bytes);
+    return true;
+  }
+  void Release() {
+    if (!budget_) return;
+    std::exchange(budget_, nullptr)->Give(bytes_);
+    if (std::exchange(bytes_, 0) >= kMappedBodyBlock) ::malloc_trim(0);
+  }
+
+ private:
+  void Hold(const std::shared_ptr<TBodyBudget>& budget, std::size_t bytes) {
+    budget_ = budget;
+    bytes_ = bytes;
+  }
+
+  std::shared_ptr<TBodyBudget> budget_;
+  std::size_t bytes_ = 0;
+};
+
+// What a request's body takes of the budget: its declared length, or all a
+// chunked body may grow to.
+template <class Parser>
+std::size_t BodyShareOf(const Parser& parser, const THTTPSettings& settings) {
+  if (parser.is_done()) return 0;
+  if (parser.chunked()) return settings.MaxBodySize;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(parser.content_length().value_or(0), settings.MaxBodySize));
+}
+
+class TConnectionSlot;
+
+struct TConnectionCounts {
+  std::mutex lock;
+  int total = 0;
+  std::map<std::string, int> perPeer;
+  // Connections not yet answered once, oldest first: they give way when places run out.
+  std::list<TConnectionSlot*> incomplete;
+};
+
+// Holds a place among the connections; released with the connection. When
+// places run out, the oldest connection that has not had a request answered
+// gives its place to the newcomer (of the same peer when the peer's share is
+// what ran out), so silent or half-sent connections lock nobody out.
+class TConnectionSlot {
+ public:
+  TConnectionSlot(std::shared_ptr<TConnectionCounts> counts, std::string peer, const THTTPSettings& settings)
+      : counts_(std::move(counts)), peer_(std::move(peer)) {
+    std::lock_guard g(counts_->lock);
+    const bool peerFull = counts_->perPeer[peer_] >= settings.MaxConnectionsPerPeer;
+    if (peerFull || counts_->total >= settings.MaxConnections) {
+      for (TConnectionSlot* other : counts_->incomplete)
+        if (!peerFull || other->peer_ == peer_) {
+          other->EvictLocked();
+          break;
+        }
+    }
+    int& mine = counts_->perPeer[peer_];
+    granted_ = counts_->total < settings.MaxConnections && mine < settings.MaxConnectionsPerPeer;
+    ++counts_->total;
+    ++mine;
+    if (granted_) here_ = counts_->incomplete.insert(counts_->incomplete.end(), this);
+  }
+  ~TConnectionSlot() {
+    std::lock_guard g(counts_->lock);
+    Release();
+  }
+  bool Granted() const { return granted_; }
+  // How to end the connection should it be evicted (called from the thread
+  // that evicts, so it must only hand the close over); at once when it
+  // already was.
+  void OnEvicted(std::function<void()> close) {
+    std::unique_lock g(counts_->lock);
+    if (evicted_) {
+      g.unlock();
+      close();
+      return;
+    }
+    close_ = std::move(close);
+  }
+  // A request was answered: the connection keeps its place from now on.
+  void Complete() {
+    std::lock_guard g(counts_->lock);
+    if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
+  }
+
+ private:
+  void Release() {
+    if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
+    if (std::exchange(released_, true)) return;
+    --counts_->total;
+    if (--counts_->perPeer[peer_] == 0) counts_->perPeer.erase(peer_);
+  }
+  void EvictLocked() {
+    Release();
+    evicted_ = true;
+    if (close_) std::exchange(close_, nullptr)();
+  }
+
+  std::shared_ptr<TConnectionCounts> counts_;
+  std::string peer_;
+  bool granted_ = false;
+  bool released_ = false, evicted_ = false;                    // guarded by counts_->lock
+  std::optional<std::list<TConnectionSlot*>::iterator> here_;  // guarded by counts_->lock
+  std::function<void()> close_;                                // guarded by counts_->lock
+};
+
+// The threads that serve handed-over connections, one each: such a
+// connection is read synchronously, so on a shared few threads a handful of
+// slow heads would hold up everybody else. Their number is bounded by the
+// connection slots.
+class TExternalThreads {
+ public:
+  ~TExternalThreads() { JoinAll(); }
+  void Run(std::function<void()> job) {
+    std::lock_guard g(mu_);
+    Reap();
+    auto entry = entries_.emplace(entries_.end());
+    entry->Thread = std::thread([this, entry, job = std::move(job)] {
+      job();
+      std::lock_guard done(mu_);
+      entry->Done = true;
+    });
+  }
+  // Waits for every connection to end (Stop lets them finish).
+  void JoinAll() {
+    std::list<TEntry> all;
+    {
+      std::lock_guard g(mu_);
+      all.swap(entries_);
+    }
+    for (TEntry& e : all)
+      if (e.Thread.joinable()) e.Thread.join();
+  }
+
+ private:
+  struct TEntry {
+    std::thread Thread;
+    bool Done = false;  // guarded by mu_
+  };
+  // Joins the threads whose job ended; they hold mu_ no longer once Done is set.
+  void Reap() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (!it->Done) {
+        ++it;
+        continue;
+      }
+      it->Thread.join();
+      it = entries_.erase(it);
+    }
+  }
+
+  std::mutex mu_;
+  std::list<TEntry> entries_;
+};
+
+}  // namespace vq
