@@ -27,6 +27,8 @@ class TRefServerTransactions;
 class IItemSaveLoadIntf;
 struct TNetReadEcho;
 
+// The two commit hooks are the server program's commit log, which lives above
+// this library; its start-up sets them and its stop resets them.
 // Keeps, inside the commit and before its answer, the collections that no
 // database store keeps (the server's file-kept ones, as a record of its log);
 // raising refuses the commit. Answers the point of the log the commit's
