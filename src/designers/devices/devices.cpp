@@ -22,6 +22,7 @@
 #include "domain/stations/workmodules.h"
 #include "kernel/programcontext.h"
 #include "refedit/forms/anyitems.h"
+#include "refedit/forms/notesforms.h"
 #include "refedit/tools/referlinksform.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refedittypes.h"
@@ -36,11 +37,6 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-tErrorDescr eReserveGroupFromMenu{.Code = 5111,
-                                  .Raise = 1,
-                                  .NoLastError = 1,
-                                  .Format = "To create a new item use right mouse click on existing item."};
 
 namespace {
 
@@ -205,7 +201,7 @@ void TfmDevices::TRules::UpdateAddAction(TvqAddAction& action, bool& visible, bo
 
 TReferentItem* TfmDevices::TRules::ExecuteAddAction(TvqAddAction& action) {
   if (action.ItemClass == TCashGroupReserve::StaticClass() && action.CreatingCopyOf == nullptr)
-    ProcessErrorDescr(eReserveGroupFromMenu, {});
+    ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
   return TfmRestaurantChilds::TRules::ExecuteAddAction(action);
 }
 

@@ -32,8 +32,6 @@ tErrorDescr eMaketNoDataSourceName{
     .Code = 486, .Raise = 1, .NoLastError = 1, .Format = "Data Source Name is not defined for the document '%s'."};
 tErrorDescr eMaketWrongDataSource{
     .Code = 496, .Raise = 1, .NoLastError = 1, .Format = "Document '%s' has wrong datasource class: '%s'."};
-tErrorDescr eMaketEmptyDataSource{
-    .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
 tErrorDescr eMaketSampleDataFailed{
     .Code = 499, .NoLastError = 1, .Format = "Exception generating data for datasource (%s): \"%s\""};
 tErrorDescr eMaketInvalidFormat{.Code = 487, .NoLastError = 1, .Format = "The model '%s' has invalid format."};
@@ -133,7 +131,7 @@ TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_u
     report_->SetDataSource(source_.get());
     if (cls->InheritsFrom(TReportDataSource::StaticClass())) {
       const std::string text = opening.BuildOnServer ? opening.BuildOnServer() : std::string();
-      if (text.empty()) ProcessErrorDescr(eMaketEmptyDataSource, {TVarRec(documentName)});
+      if (text.empty()) ProcessErrorDescr(eNoDataSource, {TVarRec(documentName)});
       source_->LoadFromString(text);
     } else {
       try {

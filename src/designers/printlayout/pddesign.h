@@ -40,7 +40,6 @@ class TPDMaketTranslateManager;
 
 extern tErrorDescr eMaketNoDataSourceName;  // 486
 extern tErrorDescr eMaketWrongDataSource;   // 496
-extern tErrorDescr eMaketEmptyDataSource;   // 485
 extern tErrorDescr eMaketSampleDataFailed;  // 499
 extern tErrorDescr eMaketInvalidFormat;     // 487
 

@@ -46,11 +46,6 @@ tErrorDescr eLockTableTimeout{.Code = 438, .NoLastError = 1, .Format = "Lock tab
 tErrorDescr eZapNoLock{.Code = 393, .Raise = 1, .NoLastError = 1, .Format = "Can not lock table to zap collection %s"};
 tErrorDescr eZapEditing{
     .Code = 392, .Raise = 1, .NoLastError = 1, .Format = "Can not zap collection %s, some items are being edited"};
-tErrorDescr eZapChilds{
-    .Code = 414,
-    .Raise = 1,
-    .NoLastError = 1,
-    .Format = "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
 tErrorDescr eTraceZapTable{.Code = 33, .NoLastError = 1, .Format = "ZapTable %s(%s)"};
 
 constexpr int64_t kWarnAfterMs = 10000;

@@ -38,12 +38,9 @@ tErrorDescr eNoCollection{
 tErrorDescr eEditedItemDeleted{.Code = 425, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, item was deleted."};
 tErrorDescr eAlreadyEditing{
     .Code = 427, .Raise = 1, .NoLastError = 1, .Format = "%s %s (ID = %d) is already editing now"};
-tErrorDescr eLockedBy{.Code = 428,
-                      .Raise = 1,
-                      .NoLastError = 1,
-                      .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-tErrorDescr eLockDeleted{
-    .Code = 433, .NoLastError = 1, .Format = "Can not lock item %s in collection %s (was deleted)"};
+tErrorDescr eLockDeleted{.Code = kRefErrItemDeletedWhileLocking,
+                         .NoLastError = 1,
+                         .Format = "Can not lock item %s in collection %s (was deleted)"};
 tErrorDescr eTraceRereadInternal{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal %s(%s)"};
 tErrorDescr eTraceRereadUnlock{
     .Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal UnlockRecord %s(%s)"};

@@ -26,12 +26,6 @@ tErrorDescr eSyncFailed{
     .Code = 376, .Raise = 1, .NoLastError = 1, .Format = "Synchronization failed for collection %s after \"%s\""};
 tErrorDescr eInRPCTimedOut{
     .Code = 447, .Raise = 1, .NoLastError = 1, .Format = "FindItemWait: isInRPC waiting timed out for item %d in %s."};
-tErrorDescr eVersionsApart{.Code = 719,
-                           .Raise = 1,
-                           .NoLastError = 1,
-                           .Format =
-                               "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                               "Provider(DataVersion %d)."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;
