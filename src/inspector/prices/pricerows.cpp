@@ -221,11 +221,12 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
   if (type == nullptr) return;
   const std::string amount = text.substr(0, text.find('%'));
   int64_t value = text.empty() ? kNoPrice : StrToFixedPoint(amount, 2);
-  bool allMayBeNegative = species == psDish || species == psModifier;
+  // One value goes to every item: it keeps its sign only when each item's
+  // class allows a price below zero.
+  bool allMayBeNegative = true;
   bool allPriced = species == psDish || species == psModifier || species == psModifierCombo;
   for (TReferentItem* item : items) {
-    allMayBeNegative =
-        allMayBeNegative && (DescendsFrom(item, "TModifierUsual") || DescendsFrom(item, "TVQ7MenuItemCombo"));
+    allMayBeNegative = allMayBeNegative && PriceMayBeNegative(item, species);
     allPriced = allPriced && (DescendsFrom(item, "TVQ7MenuItem") || DescendsFrom(item, "TModifier"));
   }
   if (value != kNoPrice && value < 0 && !allMayBeNegative) value = -value;
