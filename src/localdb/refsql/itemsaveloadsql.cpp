@@ -830,14 +830,7 @@ void TItemSaveLoadIntf::reloadItem(TReferentItem* item) {
 void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, std::string_view condition,
                                              uint32_t dataVersion, std::span<const TVarRec> params) {
   EnsurePrepared(collection);
-  struct ReadingGuard {
-    TReferentCollection* c;
-    bool was;
-    explicit ReadingGuard(TReferentCollection* collection) : c(collection), was(collection->IsLoadingFromProvider()) {
-      c->SetLoadingFromProvider(true);
-    }
-    ~ReadingGuard() { c->SetLoadingFromProvider(was); }
-  } reading(collection);
+  TProviderReadScope reading(*collection);
   TStringList filter;
   filter.SetText(condition);
   TStringList sql;

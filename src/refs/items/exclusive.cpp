@@ -105,18 +105,20 @@ void TRPCItemList::Delete(int index) {
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
   RPCItems->RemoveObject(item);
-  if (!ExclusiveWaiters.empty()) WakeExclusiveWaiters();
+  if (!ExclusiveWaiters.Empty()) WakeExclusiveWaiters();
 }
 
 int32_t TReferentCollection::RPCItemCount() const { return RPCItems ? RPCItems->Count() : 0; }
 
-void TReferentCollection::WakeExclusiveWaiters() {
-  for (TExclusiveWaiter* waiter : ExclusiveWaiters) {
+void TExclusiveWaiters::Wake() {
+  for (TExclusiveWaiter* waiter : waiters_) {
     if (waiter->Woken) continue;
     waiter->Woken = true;
     SendSignal(waiter->Task, kExclusiveSignal, 0, 0);
   }
 }
+
+void TReferentCollection::WakeExclusiveWaiters() { ExclusiveWaiters.Wake(); }
 
 void WakeAllExclusiveWaiters() {
   TAllReferences* registry = AllReferences();
@@ -138,11 +140,11 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
   bool alive = true;
   ScopeExit unregister([&] {
     if (!registered) return;
-    if (alive) std::erase(ExclusiveWaiters, &waiter);
+    if (alive) ExclusiveWaiters.Remove(&waiter);
     RemoveSignals(waiter.Task, kExclusiveSignal);
   });
   auto busy = [&] {
-    ++ExclusiveWaitRounds;
+    ExclusiveWaiters.NoteRound();
     if (!IsExclusiveFree() || UpdateDepth > 0) return true;
     if (!take || !waitForItems) return false;
     return (EditingItems && EditingItems->Count() > 0) || (RPCItems && RPCItems->Count() > 0) ||
@@ -181,7 +183,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
       ClockSleep(wait < 0 ? 20 : std::min(wait, 20));
     } else {
       if (!registered) {
-        ExclusiveWaiters.push_back(&waiter);
+        ExclusiveWaiters.Add(&waiter);
         registered = true;
       }
       waiter.Woken = false;

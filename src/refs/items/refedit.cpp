@@ -178,9 +178,7 @@ void TReferentItem::Reread(uint8_t origin) {
   } else if (c->GetProvider() != nullptr) {
     c->LockCollection();
     ScopeExit unlock([&] { c->UnlockCollection(); });
-    const bool wasLoadingFromProvider = c->IsLoadingFromProvider();
-    c->SetLoadingFromProvider(true);
-    ScopeExit restoreLoading([&] { c->SetLoadingFromProvider(wasLoadingFromProvider); });
+    TProviderReadScope reading(*c);
     if (LocateRecord(false, true)) {
       const bool wasLoading = HasFlag(rfLoading);
       SetFlag(rfLoading, true);
@@ -360,10 +358,10 @@ bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool chec
     bool lockLost = false;
     const bool holdsLock = !HasFlag(rfNew) && (HoldsServerLock() || tableMine);
     const int32_t ident = GetIdent();
-    c->NoteOwnWrite(ident);
+    c->OwnWrites().Note(ident);
     bool ok = false;
     ScopeExit uncount([&] {
-      if (!ok) c->DropOwnWrite(ident);
+      if (!ok) c->OwnWrites().Drop(ident);
     });
     ok = c->GetSynchronizerObject()->WriteRecord(this, unlock, lockLost, holdsLock);
     if (ok) {

@@ -347,8 +347,7 @@ void TReferentCollection::LoadFromProvider(bool raise) {
   DataVersion = DataVersion + 1;
   int endMode = 0;
   try {
-    LoadingFromProvider = true;
-    ScopeExit loaded([this] { LoadingFromProvider = false; });
+    TProviderReadScope reading(*this);
     InternalLoadFromProvider(wasLoaded);
   } catch (const TTaskTerminate&) {
     throw;

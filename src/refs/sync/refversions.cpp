@@ -78,20 +78,24 @@ void TReferentCollection::StepLocalVersion() {
   SetVersion(version == 0xFFFFFFFFu ? 1 : version + 1);
 }
 
-void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
-  for (size_t i = VersionWaiters.size(); i-- > 0;) {
-    TVersionWaiter* waiter = VersionWaiters[i];
+void TVersionWaiters::Signal(uint32_t version, bool reachedCheck, bool send) {
+  for (size_t i = waiters_.size(); i-- > 0;) {
+    TVersionWaiter* waiter = waiters_[i];
     if (!reachedCheck)
       waiter->Failed = true;
-    else if (waiter->Version == DataVersion)
+    else if (waiter->Version == version)
       waiter->Reached = true;
     if (!send || !(waiter->Reached || waiter->Failed)) continue;
     intptr_t info = 0;
     if (waiter->Failed) info = reinterpret_cast<intptr_t>(SaveErrorInfo().release());
     if (!SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, info))
       delete reinterpret_cast<TSavedErrorInfo*>(info);
-    VersionWaiters.erase(VersionWaiters.begin() + std::ptrdiff_t(i));
+    waiters_.erase(waiters_.begin() + std::ptrdiff_t(i));
   }
+}
+
+void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
+  VersionWaiters.Signal(DataVersion, reachedCheck, send);
 }
 
 bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, const std::string& reason) {
@@ -104,14 +108,14 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
   // The waiter lives on this stack: the signaller takes it out of the list
   // when it sends, a time-out takes it out here, so it is never freed.
   TVersionWaiter waiter{GetTaskHandle(), version, false, false};
-  VersionWaiters.push_back(&waiter);
+  VersionWaiters.Add(&waiter);
   TTaskSignal signal;
   bool signalled = false;
   bool alive = true;
   {
     ScopeExit unregister([&] {
       alive = name.empty() || FindCollectionByName(name, false, false) == this;
-      if (alive) std::erase(VersionWaiters, &waiter);
+      if (alive) VersionWaiters.Remove(&waiter);
       // A signal that was not taken (the wait was ended by a termination) must
       // not end this task's next version wait.
       RemoveSignals(waiter.Task, kVersionSignal);
