@@ -25,7 +25,6 @@ class TReferentItem;
 struct tErrorDescr;
 struct TSpyViewSetup;
 
-
 // The tags of the editor's own tabs.
 inline constexpr int kDevicesGroupTab = -1;
 inline constexpr int kDevicesDriversTab = -2;
