@@ -630,6 +630,8 @@ void ShutdownTaskKernel() {
 }
 
 TBatonRelease::TBatonRelease() : released_(false) {
+  // A thread that is not a task holds no baton: it leaves the kernel's lock alone.
+  if (!tCurrent) return;
   Kernel& k = K();
   std::lock_guard<std::mutex> lock(k.m);
   if (tCurrent && k.owner == tCurrent.get()) {
