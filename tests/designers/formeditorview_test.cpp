@@ -149,6 +149,49 @@ TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
   EXPECT_EQ(editor.AlignPalette()->size(), QSize(160, 85));
 }
 
+// The text view's two loads on their own: the memo takes the form as text
+// (dropping what was typed), and the memo's text becomes the form, a broken
+// one raising with its line marked and the cursor on it.
+TEST_F(FormEditorWindow, LoadsTheMemoFromTheFormAndTheFormFromTheMemo) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  editor.TextEdit()->setText("typed over");
+  editor.LoadTextFromDFM();
+  EXPECT_TRUE(editor.TextEdit()->text().contains("object btnPay: TGButton"));
+  EXPECT_FALSE(editor.TextEdit()->text().contains("typed over"));
+
+  struct Case {
+    const char* text;
+    bool loads;
+    int errorLine;
+  };
+  const Case cases[] = {
+      {"object DesignForm: TvqStoredForm\r\n  Width = 500\r\n  Height = 300\r\n"
+       "  object btnTip: TGButton\r\n    Text = 'Tip'\r\n  end\r\nend\r\n",
+       true, -1},
+      {"object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor.TextEdit()->setText(c.text);
+    if (c.loads) {
+      editor.LoadDFMFromText();
+      EXPECT_NE(editor.Model().DesignForm()->FindComponent("btnTip"), nullptr);
+      EXPECT_EQ(editor.Model().DesignForm()->FindComponent("btnPay"), nullptr);
+      EXPECT_EQ(editor.Model().DesignForm()->Width(), 500);
+      // The instance's text stays what was opened until OK.
+      EXPECT_EQ(editor.Model().FormText(), kForm);
+    } else {
+      EXPECT_THROW(editor.LoadDFMFromText(), Exception);
+      EXPECT_EQ(editor.MarkedErrorLine(), c.errorLine);
+      int line = -1, index = -1;
+      editor.TextEdit()->getCursorPosition(&line, &index);
+      EXPECT_EQ(line, c.errorLine);
+    }
+  }
+}
+
 TEST_F(FormEditorWindow, UnchangedOrReadOnlyGivesNothingBack) {
   {
     TfmFormEditor editor(nullptr, 0);
