@@ -28,6 +28,7 @@
 #include "checkview/sampledata.h"
 #include "core/text/localize.h"
 #include "designers/forms/eventhandlersview.h"
+#include "designers/forms/formeditoropen.h"
 #include "designers/forms/formerrorline.h"
 #include "designers/forms/forminspector.h"
 #include "designers/forms/formpalette.h"
@@ -37,6 +38,7 @@
 #include "designers/receiptformat/receiptformatview.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/schemecolors.h"
+#include "inspector/base/objinspector.h"
 #include "inspector/domainrows/itemlistforms.h"
 #include "kernel/taskkernel.h"
 #include "refs/items/refregistry.h"
@@ -586,6 +588,37 @@ TEST_F(FormEditorInspector, PropertiesTabFollowsTheSelection) {
   EXPECT_TRUE(viewer.Inspector().Shows("Width"));
   EXPECT_FALSE(viewer.Inspector().Editable("Width"));
   EXPECT_FALSE(viewer.ColorSchemes()->isEnabled());
+}
+
+// The form's ActiveControl row names a control placed on the form; the
+// choice is written into the form's text.
+TEST_F(FormEditorInspector, TheFormsActiveControlIsChosenAmongItsControls) {
+  InstallFormDesigner();
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n  Width = 400\r\n  Height = 300\r\n"
+      "  object pnlKeys: TGPanel\r\n    Width = 200\r\n    Height = 200\r\n"
+      "    object btnInner: TGButton\r\n      Width = 50\r\n      Height = 50\r\n    end\r\n  end\r\n"
+      "  object btnPay: TGButton\r\n    Left = 210\r\n    Width = 100\r\n    Height = 50\r\n  end\r\nend\r\n",
+      false);
+  editor.show();
+  TvqStoredForm* form = editor.Model().DesignForm();
+  TvqInspectorModel rows;
+  rows.SetInspectedObject(form);
+  TvqInspectorRow* row = rows.FindRow("ActiveControl");
+  ASSERT_NE(row, nullptr);
+  std::vector<std::string> offered;
+  row->Editor->GetValues([&](const std::string& name, TObject*) { offered.push_back(name); });
+  EXPECT_EQ(offered, (std::vector<std::string>{"", "pnlKeys", "btnInner", "btnPay"}));
+
+  ASSERT_TRUE(editor.Inspector().Editable("ActiveControl"));
+  ASSERT_TRUE(editor.Inspector().SetValue("ActiveControl", "btnInner"));
+  EXPECT_EQ(form->ActiveControl(), form->FindComponent("btnInner"));
+  EXPECT_NE(editor.Model().GetFormText().find("  ActiveControl = btnInner\r\n"), std::string::npos);
+  EXPECT_THROW(editor.Inspector().SetValue("ActiveControl", "btnNowhere"), EPropertyError);
+  EXPECT_EQ(form->ActiveControl(), form->FindComponent("btnInner"));
+  ASSERT_TRUE(editor.Inspector().SetValue("ActiveControl", ""));
+  EXPECT_EQ(form->ActiveControl(), nullptr);
 }
 
 // A menu panel's item list hands the designer the item picked, which its
