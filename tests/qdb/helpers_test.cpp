@@ -58,7 +58,9 @@ TEST(QdbToolOptions, KnownNamesAreOptionsAndTheRestStays) {
                         Case{"MO", true, ""}, Case{"ALD:", true, ""}, Case{"CN", false, ""}, Case{"M", false, ""}}) {
     std::string value = "?";
     EXPECT_EQ(CopyToolOption(c.name, &value), c.given) << c.name;
-    if (c.given) EXPECT_EQ(value, c.value) << c.name;
+    if (c.given) {
+      EXPECT_EQ(value, c.value) << c.name;
+    }
   }
   SetCopyToolOptions({});
   EXPECT_FALSE(CopyToolOption("LOG"));
