@@ -420,7 +420,7 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
   });
-  TvqOLAPReport report(kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
   report.SetCube(cube);
   tdCubeStruct& structure = *report.GetCubeStruct();
   std::vector<std::string> dims, facts;

@@ -348,7 +348,7 @@ TEST_F(OlapDemoCubeFile, SavingAsNewCopiesTheReportAndALaterSaveGoesToTheCopy) {
     r->SetCube(TLinkToVQ7OlapCube(1));
   });
   const int count = reports->GetCount();
-  TvqOLAPReport report(kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
   report.SetReport(original);
   report.FRepName = "Hall sales by month";
   report.GetRepParams()->FReportTitle = std::string(120, 'T');

@@ -38,6 +38,7 @@
 #include <regex>
 #include <sstream>
 
+#include "core/system/servercalls.h"
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
 #include "domain/olap/olapitems.h"
@@ -297,7 +298,7 @@ TEST_F(OlapWindowDemo, DishSalesShowsOneMonthOfTheRestaurantsAsTheReportingDatab
   EXPECT_EQ(months, (std::vector<std::string>{"9", "10", "11"}));
   model.SetValueFilter("SALEDATE_3", {"10"});
 
-  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+  TMemoryTable grouped = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
                                          "select restaurant, sum(summa) from sales where extract(month from "
                                          "saledate) = 10 group by restaurant order by restaurant",
                                          "0");
@@ -422,7 +423,7 @@ TEST_F(OlapWindowDemo, ViewAsReportShowsSalesByDayAcrossItsHoursAsTheReportingDa
   EXPECT_EQ(days.front()->Caption, "2026-09-01");
   EXPECT_EQ(days.back()->Caption, "2026-11-29");
 
-  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+  TMemoryTable grouped = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
                                          "select cast(extract(hour from saledate) as integer), sum(summa) from sales "
                                          "where cast(saledate as date) = date '2026-09-01' group by 1",
                                          "0");
@@ -539,7 +540,7 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
   window->findChild<QPushButton*>("ValueFilter")->click();
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
 
-  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+  TMemoryTable grouped = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
                                          "select restaurant, sum(summa) from sales where extract(month from "
                                          "saledate) = 10 group by restaurant order by restaurant",
                                          "0");

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "rtl/varrec.h"
+
 namespace vq {
 
+class TServerCalls;
 class Tvq7OlapCube;
 
 // What the query editor asks the reference server ("RefCubeSQLQuery").
@@ -23,8 +26,17 @@ class ICubeSQLServer {
   // code is the field type number, then the name. A failed call raises.
   virtual std::string AddedFields(int32_t cube, const std::string& query) = 0;
 };
-// The reference server through the network kernel (300,000 ms).
-ICubeSQLServer& RefServerCubeSQL();
+// The reference server through calls (300,000 ms).
+class TRefServerCubeSQL final : public ICubeSQLServer {
+ public:
+  explicit TRefServerCubeSQL(TServerCalls& calls) : calls_(calls) {}
+  std::string GeneratedQuery(int32_t cube) override;
+  std::string AddedFields(int32_t cube, const std::string& query) override;
+
+ private:
+  std::string Call(const TArrayOfConst& args);
+  TServerCalls& calls_;
+};
 
 // One field definition of a query: its upper-cased name, its field type
 // number, and for a dictionary reference "dictionary:field".
