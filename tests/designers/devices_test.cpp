@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "core/system/servercalls.h"
 #include "designers/devices/devices.h"
 #include "designers/devices/devicesview.h"
-#include "core/system/servercalls.h"
 #include "designers/devices/devicetemplates.h"
 #include "designers/devices/devicetree.h"
 #include "designers/devices/deviceview.h"

@@ -100,21 +100,21 @@ TEST_F(CollEdTest, VariableNamesMustBeIdentifiers) {
     EXPECT_EQ(IsIdentifierName(name), valid) << name;
 
   TPDVariable* variable = report_.IVars()->Variable(0);
-  TVariableItemModel model(*variable);
+  TVariableItemModel model(*variable, ProgramDialogs());
   EXPECT_EQ(model.Type, 1) << "integer";
   model.Name = "1abc";
   EXPECT_FALSE(model.CloseQuery());
   EXPECT_EQ(context_.Dialogs.MessageTexts(), std::vector<std::string>{"Invalid name identifier: 1abc"});
 
   variable->Kind = TPDVarType::vtDateTime;  // not one of the four entries
-  TVariableItemModel unknown(*variable);
+  TVariableItemModel unknown(*variable, ProgramDialogs());
   EXPECT_EQ(unknown.Type, -1);
   EXPECT_FALSE(unknown.CanOk()) << "Ok waits for a type";
 }
 
 TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
   TfrmVariableItem form;
-  TVariableItemModel model(*report_.IVars()->Variable(0));
+  TVariableItemModel model(*report_.IVars()->Variable(0), ProgramDialogs());
   form.Bind(&model);
   form.NameEdit()->setText("9x");
   model.Name = "9x";

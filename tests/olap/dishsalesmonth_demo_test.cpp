@@ -217,7 +217,8 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
 
   // The server pivots the same structure to the same bytes.
   std::string server;
-  BuildTreeOnServer(ProgramServerCalls(), cube->GetIdent(), structure.AsText(), std::string(), std::string(), server, 0);
+  BuildTreeOnServer(ProgramServerCalls(), cube->GetIdent(), structure.AsText(), std::string(), std::string(), server,
+                    0);
   EXPECT_EQ(server, local);
 
   // A date filter on the month dimension bounds the sale dates: October's.
@@ -227,7 +228,8 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
   october1->FStartDate = EncodeDate(2026, 10, 1);
   october1->FEndDate = EncodeDate(2026, 10, 31);
   std::string filtered;
-  BuildTreeOnServer(ProgramServerCalls(), cube->GetIdent(), structure.AsText(), std::string(), filters.SaveToString(), filtered, 0);
+  BuildTreeOnServer(ProgramServerCalls(), cube->GetIdent(), structure.AsText(), std::string(), filters.SaveToString(),
+                    filtered, 0);
   // The statement's WHERE: the end day's midnight is the last moment kept.
   Rows octoberOnly;
   double octoberTotal = 0;

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/system/servercalls.h"
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/values/varrecut.h"
 #include "domain/model/itemedit.h"
 #include "domain/olap/olapitems.h"
@@ -501,7 +501,7 @@ TEST_F(OlapEngineDemo, TheQueryEditorShowsTheServersStatementAndNoStoresNothing)
   ASSERT_NE(cube, nullptr);
   const std::string stored = LoadSQLQuery(cube, 0);
   TRefServerCubeSQL server(ProgramServerCalls());
-  TSQLScriptModel query(cube, true, server);
+  TSQLScriptModel query(cube, true, server, ProgramDialogs());
   query.Text.clear();
   query.Generate();
   EXPECT_NE(query.Text.find("vvq7CubeView1"), std::string::npos) << query.Text;
@@ -602,7 +602,8 @@ TEST_F(OlapEngineDemo, StaffAreServedOnlyWhenTheirRoleListsTheReportServer) {
               }),
               c.refusal)
         << c.user;
-    EXPECT_EQ(RefusalOf([] { SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, "select 1", "0"); }), c.refusal) << c.user;
+    EXPECT_EQ(RefusalOf([] { SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, "select 1", "0"); }), c.refusal)
+        << c.user;
   }
 }
 

@@ -93,8 +93,8 @@ class TRecordingSqlBuilder : public Tfr4RepBuilder {
 
 // Restaurant, month, sales and quantity as the reporting database groups them.
 std::vector<std::vector<std::string>> DatabaseGroups() {
-  TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), 
-      TDemoLogin::kServer,
+  TMemoryTable rows = SQLExecOnServer(
+      ProgramServerCalls(), TDemoLogin::kServer,
       "select restaurant, extract(month from saledate), sum(summa), sum(qnt) from sales group by 1, 2 order by 1, 2",
       "0");
   std::vector<std::vector<std::string>> out;
@@ -533,8 +533,9 @@ TEST_F(ReportBuildersDemo, AReportByTreeOfAPivotWithColumnsPrintsEveryCellAndIts
 
   // Each dish's line holds its restaurants' sums, then its total.
   std::map<std::string, std::map<std::string, double>> cells;
-  TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), 
-      TDemoLogin::kServer, "select dish, restaurant, sum(summa) from sales group by 1, 2 order by 1, 2", "0");
+  TMemoryTable rows =
+      SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
+                      "select dish, restaurant, sum(summa) from sales group by 1, 2 order by 1, 2", "0");
   std::set<std::string> restaurants;
   for (rows.First(); rows.Next();) {
     cells[rows.Value(0).AsString()][rows.Value(1).AsString()] = rows.Value(2).AsDouble();

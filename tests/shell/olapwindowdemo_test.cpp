@@ -38,9 +38,9 @@
 #include <regex>
 #include <sstream>
 
-#include "core/system/servercalls.h"
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
+#include "core/system/servercalls.h"
 #include "domain/olap/olapitems.h"
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"

@@ -51,7 +51,8 @@ void ReadDeviceTemplateNames(TServerCalls& calls) {
 
 void SaveDeviceTemplate(TServerCalls& calls, const std::string& line, TCashParamList& values) {
   TRPCResults results;
-  CallTemplates(calls, {TVarRec(line), TVarRec(kDeviceTemplateSave), TVarRec(static_cast<TObject*>(&values))}, results, false);
+  CallTemplates(calls, {TVarRec(line), TVarRec(kDeviceTemplateSave), TVarRec(static_cast<TObject*>(&values))}, results,
+                false);
 }
 
 bool LoadDeviceTemplate(TServerCalls& calls, const std::string& line, TCashParamList& values, bool missingOk) {

@@ -163,7 +163,9 @@ class TDeviceTreeGrid : public QWidget {
 };
 
 TfmDrivers::TfmDrivers(QWidget* parent)
-    : QWidget(parent), ownModel_(std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls())), model_(ownModel_.get()) {
+    : QWidget(parent),
+      ownModel_(std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls())),
+      model_(ownModel_.get()) {
   Build();
 }
 

@@ -549,7 +549,7 @@ bool EditMaket(TMaket* maket, bool readOnly) {
     ScopeExit restore([cursor] {
       if (cursor) QApplication::restoreOverrideCursor();
     });
-    session = std::make_unique<TMaketSession>(MaketOpeningOf(*maket));
+    session = std::make_unique<TMaketSession>(MaketOpeningOf(*maket), ProgramDialogs());
   }
   TfmMaket form(*session);
   form.setWindowTitle(QString::fromStdString(Format(Translate("Maket designer: \"%s\""), {maket->GetName()})));

@@ -190,7 +190,8 @@ bool TfrmCollEd::EditCollection(TObject* owner, TItemEditClass editor, bool read
 
 // --- variable dialog
 
-TVariableItemModel::TVariableItemModel(TPDVariable& variable) : Name(variable.Name()), variable_(&variable) {
+TVariableItemModel::TVariableItemModel(TPDVariable& variable, TUserDialogs& dialogs)
+    : Name(variable.Name()), dialogs_(dialogs), variable_(&variable) {
   const auto& types = Types();
   for (size_t i = 0; i < types.size(); ++i)
     if (SameText(types[i], variable.TypeStr())) Type = static_cast<int>(i);
@@ -203,7 +204,7 @@ const std::vector<std::string>& TVariableItemModel::Types() {
 
 bool TVariableItemModel::CloseQuery() {
   if (IsIdentifierName(Name)) return true;
-  ProgramDialogs().ShowMessage(TMessageKind::Error, Format(Translate("Invalid name identifier: %s"), {Name}));
+  dialogs_.ShowMessage(TMessageKind::Error, Format(Translate("Invalid name identifier: %s"), {Name}));
   return false;
 }
 
@@ -264,8 +265,9 @@ bool ShowVariableItem(TVariableItemModel& model) { return ShowToolForm<TfrmVaria
 bool TfrmVariableItem::EditItem(TObject*, TCollectionItem* item) {
   auto* variable = dynamic_cast<TPDVariable*>(item);
   if (!variable) return false;
-  TVariableItemModel model(*variable);
-  if (!ProgramDialogs().RunModal(&ShowVariableItem, model)) return false;
+  TUserDialogs& dialogs = ProgramDialogs();
+  TVariableItemModel model(*variable, dialogs);
+  if (!dialogs.RunModal(&ShowVariableItem, model)) return false;
   model.Store();
   return true;
 }

@@ -22,6 +22,7 @@ class TCollection;
 class TCollectionItem;
 class TObject;
 class TPDVariable;
+class TUserDialogs;
 
 // "%s - [%s]": the translated dialog title and the edited object's name.
 std::string ToolCaption(std::string_view title, std::string_view objectName);
@@ -113,7 +114,8 @@ bool ShowCollEd(TCollEdModel& model);
 // The variable dialog's fields and rules.
 class TVariableItemModel {
  public:
-  explicit TVariableItemModel(TPDVariable& variable);
+  // dialogs tell why a name is refused.
+  TVariableItemModel(TPDVariable& variable, TUserDialogs& dialogs);
   static const std::vector<std::string>& Types();
   std::string Name;
   // Index into Types(); -1 for none.
@@ -124,6 +126,7 @@ class TVariableItemModel {
   void Store();
 
  private:
+  TUserDialogs& dialogs_;
   TPDVariable* variable_;
 };
 

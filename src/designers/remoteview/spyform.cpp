@@ -99,7 +99,8 @@ class TSpyMonitor : public QWidget {
   TSpyViewModel& model_;
 };
 
-TfmSpyForm::TfmSpyForm(TSpyViewSetup setup, QWidget* parent) : QDialog(parent), model_(std::move(setup), ProgramServerCalls()) {
+TfmSpyForm::TfmSpyForm(TSpyViewSetup setup, QWidget* parent)
+    : QDialog(parent), model_(std::move(setup), ProgramServerCalls()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -159,8 +159,8 @@ void ReadSQLFieldDefines(const std::string& text, std::vector<TSQLFieldDefine>& 
   }
 }
 
-TSQLScriptModel::TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server)
-    : cube_(cube), query_(query), server_(server) {
+TSQLScriptModel::TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server, TUserDialogs& dialogs)
+    : cube_(cube), query_(query), server_(server), dialogs_(dialogs) {
   // The server's query is the editor's text as it comes.
   if (query_) {
     Text = FromKept(LoadSQLQuery(cube_, 0));
@@ -183,7 +183,7 @@ bool TSQLScriptModel::CloseQuery(bool ok) {
     else
       cube_->SetSQLScript(ToKept(Text));
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs_.ShowMessage(TMessageKind::Error, e.Message());
     return false;
   }
   changed_ = true;
@@ -223,7 +223,7 @@ void TSQLScriptModel::SaveCubeSQLQuery() {
         "%s\r\n%s\r\n\r\n%s",
         {Translate("Following fields will be added to cube structure:"), lines, Translate("Do you want to continue?")});
     // No keeps everything as it was; the window still closes with OK.
-    if (!ProgramDialogs().AskYesNo(question)) return;
+    if (!dialogs_.AskYesNo(question)) return;
     EditAndPost(cube_, [&] {
       Tvq7OlapCubeFields* fields = cube_->GetFields();
       for (const TAdded& a : added) {
@@ -308,14 +308,14 @@ bool ShowSQLScript(TSQLScriptModel& model) {
 bool EditCubeSQLQuery(Tvq7OlapCube* cube) {
   if (cube == nullptr) return false;
   TRefServerCubeSQL server(ProgramServerCalls());
-  TSQLScriptModel model(cube, true, server);
+  TSQLScriptModel model(cube, true, server, ProgramDialogs());
   return ProgramDialogs().RunModal(&ShowSQLScript, model) && model.Changed();
 }
 
 bool EditCubeSQLScript(Tvq7OlapCube* cube) {
   if (cube == nullptr) return false;
   TRefServerCubeSQL server(ProgramServerCalls());
-  TSQLScriptModel model(cube, false, server);
+  TSQLScriptModel model(cube, false, server, ProgramDialogs());
   return ProgramDialogs().RunModal(&ShowSQLScript, model) && model.Changed();
 }
 

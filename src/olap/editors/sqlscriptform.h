@@ -14,6 +14,7 @@
 namespace vq {
 
 class TServerCalls;
+class TUserDialogs;
 class Tvq7OlapCube;
 
 // What the query editor asks the reference server ("RefCubeSQLQuery").
@@ -58,8 +59,9 @@ std::string FieldTypeCaption(int type);
 // back to it when OK keeps a change.
 class TSQLScriptModel {
  public:
-  // query: the cube's query (true) or its script (false).
-  TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server);
+  // query: the cube's query (true) or its script (false); dialogs ask
+  // before fields are added and show why a query was not kept.
+  TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server, TUserDialogs& dialogs);
 
   bool IsQuery() const { return query_; }
   Tvq7OlapCube* Cube() const { return cube_; }
@@ -82,6 +84,7 @@ class TSQLScriptModel {
   Tvq7OlapCube* cube_;
   bool query_;
   ICubeSQLServer& server_;
+  TUserDialogs& dialogs_;
   std::string shown_;
   bool okEnabled_ = true;
   bool changed_ = false;

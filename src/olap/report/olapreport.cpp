@@ -132,8 +132,7 @@ TOlapReportContext ProgramOlapReportContext() {
   return {ProgramDialogs(), ProgramServerCalls(), ProgramContext().Time()};
 }
 
-TOlapReport::TOlapReport(const TOlapReportContext& context, TComponent* owner)
-    : TComponent(owner), context_(context) {
+TOlapReport::TOlapReport(const TOlapReportContext& context, TComponent* owner) : TComponent(owner), context_(context) {
   LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
   ReportPool().push_back(this);
   // Removed again by the destructor, which a throwing constructor never runs.
@@ -260,8 +259,8 @@ bool TOlapReport::EditParams(bool withReport) {
 }
 
 bool TOlapReport::AskReportName(std::string& name, bool saveAs) {
-  return Dialogs().AskText(GetCubeConst(saveAs ? sCubeSaveReportAs : sCubeSaveReport),
-                                  GetCubeConst(sCubeReportName), name);
+  return Dialogs().AskText(GetCubeConst(saveAs ? sCubeSaveReportAs : sCubeSaveReport), GetCubeConst(sCubeReportName),
+                           name);
 }
 
 void TOlapReport::StoreReportText(TStream&, bool) {}
@@ -395,7 +394,7 @@ void TOlapReport::LoadReportFromStream(TStream& stream) {
   } catch (const Exception& e) {
     LoadFromString(backup);
     Dialogs().ShowMessage(TMessageKind::Error,
-                                 Format(TranslateText(0, "Error reading report file: %s"), {TVarRec(e.Message())}));
+                          Format(TranslateText(0, "Error reading report file: %s"), {TVarRec(e.Message())}));
   }
 }
 

@@ -769,8 +769,8 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     std::string tree;
     RunWithWaitWindow(
         [&] {
-          BuildTreeOnServer(Context().Calls, cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), filterItems, tree,
-                            OlapWindowSettings().LongTimeout);
+          BuildTreeOnServer(Context().Calls, cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(),
+                            filterItems, tree, OlapWindowSettings().LongTimeout);
         },
         Translate("Building report data ..."), {});
     stream.SetSize(0);
@@ -994,8 +994,8 @@ void TvqOLAPReport::PlayVideo() {
   const std::string tag = OlapVideoTag(cashServer, moment, seconds);
   const std::string& program = OlapWindowSettings().VideoViewProgram;
   if (program.empty()) {
-    Dialogs().ShowMessage(
-        TMessageKind::Error, Format("Can not play video with tag: '%s', DLL not found: %s", {tag, "GetVideoView.DLL"}));
+    Dialogs().ShowMessage(TMessageKind::Error,
+                          Format("Can not play video with tag: '%s', DLL not found: %s", {tag, "GetVideoView.DLL"}));
     return;
   }
   const int32_t width = 640, height = 480;

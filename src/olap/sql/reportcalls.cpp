@@ -16,13 +16,13 @@ void BuildTreeOnServer(TServerCalls& calls, int32_t cube, const std::string& cub
   tree.clear();
   const std::string server = OlapServerName.empty() ? RefServerName : OlapServerName;
   TRPCResults results;
-  calls.CallChecked(server, "RPCBuildTree",
-                    {TVarRec(cube), TVarRec(cubeStruct), TVarRec(dimValues), TVarRec(filters)}, results,
-                    timeOut > 0 ? timeOut : kDefaultTreeTimeOut);
+  calls.CallChecked(server, "RPCBuildTree", {TVarRec(cube), TVarRec(cubeStruct), TVarRec(dimValues), TVarRec(filters)},
+                    results, timeOut > 0 ? timeOut : kDefaultTreeTimeOut);
   tree = GetConstArgStr(results, 0, "");
 }
 
-TMemoryTable SQLExecOnServer(TServerCalls& calls, const std::string& server, const std::string& text, const std::string& mode) {
+TMemoryTable SQLExecOnServer(TServerCalls& calls, const std::string& server, const std::string& text,
+                             const std::string& mode) {
   TRPCResults results;
   calls.CallChecked(server, "RPCSQLExecDX", {TVarRec(text), TVarRec(mode)}, results, kSQLExecTimeOut);
   if (results.empty()) throw EDatabaseError("RPCSQLExecDX: the server answered no rows");

@@ -28,6 +28,7 @@ void BuildTreeOnServer(TServerCalls& calls, int32_t cube, const std::string& cub
                        const std::string& filters, std::string& tree, int32_t timeOut);
 // RPCSQLExecDX(text, mode) on server: the rows of its answer. A call that
 // answers nothing raises EDatabaseError; an unreadable answer MTError.
-TMemoryTable SQLExecOnServer(TServerCalls& calls, const std::string& server, const std::string& text, const std::string& mode);
+TMemoryTable SQLExecOnServer(TServerCalls& calls, const std::string& server, const std::string& text,
+                             const std::string& mode);
 
 }  // namespace vq
