@@ -135,13 +135,14 @@ TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
         ++editorCalls;
         return false;
       },
-      false, "Global Variables", "Name", "");
+      false, "Global Variables", "Name", "", ProgramDialogs());
   TfrmCollEd window;
   window.Bind(&editor);
   QTest::keyClick(&window, Qt::Key_Return);
   EXPECT_EQ(editorCalls, 1) << "Enter on an empty list adds";
   EXPECT_EQ(empty.Count(), 0);
-  TCollEdModel filled(report_.IVars(), &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "");
+  TCollEdModel filled(report_.IVars(), &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "",
+                      ProgramDialogs());
   window.Bind(&filled);
   EXPECT_EQ(window.ListBox()->count(), 2);
   EXPECT_TRUE(SaveScreenshot(window, "TfrmCollEd"));

@@ -371,7 +371,7 @@ TEST_F(OlapWindowDemo, SaveFromTheLayoutRowKeepsThePivotWhichAnotherStationReads
   EXPECT_EQ(station->Ask("blob OLAPREPORTS " + std::to_string(item->GetIdent()) + " Layout"), "OK " + oneLine);
   EXPECT_NE(oneLine.find("FilterFields.Strings"), std::string::npos) << "the filter fields are kept too";
 
-  TvqOLAPReport reopened(1);
+  TvqOLAPReport reopened(ProgramOlapReportContext(), 1);
   reopened.SetReport(item);
   tdCubeStruct& structure = *reopened.GetCubeStruct();
   const auto axis = [&structure](const char* name) {

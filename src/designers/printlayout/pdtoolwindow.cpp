@@ -50,8 +50,9 @@ void TToolForm::keyPressEvent(QKeyEvent* event) {
 // --- collection editor
 
 TCollEdModel::TCollEdModel(TObject* owner, TItemEditClass editor, bool readOnly, std::string caption,
-                           std::string itemProp, const std::string& collectionProp)
-    : owner_(owner),
+                           std::string itemProp, const std::string& collectionProp, TUserDialogs& dialogs)
+    : dialogs_(dialogs),
+      owner_(owner),
       editor_(editor),
       readOnly_(readOnly),
       caption_(std::move(caption)),
@@ -95,7 +96,7 @@ void TCollEdModel::Add() {
 
 void TCollEdModel::Delete() {
   if (!CanDelete()) return;
-  if (!ProgramDialogs().AskYesNo(Translate("Are you sure you want to delete this item?"))) return;
+  if (!dialogs_.AskYesNo(Translate("Are you sure you want to delete this item?"))) return;
   collection_->Delete(selected_);
   lines_.erase(lines_.begin() + selected_);
   if (selected_ >= static_cast<int>(lines_.size())) selected_ = static_cast<int>(lines_.size()) - 1;
@@ -184,8 +185,9 @@ bool ShowCollEd(TCollEdModel& model) { return ShowToolForm<TfrmCollEd>(model); }
 
 bool TfrmCollEd::EditCollection(TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
                                 const std::string& itemProp, const std::string& collectionProp) {
-  TCollEdModel model(owner, editor, readOnly, caption, itemProp, collectionProp);
-  return ProgramDialogs().RunModal(&ShowCollEd, model);
+  TUserDialogs& dialogs = ProgramDialogs();
+  TCollEdModel model(owner, editor, readOnly, caption, itemProp, collectionProp, dialogs);
+  return dialogs.RunModal(&ShowCollEd, model);
 }
 
 // --- variable dialog

@@ -50,9 +50,10 @@ using TItemEditClass = bool (*)(TObject* owner, TCollectionItem* item);
 class TCollEdModel {
  public:
   // The collection is owner's object property collectionProp when that is
-  // given or owner is no collection; otherwise owner itself.
+  // given or owner is no collection; otherwise owner itself. dialogs confirm
+  // a deletion.
   TCollEdModel(TObject* owner, TItemEditClass editor, bool readOnly, std::string caption, std::string itemProp,
-               const std::string& collectionProp);
+               const std::string& collectionProp, TUserDialogs& dialogs);
 
   TCollection* Collection() const { return collection_; }
   const std::string& Caption() const { return caption_; }
@@ -74,6 +75,7 @@ class TCollEdModel {
  private:
   std::string LineOf(int index) const;
 
+  TUserDialogs& dialogs_;
   TObject* owner_;
   TCollection* collection_ = nullptr;
   TItemEditClass editor_;
