@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/system/errors.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "core/text/strlstut.h"
 #include "designers/devices/devicesync.h"
@@ -94,7 +95,7 @@ int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {
 
 TfmDevices::TfmDevices()
     : TfmRestaurantChilds(kCashGroupsRefNo, 4, true),
-      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs())) {
+      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls())) {
   static TPropRuleDeviceDriverFR rule;
   deviceDriver_ = std::make_unique<TDeviceDriver>(nullptr, &rule);
   TDeviceTreeEvents& events = deviceTree_->Events;

@@ -116,7 +116,8 @@ TMaketOpening MaketOpeningOf(TMaket& maket) {
   return opening;
 }
 
-TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_unique<TPDReport>()) {
+TMaketSession::TMaketSession(const TMaketOpening& opening, TUserDialogs& dialogs)
+    : report_(std::make_unique<TPDReport>()) {
   RegisterLayoutClasses();
   RegisterPDDataClasses();
   RegisterReceiptDataSources();
@@ -162,8 +163,8 @@ TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_u
     loaded_ = report_->SaveToString();
   } catch (const Exception&) {
     ProcessErrorDescr(eMaketInvalidFormat, {TVarRec(opening.MaketName)});
-    ProgramDialogs().ShowMessage(TMessageKind::Error,
-                                 Format(Translate(eMaketInvalidFormat.Format), {TVarRec(opening.MaketName)}));
+    dialogs.ShowMessage(TMessageKind::Error,
+                        Format(Translate(eMaketInvalidFormat.Format), {TVarRec(opening.MaketName)}));
     report_->Clear();
   }
   if (report_->GetPageCount() == 0) report_->AddPage();
@@ -178,7 +179,7 @@ TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_u
   try {
     translator_->ReportToUser();
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs.ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 
