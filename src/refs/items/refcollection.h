@@ -102,7 +102,7 @@ inline constexpr int32_t kExclusiveSignal = 16452;
 void WakeAllExclusiveWaiters();
 
 // The task signal that ends a version wait: Param1 0 reached, 1 failed (then
-// Param2 owns a TSavedErrorInfo, or is 0).
+// its payload holds the saved TSavedErrorInfo).
 inline constexpr int32_t kVersionSignal = 16451;
 
 // Set when a load from the local sources failed; the loader reads it.
