@@ -1042,7 +1042,11 @@ TEST_F(HttpServer, LargeBodiesLeaveNoMemoryBehind) {
 // the thread that served them): 64 clients posting 16 MiB forms at once
 // leave the server's resident memory near where it was once they are done.
 TEST_F(HttpServer, LargeFormBodiesLeaveNoMemoryBehind) {
-  Start();
+  THTTPSettings settings;
+  // Four bodies fit in flight at once: the last ones wait their turn longer
+  // than a request usually may on a loaded machine.
+  settings.RequestTimeout = 120000;
+  Start(settings);
   EXPECT_TRUE(StillServes());
   const std::int64_t before = ResidentKb();
   std::string body = "field=";
@@ -1059,7 +1063,7 @@ TEST_F(HttpServer, LargeFormBodiesLeaveNoMemoryBehind) {
       const int fd = Connect();
       ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
       ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
-      if (ReadAll(fd, 60000).rfind("HTTP/1.1 200", 0) == 0) ++answered;
+      if (ReadAll(fd, 120000).rfind("HTTP/1.1 200", 0) == 0) ++answered;
       ::close(fd);
     });
   for (auto& t : clients) t.join();
