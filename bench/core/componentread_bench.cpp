@@ -2,7 +2,9 @@
 // looked up and set as the reader does) beside making the same N buttons
 // with the same names and values directly (ReadStoredFormBaseline). Both pay
 // the owner's notifications alike, so the ratio is the reader's own cost: it
-// stays flat as N grows when every name lookup costs the same.
+// stays flat as N grows when every name lookup costs the same; items per
+// second stay flat on both when an insert costs the same however many the
+// form owns.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -91,8 +93,8 @@ void BM_ReadStoredFormBaseline(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-BENCHMARK(BM_ReadStoredForm)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadStoredFormBaseline)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStoredForm)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStoredFormBaseline)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq

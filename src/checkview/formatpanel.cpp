@@ -67,7 +67,10 @@ void TFormatPanel::SetFormatWidth(std::int32_t value) {
 
 // --- TDfmFormat
 
-TDfmFormat::TDfmFormat(TComponent* owner) : TFormatPanel(owner) {}
+TDfmFormat::TDfmFormat(TComponent* owner) : TFormatPanel(owner) {
+  // While designing, its lines belong to the designed form beside it.
+  ListenToOwner();
+}
 
 std::int32_t TDfmFormat::GetFirstLineWidth() const { return firstLine_ ? firstLine_->Width() : 0; }
 

@@ -25,6 +25,15 @@ namespace vq {
 // Below this a body block comes from the allocator as usual; above, from its own mapping.
 inline constexpr std::size_t kMappedBodyBlock = std::size_t{256} << 10;
 
+// Blocks from this size up come from mappings of their own, so a request's
+// large copies (a form's fields decoded from its body) go back to the system
+// when freed. Left to itself the allocator raises its threshold after each
+// large free, and a pool thread's arena then keeps such blocks resident for
+// good: a trim gives back no thread arena's top. Set once, when a server is
+// made, for the whole process; the top of an arena is given back past twice this.
+inline constexpr std::size_t kMappedAllocation = std::size_t{4} << 20;
+void FixLargeAllocationThreshold();
+
 // The bytes of request bodies the server reads or handles at once. A
 // request whose body does not fit waits (without reading it) until enough
 // is given back.

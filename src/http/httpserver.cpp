@@ -85,6 +85,14 @@ void FreeBodyBlock(void* block, std::size_t bytes) {
   ::munmap(block, bytes);
 }
 
+void FixLargeAllocationThreshold() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedAllocation));
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kMappedAllocation));
+  });
+}
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -1248,6 +1256,7 @@ void Tvq7HTTPServer::Impl::Dispatch(THTTPRequest& request, THTTPResponse& respon
 
 Tvq7HTTPServer::Tvq7HTTPServer(THTTPSettings settings, THTTPContentManagers* managers)
     : impl_(std::make_unique<Impl>()) {
+  FixLargeAllocationThreshold();
   impl_->self = this;
   impl_->settings = std::move(settings);
   impl_->managers = managers ? managers : &HTTPContentManagers();

@@ -5,8 +5,10 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
+#include "rtl/datetime.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -30,6 +33,70 @@ namespace {
 // Bounds on one match, so a pattern from a request cannot run away.
 constexpr uint32_t kRegexMatchLimit = 1000000;
 constexpr uint32_t kRegexDepthLimit = 10000;
+
+// An XML Schema date or date-time text ("2024-05-17", "2024-05-17T10:30:00.25",
+// with an optional zone "Z" or "+02:00"), as local time; nullopt for any
+// other text. A zone moves the time from that zone into the local one.
+std::optional<TDateTime> ReadXmlDateTime(std::string_view text) {
+  std::size_t at = 0;
+  auto number = [&](std::size_t digits, bool more = false) -> std::optional<int> {
+    const std::size_t from = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && (more || at - from < digits)) ++at;
+    if (at - from < digits || at - from > 9) return std::nullopt;
+    return std::atoi(std::string(text.substr(from, at - from)).c_str());
+  };
+  auto take = [&](char c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+  };
+  const auto year = number(4, true);
+  if (!year || !take('-')) return std::nullopt;
+  const auto month = number(2);
+  if (!month || !take('-')) return std::nullopt;
+  const auto day = number(2);
+  TDateTime date;
+  if (!day || !TryEncodeDate(*year, *month, *day, date)) return std::nullopt;
+  double value = date.Value();
+  if (take('T')) {
+    const auto hour = number(2);
+    if (!hour || !take(':')) return std::nullopt;
+    const auto minute = number(2);
+    if (!minute || !take(':')) return std::nullopt;
+    const auto second = number(2);
+    if (!second) return std::nullopt;
+    double fraction = 0;
+    if (take('.')) {
+      const std::size_t from = at;
+      while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+      if (at == from) return std::nullopt;
+      fraction = std::strtod(("0." + std::string(text.substr(from, at - from))).c_str(), nullptr);
+    }
+    TDateTime time;
+    if (!TryEncodeTime(*hour, *minute, *second, 0, time)) return std::nullopt;
+    value += time.Value() + fraction / 86400.0;
+  }
+  if (at == text.size()) return TDateTime(value);
+  int offsetMinutes = 0;
+  if (!take('Z')) {
+    const bool minus = text[at] == '-';
+    if (!take('+') && !take('-')) return std::nullopt;
+    const auto hours = number(2);
+    if (!hours || !take(':')) return std::nullopt;
+    const auto minutes = number(2);
+    if (!minutes || *hours > 14 || *minutes > 59) return std::nullopt;
+    offsetMinutes = (minus ? -1 : 1) * (*hours * 60 + *minutes);
+  }
+  if (at != text.size()) return std::nullopt;
+  // The instant in seconds since 1970, then the local clock at that instant.
+  const double utcDays = value - offsetMinutes / 1440.0;
+  const double seconds = std::floor((utcDays - 25569.0) * 86400.0);
+  const std::time_t instant = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (localtime_r(&instant, &local) == nullptr) return std::nullopt;
+  const double shift = (static_cast<double>(timegm(&local)) - seconds) / 86400.0;
+  return TDateTime(utcDays + shift);
+}
 
 std::string RequiredFilterAttribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
@@ -125,9 +192,17 @@ class TPropFilterItem final : public TPropFilterRecord {
       case tkFloat: {
         const double actual = GetFloatProp(object, prop_);
         if (IsDateTimeProperty()) {
-          int64_t ms = 0;
-          if (!TryStrToInt64(value_, ms)) return false;
-          return std::fabs(actual - static_cast<double>(ms) / 86400000.0) < 1.0 / 86400.0;
+          if (!milliseconds_) {
+            int64_t ms = 0;
+            if (TryStrToInt64(value_, ms)) {
+              milliseconds_ = static_cast<double>(ms);
+            } else if (const auto date = ReadXmlDateTime(value_)) {
+              milliseconds_ = date->Value() * 86400000.0;
+            } else {
+              return false;
+            }
+          }
+          return std::fabs(actual - *milliseconds_ / 86400000.0) < 1.0 / 86400.0;
         }
         char* end = nullptr;
         const double expected = std::strtod(value_.c_str(), &end);
@@ -160,7 +235,9 @@ class TPropFilterItem final : public TPropFilterRecord {
         text = std::string(1, static_cast<char>(GetOrdProp(object, prop_)));
         break;
       case tkFloat:
-        text = FloatToStr(GetFloatProp(object, prop_));
+        text = IsDateTimeProperty()
+                   ? FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", TDateTime(GetFloatProp(object, prop_)))
+                   : FloatToStr(GetFloatProp(object, prop_));
         break;
       case tkString:
       case tkLString:
@@ -184,6 +261,7 @@ class TPropFilterItem final : public TPropFilterRecord {
   bool masked_;
   const TPropInfo* prop_ = nullptr;
   std::optional<int64_t> ordinal_;
+  std::optional<double> milliseconds_;  // a TDateTime Value as milliseconds
   std::unique_ptr<TRegex> regex_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <unordered_map>
 
 namespace vq {
@@ -189,6 +190,8 @@ void TComponent::InsertComponent(TComponent* component) {
   ValidateRename(component, std::string(), component->name_);
   components_.push_back(component);
   component->owner_ = this;
+  component->insertNo_ = nextInsert_++;
+  if (component->listens_ || !component->listeners_.empty()) component->ListAtOwner();
   if (names_) {
     IndexName(component);
   } else if (components_.size() >= kIndexedFrom) {
@@ -205,7 +208,33 @@ void TComponent::RemoveComponent(TComponent* component) {
     components_.erase(it);
     UnindexName(component, component->name_);
   }
+  component->UnlistAtOwner();
   component->owner_ = nullptr;
+}
+
+void TComponent::ListenToOwner() {
+  listens_ = true;
+  ListAtOwner();
+}
+
+void TComponent::ListAtOwner() {
+  // An owner listed at its own owner has its owners listed already.
+  for (TComponent* c = this; c->owner_ && !c->listed_; c = c->owner_) {
+    auto& list = c->owner_->listeners_;
+    const auto at = std::upper_bound(list.begin(), list.end(), c->insertNo_,
+                                     [](std::uint64_t no, const TComponent* l) { return no < l->insertNo_; });
+    list.insert(at, c);
+    c->listed_ = true;
+  }
+}
+
+void TComponent::UnlistAtOwner() {
+  if (!listed_) return;
+  listed_ = false;
+  auto& list = owner_->listeners_;
+  // Owners free their components the last first: then it is the last listener.
+  const auto it = std::find(list.rbegin(), list.rend(), this);
+  if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 void TComponent::DestroyComponents() {
@@ -214,6 +243,7 @@ void TComponent::DestroyComponents() {
     // Taken out first, so the owner does not hear of it twice.
     components_.pop_back();
     UnindexName(c, c->name_);
+    c->UnlistAtOwner();
     c->owner_ = nullptr;
     c->Free();
   }
@@ -257,6 +287,9 @@ void TComponent::FreeNotification(TComponent* component) {
       component->FreeNotification(this);
     }
   }
+  // Of one owner, each learns of the other's going through that owner.
+  ListenToOwner();
+  component->ListenToOwner();
   state_.Include(csFreeNotification);
 }
 
@@ -278,9 +311,9 @@ void TComponent::RemoveFreeNotifications() {
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);
-  for (std::size_t i = components_.size(); i-- > 0;) {
-    if (i >= components_.size()) continue;  // the list shrank meanwhile
-    components_[i]->Notification(component, operation);
+  for (std::size_t i = listeners_.size(); i-- > 0;) {
+    if (i >= listeners_.size()) continue;  // the list shrank meanwhile
+    listeners_[i]->Notification(component, operation);
   }
 }
 

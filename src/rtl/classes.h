@@ -168,9 +168,16 @@ class TComponent : public TPersistent, public virtual IInterface {
   void Destroying();
 
   // Asks component to tell this one (Notification opRemove) when it goes,
-  // and the other way round. Components of one owner learn that anyway.
+  // and the other way round. Both then also hear their owners' inserts and
+  // removals (ListenToOwner), which is how components of one owner learn it.
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);
+
+  // From now on this component hears (Notification) every insert into and
+  // removal from its owner's list, and what its owner hears from above. A
+  // component that did not ask is not told: an insert costs the owner only
+  // its listeners, so reading a form of many components stays linear.
+  void ListenToOwner();
 
   // Components whose children a writer writes (forms list their owned
   // components); the base lists none.
@@ -187,7 +194,8 @@ class TComponent : public TPersistent, public virtual IInterface {
   // Told when component was inserted into or removed from this component's
   // list, or, after FreeNotification, when component is going. The base
   // forgets free notifications of a component that goes and passes the
-  // message on to every owned component.
+  // message on to the owned components that listen (ListenToOwner), or that
+  // own such a listener, the last inserted first.
   virtual void Notification(TComponent* component, TOperation operation);
   // Refuses a new name that another owned component has.
   virtual void ValidateRename(TComponent* component, const std::string& currentName, const std::string& newName);
@@ -200,6 +208,10 @@ class TComponent : public TPersistent, public virtual IInterface {
   // Keep names_ (when there is one) in step with the list and the names.
   void IndexName(const TComponent* component);
   void UnindexName(const TComponent* component, const std::string& name);
+  // Keep listeners_ in step: this component (and so its owners) is listed
+  // at its owner once it listens or owns a listed component.
+  void ListAtOwner();
+  void UnlistAtOwner();
 
   TComponent* owner_ = nullptr;
   std::string name_;
@@ -209,8 +221,14 @@ class TComponent : public TPersistent, public virtual IInterface {
   // scan to cost (a stored form may own tens of thousands).
   std::unique_ptr<TNameIndex> names_;
   std::vector<TComponent*> freeNotifies_;
+  // The owned components that listen or own listeners, in list order.
+  std::vector<TComponent*> listeners_;
+  std::uint64_t nextInsert_ = 0;  // the insert number the next owned component gets
+  std::uint64_t insertNo_ = 0;    // this component's number in its owner's list
   TComponentState state_;
   bool detached_ = false;
+  bool listens_ = false;
+  bool listed_ = false;  // in owner_->listeners_
 };
 
 // ---------------------------------------------------------------------------

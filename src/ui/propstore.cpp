@@ -328,7 +328,10 @@ VQ_BEGIN_CLASS(TvqPropertiesStore)
 VQ_END_CLASS
 
 TvqCustomPropertiesStore::TvqCustomPropertiesStore(TComponent* owner)
-    : TComponent(owner), components_(new TOwnedCollection(this, TvqPropertiesStoreComponent::StaticClass())) {}
+    : TComponent(owner), components_(new TOwnedCollection(this, TvqPropertiesStoreComponent::StaticClass())) {
+  // It forgets an entry's component that goes from the form it stores.
+  ListenToOwner();
+}
 
 TvqCustomPropertiesStore::~TvqCustomPropertiesStore() {
   try {

@@ -384,6 +384,36 @@ TEST_F(HallsTest, PictureInFileModeGoesThroughTheHPDataFolder) {
   EXPECT_EQ(THallPlan::UnpackBlob("DFM", "\xFF\xFF\xFF"), "\xFF\xFF\xFF");
 }
 
+// A picture cache that cannot be written (a full disk) is logged, and the
+// picture still comes from its blob, now and on the next call, until the
+// file is written whole.
+TEST_F(HallsTest, APictureCacheThatCannotBeWrittenIsLoggedAndNotRead) {
+  OpenDatabase();
+  THallPlan* plan = plans_->Find<THallPlan>(2);
+  intf_->saveItem(plan);
+  ASSERT_TRUE(plan->WriteBlob("HALLPLANIMAGE24", "BM-first"));
+  plan->SetLoadMode(lmFile);
+  const std::filesystem::path file = dir_ / "HPData" / "00000002.BMP";
+  std::filesystem::create_symlink("/dev/full", file);
+  {
+    ScopedLogCapture log;
+    EXPECT_EQ(std::dynamic_pointer_cast<THallPlanBytesBitmap>(plan->GetPicture())->Bytes, "BM-first");
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find("Hall plan picture not cached: Cannot create file") != std::string::npos &&
+             line.find(file.string()) != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+  }
+  EXPECT_TRUE(plan->IsPictureReloadMarked());
+  EXPECT_EQ(std::dynamic_pointer_cast<THallPlanBytesBitmap>(plan->GetPicture())->Bytes, "BM-first");
+
+  std::filesystem::remove(file);
+  EXPECT_EQ(std::dynamic_pointer_cast<THallPlanBytesBitmap>(plan->GetPicture())->Bytes, "BM-first");
+  EXPECT_FALSE(plan->IsPictureReloadMarked());
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "BM-first");
+}
+
 TEST_F(HallsTest, NotifierDeliversTableChangesToWindows) {
   THallPlanNotifier notifier;
   for (TReferentCollection* c : {static_cast<TReferentCollection*>(plans_), static_cast<TReferentCollection*>(tables_),

@@ -1038,6 +1038,40 @@ TEST_F(HttpServer, LargeBodiesLeaveNoMemoryBehind) {
   EXPECT_LT(left, 24 * 1024) << "KiB left resident after " << kClients * kRounds << " bodies of 16 MiB";
 }
 
+// Form bodies come apart into fields (a copy each, from the allocator of
+// the thread that served them): 64 clients posting 16 MiB forms at once
+// leave the server's resident memory near where it was once they are done.
+TEST_F(HttpServer, LargeFormBodiesLeaveNoMemoryBehind) {
+  THTTPSettings settings;
+  // Four bodies fit in flight at once: the last ones wait their turn longer
+  // than a request usually may on a loaded machine.
+  settings.RequestTimeout = 120000;
+  Start(settings);
+  EXPECT_TRUE(StillServes());
+  const std::int64_t before = ResidentKb();
+  std::string body = "field=";
+  body.resize((16u << 20) - 1, 'f');
+  constexpr int kClients = 64;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&] {
+      const std::string head =
+          "POST /page.htm HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n";
+      const int fd = Connect();
+      ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+      if (ReadAll(fd, 120000).rfind("HTTP/1.1 200", 0) == 0) ++answered;
+      ::close(fd);
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(answered.load(), kClients);
+  const std::int64_t left = ResidentKb() - before - static_cast<std::int64_t>(body.capacity() / 1024);
+  EXPECT_LT(left, 24 * 1024) << "KiB left resident after " << kClients << " form bodies of 16 MiB";
+}
+
 // The bodies read or handled at once stay within their bound, all
 // connections together: a request whose body does not fit waits, unread,
 // until one is done with, then is served; one that waits past its time-out

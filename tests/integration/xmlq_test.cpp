@@ -76,12 +76,13 @@ class XmlqTool : public ::testing::Test {
   void Ask(const std::string& database, const std::string& request, TAnswer& answer) {
     const std::string file = folder_.File("request.xml");
     std::ofstream(file, std::ios::binary) << request;
-    answer.Text = RunCommand(std::string(VQ7XMLQ_PATH) + " '" + database + "' < '" + file + "'");
+    answer.Text = RunCommand(environment_ + std::string(VQ7XMLQ_PATH) + " '" + database + "' < '" + file + "'");
     ASSERT_TRUE(answer.Document.load_string(answer.Text.c_str())) << answer.Text;
   }
 
   static TTempFolder* demo_;
   TTempFolder folder_{"xmlq-case"};
+  std::string environment_;  // put before the tool's command line
 };
 
 TTempFolder* XmlqTool::demo_ = nullptr;
@@ -267,6 +268,50 @@ TEST_F(XmlqTool, PropertyFilterSelectsMenuItems) {
   ask("<PROPFILTER Value=\"x\"/>", nameless);
   EXPECT_EQ(nameless.Attr("VQ7ErrorN"), "3485") << nameless.Text;
   EXPECT_EQ(nameless.Attr("ErrorText"), "Attribute \"PROPFILTER/@Name\" is not found");
+}
+
+// A date-time property is filtered by a number of milliseconds or by an XML
+// date-time text (within one second; a zone is moved to local time), and its
+// masked text is the XML form of the value.
+TEST_F(XmlqTool, PropertyFilterReadsXmlDates) {
+  const std::string db = Copy("dates.sqlite", "1 = 1");
+  Sql(db, "UPDATE [RESTAURANTS] SET [OpeningDate] = '2024-05-17T10:30:00.000' WHERE [SIFR] = 1");
+  Sql(db, "UPDATE [RESTAURANTS] SET [OpeningDate] = '2024-05-18T00:00:00.000' WHERE [SIFR] = 3");
+  environment_ = "TZ=UTC ";
+  struct Case {
+    const char* filter;
+    const char* idents;  // of the restaurants written
+  };
+  const Case cases[] = {
+      {"Value=\"3925103400000\"", "1;"},
+      {"Value=\"2024-05-17T10:30:00\"", "1;"},
+      {"Value=\"2024-05-17T10:30:00.75\"", "1;"},
+      {"Value=\"2024-05-17T10:30:00Z\"", "1;"},
+      {"Value=\"2024-05-17T12:30:00+02:00\"", "1;"},
+      {"Value=\"2024-05-17T10:30:02\"", ""},
+      {"Value=\"2024-05-17\"", ""},
+      {"Value=\"2024-05-18\"", "3;"},
+      {"Value=\"2024-05-18T00:00:00-00:00\"", "3;"},
+      {"Value=\"17.05.2024\"", ""},
+      {"Value=\"2024-13-01\"", ""},
+      {"Value=\"2024-05-17T10:30\"", ""},
+      {"Value=\"^2024-05-1[78]T\" Masked=\"1\"", "1;3;"},
+      {"Substring=\"05-17T10:30:00.000\"", "1;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    TAnswer a;
+    Ask(db,
+        std::string("<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"RESTAURANTS\"><PROPFILTERS>"
+                    "<PROPFILTER Name=\"OpeningDate\" ") +
+            c.filter + "/></PROPFILTERS></VQ7CMD></VQ7Query>",
+        a);
+    EXPECT_EQ(a.Attr("Status"), "Ok") << a.Text;
+    std::string idents;
+    for (pugi::xml_node item : a.Root().child("VQ7Reference").child("Items").children("Item"))
+      if (item.attribute("Ident").as_int() != 0) idents += std::string(item.attribute("Ident").value()) + ";";
+    EXPECT_EQ(idents, c.idents);
+  }
 }
 
 TEST_F(XmlqTool, OneItemByIdentWinsOverGUID) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,12 @@ VQ_END_CLASS
 
 namespace {
 
-TWatcher* Make(TComponent* owner, const char* name, std::vector<std::string>* log) {
+// A watcher listens to its owner's list unless made quiet.
+TWatcher* Make(TComponent* owner, const char* name, std::vector<std::string>* log, bool listen = true) {
   auto* w = new TWatcher(owner);
   w->SetName(name);
   w->log = log;
+  if (listen) w->ListenToOwner();
   return w;
 }
 
@@ -128,6 +132,97 @@ TEST(ClassesComponent, RemovedFreeNotificationIsNotSent) {
   right->Free();
   EXPECT_EQ(log, std::vector<std::string>{"destroyed Right"});
   left->Free();
+}
+
+// Who hears that the owner's component A goes: a component that listens,
+// asked for a free notification (either way) or owns a listener; not one
+// that did none of these, nor one that left the owner's list.
+TEST(ClassesComponent, OnlyListenersHearTheirOwnersRemovals) {
+  struct TCase {
+    const char* what;
+    std::function<TComponent*(TComponent* owner, TComponent* a, std::vector<std::string>* log)> setUp;
+    bool hears;
+  };
+  const std::vector<TCase> cases = {
+      {"a quiet sibling", [](auto* owner, auto*, auto* log) { return Make(owner, "P", log, false); }, false},
+      {"a listening sibling", [](auto* owner, auto*, auto* log) { return Make(owner, "P", log); }, true},
+      {"a quiet sibling that asked A",
+       [](auto* owner, auto* a, auto* log) {
+         auto* p = Make(owner, "P", log, false);
+         p->FreeNotification(a);
+         return p;
+       },
+       true},
+      {"a quiet sibling A asked",
+       [](auto* owner, auto* a, auto* log) {
+         auto* p = Make(owner, "P", log, false);
+         a->FreeNotification(p);
+         return p;
+       },
+       true},
+      {"a listener owned by a quiet sibling",
+       [](auto* owner, auto*, auto* log) { return Make(Make(owner, "Mid", log, false), "P", log); }, true},
+      {"a listener that moved in from another owner",
+       [](auto* owner, auto*, auto* log) {
+         auto* other = new TComponent;
+         auto* p = Make(other, "P", log);
+         other->RemoveComponent(p);
+         delete other;
+         owner->InsertComponent(p);
+         return p;
+       },
+       true},
+      {"a listener that left the owner",
+       [](auto* owner, auto*, auto* log) {
+         auto* p = Make(owner, "P", log);
+         owner->RemoveComponent(p);
+         return p;
+       },
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    auto* owner = new TComponent;
+    auto* a = Make(owner, "A", nullptr, false);
+    TComponent* probe = c.setUp(owner, a, &log);
+    log.clear();
+    a->Free();
+    const bool heard = std::find(log.begin(), log.end(), "P remove A") != log.end();
+    EXPECT_EQ(heard, c.hears);
+    log.clear();
+    if (probe->Owner() == nullptr) probe->Free();
+    owner->Free();
+  }
+}
+
+// Inserting many components into an owner calls none of the quiet ones (a
+// stored form of thousands of components reads in linear time), while a
+// listener hears every insert.
+TEST(ClassesComponent, AnInsertCallsOnlyTheListeners) {
+  struct TCounter : TComponent {
+    using TComponent::TComponent;
+    int* calls = nullptr;
+
+   protected:
+    void Notification(TComponent* component, TOperation operation) override {
+      ++*calls;
+      TComponent::Notification(component, operation);
+    }
+  };
+  int quietCalls = 0, listenerCalls = 0;
+  TComponent form;
+  auto* listener = new TCounter(&form);
+  listener->calls = &listenerCalls;
+  listener->ListenToOwner();
+  constexpr int kMany = 2000;
+  for (int i = 0; i < kMany; ++i) (new TCounter(&form))->calls = &quietCalls;
+  EXPECT_EQ(quietCalls, 0);
+  EXPECT_EQ(listenerCalls, kMany);
+  form.DestroyComponents();
+  // An owner freeing its components takes each out first: nobody is told.
+  EXPECT_EQ(quietCalls, 0);
+  EXPECT_EQ(listenerCalls, kMany);
 }
 
 TEST(ClassesComponent, NamesAreIdentifiersUniqueWithinTheOwner) {

@@ -19,6 +19,7 @@
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -27,6 +28,7 @@ tErrorDescr eNoTablePlaces{
 tErrorDescr eHallPlanBlobUnpack{.Code = 481, .NoLastError = 1, .Format = "Exception unpacking hall plan blob"};
 tErrorDescr eHallPlanPictureTooLarge{
     .Code = 481, .NoLastError = 1, .Format = "Hall plan picture %s unpacks to more than %d bytes"};
+tErrorDescr eHallPlanPictureNotCached{.Code = 481, .NoLastError = 1, .Format = "Hall plan picture not cached: %s"};
 tErrorDescr eTableNameTaken{
     .Code = 530, .Raise = 1, .NoLastError = 1, .Format = "Table with name '%s' already exists. Enter another name."};
 tErrorDescr eRatedDevicesClash{
@@ -459,13 +461,19 @@ std::shared_ptr<IHallPlanBitmap> THallPlan::GetPicture() {
     std::string data;
     ReadBlob(kImageBlobs[FHPType], data);  // a missing blob is an empty picture
     picture_->LoadFromBytes(data);
+    reloadPicture_ = false;
     if (FLoadMode == lmFile) {
       if (const std::string file = GetPictureFileName(); !file.empty()) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), std::streamsize(data.size()));
+        // A cache: no sync, but whole or not at all. Without it the next call
+        // reads the blob again rather than a file that is stale or missing.
+        try {
+          WriteFileDurably(file, data, TFileSync::No);
+        } catch (const EFCreateError& e) {
+          reloadPicture_ = true;
+          ProcessErrorDescr(eHallPlanPictureNotCached, {TVarRec(e.Message())});
+        }
       }
     }
-    reloadPicture_ = false;
   } else if (FLoadMode == lmFile) {
     picture_->LoadFromFile(GetPictureFileName());
   }

@@ -38,12 +38,13 @@ inline constexpr int32_t kNewTableImage = 41;
 // The privilege every edit of a rated device needs.
 inline constexpr int32_t kRatedDeviceRight = 91;
 
-extern tErrorDescr eNoTablePlaces;            // 470
-extern tErrorDescr eHallPlanBlobUnpack;       // 481 (logged)
-extern tErrorDescr eHallPlanPictureTooLarge;  // 481 (logged)
-extern tErrorDescr eTableNameTaken;           // 530
-extern tErrorDescr eRatedDevicesClash;        // 4121
-extern tErrorDescr eRatedDeviceNoTariff;      // 5092
+extern tErrorDescr eNoTablePlaces;             // 470
+extern tErrorDescr eHallPlanBlobUnpack;        // 481 (logged)
+extern tErrorDescr eHallPlanPictureTooLarge;   // 481 (logged)
+extern tErrorDescr eHallPlanPictureNotCached;  // 481 (logged)
+extern tErrorDescr eTableNameTaken;            // 530
+extern tErrorDescr eRatedDevicesClash;         // 4121
+extern tErrorDescr eRatedDeviceNoTariff;       // 5092
 
 VQ_ENUM(THallPlanItemKind, pikTable, pikRated);
 VQ_ENUM(TTableUseKind, tukNone, tukDeferment, tukReserved2);
@@ -285,7 +286,9 @@ class THallPlan : public TVisualNamedClassifierItem, public IPresetItem {
   bool ReadBlob(std::string_view name, std::string& data);
   bool WriteBlob(std::string_view name, const std::string& data);
 
-  // The picture HPType chooses, loaded as LoadMode says.
+  // The picture HPType chooses, loaded as LoadMode says. In file mode a
+  // picture read from its blob is kept in the HPData file; when that file
+  // cannot be written whole, the log says so and the next call reads the blob.
   std::shared_ptr<IHallPlanBitmap> GetPicture();
   // "HPData/<ident as %.8X>.BMP" below the local data folder; "" while unknown.
   std::string GetPictureFileName() const;
