@@ -8,6 +8,7 @@
 #include "cashscreen/screenio.h"
 #include "checkview/checkview.h"
 #include "checkview/fieldeditors.h"
+#include "core/system/servercalls.h"
 #include "domain/sync/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
@@ -26,12 +27,14 @@ int main(int argc, char** argv) {
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
   // What the manager talks to: the user through windows, the system's clock and
-  // random numbers, and the viewers it starts beside itself.
+  // random numbers, the viewers it starts beside itself, and the servers
+  // through its network station.
   vq::TQtDialogs dialogs;
   vq::TSystemRandom random;
   vq::TMemorySettings settings;
   vq::TQtProgramLauncher launcher;
-  vq::TProgramContext context(&dialogs, &random, &settings, nullptr, &launcher);
+  vq::TNetServerCalls serverCalls;
+  vq::TProgramContext context(&dialogs, &random, &settings, nullptr, &launcher, &serverCalls);
   vq::InstallGuiBridge();
   vq::InstallStationGUIHook();
   // Stored screens load into cash-screen components drawn in the colour scheme.

@@ -54,12 +54,13 @@ TProgramContext*& Current() {
 }  // namespace
 
 TProgramContext::TProgramContext(TUserDialogs* dialogs, TRandomSource* random, TProgramSettings* settings, Clock* clock,
-                                 TProgramLauncher* launcher)
+                                 TProgramLauncher* launcher, TServerCalls* serverCalls)
     : dialogs_(dialogs ? dialogs : &Unattended().Dialogs),
       random_(random ? random : &Unattended().Random),
       settings_(settings ? settings : &Unattended().Settings),
       clock_(clock),
       launcher_(launcher ? launcher : &Unattended().Launcher),
+      serverCalls_(serverCalls),
       previousClock_(&CurrentClock()),
       previous_(Current()) {
   if (clock_ != nullptr) SetCurrentClock(clock_);
@@ -72,6 +73,7 @@ TProgramContext::TProgramContext(TFallback)
       settings_(&Unattended().Settings),
       clock_(nullptr),
       launcher_(&Unattended().Launcher),
+      serverCalls_(nullptr),
       previousClock_(nullptr),
       previous_(nullptr) {}
 

@@ -1,8 +1,8 @@
 // The program context: what a program talks to, in one place. Each program's
 // start-up routine builds one and tears it down in reverse; a model asks it
-// for the user's dialogs, the clock, random numbers, settings and the programs
-// it starts, and a test installs its own (scripted dialogs, a manual clock,
-// fixed numbers, a launcher that records).
+// for the user's dialogs, the clock, random numbers, settings, the programs
+// it starts and its server calls, and a test installs its own (scripted
+// dialogs, a manual clock, fixed numbers, a launcher that records, fake calls).
 #pragma once
 
 #include <any>
@@ -20,6 +20,9 @@
 namespace vq {
 
 class Clock;
+// The server-call interface (core/system/servercalls.h): the network's is
+// above this library, so the context only holds it.
+class TServerCalls;
 
 // The kinds of messages a program shows.
 enum class TMessageKind { Information, Warning, Error };
@@ -174,9 +177,10 @@ class TNoProgramLauncher final : public TProgramLauncher {
 class TProgramContext {
  public:
   // Null parts are the unattended defaults: no dialogs, the system's random
-  // numbers, settings in memory, the current clock, no program started.
+  // numbers, settings in memory, the current clock, no program started, the
+  // network's server calls.
   TProgramContext(TUserDialogs* dialogs, TRandomSource* random = nullptr, TProgramSettings* settings = nullptr,
-                  Clock* clock = nullptr, TProgramLauncher* launcher = nullptr);
+                  Clock* clock = nullptr, TProgramLauncher* launcher = nullptr, TServerCalls* serverCalls = nullptr);
   ~TProgramContext();
   TProgramContext(const TProgramContext&) = delete;
   TProgramContext& operator=(const TProgramContext&) = delete;
@@ -187,6 +191,9 @@ class TProgramContext {
   // The one clock: monotonic time for waits and time-outs, and the date.
   Clock& Time() const;
   TProgramLauncher& Launcher() const { return *launcher_; }
+  // The installed server calls; null for the network's (ProgramServerCalls
+  // in core/system/servercalls.h answers either).
+  TServerCalls* ServerCalls() const { return serverCalls_; }
 
  private:
   friend TProgramContext& ProgramContext();
@@ -199,6 +206,7 @@ class TProgramContext {
   TProgramSettings* settings_;
   Clock* clock_;
   TProgramLauncher* launcher_;
+  TServerCalls* serverCalls_;
   Clock* previousClock_;
   TProgramContext* previous_;
 };

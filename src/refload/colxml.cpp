@@ -252,8 +252,7 @@ std::string ColXMLFileName(const std::string& collectionName) {
 void SaveColToXML(TReferentCollection* c) {
   const std::string name = c->GetNameText();
   try {
-    c->SetXMLExport(true);
-    c->SetXMLMask("*");
+    c->SetXMLExport(true, "*");
     ProcessErrorDescr(eTraceExporting, {name});
     if (auto* classifier = dynamic_cast<TClassifier*>(c)) {
       TLeafCollections& leaves = classifier->GetLeafCollections();

@@ -270,7 +270,6 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
     fresh.reset(static_cast<TReferentCollection*>(made.release()));
     c = fresh.get();
   }
-  c->SetOpenProviderAtOnce(true);
   c->SetItemClass(itemClass);
   if (IsExchangeMode())
     c->SetSynchronizer(nullptr);

@@ -28,6 +28,7 @@
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
 #include "refs/sync/transactions.h"
+#include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
@@ -40,8 +41,6 @@ tErrorDescr eGrantWithoutPrivilege{
 
 namespace {
 
-tErrorDescr eHistoryNoViewRight{
-    .Code = 221, .Raise = 1, .NoLastError = 1, .Format = "User %s has no right to read collection %s"};
 tErrorDescr eHistoryNoCollection{.Code = 405, .Raise = 1, .NoLastError = 1, .Format = "Unknown collection #%d"};
 
 const TVQDBIntf& HistoryDb() { return TvqdbSQLiteCMN::Class(); }
@@ -465,7 +464,7 @@ void GetItemHistory(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = refNo == 0 ? nullptr : CollectionByRefNo(refNo);
   if (c == nullptr) ProcessErrorDescr(eHistoryNoCollection, {TVarRec(refNo)});
   if (!SessionUserHasPrivilege(c->GetViewRight()))
-    ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetCollectionName())});
+    ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(c->GetCollectionName())});
   // The rows the commit log holds still go into the store first.
   FlushItemHistory();
   TItemHistory history;

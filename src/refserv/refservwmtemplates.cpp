@@ -19,8 +19,6 @@
 
 namespace vq {
 
-extern tErrorDescr eNoViewRight;  // refservfuncs.cpp
-
 tErrorDescr eBadWMTemplateName{.Code = 5131,
                                .Raise = 1,
                                .NoLastError = 1,

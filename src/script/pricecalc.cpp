@@ -453,7 +453,8 @@ bool TPriceProcessor::Write(TProcValue& v) {
   price->FSpecies = v.Species;
   price->FPriceType = TLinkToPriceType(v.Type->GetIdent());
   price->SetModifiers(v.Modifiers);
-  price->FValue = TMoney(v.Value);
+  // Through the price's own write, as a stored price is changed: sign rule and rounding alike.
+  price->SetValue(TMoney(v.Value));
   price->Post();
   return true;
 }

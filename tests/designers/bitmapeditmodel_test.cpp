@@ -28,7 +28,7 @@ void Drag(TBitmapEditModel& model, QPoint from, QPoint to, bool shift = false) {
 
 TEST(BitmapEditModel, StartsAsANewWhitePicture) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   EXPECT_EQ(model.Caption(), "V-Adavo <Noname.bmp 32x32>");
   EXPECT_EQ(model.Picture().BitsPerPixel(), 8);
   EXPECT_EQ(model.Picture().Colour(31, 31), kWhite);
@@ -46,7 +46,7 @@ TEST(BitmapEditModel, StartsAsANewWhitePicture) {
 
 TEST(BitmapEditModel, KeepsElevenSnapshotsAndUndoesAtMostElevenSteps) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   for (int32_t x = 0; x < 12; ++x) Click(model, {x, 0});
   EXPECT_EQ(model.HistoryLength(), kMaxUndoSnapshots);
   for (int32_t x = 0; x < 12; ++x) ASSERT_EQ(model.Picture().Colour(x, 0), kBlack) << x;
@@ -68,7 +68,7 @@ TEST(BitmapEditModel, KeepsElevenSnapshotsAndUndoesAtMostElevenSteps) {
 
 TEST(BitmapEditModel, RefreshKeepsUndoButEveryStepRestoresTheCurrentPicture) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   Click(model, {1, 1});
   Click(model, {2, 2});
   TIndexedRaster other(8, 8, 4);
@@ -83,7 +83,7 @@ TEST(BitmapEditModel, RefreshKeepsUndoButEveryStepRestoresTheCurrentPicture) {
 
 TEST(BitmapEditModel, DraggingTheEdgeStopsAtTwoHundredAndOnlyShrinkingAsks) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   const struct {
     QSize picture, wanted, expected;
   } cases[] = {
@@ -121,7 +121,7 @@ TEST(BitmapEditModel, TheEdgeUnderThePointAndItsDrag) {
     EXPECT_EQ(TBitmapEditModel::EdgeAt(e.at, {32, 32}), e.edge) << e.at.x() << "," << e.at.y();
 
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   EXPECT_FALSE(model.StartEdgeDrag({10, 10}, {32, 32}));
   EXPECT_EQ(model.DragEdge(), 0);
   // Pressed 2 pixels right of the corner: the offset stays with the mouse.
@@ -152,7 +152,7 @@ TEST(BitmapEditModel, SaveQuestionAnswers) {
     test::TScriptedContext context;
     context.Dialogs.OnModal(&AskSaveChanges, [&](const std::string&) { return c.answer; });
     context.Dialogs.AnswerFile(*c.chosenFile ? folder.File(c.chosenFile) : "");
-    TBitmapEditModel model;
+    TBitmapEditModel model(context.Dialogs, context.Random);
     Click(model, {4, 4});
     EXPECT_EQ(model.AskToSave(), c.goesOn) << int(c.answer) << c.chosenFile;
     EXPECT_EQ(model.Modified(), c.staysModified) << int(c.answer) << c.chosenFile;
@@ -179,7 +179,7 @@ TEST(BitmapEditModel, OpenReadsDeepFilesAsEightBitsAndRefusesBadOnes) {
     std::ofstream(folder.File("deep.bmp"), std::ios::binary) << d;
   }
   std::ofstream(folder.File("bad.bmp"), std::ios::binary) << "BM not really";
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   ASSERT_TRUE(model.Open(folder.File("deep.bmp")));
   EXPECT_EQ(model.Picture().BitsPerPixel(), 8);
   EXPECT_FALSE(model.Modified());
@@ -194,7 +194,7 @@ TEST(BitmapEditModel, OpenReadsDeepFilesAsEightBitsAndRefusesBadOnes) {
 
 TEST(BitmapEditModel, ShiftHoldsTheSecondPointOnADiagonal) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   model.SetPicture(TIndexedRaster(40, 40, 8));
   model.Refresh(true);
   model.ChooseTool(TBitmapTool::Line);
@@ -217,7 +217,7 @@ TEST(BitmapEditModel, ShiftHoldsTheSecondPointOnADiagonal) {
 
 TEST(BitmapEditModel, ShapesPreviewOnTheWorkingCopyUntilTheLastPoint) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   model.ChooseTool(TBitmapTool::Rectangle);
   model.Press({2, 2}, true);
   model.Move({10, 8}, false);
@@ -245,7 +245,7 @@ TEST(BitmapEditModel, ShapesPreviewOnTheWorkingCopyUntilTheLastPoint) {
 
 TEST(BitmapEditModel, FloodFillsSolidWhateverTheFillBarSays) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   model.ChooseTool(TBitmapTool::Rectangle);
   Drag(model, {4, 4}, {12, 12});
   model.ChooseTool(TBitmapTool::Flood);
@@ -262,7 +262,7 @@ TEST(BitmapEditModel, SprayNeedsMovementAndTakesItsDotsFromTheRandomSource) {
   test::TScriptedContext context;
   int32_t draws = 0;
   context.Random.Answer = [&](int32_t bound) { return ++draws % bound; };
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   model.ChooseTool(TBitmapTool::Spray);
   model.SetSpraySize(10);
   const TIndexedRaster blank = model.Picture();
@@ -277,7 +277,7 @@ TEST(BitmapEditModel, SprayNeedsMovementAndTakesItsDotsFromTheRandomSource) {
 
 TEST(BitmapEditModel, NotAndXorWorkOnIndices) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   TIndexedRaster picture(4, 1, 4);
   picture.Fill(3);
   model.SetPicture(picture);
@@ -293,7 +293,7 @@ TEST(BitmapEditModel, NotAndXorWorkOnIndices) {
 
 TEST(BitmapEditModel, SelectionLiftsMovesAndCommits) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   model.SetBrush(kWhite);
   Click(model, {3, 3});
   model.ChooseTool(TBitmapTool::Select);
@@ -321,7 +321,7 @@ TEST(BitmapEditModel, SelectionLiftsMovesAndCommits) {
 
 TEST(BitmapEditModel, ACornerOfTheSelectionStretchesIt) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   TIndexedRaster piece(2, 2, 1);  // black
   model.Paste(piece);
   model.SetScale(8);
@@ -369,7 +369,7 @@ class BitmapText : public uitest::GuiFixture {};
 
 TEST_F(BitmapText, FloatsAtItsPressPointAndASecondPressCommitsIt) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   TIndexedRaster canvas(120, 100, 8);
   canvas.Fill(canvas.NearestIndex(kWhite));
   model.SetPicture(canvas);
@@ -417,7 +417,7 @@ TEST_F(BitmapText, FloatsAtItsPressPointAndASecondPressCommitsIt) {
 
 TEST(BitmapEditModel, PastingTwiceCommitsTheFirstPiece) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   TIndexedRaster piece(2, 2, 1);  // black
   model.Paste(piece);
   Drag(model, {0, 0}, {10, 10});  // moved to (10, 10)
@@ -433,7 +433,7 @@ TEST(BitmapEditModel, PastingTwiceCommitsTheFirstPiece) {
 
 TEST(BitmapEditModel, StatusShowsThePointAndItsColour) {
   test::TScriptedContext context;
-  TBitmapEditModel model;
+  TBitmapEditModel model(context.Dialogs, context.Random);
   model.SetPen(kTransparentColour);
   Click(model, {3, 4});
   model.Move({3, 4}, false);

@@ -129,7 +129,7 @@ TEST_F(TMFormTest, TheTextToolsWindowFeedsTheFloatingText) {
       << "hiding keeps the placement";
   EXPECT_EQ(TfmText(nullptr).width(), 260) << "and a new window takes it";
   EXPECT_FALSE(form.Model().SelectionExists()) << "choosing another tool commits the text";
-  EXPECT_NE(form.Model().Picture(), TBitmapEditModel().Picture());
+  EXPECT_NE(form.Model().Picture(), TBitmapEditModel(context_.Dialogs, context_.Random).Picture());
 }
 
 // The option bars are grouped buttons with their hints; the fill, spray and

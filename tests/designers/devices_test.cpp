@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/servercalls.h"
 #include "designers/devices/devices.h"
 #include "designers/devices/devicesview.h"
 #include "designers/devices/devicetemplates.h"
@@ -575,7 +576,7 @@ TEST_F(DevicesEditor, ParameterTemplatesAreSavedAndLoadedThroughTheServer) {
   ASSERT_NE(dropped, nullptr);
   TCashParamList defaults;
   defaults.Obtain(7)->FValStr = "from the default";
-  SaveDeviceTemplate(dropped->FFileName, defaults);
+  SaveDeviceTemplate(ProgramServerCalls(), dropped->FFileName, defaults);
   TCoreDragContainer drag(*dropped, nullptr);
   tree.DragEnter(drag);
   ASSERT_TRUE(tree.Drop(drag, -1));

@@ -16,6 +16,7 @@
 #include "domain/stations/stations.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/items/refregistry.h"
+#include "support/fakeservercalls.h"
 #include "support/scriptedcontext.h"
 
 namespace vq {
@@ -86,7 +87,7 @@ class DeviceTree : public test::KernelFixture {
 
   TDeviceTreeModel& Model() {
     if (!model_) {
-      model_ = std::make_unique<TDeviceTreeModel>(context_.Dialogs);
+      model_ = std::make_unique<TDeviceTreeModel>(context_.Dialogs, calls_);
       model_->Events.OnModuleModifying = [this] {
         events_.push_back("modifying");
         return allowEdit_;
@@ -123,6 +124,8 @@ class DeviceTree : public test::KernelFixture {
   }
 
   test::TScriptedContext context_;
+  // The reference server's template calls; none is answered unless a test says.
+  test::TFakeServerCalls calls_;
   TParameters* params_ = nullptr;
   TCashGroups* groups_ = nullptr;
   TCashesList* stations_ = nullptr;

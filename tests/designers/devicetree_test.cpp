@@ -4,10 +4,15 @@
 
 #include "devicetree_fixture.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
 #include "designers/devices/devicetemplates.h"
 #include "designers/devices/driverlist.h"
 #include "domain/collection_fixture.h"
@@ -16,6 +21,8 @@
 #include "domain/stations/stations.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
+#include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 
 namespace vq {
@@ -85,6 +92,87 @@ TEST_F(DeviceTree, EveryChangeRunsInsideTheEventsAndARefusedEditChangesNothing) 
   EXPECT_FALSE(DropDescript("drw.dll", SlotRow(kSlotDrawer, 1)));
   EXPECT_EQ(events_, (std::vector<std::string>{"modifying"}));
   EXPECT_FALSE(Model().RowNode(SlotRow(kSlotDrawer, 1))->HasModule());
+}
+
+// The parameter templates go through the server calls the tree was given: a
+// template saved under a typed name is listed and loads back into the module,
+// a template the server does not keep raises its refusal, and a module from
+// the driver list takes its file's default template only while the server is
+// connected.
+TEST_F(DeviceTree, TemplatesGoThroughTheServerCallsTheTreeWasGiven) {
+  const std::string server = RefServerName;
+  ScopeExit restore([&] { RefServerName = server; });
+  RefServerName = "REFSRV";
+  std::map<std::string, std::unique_ptr<TCashParamList>> kept;
+  calls_.Answer(kDeviceTemplatesFunction, [&](const TArrayOfConst& args, TRPCResults& results) {
+    const std::string line = VarRecToStr(args.at(0));
+    switch (VarRecInt64Value(args.at(1))) {
+      case kDeviceTemplateSave: {
+        auto copy = std::make_unique<TCashParamList>();
+        copy->Assign(ObjectAs<TCashParamList>(args.at(2).VObject()));
+        kept[line] = std::move(copy);
+        return;
+      }
+      case kDeviceTemplateLoad: {
+        auto found = kept.find(line);
+        if (found == kept.end()) throw test::TServerRefusal{kNoDeviceTemplateCode, "no template " + line};
+        auto* copy = new TCashParamList;
+        copy->Assign(found->second.get());
+        results.Reset({TVarRec(static_cast<TObject*>(copy))});
+        return;
+      }
+      default: {
+        std::string list;
+        for (const auto& [name, values] : kept) list += name + "\r\n";
+        results.Reset({TVarRec(list)});
+      }
+    }
+  });
+  calls_.SetConnected("REFSRV", true);
+
+  ASSERT_TRUE(Model().SelectRow(SlotRow(kSlotCom, 1)));
+  ASSERT_EQ(Model().SelectedNode()->FileName, "prn.dll");
+  auto value = [&] { return Model().SelectedNode()->Params->GetValueInt(3, -1); };
+  Model().SelectedNode()->Params->Obtain(3)->FValInt = 45;
+  ASSERT_TRUE(Model().SaveTypedTemplate("Kitchen"));
+  ASSERT_EQ(calls_.Calls.size(), 2u);
+  EXPECT_EQ(calls_.Calls[0].Server, "REFSRV");
+  EXPECT_EQ(calls_.Calls[0].Args, (std::vector<std::string>{"prn.dll:Kitchen", "0", "(7)"}));
+  EXPECT_EQ(calls_.Calls[1].Args, (std::vector<std::string>{"", "2"}));
+  EXPECT_EQ(DeviceTemplateNames(), std::vector<std::string>{"prn.dll:Kitchen"});
+
+  Model().SelectedNode()->Params->Obtain(3)->FValInt = 60;
+  events_.clear();
+  Model().LoadTemplate("prn.dll:Kitchen");
+  EXPECT_EQ(value(), 45);
+  EXPECT_EQ(events_.front(), "modifying");
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "modified"), events_.end());
+
+  try {
+    Model().LoadTemplate("prn.dll:Nowhere");
+    ADD_FAILURE() << "a template the server does not keep loaded";
+  } catch (const ERPCRunCdeclException& e) {
+    EXPECT_EQ(e.InnerCode, kNoDeviceTemplateCode);
+  }
+  EXPECT_EQ(value(), 45);
+
+  auto defaults = std::make_unique<TCashParamList>();
+  defaults->Obtain(7)->FValStr = "from the default";
+  kept["intf.dll"] = std::move(defaults);
+  const auto placedDefault = [&](int32_t number) {
+    const THardNode* placed = Model().Config().AllNodes().FindByNumber("intf.dll", number);
+    const TCashParamValue* param = placed && placed->Params ? placed->Params->FindByIdent(7) : nullptr;
+    return param ? param->FValStr : std::string("(none)");
+  };
+  calls_.SetConnected("REFSRV", false);
+  const std::size_t callsBefore = calls_.Calls.size();
+  ASSERT_TRUE(DropDescript("intf.dll", -1));
+  EXPECT_EQ(calls_.Calls.size(), callsBefore);
+  EXPECT_EQ(placedDefault(0), "(none)");
+  calls_.SetConnected("REFSRV", true);
+  ASSERT_TRUE(DropDescript("intf.dll", -1));
+  EXPECT_EQ(calls_.Calls.back().Args, (std::vector<std::string>{"intf.dll", "1"}));
+  EXPECT_EQ(placedDefault(1), "from the default");
 }
 
 TEST_F(DeviceTree, DropsAcceptReplaceAndRefuse) {

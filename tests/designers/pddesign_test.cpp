@@ -43,7 +43,7 @@ TMaketOpening Opening(std::string dataSource, std::string text = {}) {
 
 std::string OpeningError(const TMaketOpening& opening) {
   try {
-    TMaketSession session(opening);
+    TMaketSession session(opening, ProgramDialogs());
   } catch (const Exception& e) {
     return e.Message();
   }
@@ -90,7 +90,7 @@ class MaketDesignTest : public uitest::GuiFixture {
   // Price) and Pays (Sum).
   void Open(const std::string& text = {}, TMaketOpening opening = Opening("TPDDataSource")) {
     if (!text.empty()) opening.ReadText = [text] { return text; };
-    session_ = std::make_unique<TMaketSession>(opening);
+    session_ = std::make_unique<TMaketSession>(opening, context_.Dialogs);
     TPDDataSource* source = session_->Report().DataSource();
     AddDataSet(*source, "Dishes", {"Name", "AltName", "Price"});
     AddDataSet(*source, "Pays", {"Sum"});
@@ -448,7 +448,7 @@ TEST_F(MaketDesignTest, ExportWritesSystemNamesAndImportReadsThemBack) {
 
 TEST_F(MaketDesignTest, TheWindowShowsPagesViewAndInspector) {
   TMaketOpening opening = Opening("TPDDataSource");
-  session_ = std::make_unique<TMaketSession>(opening);
+  session_ = std::make_unique<TMaketSession>(opening, context_.Dialogs);
   AddDataSet(*session_->Report().DataSource(), "Dishes", {"Name", "AltName", "Price"});
   TfmMaket form(*session_);
   form.resize(900, 500);
@@ -476,7 +476,7 @@ TEST_F(MaketDesignTest, TheWindowShowsPagesViewAndInspector) {
 // After every resize of the scroll box a larger page view is scrolled back
 // to its left and top edges; a smaller one sits in the middle.
 TEST_F(MaketDesignTest, ThePageViewComesIntoSightAfterEveryResizeOfItsBox) {
-  session_ = std::make_unique<TMaketSession>(Opening("TPDDataSource"));
+  session_ = std::make_unique<TMaketSession>(Opening("TPDDataSource"), context_.Dialogs);
   TfmMaket form(*session_);
   form.resize(700, 500);
   form.show();

@@ -91,7 +91,7 @@ TEST_F(ItemDialogsTest, UnionTablesLeaveOutTheirOwnDataSetAndNeedAnIdentifier) {
   auto* item = static_cast<TPDUnionItem*>(report_.UnionTables()->Add());
   item->Name = "Dishes";
   item->Table1 = "Pays";
-  TUnionItemModel model(report_, *item);
+  TUnionItemModel model(report_, *item, ProgramDialogs());
   EXPECT_EQ(model.Tables, std::vector<std::string>{"Pays"}) << "a union named like a dataset does not offer it";
   EXPECT_EQ(model.Table1, 0);
   EXPECT_EQ(model.Table2, -1);
@@ -101,7 +101,7 @@ TEST_F(ItemDialogsTest, UnionTablesLeaveOutTheirOwnDataSetAndNeedAnIdentifier) {
   item->Name = "Cards";  // its own dataset lies after the tables
   item->Table1 = "Dishes";
   item->Table2 = "Pays";
-  TUnionItemModel both(report_, *item);
+  TUnionItemModel both(report_, *item, ProgramDialogs());
   EXPECT_EQ(both.Table1, 0);
   EXPECT_EQ(both.Table2, 1);
   both.Name = "1abc";
@@ -121,7 +121,7 @@ TEST_F(ItemDialogsTest, UnionTablesLeaveOutTheirOwnDataSetAndNeedAnIdentifier) {
 
 TEST_F(ItemDialogsTest, CalculatedFieldsAreCheckedAsFieldPaths) {
   TPDFieldDef* field = band_->CalcFields()->AddField(TPDVarType::vtNone, "Calc");
-  TFieldDefModel model(*band_, *field);
+  TFieldDefModel model(*band_, *field, ProgramDialogs());
   model.FieldName = "Total";
   model.Expression = "Nope";
   EXPECT_FALSE(model.CloseQuery());

@@ -38,7 +38,7 @@ class MaketWindowTest : public uitest::GuiFixture {
     opening.MaketName = "Fiscal receipt";
     opening.DocumentName = "Receipt";
     opening.DataSourceName = "TPDDataSource";
-    session_ = std::make_unique<TMaketSession>(opening);
+    session_ = std::make_unique<TMaketSession>(opening, context_.Dialogs);
     auto* dishes = new TPDDataSet;
     dishes->SetName("Dishes");
     dishes->Caption = "Dishes";

@@ -100,21 +100,21 @@ TEST_F(CollEdTest, VariableNamesMustBeIdentifiers) {
     EXPECT_EQ(IsIdentifierName(name), valid) << name;
 
   TPDVariable* variable = report_.IVars()->Variable(0);
-  TVariableItemModel model(*variable);
+  TVariableItemModel model(*variable, ProgramDialogs());
   EXPECT_EQ(model.Type, 1) << "integer";
   model.Name = "1abc";
   EXPECT_FALSE(model.CloseQuery());
   EXPECT_EQ(context_.Dialogs.MessageTexts(), std::vector<std::string>{"Invalid name identifier: 1abc"});
 
   variable->Kind = TPDVarType::vtDateTime;  // not one of the four entries
-  TVariableItemModel unknown(*variable);
+  TVariableItemModel unknown(*variable, ProgramDialogs());
   EXPECT_EQ(unknown.Type, -1);
   EXPECT_FALSE(unknown.CanOk()) << "Ok waits for a type";
 }
 
 TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
   TfrmVariableItem form;
-  TVariableItemModel model(*report_.IVars()->Variable(0));
+  TVariableItemModel model(*report_.IVars()->Variable(0), ProgramDialogs());
   form.Bind(&model);
   form.NameEdit()->setText("9x");
   model.Name = "9x";
@@ -135,13 +135,14 @@ TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
         ++editorCalls;
         return false;
       },
-      false, "Global Variables", "Name", "");
+      false, "Global Variables", "Name", "", ProgramDialogs());
   TfrmCollEd window;
   window.Bind(&editor);
   QTest::keyClick(&window, Qt::Key_Return);
   EXPECT_EQ(editorCalls, 1) << "Enter on an empty list adds";
   EXPECT_EQ(empty.Count(), 0);
-  TCollEdModel filled(report_.IVars(), &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "");
+  TCollEdModel filled(report_.IVars(), &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "",
+                      ProgramDialogs());
   window.Bind(&filled);
   EXPECT_EQ(window.ListBox()->count(), 2);
   EXPECT_TRUE(SaveScreenshot(window, "TfrmCollEd"));

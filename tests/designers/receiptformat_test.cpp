@@ -21,7 +21,7 @@ class ReceiptFormat : public ::testing::Test {
 
   // A model of the kind opened on text; errors are kept instead of shown.
   std::unique_ptr<TReceiptFormatModel> Open(std::int32_t kind, const std::string& text = {}) {
-    auto model = std::make_unique<TReceiptFormatModel>(kind);
+    auto model = std::make_unique<TReceiptFormatModel>(ProgramDialogs(), kind);
     model->ShowError = [this](int number, const std::string& message) {
       errors_.push_back(std::to_string(number) + " " + message);
     };

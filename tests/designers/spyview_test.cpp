@@ -21,6 +21,7 @@
 
 #include "core/rpc_support.h"
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/values/varrecut.h"
 #include "designers/remoteview/localaddr.h"
 #include "domain/collection_fixture.h"
@@ -282,7 +283,7 @@ class SpyView : public uitest::GuiFixture {
 };
 
 TEST_F(SpyView, PortsComeFromTheModuleNumberZeroElseStayAsTheyWere) {
-  TSpyViewModel model(setup_);
+  TSpyViewModel model(setup_, ProgramServerCalls());
   EXPECT_EQ(model.Status(), "Please, select IP address to listen on");
   const struct {
     int32_t station;
@@ -582,7 +583,7 @@ TEST_F(SpyViewDemo, TheRefusalLeavesSpyingOffWithTheRequestShown) {
   ASSERT_NE(NetKernel(), nullptr);
   NetKernel()->SetServerAddress(station->FNetName, "127.0.0.1:5000");
   EXPECT_EQ(ResolveSpyStation(station->FNetName), std::vector<std::string>{"127.0.0.1"});
-  TSpyViewModel model({folder_.Path(), test::TDemoLogin::kServer});
+  TSpyViewModel model({folder_.Path(), test::TDemoLogin::kServer}, ProgramServerCalls());
   model.SelectStation(station->GetIdent());
   // Whatever ports the demo station names, a free one here.
   model.Receiver().SetListenPort(0);

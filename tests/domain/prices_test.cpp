@@ -284,6 +284,76 @@ TEST_F(PricesTest, LocalOverridesOnlyForTypesThatAllowThem) {
   EXPECT_EQ(GetObjectPrice(dish_, T(2), psDish, -1), 1100) << "a stored value comes first";
 }
 
+TEST_F(PricesTest, TheSignRuleFollowsTheClassOfThePricedObject) {
+  RefCollectionNames()[kModiGroupsRefNo] = "MODIGROUPS";
+  auto* groups = RegisterLoaded<TModiGroups>(kModiGroupsRefNo, "MODIGROUPS");
+  static_cast<TModiGroup*>(groups->CreateItem(1))->FModiGroupType = mgtUsual;
+  static_cast<TModiGroup*>(groups->CreateItem(2))->FModiGroupType = mgtCombo;
+  TVQ7MenuItem usualDish(101), tariff(102), comboDish(103);
+  tariff.FSaleObjectType = sotTarifItem;
+  comboDish.FSaleObjectType = sotComboMenuItem;
+  TModifier discount(201), side(202);
+  discount.FParent = 1;
+  side.FParent = 2;
+  TPriceType notPriced(300);  // not a sales item at all
+  struct Case {
+    const char* what;
+    TReferentItem* object;
+    bool dish, modifier, bonus;
+  } cases[] = {
+      {"usual dish", &usualDish, false, false, false}, {"tariff", &tariff, false, false, false},
+      {"combo dish", &comboDish, true, true, false},   {"usual modifier", &discount, true, true, false},
+      {"combo modifier", &side, false, false, false},  {"another class", &notPriced, false, false, false},
+      {"no object", nullptr, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PriceMayBeNegative(c.object, psDish), c.dish) << c.what;
+    EXPECT_EQ(PriceMayBeNegative(c.object, psModifier), c.modifier) << c.what;
+    EXPECT_EQ(PriceMayBeNegative(c.object, psBonus), c.bonus) << c.what;
+    const int64_t kept = c.dish ? -1234 : 1234;
+    EXPECT_EQ(PriceValueToStore(TMoney(-1234), c.object, psDish, nullptr, TPriceValueSource::Here).Value(), kept)
+        << c.what;
+  }
+}
+
+TEST_F(PricesTest, APriceIsRoundedOnceWhereverItIsWritten) {
+  T(1)->FRoundRule = rr10Cents;
+  struct Case {
+    int64_t value;
+    TPriceValueSource source;
+    int64_t stored;
+  } cases[] = {
+      {1234, TPriceValueSource::Here, 1230},    {1235, TPriceValueSource::Here, 1240},
+      {1230, TPriceValueSource::Here, 1230},    {1234, TPriceValueSource::Server, 1234},
+      {-1234, TPriceValueSource::Server, 1234}, {kNoPrice, TPriceValueSource::Here, kNoPrice},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PriceValueToStore(TMoney(c.value), dish_, psDish, T(1), c.source).Value(), c.stored)
+        << c.value << (c.source == TPriceValueSource::Server ? " from the server" : " from here");
+
+  // The price's own write takes the server's value as it came while the
+  // price is inside a remote call, and rounds it otherwise.
+  TCommonPriceValue* p = FindPriceValue(100, 1, psDish);
+  ASSERT_NE(p, nullptr);
+  p->SetFlag(TReferentItem::rfInRPC, true);
+  p->SetValue(TMoney(1234));
+  EXPECT_EQ(p->GetValue().Value(), 1234) << "a value from the server is not rounded again";
+  p->SetFlag(TReferentItem::rfInRPC, false);
+  p->SetValue(TMoney(2234));
+  EXPECT_EQ(p->GetValue().Value(), 2230);
+
+  // A type with local data values keeps the value elsewhere, by the same rule.
+  IsRefServer = true;
+  auto* values = RegisterLoaded<TPriceValues>(kPriceValuesRefNo, "PRICEVALUES");
+  T(1)->FFlags = TPriceTypeFlags{ptLocalDataValues};
+  auto* price = prices_->Find<TPrice>(1);
+  price->StoreValue(TMoney(-777));
+  ASSERT_NE(values->Find<TPriceValueItem>(1), nullptr);
+  EXPECT_EQ(price->GetValue().Value(), 780) << "made positive and rounded as a stored price is";
+  price->StoreValue(TMoney(1234));
+  EXPECT_EQ(price->GetValue().Value(), 1230);
+}
+
 TEST_F(PricesTest, LocalDataValuesLiveInPriceValues) {
   // Local collections delete their items on the station itself.
   IsRefServer = true;

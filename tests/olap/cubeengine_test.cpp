@@ -358,6 +358,7 @@ TEST_F(CubeEngine, UnloadingDropsEveryCube) {
 // raising from one of them.
 class TIdleReport : public TOlapReport {
  public:
+  TIdleReport() : TOlapReport(ProgramOlapReportContext()) {}
   bool Idle() override {
     ++calls;
     if (calls == abortAt) Abort();

@@ -423,7 +423,7 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
   });
-  TvqOLAPReport report(kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
   report.SetCube(cube);
   tdCubeStruct& structure = *report.GetCubeStruct();
   std::vector<std::string> dims, facts;
@@ -464,7 +464,7 @@ TEST_F(CubeEditorsDemo, YesAddsTheQueryFieldsBeforeTheQueryIsStored) {
     }
   } server;
   Tvq7OlapCube* cube = Cube(kDemoFirstCube + 2);
-  TSQLScriptModel query(cube, true, server);
+  TSQLScriptModel query(cube, true, server, ProgramDialogs());
   query.Text = "SELECT AVGCHECK, HALL FROM V /* DEFINE:\r\nHALL=Halls:Name;\r\n*/";
   context_.Dialogs.AnswerYesNo(true);
   EXPECT_FALSE(query.CloseQuery(true));
@@ -621,9 +621,9 @@ TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {
     std::string GeneratedQuery(int32_t) override { return "SELECT DISH, SUM(SUMMA) FROM SALES GROUP BY DISH"; }
     std::string AddedFields(int32_t, const std::string&) override { return {}; }
   } server;
-  TSQLScriptModel query(cube, true, server);
+  TSQLScriptModel query(cube, true, server, ProgramDialogs());
   EXPECT_TRUE(ShootModal("sql_script", [&] { EXPECT_FALSE(ShowSQLScript(query)); }));
-  TSQLScriptModel script(cube, false, server);
+  TSQLScriptModel script(cube, false, server, ProgramDialogs());
   EXPECT_EQ(script.Text.rfind("CREATE INDEX", 0), 0u) << "the demo cube's script: " << script.Text;
 }
 

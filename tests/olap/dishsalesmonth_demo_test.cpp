@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "core/system/servercalls.h"
 #include "domain/olap/olapitems.h"
 #include "inspector/settings/settingsitem.h"
 #include "olap/cube/cubedata.h"
@@ -65,7 +66,7 @@ class DishSalesByMonthDemo : public ReportingDemoSuite<uitest::GuiFixture> {
   }
 
   static Rows Sql(const std::string& text) {
-    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, text, "0");
+    TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, text, "0");
     Rows out;
     for (rows.First(); rows.Next();) {
       out.emplace_back();
@@ -160,7 +161,7 @@ std::string EngineTree() {
 TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupingOfTheDateParts) {
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
-  TvqOLAPReport report(kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
   report.SetReport(item);
   EXPECT_TRUE(context_.Dialogs.Questions().empty()) << "every field of the report is in its cube's structure";
 
@@ -216,7 +217,8 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
 
   // The server pivots the same structure to the same bytes.
   std::string server;
-  BuildTreeOnServer(cube->GetIdent(), structure.AsText(), std::string(), std::string(), server, 0);
+  BuildTreeOnServer(ProgramServerCalls(), cube->GetIdent(), structure.AsText(), std::string(), std::string(), server,
+                    0);
   EXPECT_EQ(server, local);
 
   // A date filter on the month dimension bounds the sale dates: October's.
@@ -226,7 +228,8 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
   october1->FStartDate = EncodeDate(2026, 10, 1);
   october1->FEndDate = EncodeDate(2026, 10, 31);
   std::string filtered;
-  BuildTreeOnServer(cube->GetIdent(), structure.AsText(), std::string(), filters.SaveToString(), filtered, 0);
+  BuildTreeOnServer(ProgramServerCalls(), cube->GetIdent(), structure.AsText(), std::string(), filters.SaveToString(),
+                    filtered, 0);
   // The statement's WHERE: the end day's midnight is the last moment kept.
   Rows octoberOnly;
   double octoberTotal = 0;
@@ -280,7 +283,7 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
   ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
-  TvqOLAPReport report(kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
   report.SetReport(item);
   // Months as groups, their restaurants down each, each month closing
   // with its restaurants' total.
@@ -329,7 +332,7 @@ TEST_F(DishSalesByMonthDemo, TheRestaurantAndDatesChosenInTheFilterFormNarrowThe
   ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
-  TvqOLAPReport report(kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
   report.SetReport(item);
   tdCubeStruct& structure = *report.GetCubeStruct();
   for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;

@@ -38,6 +38,7 @@
 #include "refs/items/classprops.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -348,7 +349,13 @@ TEST_F(OlapDemoCubeFile, SavingAsNewCopiesTheReportAndALaterSaveGoesToTheCopy) {
     r->SetCube(TLinkToVQ7OlapCube(1));
   });
   const int count = reports->GetCount();
-  TvqOLAPReport report(kReportServer);
+  // Each save is stamped with the time of the clock the report was given,
+  // not the program's.
+  ManualClock clock;
+  const TDateTime start = EncodeDateTime(2026, 5, 4, 10, 0, 0, 0);
+  clock.SetDate(start);
+  TOlapReportContext parts = ProgramOlapReportContext();
+  TvqOLAPReport report(TOlapReportContext{parts.Dialogs, parts.Calls, clock}, kReportServer);
   report.SetReport(original);
   report.FRepName = "Hall sales by month";
   report.GetRepParams()->FReportTitle = std::string(120, 'T');
@@ -367,9 +374,12 @@ TEST_F(OlapDemoCubeFile, SavingAsNewCopiesTheReportAndALaterSaveGoesToTheCopy) {
   EXPECT_EQ(copy->GetLayout(), "pivot by month");
   EXPECT_EQ(copy->FReportTitle.Value(), std::string(100, 'T'));
   EXPECT_TRUE(original->GetLayout().empty());
+  EXPECT_NEAR(copy->FRepUpdated.Value(), start.Value(), 1e-9);
   // A later plain save goes to the copy.
+  clock.Advance(90 * 60 * 1000);
   store("pivot by day", false);
   EXPECT_EQ(report.Report(), copy);
+  EXPECT_NEAR(copy->FRepUpdated.Value(), EncodeDateTime(2026, 5, 4, 11, 30, 0, 0).Value(), 1e-9);
   EXPECT_EQ(reports->GetCount(), count + 1);
   EXPECT_EQ(copy->GetLayout(), "pivot by day");
   EXPECT_TRUE(original->GetLayout().empty());

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/values/varrecut.h"
 #include "domain/model/itemedit.h"
 #include "domain/olap/olapitems.h"
@@ -114,11 +115,11 @@ class OlapEngineDemo : public ReportingDemoSuite<uitest::GuiFixture> {
   static std::string ServerTree(int32_t cube, const std::string& structure, const std::string& values = {},
                                 const std::string& filters = {}) {
     std::string tree = "left over";
-    BuildTreeOnServer(cube, structure, values, filters, tree, 0);
+    BuildTreeOnServer(ProgramServerCalls(), cube, structure, values, filters, tree, 0);
     return tree;
   }
   static std::vector<std::vector<std::string>> Sql(const std::string& text) {
-    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, text, "0");
+    TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, text, "0");
     std::vector<std::vector<std::string>> out;
     for (rows.First(); rows.Next();) {
       out.emplace_back();
@@ -207,7 +208,7 @@ TEST_F(OlapEngineDemo, ClientBuiltTreesUseTheCubeFileTheEngineLoaded) {
     return count;
   };
   {
-    TvqOLAPReport report(kReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 1, true)));
     report.DefineCube();
     EXPECT_EQ(cubeFiles(temp_.File("cubes")), 1) << "the loaded copy is kept for the builder";
@@ -443,7 +444,7 @@ TEST_F(OlapEngineDemo, StatementsRunReadOnlyAndScriptsOnlyAsTheCubesOwn) {
       {"select 1", "3", 5114},
   };
   for (const auto& c : cases) {
-    const int32_t code = RefusalOf([&] { SQLExecOnServer(TDemoLogin::kServer, c.text, c.mode); });
+    const int32_t code = RefusalOf([&] { SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, c.text, c.mode); });
     if (c.refusal < 0)
       EXPECT_NE(code, 0) << c.text;
     else
@@ -499,7 +500,8 @@ TEST_F(OlapEngineDemo, TheQueryEditorShowsTheServersStatementAndNoStoresNothing)
   auto* cube = ObjectAs<Tvq7OlapCube>(GetCollectionByRefNo(kOlapCubesRefNo, true, true)->FindItem(1));
   ASSERT_NE(cube, nullptr);
   const std::string stored = LoadSQLQuery(cube, 0);
-  TSQLScriptModel query(cube, true, RefServerCubeSQL());
+  TRefServerCubeSQL server(ProgramServerCalls());
+  TSQLScriptModel query(cube, true, server, ProgramDialogs());
   query.Text.clear();
   query.Generate();
   EXPECT_NE(query.Text.find("vvq7CubeView1"), std::string::npos) << query.Text;
@@ -600,7 +602,8 @@ TEST_F(OlapEngineDemo, StaffAreServedOnlyWhenTheirRoleListsTheReportServer) {
               }),
               c.refusal)
         << c.user;
-    EXPECT_EQ(RefusalOf([] { SQLExecOnServer(TDemoLogin::kServer, "select 1", "0"); }), c.refusal) << c.user;
+    EXPECT_EQ(RefusalOf([] { SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, "select 1", "0"); }), c.refusal)
+        << c.user;
   }
 }
 
@@ -633,7 +636,7 @@ TEST_F(OlapEngineDemo, ADoubleClickInTheReceiptsCubeOpensThatReceipt) {
             (std::vector<std::vector<std::string>>{{"1001", "-", "11.2"}, {"1002", "INV-2026-0042", "14.07"}}));
 
   // The window the cube list opens; the report goes with it.
-  auto* report = new TvqOLAPReport(kReportServer);
+  auto* report = new TvqOLAPReport(ProgramOlapReportContext(), kReportServer);
   report->SetCube(cube);
   report->Show(false, false);
   QTableWidget* table = nullptr;

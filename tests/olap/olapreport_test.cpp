@@ -190,7 +190,7 @@ class OlapReport : public ::testing::Test {
 };
 
 TEST_F(OlapReport, BadTextRestoresThePreviousReportAndSaysSoOnce) {
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   AddFact(report, "Amount");
   report.FRepName = "Takings";
   report.GetRepParams()->FReportTitle = "Daily takings";
@@ -209,7 +209,7 @@ TEST_F(OlapReport, BadTextRestoresThePreviousReportAndSaysSoOnce) {
 }
 
 TEST_F(OlapReport, BadTextWithoutAFactLeavesAClearedReport) {
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   report.FRepName = "Takings";
   report.FFRData = "layout";
   report.LoadFromString("object TOlapReport\r\n  RepName = 'broken\r\nend\r\n");
@@ -219,14 +219,14 @@ TEST_F(OlapReport, BadTextWithoutAFactLeavesAClearedReport) {
 }
 
 TEST_F(OlapReport, AGoodTextLoadsAndBecomesTheCurrentParameters) {
-  TOlapReport source;
+  TOlapReport source(ProgramOlapReportContext());
   AddFact(source, "Amount");
   source.FRepName = "Covers";
   source.GetRepParams()->FReportTitle = "Covers per hall";
   source.GetFilterFields()->Add("Hall");
   const std::string text = source.SaveToString();
 
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   report.LoadFromString(text);
   EXPECT_EQ(report.FRepName, "Covers");
   EXPECT_EQ(OLAPRepParams().FReportTitle, "Covers per hall");
@@ -244,6 +244,7 @@ TEST_F(OlapReport, SaveReportAsAsksUntilTheNameIsFreeAndWritesTheFile) {
   } restore{previous};
 
   struct Named : TOlapReport {
+    Named() : TOlapReport(ProgramOlapReportContext()) {}
     std::set<std::string> taken;
     bool ReportNameExists(const std::string& name, bool&) override { return taken.count(name) > 0; }
   };
@@ -269,13 +270,13 @@ TEST_F(OlapReport, SaveReportAsAsksUntilTheNameIsFreeAndWritesTheFile) {
   EXPECT_EQ(engine.refreshed, 1);
   EXPECT_EQ(engine.synced, 1);
 
-  TOlapReport loaded;
+  TOlapReport loaded(ProgramOlapReportContext());
   EXPECT_TRUE(loaded.OpenReport(temp.File("Sales by hour.rep")));
   EXPECT_EQ(loaded.FFRData, "FR2 default layout");
 }
 
 TEST_F(OlapReport, AnEmptyTreeBuildsNothing) {
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   engine.tree.clear();
   report.BuildReport(false);
   ASSERT_EQ(dialogs_.Messages().size(), 1u);
@@ -289,7 +290,7 @@ TEST_F(OlapReport, AnEmptyTreeBuildsNothing) {
 }
 
 TEST_F(OlapReport, SavedValueFiltersKeepSplitDatesOnly) {
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   report.FNeedSaveFilters = true;
   AddDim(report, "Month", oftDate, dm_m_split);
   AddDim(report, "Day", oftDate);
@@ -311,7 +312,7 @@ TEST_F(OlapReport, SavedValueFiltersKeepSplitDatesOnly) {
 }
 
 TEST_F(OlapReport, FreedWithItsWindowOpenTheCubeGoesOnce) {
-  auto* report = new TOlapReport;
+  auto* report = new TOlapReport(ProgramOlapReportContext());
   report->Show(false, false);
   ASSERT_TRUE(engine.windowOpen);
   EXPECT_EQ(TOlapReport::Pool().size(), 1u);
@@ -320,7 +321,7 @@ TEST_F(OlapReport, FreedWithItsWindowOpenTheCubeGoesOnce) {
   EXPECT_TRUE(TOlapReport::Pool().empty());
 
   // Closing the window frees the report.
-  auto* closed = new TOlapReport;
+  auto* closed = new TOlapReport(ProgramOlapReportContext());
   int destroyed = 0;
   closed->OnFormDestroy = [&](TObject*) { ++destroyed; };
   ASSERT_EQ(TOlapReport::Pool().size(), 1u);
@@ -331,16 +332,16 @@ TEST_F(OlapReport, FreedWithItsWindowOpenTheCubeGoesOnce) {
 }
 
 TEST_F(OlapReport, TheFirstBuilderStaysAfterTheEngineChanges) {
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   EXPECT_EQ(static_cast<TRecordingBuilder&>(report.GetBuilder()).kind_, "FR2");
   report.GetRepParams()->FGenerateReportType = rtFR4;
   EXPECT_EQ(static_cast<TRecordingBuilder&>(report.GetBuilder()).kind_, "FR2");
 
-  TOlapReport fresh;
+  TOlapReport fresh(ProgramOlapReportContext());
   fresh.GetRepParams()->FGenerateReportType = rtFR4;
   EXPECT_EQ(static_cast<TRecordingBuilder&>(fresh.GetBuilder()).kind_, "FR4");
   RegisterOlapReportBuilder(rtFR2, nullptr);
-  TOlapReport none;
+  TOlapReport none(ProgramOlapReportContext());
   EXPECT_THROW(none.GetBuilder(), EOlapReportError) << "no builder registered for the engine";
 }
 
@@ -364,7 +365,7 @@ TEST_F(OlapReport, FilterItemClassByFieldType) {
       {oftFloat, dm_none, false, TRangeFloatFilterItem::StaticClass()},
       {oftCurrency, dm_none, true, TRangeFilterItem::StaticClass()},
   };
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.type)) + (c.oldForm ? " old form" : ""));
     SetOlapProgramParams(c.oldForm ? std::vector<std::string>{"/oldfiltersform"} : std::vector<std::string>{"-x"});
@@ -375,7 +376,7 @@ TEST_F(OlapReport, FilterItemClassByFieldType) {
 }
 
 TEST_F(OlapReport, TheEngineTextCallbackCutsAndFallsBack) {
-  TOlapReport report;
+  TOlapReport report(ProgramOlapReportContext());
   struct Case {
     int32_t id;
     const char* given;
@@ -401,6 +402,7 @@ TEST_F(OlapReport, TheEngineTextCallbackCutsAndFallsBack) {
 
 // The filter dialog's answers, scripted.
 struct TFilteredReport : TOlapReport {
+  TFilteredReport() : TOlapReport(ProgramOlapReportContext()) {}
   bool answer = true, cube = false;
   std::vector<bool> cubeButtons;
   bool RunFilterDialog(bool cubeButton, bool& cubeChosen) override {
@@ -483,7 +485,7 @@ TEST_F(OlapReport, PrintingFromTheEngineAsksForParametersOnlyWhenRebuilding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TOlapReport report;
+    TOlapReport report(ProgramOlapReportContext());
     report.FRepName = c.repName;
     report.FFRData = c.layout;
     engine.synced = 0;

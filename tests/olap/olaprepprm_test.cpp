@@ -121,7 +121,7 @@ TEST_F(RepParams, GroupBandsFollowTheVerticalDepth) {
     TOLAPRepParams params;
     params.SetDefaults();
     params.FGroupCount = c.stored;
-    TRepParamsModel model(params, nullptr, 1, c.vDrill);
+    TRepParamsModel model(params, nullptr, 1, c.vDrill, ProgramDialogs());
     EXPECT_EQ(model.GroupMax, c.max);
     EXPECT_EQ(model.GroupCount, c.shown);
     EXPECT_EQ(model.GroupEnabled(), c.enabled);
@@ -131,7 +131,7 @@ TEST_F(RepParams, GroupBandsFollowTheVerticalDepth) {
 TEST_F(RepParams, FontProposesRowAndColumnSizes) {
   TOLAPRepParams params;
   params.SetDefaults();
-  TRepParamsModel model(params, nullptr, 1, 2);
+  TRepParamsModel model(params, nullptr, 1, 2, ProgramDialogs());
   EXPECT_EQ(model.FontText(), "Times New Roman: 10");
   model.ChooseFont("Arial", 12, TFontStyles{fsBold});
   EXPECT_EQ(model.FontText(), "Arial: 12");
@@ -158,7 +158,7 @@ TEST_F(RepParams, SizesAreStoredRoundedUp) {
     SCOPED_TRACE(c.width);
     TOLAPRepParams params;
     params.SetDefaults();
-    TRepParamsModel model(params, nullptr, 1, 2);
+    TRepParamsModel model(params, nullptr, 1, 2, ProgramDialogs());
     model.ColumnWidthText = c.width;
     model.RowHeightText = c.height;
     model.Store();
@@ -185,7 +185,7 @@ TEST_F(RepParams, EngineAndSourceComeFromTheParameters) {
     params.SetDefaults();
     params.FGenerateReportType = c.engine;
     params.FReportSourceType = c.source;
-    TRepParamsModel model(params, nullptr, 1, 2);
+    TRepParamsModel model(params, nullptr, 1, 2, ProgramDialogs());
     ASSERT_TRUE(model.CanClose());
     model.Store();
     EXPECT_EQ(params.FGenerateReportType, c.storedEngine);
@@ -196,7 +196,7 @@ TEST_F(RepParams, EngineAndSourceComeFromTheParameters) {
 TEST_F(RepParams, SourceDecidesEngineAndStripes) {
   TOLAPRepParams params;
   params.SetDefaults();
-  TRepParamsModel model(params, nullptr, 1, 2);
+  TRepParamsModel model(params, nullptr, 1, 2, ProgramDialogs());
   EXPECT_FALSE(model.BackgroundEnabled());
   model.SetSourceIndex(1);
   EXPECT_EQ(model.EngineIndex, 1);
@@ -213,7 +213,7 @@ TEST_F(RepParams, NoPaperWarnsAndStaysOpen) {
   TOLAPRepParams params;
   params.SetDefaults();
   params.FPaperSize = 999;
-  TRepParamsModel model(params, nullptr, 1, 2);
+  TRepParamsModel model(params, nullptr, 1, 2, ProgramDialogs());
   EXPECT_EQ(model.PaperIndex, -1);
   EXPECT_FALSE(model.CanClose());
   ASSERT_EQ(context_.Dialogs.MessageTexts().size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(RepParams, TotalsBoxAndFilterRowShapeTheDialog) {
   params.SetDefaults();
   params.FTotalsColor = kNoColour;
   {
-    TRepParamsModel model(params, &report, 2, 3);
+    TRepParamsModel model(params, &report, 2, 3, ProgramDialogs());
     EXPECT_TRUE(model.TotalsColorVisible);
     EXPECT_FALSE(model.TotalsColorChecked);
     EXPECT_TRUE(model.ReportFiltersVisible());
@@ -246,7 +246,7 @@ TEST_F(RepParams, TotalsBoxAndFilterRowShapeTheDialog) {
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(model.ReportFiltersText(), "2 items");
   }
-  TRepParamsModel flat(params, nullptr, 0, 3);
+  TRepParamsModel flat(params, nullptr, 0, 3, ProgramDialogs());
   EXPECT_FALSE(flat.TotalsColorVisible);
   EXPECT_TRUE(flat.TotalsColorChecked);
   EXPECT_FALSE(flat.ReportFiltersVisible());
@@ -284,7 +284,7 @@ TEST_F(RepParams, TheWindow) {
   params.SetDefaults();
   params.FGenerateReportType = rtFR4;
   params.FPaperSize = 999;
-  TRepParamsModel model(params, &report, 1, 3);
+  TRepParamsModel model(params, &report, 1, 3, ProgramDialogs());
   std::unique_ptr<QWidget> view = MakeRepParamsView(model);
   auto* dialog = qobject_cast<QDialog*>(view.get());
   ASSERT_NE(dialog, nullptr);
@@ -325,7 +325,7 @@ TEST_F(RepParams, TheFontAndColourWindowsAnswerThroughTheProgramsDialogs) {
   TRepParamsReport report{&fields, nullptr};
   TOLAPRepParams params;
   params.SetDefaults();
-  TRepParamsModel model(params, &report, 1, 3);
+  TRepParamsModel model(params, &report, 1, 3, ProgramDialogs());
   model.SetSourceIndex(1);
   model.FontName = "Arial";
   model.FontSize = 10;

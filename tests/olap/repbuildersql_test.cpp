@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/system/servercalls.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/filters/filteritems.h"
 #include "olap/report/olaprepglobs.h"
@@ -169,7 +170,7 @@ TEST_F(SqlRepBuilderTest, GroupLevelsFootersAndTableFooterFollowTheTotals) {
     host.cube.Dims()->Clear();
     host.cube.Facts()->Clear();
     Rows(c.totalA, c.totalB);
-    Tfr4RepBuilder b(host);
+    Tfr4RepBuilder b(host, ProgramServerCalls());
     b.Build();
     EXPECT_EQ(Describe(b), std::string(kTitleToBody) + c.footers);
     const TGraphPage& page = *b.Document().Pages.front();
@@ -191,7 +192,7 @@ TEST_F(SqlRepBuilderTest, DeeperGroupsWithoutTitlesHaveNoHeightAndNameTheirGroup
   host.Fact("S", "Sum");
   OLAPRepParams().FGroupCount = 2;
   host.filterCount = 1;
-  Tfr4RepBuilder b(host);
+  Tfr4RepBuilder b(host, ProgramServerCalls());
   b.Build();
   TGraphReport& doc = b.Document();
   ASSERT_NE(doc.FindObject("memReportFilter"), nullptr);
@@ -219,7 +220,7 @@ TEST_F(SqlRepBuilderTest, DeeperGroupsWithoutTitlesHaveNoHeightAndNameTheirGroup
 
 TEST_F(SqlRepBuilderTest, PrintsGroupsRowsAndSumsOverTheRows) {
   Rows(true, true);
-  Tfr4RepBuilder b(host);
+  Tfr4RepBuilder b(host, ProgramServerCalls());
   b.Build();
   TGraphTable rows({"A", "B", "C", "S", "T"});
   for (auto [a, dish, sum] : {std::tuple{"Ann", "Soup", 1.5}, {"Ann", "Steak", 2.0}, {"Ben", "Soup", 4.0}})
@@ -266,12 +267,12 @@ TEST_F(SqlRepBuilderTest, CrossReportsBuildNoBandsAndErrorsKeepTheirTexts) {
   host.Dim("M", "Month", daHorDim);
   host.Dim("D", "Day", daHorDim);
   host.Fact("S", "Sum");
-  Tfr4RepBuilder cross(host);
+  Tfr4RepBuilder cross(host, ProgramServerCalls());
   cross.Build();
   EXPECT_TRUE(cross.CrossMode);
   EXPECT_TRUE(cross.Document().Pages.front()->Bands.empty());
 
-  Tfr4RepBuilder b(host);
+  Tfr4RepBuilder b(host, ProgramServerCalls());
   b.FillLists(false);
   EXPECT_EQ(b.AxisFieldNames(2).CommaText(), "A,B");
   EXPECT_EQ(b.AxisFieldNames(3).CommaText(), "M,D");
@@ -298,7 +299,7 @@ TEST_F(SqlRepBuilderTest, SplitDimensionsKeepTheirFieldNameOthersTheirSystemName
   month->FDimModifier = dm_m_split;
   month->FSrcName = "SALEDATE";
   host.Fact("summa", "Sum");
-  Tfr4RepBuilder b(host);
+  Tfr4RepBuilder b(host, ProgramServerCalls());
   b.FillLists(false);
   EXPECT_EQ(b.FillAxisFieldNames(), (std::vector<std::string>{"WAITER", "Sys_5", "SUMMA"}));
   EXPECT_FALSE(b.AxisNamesChanged());
@@ -319,7 +320,7 @@ TEST_F(SqlRepBuilderTest, SplitDimensionsKeepTheirFieldNameOthersTheirSystemName
 
 TEST_F(SqlRepBuilderTest, AFailedFetchShowsItsErrorOrKeepsItWhenSilentAndShowsNothing) {
   Rows(false, false);
-  Tfr4RepBuilder b(host);
+  Tfr4RepBuilder b(host, ProgramServerCalls());
   b.Build();
   int shown = 0;
   b.OnShow = [&shown](TGraphReport&) { ++shown; };

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/system/servercalls.h"
 #include "domain/olap/olapitems.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -93,7 +94,7 @@ class TRecordingSqlBuilder : public Tfr4RepBuilder {
 // Restaurant, month, sales and quantity as the reporting database groups them.
 std::vector<std::vector<std::string>> DatabaseGroups() {
   TMemoryTable rows = SQLExecOnServer(
-      TDemoLogin::kServer,
+      ProgramServerCalls(), TDemoLogin::kServer,
       "select restaurant, extract(month from saledate), sum(summa), sum(qnt) from sales group by 1, 2 order by 1, 2",
       "0");
   std::vector<std::vector<std::string>> out;
@@ -118,13 +119,13 @@ TEST_F(ReportBuildersDemo, TheReportBySqlPrintsTheDatabasesGroupsAndSums) {
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
   ASSERT_NE(definition, nullptr);
   auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true));
-  TvqOLAPReport report(kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
   report.SetReport(definition);
   ASSERT_EQ(report.GetRepParams()->FGenerateReportType, rtFR4);
   ASSERT_EQ(report.GetRepParams()->FGroupCount, 1) << "the stored layout without a document loads";
   OLAPRepParams().Assign(report.GetRepParams());
   auto host = MakeSqlReportHost(report, [] { return TSqlReportSettings{}; });
-  TRecordingSqlBuilder builder(*host);
+  TRecordingSqlBuilder builder(*host, ProgramServerCalls());
   builder.Build();
   const TGraphReport* shown = nullptr;
   builder.OnShow = [&shown](TGraphReport& document) { shown = &document; };
@@ -212,7 +213,7 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cube);
-    TvqOLAPReport report(kDemoReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
     // The cube's structure with only the case's fields in the table.
     tdCubeStruct& structure = *report.GetCubeStruct();
@@ -242,7 +243,7 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
     report.GetRepParams()->FColWidth = 160;  // a restaurant's name on one line
     OLAPRepParams().Assign(report.GetRepParams());
     auto host = MakeSqlReportHost(report, [] { return TSqlReportSettings{}; });
-    TRecordingSqlBuilder builder(*host);
+    TRecordingSqlBuilder builder(*host, ProgramServerCalls());
     builder.Build();
     const TGraphReport* shown = nullptr;
     builder.OnShow = [&shown](TGraphReport& document) { shown = &document; };
@@ -251,7 +252,7 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
     ASSERT_EQ(builder.Calls.size(), 1u) << "no script: the statement alone";
     EXPECT_EQ(builder.Calls[0].first, "0");
 
-    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, c.groupBy, "0");
+    TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, c.groupBy, "0");
     const std::string text = PdfText(*shown, temp_.Path());
     const size_t values = c.rows.size();
     std::vector<double> totals(c.facts.size());
@@ -275,7 +276,7 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
 
 TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
-  TvqOLAPReport report(kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
   report.SetReport(definition);
   // The sale date outside the table, as the cube's structure has it.
   const int dateIndex = report.GetCubeStruct()->Dims()->IndexOfName("SALEDATE");
@@ -290,7 +291,7 @@ TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
   october->FEndDate = EncodeDate(2026, 10, 31);
   OLAPRepParams().Assign(report.GetRepParams());
   auto host = MakeSqlReportHost(report, [] { return TSqlReportSettings{}; });
-  TRecordingSqlBuilder builder(*host);
+  TRecordingSqlBuilder builder(*host, ProgramServerCalls());
   builder.Build();
   TMemoryTable* rows = builder.GetData(true, true);
   ASSERT_NE(rows, nullptr) << builder.LastError;
@@ -329,7 +330,7 @@ TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {
     return nullptr;
   });
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
-  TvqOLAPReport report(kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
   report.SetReport(definition);
   report.BuildReport(false);
   ASSERT_EQ(previews.size(), 1u);
@@ -430,7 +431,7 @@ TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAn
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cube);
     texts.clear();
-    TvqOLAPReport report(kDemoReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
     tdCubeStruct& structure = *report.GetCubeStruct();
     for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
@@ -459,7 +460,7 @@ TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAn
     ASSERT_EQ(texts.size(), 1u) << "one preview";
     const std::string& text = texts[0];
 
-    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, c.groupBy, "0");
+    TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, c.groupBy, "0");
     const size_t values = c.rows.size();
     std::vector<double> totals(c.facts.size());
     std::map<std::string, double> byFirst;  // the first row field's group sums
@@ -508,7 +509,7 @@ TEST_F(ReportBuildersDemo, AReportByTreeOfAPivotWithColumnsPrintsEveryCellAndIts
     return nullptr;
   });
   ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
-  TvqOLAPReport report(kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
   report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true)));
   tdCubeStruct& structure = *report.GetCubeStruct();
   for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
@@ -532,8 +533,9 @@ TEST_F(ReportBuildersDemo, AReportByTreeOfAPivotWithColumnsPrintsEveryCellAndIts
 
   // Each dish's line holds its restaurants' sums, then its total.
   std::map<std::string, std::map<std::string, double>> cells;
-  TMemoryTable rows = SQLExecOnServer(
-      TDemoLogin::kServer, "select dish, restaurant, sum(summa) from sales group by 1, 2 order by 1, 2", "0");
+  TMemoryTable rows =
+      SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
+                      "select dish, restaurant, sum(summa) from sales group by 1, 2 order by 1, 2", "0");
   std::set<std::string> restaurants;
   for (rows.First(); rows.Next();) {
     cells[rows.Value(0).AsString()][rows.Value(1).AsString()] = rows.Value(2).AsDouble();

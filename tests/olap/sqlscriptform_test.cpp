@@ -77,7 +77,7 @@ TEST(SQLScriptEditor, AnUnchangedTextOrCloseKeepsNothing) {
   TScriptedContext context;
   TFakeCubeSQL server;
   Tvq7OlapCube cube(5);
-  TSQLScriptModel query(&cube, true, server);
+  TSQLScriptModel query(&cube, true, server, ProgramDialogs());
   EXPECT_EQ(query.Text, "SELECT * FROM CUBE5") << "no stored query: the server's";
   EXPECT_TRUE(query.CloseQuery(true));
   EXPECT_FALSE(query.Changed());
@@ -90,7 +90,7 @@ TEST(SQLScriptEditor, AnUnchangedTextOrCloseKeepsNothing) {
   EXPECT_EQ(query.Text, "SELECT * FROM CUBE5");
   EXPECT_EQ(server.generated, 2);
 
-  TSQLScriptModel script(&cube, false, server);
+  TSQLScriptModel script(&cube, false, server, ProgramDialogs());
   EXPECT_EQ(script.Text, "");
   EXPECT_EQ(server.generated, 2) << "the script asks nothing";
   script.Text = "UPDATE T SET A = 1";
@@ -112,7 +112,7 @@ TEST(SQLScriptEditor, TheWindowKeepsItsPlacementForTheNextOne) {
   });
   TFakeCubeSQL server;
   Tvq7OlapCube cube(5);
-  TSQLScriptModel query(&cube, true, server);
+  TSQLScriptModel query(&cube, true, server, ProgramDialogs());
   const QRect placed(90, 70, 700, 520);
   QRect shown;
   const auto run = [&](const std::function<void(QWidget*)>& act) {
@@ -139,7 +139,7 @@ TEST(SQLScriptEditor, NoToTheAddedFieldsStoresNothingButCloses) {
   TFakeCubeSQL server;
   server.answer = std::string(1, char(3)) + "QNT," + std::string(1, char(1)) + "WAITER";
   Tvq7OlapCube cube(5);
-  TSQLScriptModel query(&cube, true, server);
+  TSQLScriptModel query(&cube, true, server, ProgramDialogs());
   query.Text = "#DEFINE TBL SALES\r\nSELECT QNT, WAITER FROM TBL /* DEFINE:\r\nQNT=ftFloat;\r\n*/";
   context.Dialogs.AnswerYesNo(false);
   EXPECT_TRUE(query.CloseQuery(true));
@@ -215,19 +215,19 @@ TEST_F(KeptCubeSQL, TheEditorConvertsAKeptQueryFromItsCodePageAndBack) {
   for (const Case& c : cases) {
     const char* blob = c.query ? "SQLQuery" : "SQLScript";
     Kept(blob) = c.keptAsUtf8 ? c.text : Utf8ToAnsiCharset(c.text, 1);
-    TSQLScriptModel model(cube_, c.query, server);
+    TSQLScriptModel model(cube_, c.query, server, ProgramDialogs());
     EXPECT_EQ(model.Text, c.text) << c.what;
     model.Text += "\r\n-- " + comment;
     ASSERT_TRUE(model.CloseQuery(true)) << c.what << ": " << context_.Dialogs.MessageTexts().back();
     EXPECT_TRUE(model.Changed()) << c.what;
     const std::string expected = c.keptAsUtf8 ? model.Text : Utf8ToAnsiCharset(model.Text, 1);
     EXPECT_EQ(Kept(blob), expected) << c.what;
-    EXPECT_EQ(TSQLScriptModel(cube_, c.query, server).Text, model.Text) << c.what << " reopened";
+    EXPECT_EQ(TSQLScriptModel(cube_, c.query, server, ProgramDialogs()).Text, model.Text) << c.what << " reopened";
   }
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
 
   // A character the code page cannot keep is refused, not kept as "?".
-  TSQLScriptModel script(cube_, false, server);
+  TSQLScriptModel script(cube_, false, server, ProgramDialogs());
   const std::string before = Kept("SQLScript");
   script.Text = "-- \u4e2d";
   EXPECT_FALSE(script.CloseQuery(true));

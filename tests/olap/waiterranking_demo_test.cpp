@@ -7,6 +7,7 @@
 // database's GROUP BY, and whose waiters the waiter row then offers.
 #include <gmock/gmock.h>
 
+#include "core/system/servercalls.h"
 #include "domain/olap/extbases.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/access.h"
@@ -67,7 +68,7 @@ class WaiterRankingDemo : public ReportingDemoSuite<uitest::GuiFixture> {
   }
 
   static Rows Sql(const std::string& text) {
-    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, text, "0");
+    TMemoryTable rows = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer, text, "0");
     Rows out;
     for (rows.First(); rows.Next();) {
       out.emplace_back();
@@ -134,7 +135,7 @@ TEST_F(WaiterRankingDemo, ChoosingTheServerLoadsTheCubeWhoseTreesAreTheDatabases
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->GetItemName(), "Waiter ranking");
   // The structure the demo keeps with the cube.
-  TvqOLAPReport report(0);
+  TvqOLAPReport report(ProgramOlapReportContext(), 0);
   report.SetCube(cube);
   // The report's layout: restaurants down, their waiters under them.
   tdCubeStruct* structure = report.GetCubeStruct();

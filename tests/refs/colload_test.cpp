@@ -137,6 +137,23 @@ TEST_F(ColLoadTest, AFailedProviderLoadWithoutRaiseKeepsWhatWasRead) {
   EXPECT_TRUE(ProviderLoadFailed);
 }
 
+TEST_F(ColLoadTest, AProviderLoadInsideAnotherReadLeavesThatReadGoingOn) {
+  TScriptedProvider* p = nullptr;
+  TTestCollection* c = NewProviderCollection(p);
+  p->Rows = {{1, "one"}};
+  EXPECT_FALSE(c->IsLoadingFromProvider());
+  {
+    // A local database reading rows while the collection loads again from its provider.
+    TProviderReadScope reading(*c);
+    c->LoadFromProvider(true);
+    EXPECT_TRUE(c->IsLoadingFromProvider()) << "the outer read is still going on";
+  }
+  EXPECT_FALSE(c->IsLoadingFromProvider());
+  c->LoadFromProvider(true);
+  EXPECT_FALSE(c->IsLoadingFromProvider());
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{1, "one"}}));
+}
+
 TEST_F(ColLoadTest, StreamLoadRemovesItemsTheStreamLacks) {
   TTestCollection* c = NewCollection("TARGET");
   c->Add(1, "one");

@@ -247,6 +247,21 @@ TEST_F(PriceCalcTest, APriceFromTheServerIsNotRoundedAgain) {
   EXPECT_EQ(price->FValue.Value(), 4567);
 }
 
+// A new price is written the one way a stored one is changed: a fixed
+// value takes the type's rounding in both.
+TEST_F(PriceCalcTest, ANewPriceIsRoundedAsAChangedOneIs) {
+  Type(2)->FRoundRule = rr10Cents;
+  TPriceFormula* f = Formula(1, 2, fsClassifier, "");
+  f->SetCalcType(pfctConsts);
+  f->FFixed = TMoney(1234);
+  ASSERT_EQ(FindPriceValue(100, 2, psDish), nullptr);
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 100, psDish), 1230) << "made new";
+  f->FFixed = TMoney(2345);
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 100, psDish), 2350) << "changed";
+}
+
 // A recalculation writes what the formulas give, deletes a price that
 // became none, keeps prices that did not change, and refuses a cycle of
 // formulas before writing anything.

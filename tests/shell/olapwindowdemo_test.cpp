@@ -40,6 +40,7 @@
 
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
+#include "core/system/servercalls.h"
 #include "domain/olap/olapitems.h"
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
@@ -297,7 +298,7 @@ TEST_F(OlapWindowDemo, DishSalesShowsOneMonthOfTheRestaurantsAsTheReportingDatab
   EXPECT_EQ(months, (std::vector<std::string>{"9", "10", "11"}));
   model.SetValueFilter("SALEDATE_3", {"10"});
 
-  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+  TMemoryTable grouped = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
                                          "select restaurant, sum(summa) from sales where extract(month from "
                                          "saledate) = 10 group by restaurant order by restaurant",
                                          "0");
@@ -370,7 +371,7 @@ TEST_F(OlapWindowDemo, SaveFromTheLayoutRowKeepsThePivotWhichAnotherStationReads
   EXPECT_EQ(station->Ask("blob OLAPREPORTS " + std::to_string(item->GetIdent()) + " Layout"), "OK " + oneLine);
   EXPECT_NE(oneLine.find("FilterFields.Strings"), std::string::npos) << "the filter fields are kept too";
 
-  TvqOLAPReport reopened(1);
+  TvqOLAPReport reopened(ProgramOlapReportContext(), 1);
   reopened.SetReport(item);
   tdCubeStruct& structure = *reopened.GetCubeStruct();
   const auto axis = [&structure](const char* name) {
@@ -422,7 +423,7 @@ TEST_F(OlapWindowDemo, ViewAsReportShowsSalesByDayAcrossItsHoursAsTheReportingDa
   EXPECT_EQ(days.front()->Caption, "2026-09-01");
   EXPECT_EQ(days.back()->Caption, "2026-11-29");
 
-  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+  TMemoryTable grouped = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
                                          "select cast(extract(hour from saledate) as integer), sum(summa) from sales "
                                          "where cast(saledate as date) = date '2026-09-01' group by 1",
                                          "0");
@@ -539,7 +540,7 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
   window->findChild<QPushButton*>("ValueFilter")->click();
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
 
-  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+  TMemoryTable grouped = SQLExecOnServer(ProgramServerCalls(), TDemoLogin::kServer,
                                          "select restaurant, sum(summa) from sales where extract(month from "
                                          "saledate) = 10 group by restaurant order by restaurant",
                                          "0");

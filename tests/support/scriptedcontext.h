@@ -1,5 +1,6 @@
 // A program context for one test: scripted dialogs, random numbers from a
-// function the test gives, settings in memory, and optionally a manual clock.
+// function the test gives, settings in memory, and optionally a manual clock
+// and server calls of its own (the network's without).
 // It is current while it lives, so a test's fakes end with the test.
 #pragma once
 
@@ -22,7 +23,8 @@ class TRandomFunction final : public TRandomSource {
 };
 
 struct TScriptedContext {
-  explicit TScriptedContext(Clock* clock = nullptr) : Context(&Dialogs, &Random, &Settings, clock) {}
+  explicit TScriptedContext(Clock* clock = nullptr, TServerCalls* calls = nullptr)
+      : Context(&Dialogs, &Random, &Settings, clock, nullptr, calls) {}
   TScriptedDialogs Dialogs;
   TRandomFunction Random;
   TMemorySettings Settings;

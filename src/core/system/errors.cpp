@@ -326,6 +326,13 @@ void ProcessErrorOverride(const tErrorDescr& descr, bool raise, uint16_t repeat,
   ProcessErrorCore(copy, args, std::move(storage), __builtin_return_address(0));
 }
 
+void ProcessErrorLogged(const tErrorDescr& descr, std::initializer_list<TVarRec> args) {
+  tErrorDescr copy = descr;
+  copy.Raise = 0;
+  copy.Repeat = 0;
+  ProcessErrorCore(copy, std::span<const TVarRec>(args.begin(), args.size()), nullptr, __builtin_return_address(0));
+}
+
 void ProcessErrorMsg(int32_t code, std::string_view text) {
   ProcessTextCore(code, text, {}, __builtin_return_address(0));
 }

@@ -150,6 +150,10 @@ void ProcessErrorWithStorage(tErrorDescr& descr, std::span<const TVarRec> args,
 void ProcessErrorOverride(const tErrorDescr& descr, bool raise, uint16_t repeat, std::span<const TVarRec> args,
                           std::unique_ptr<tVarRecsStorage> storage);
 
+// Reports a raising descriptor as logged only, for a unit to which the error
+// is not fatal; Repeat is not counted (the descriptor stays untouched).
+void ProcessErrorLogged(const tErrorDescr& descr, std::initializer_list<TVarRec> args);
+
 // Reports code with a finished text; raises ProcessErrorException only when
 // the kernel marks the code raising. Level 3 from code 100 up, else 6.
 void ProcessErrorMsg(int32_t code, std::string_view text);

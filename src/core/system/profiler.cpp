@@ -7,9 +7,10 @@
 
 namespace vq {
 
+tErrorDescr eProfilerStart{.Code = 6500, .NoLastError = 1, .Format = "%s>> %s"};
+
 namespace {
 
-tErrorDescr eProfilerStart{.Code = 6500, .NoLastError = 1, .Format = "%s>> %s"};
 tErrorDescr eProfilerSlow{.Code = 6501, .NoLastError = 1, .Format = "%s<< %s (%d msecs)"};
 
 }  // namespace

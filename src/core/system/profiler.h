@@ -12,6 +12,11 @@
 namespace vq {
 
 class TVarRec;
+struct tErrorDescr;
+
+// 6500 "%s>> %s": the start of a timed step (a label and a name); the
+// editor window's notification queue logs its raised intervals with it too.
+extern tErrorDescr eProfilerStart;
 
 // A named timing object: its start on the process clock, in milliseconds as
 // a 32-bit tick count.

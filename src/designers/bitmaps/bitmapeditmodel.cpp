@@ -125,7 +125,10 @@ TSaveAnswer AskSaveChanges(const std::string& question) {
   }
 }
 
-TBitmapEditModel::TBitmapEditModel() : picture_(32, 32, 8) { Refresh(true); }
+TBitmapEditModel::TBitmapEditModel(TUserDialogs& dialogs, TRandomSource& random)
+    : dialogs_(dialogs), random_(random), picture_(32, 32, 8) {
+  Refresh(true);
+}
 
 const TIndexedRaster& TBitmapEditModel::Shown() const { return entered_ > 0 || selection_ ? working_ : picture_; }
 
@@ -156,7 +159,7 @@ std::string TBitmapEditModel::Caption() const {
 
 bool TBitmapEditModel::AskToSave() {
   if (!modified_) return true;
-  switch (ProgramDialogs().RunModal(&AskSaveChanges, Translate("The image was modified. Save changes?"))) {
+  switch (dialogs_.RunModal(&AskSaveChanges, Translate("The image was modified. Save changes?"))) {
     case TSaveAnswer::Cancel:
       return false;
     case TSaveAnswer::No:
@@ -199,11 +202,11 @@ bool TBitmapEditModel::Save() {
 
 bool TBitmapEditModel::SaveAs() {
   EndOperation();
-  const std::string name = ProgramDialogs().ChooseFile({.Save = true,
-                                                        .Caption = "Save picture",
-                                                        .Filter = "Bitmap files (*.bmp) |*.bmp",
-                                                        .DefaultExt = "bmp",
-                                                        .Start = {}});
+  const std::string name = dialogs_.ChooseFile({.Save = true,
+                                                .Caption = "Save picture",
+                                                .Filter = "Bitmap files (*.bmp) |*.bmp",
+                                                .DefaultExt = "bmp",
+                                                .Start = {}});
   if (name.empty() || name == Translate("Noname.bmp")) return false;
   fileName_ = name;
   SaveBitmapFile(picture_, fileName_);
@@ -247,8 +250,8 @@ QSize TBitmapEditModel::DragSize(QSize wanted) const {
 
 bool TBitmapEditModel::ResizeTo(QSize size) {
   if (size.width() < picture_.Width() || size.height() < picture_.Height()) {
-    if (!ProgramDialogs().AskYesNo(Translate("Decreasing picture size results in part of the picture loss.") + "\r\n" +
-                                   Translate("Do you want to continue?")))
+    if (!dialogs_.AskYesNo(Translate("Decreasing picture size results in part of the picture loss.") + "\r\n" +
+                           Translate("Do you want to continue?")))
       return false;
   }
   picture_.Resize(size.width(), size.height(), picture_.NearestIndex(0xFFFFFF));
@@ -466,8 +469,8 @@ void TBitmapEditModel::DrawShape(TIndexedRaster& target) {
       const int32_t m = spraySize_;
       const uint8_t index = target.NearestIndex(pen);
       for (int32_t i = 0; i < m * m / 15; ++i) {
-        const int32_t y = p1.y() - m / 2 + ProgramRandom().Below(m);
-        const int32_t x = p1.x() - m / 2 + ProgramRandom().Below(m);
+        const int32_t y = p1.y() - m / 2 + random_.Below(m);
+        const int32_t x = p1.x() - m / 2 + random_.Below(m);
         if (target.Contains(x, y)) target.SetIndex(x, y, index);
       }
       return;

@@ -18,6 +18,9 @@
 
 namespace vq {
 
+class TRandomSource;
+class TUserDialogs;
+
 enum class TBitmapTool {
   None = 0,
   Pencil,
@@ -69,7 +72,9 @@ inline constexpr TRgb kTransparentColour = 0xFF00FF;
 class TBitmapEditModel {
  public:
   // A new picture: white, 32 x 32 at 8 bits per pixel, "Noname.bmp", Scale 2, the pencil.
-  TBitmapEditModel();
+  // dialogs ask to save, for the file and before the picture shrinks; the
+  // spray draws its dots from random.
+  TBitmapEditModel(TUserDialogs& dialogs, TRandomSource& random);
 
   const TIndexedRaster& Picture() const { return picture_; }
   // The working copy while a shape is entered or a selection floats, else the picture.
@@ -197,6 +202,8 @@ class TBitmapEditModel {
   void Lift();
   int32_t PointCount() const;
 
+  TUserDialogs& dialogs_;
+  TRandomSource& random_;
   TIndexedRaster picture_, working_, floating_;
   QRect selectionRect_;
   bool selection_ = false;

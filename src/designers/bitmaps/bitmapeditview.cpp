@@ -377,7 +377,7 @@ class TBitmapViewWidget : public QWidget {
   bool magnified_;
 };
 
-TMForm::TMForm(QWidget* parent) : QMainWindow(parent) {
+TMForm::TMForm(QWidget* parent) : QMainWindow(parent), model_(ProgramDialogs(), ProgramRandom()) {
   BuildActions();
   BuildPanels();
   BuildStore();

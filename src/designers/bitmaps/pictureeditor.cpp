@@ -256,7 +256,7 @@ void TfmBitmapEd::btnSysEditClick() {
 void TfmBitmapEd::btnEditClick() {
   TMForm editor(this);
   editor.SetPastePicture(&PastePictureFromLibrary);
-  editor.SetPicture(picture_.empty() ? TBitmapEditModel().Picture() : RasterOfPictureBytes(picture_));
+  editor.SetPicture(picture_.empty() ? editor.Model().Picture() : RasterOfPictureBytes(picture_));
   if (ProgramDialogs().RunModal(&ShowBitmapEditorModal, editor)) SetPicture(WriteBitmap(editor.GetPicture()));
 }
 

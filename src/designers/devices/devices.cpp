@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/system/errors.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "core/text/strlstut.h"
 #include "designers/devices/devicesync.h"
@@ -22,6 +23,7 @@
 #include "domain/stations/workmodules.h"
 #include "kernel/programcontext.h"
 #include "refedit/forms/anyitems.h"
+#include "refedit/forms/notesforms.h"
 #include "refedit/tools/referlinksform.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refedittypes.h"
@@ -36,11 +38,6 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-tErrorDescr eReserveGroupFromMenu{.Code = 5111,
-                                  .Raise = 1,
-                                  .NoLastError = 1,
-                                  .Format = "To create a new item use right mouse click on existing item."};
 
 namespace {
 
@@ -98,7 +95,7 @@ int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {
 
 TfmDevices::TfmDevices()
     : TfmRestaurantChilds(kCashGroupsRefNo, 4, true),
-      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs())) {
+      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls())) {
   static TPropRuleDeviceDriverFR rule;
   deviceDriver_ = std::make_unique<TDeviceDriver>(nullptr, &rule);
   TDeviceTreeEvents& events = deviceTree_->Events;
@@ -205,7 +202,7 @@ void TfmDevices::TRules::UpdateAddAction(TvqAddAction& action, bool& visible, bo
 
 TReferentItem* TfmDevices::TRules::ExecuteAddAction(TvqAddAction& action) {
   if (action.ItemClass == TCashGroupReserve::StaticClass() && action.CreatingCopyOf == nullptr)
-    ProcessErrorDescr(eReserveGroupFromMenu, {});
+    ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
   return TfmRestaurantChilds::TRules::ExecuteAddAction(action);
 }
 

@@ -25,8 +25,6 @@ class TReferentItem;
 struct tErrorDescr;
 struct TSpyViewSetup;
 
-extern tErrorDescr eReserveGroupFromMenu;  // 5111
-
 // The tags of the editor's own tabs.
 inline constexpr int kDevicesGroupTab = -1;
 inline constexpr int kDevicesDriversTab = -2;

@@ -1,6 +1,7 @@
 #include "designers/devices/devicetemplates.h"
 
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "designers/devices/devicetree.h"
 #include "domain/stations/cashconfig.h"
@@ -14,9 +15,9 @@ namespace {
 
 // The call on the reference server; false when missingOk and the server
 // keeps no such template.
-bool CallTemplates(const TArrayOfConst& args, TRPCResults& results, bool missingOk) {
-  if (RPCExecVarRec(RefServerName, kDeviceTemplatesFunction, args, results, kDeviceTemplateTimeout,
-                    TCashParamList::StaticClass()))
+bool CallTemplates(TServerCalls& calls, const TArrayOfConst& args, TRPCResults& results, bool missingOk) {
+  if (calls.Call(RefServerName, kDeviceTemplatesFunction, args, results, kDeviceTemplateTimeout,
+                 TCashParamList::StaticClass()))
     return true;
   if (missingOk && GetRPCErrorCode() == kNoDeviceTemplateCode) return false;
   TProtocolFrame frame(std::string("RPCExecChecked ") + kDeviceTemplatesFunction + " in " + RefServerName);
@@ -25,16 +26,16 @@ bool CallTemplates(const TArrayOfConst& args, TRPCResults& results, bool missing
 
 }  // namespace
 
-bool DeviceTemplatesReachable() { return !RefServerName.empty() && IsConnected(RefServerName); }
+bool DeviceTemplatesReachable(TServerCalls& calls) { return !RefServerName.empty() && calls.Connected(RefServerName); }
 
 std::vector<std::string>& DeviceTemplateNames() {
   static std::vector<std::string> names;
   return names;
 }
 
-void ReadDeviceTemplateNames() {
+void ReadDeviceTemplateNames(TServerCalls& calls) {
   TRPCResults results;
-  CallTemplates({TVarRec(std::string()), TVarRec(kDeviceTemplateList)}, results, false);
+  CallTemplates(calls, {TVarRec(std::string()), TVarRec(kDeviceTemplateList)}, results, false);
   const std::string list = results.empty() ? std::string() : RPCArgToStr(results[0]);
   std::vector<std::string> names;
   for (std::size_t at = 0; at < list.size();) {
@@ -48,14 +49,15 @@ void ReadDeviceTemplateNames() {
   DeviceTemplateNames() = std::move(names);
 }
 
-void SaveDeviceTemplate(const std::string& line, TCashParamList& values) {
+void SaveDeviceTemplate(TServerCalls& calls, const std::string& line, TCashParamList& values) {
   TRPCResults results;
-  CallTemplates({TVarRec(line), TVarRec(kDeviceTemplateSave), TVarRec(static_cast<TObject*>(&values))}, results, false);
+  CallTemplates(calls, {TVarRec(line), TVarRec(kDeviceTemplateSave), TVarRec(static_cast<TObject*>(&values))}, results,
+                false);
 }
 
-bool LoadDeviceTemplate(const std::string& line, TCashParamList& values, bool missingOk) {
+bool LoadDeviceTemplate(TServerCalls& calls, const std::string& line, TCashParamList& values, bool missingOk) {
   TRPCResults results;
-  if (!CallTemplates({TVarRec(line), TVarRec(kDeviceTemplateLoad)}, results, missingOk)) return false;
+  if (!CallTemplates(calls, {TVarRec(line), TVarRec(kDeviceTemplateLoad)}, results, missingOk)) return false;
   auto* loaded =
       results.empty() || results[0].VType != vtObject ? nullptr : ObjectAs<TCashParamList>(results[0].VObject());
   if (loaded != nullptr) values.Assign(loaded);
@@ -79,7 +81,7 @@ bool TDeviceTreeModel::CanUseTemplates() const { return selected_ != nullptr && 
 void TDeviceTreeModel::SaveTemplate(const std::string& line) {
   if (!CanUseTemplates()) return;
   if (!selected_->Params) selected_->Params = std::make_unique<TCashParamList>();
-  SaveDeviceTemplate(line, *selected_->Params);
+  SaveDeviceTemplate(calls_, line, *selected_->Params);
 }
 
 void TDeviceTreeModel::LoadTemplate(const std::string& line) {
@@ -89,9 +91,13 @@ void TDeviceTreeModel::LoadTemplate(const std::string& line) {
 bool TDeviceTreeModel::SaveTypedTemplate(const std::string& text) {
   if (!CanUseTemplates() || text.empty()) return false;
   SaveTemplate(selected_->FileName + ":" + text);
-  ReadDeviceTemplateNames();
+  ReadTemplateNames();
   return true;
 }
+
+bool TDeviceTreeModel::TemplatesReachable() const { return DeviceTemplatesReachable(calls_); }
+
+void TDeviceTreeModel::ReadTemplateNames() { ReadDeviceTemplateNames(calls_); }
 
 bool TDeviceTreeModel::LoadTemplateInto(THardNode* node, const std::string& line, bool missingOk) {
   if (node == nullptr || !node->HasModule()) return false;
@@ -103,7 +109,7 @@ bool TDeviceTreeModel::LoadTemplateInto(THardNode* node, const std::string& line
     RefreshGrid();
   });
   if (!node->Params) node->Params = std::make_unique<TCashParamList>();
-  return LoadDeviceTemplate(line, *node->Params, missingOk);
+  return LoadDeviceTemplate(calls_, line, *node->Params, missingOk);
 }
 
 }  // namespace vq

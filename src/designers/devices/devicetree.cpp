@@ -42,8 +42,11 @@ void AddTopModules(TCashConfList* list, TWModDescList& modules, std::vector<std:
 
 }  // namespace
 
-TDeviceTreeModel::TDeviceTreeModel(TUserDialogs& dialogs)
-    : modules_(std::make_unique<TWModDescList>()), config_(std::make_unique<THardConfig>()), dialogs_(dialogs) {
+TDeviceTreeModel::TDeviceTreeModel(TUserDialogs& dialogs, TServerCalls& calls)
+    : modules_(std::make_unique<TWModDescList>()),
+      config_(std::make_unique<THardConfig>()),
+      dialogs_(dialogs),
+      calls_(calls) {
   modules_->Assign(GetWorkModDescList(true));
 }
 
@@ -242,7 +245,7 @@ bool TDeviceTreeModel::PlaceDescript(TWModDescript* d, THardNode* target, bool l
   const std::string file = placed->FileName;
   const int32_t number = placed->Number;
   // The change's events may have rebuilt the tree: the node is found again.
-  if (loadDefault && !replace && DeviceTemplatesReachable())
+  if (loadDefault && !replace && TemplatesReachable())
     LoadTemplateInto(config_->AllNodes().FindByNumber(file, number), file, true);
   SelectModuleRow(file, number);
   return true;

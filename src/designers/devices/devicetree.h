@@ -19,6 +19,7 @@ namespace vq {
 
 class TCoreDragContainer;
 class TReferentItem;
+class TServerCalls;
 class TUserDialogs;
 
 // Slot icons 0 to 5 by slot kind; 6 for an unknown module.
@@ -37,8 +38,9 @@ struct TDeviceTreeEvents {
 class TDeviceTreeModel {
  public:
   // Takes a copy of the program's module list (fetched when still empty);
-  // dialogs confirm replacing and deleting and tell refusals.
-  explicit TDeviceTreeModel(TUserDialogs& dialogs);
+  // dialogs confirm replacing and deleting and tell refusals; the parameter
+  // templates go through calls.
+  TDeviceTreeModel(TUserDialogs& dialogs, TServerCalls& calls);
   ~TDeviceTreeModel();
   TDeviceTreeModel(const TDeviceTreeModel&) = delete;
   TDeviceTreeModel& operator=(const TDeviceTreeModel&) = delete;
@@ -116,6 +118,10 @@ class TDeviceTreeModel {
   // "Template:": the selected module's values saved as FILE:text and the
   // template list read again; false when nothing was saved.
   bool SaveTypedTemplate(const std::string& text);
+  // Whether the reference server keeps templates for this tree now.
+  bool TemplatesReachable() const;
+  // The template list read again from the server (DeviceTemplateNames).
+  void ReadTemplateNames();
 
  private:
   // The acceptance of a module by every node (moved: the quick check); the
@@ -147,6 +153,7 @@ class TDeviceTreeModel {
   int32_t referenceGroup_ = 0;
   std::vector<std::string> referenceModules_;
   TUserDialogs& dialogs_;
+  TServerCalls& calls_;
 };
 
 }  // namespace vq

@@ -17,6 +17,7 @@
 #include <QWidgetAction>
 
 #include "core/system/errors.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "designers/devices/devicetemplates.h"
 #include "designers/devices/driverlistwindow.h"
@@ -162,7 +163,9 @@ class TDeviceTreeGrid : public QWidget {
 };
 
 TfmDrivers::TfmDrivers(QWidget* parent)
-    : QWidget(parent), ownModel_(std::make_unique<TDeviceTreeModel>(ProgramDialogs())), model_(ownModel_.get()) {
+    : QWidget(parent),
+      ownModel_(std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls())),
+      model_(ownModel_.get()) {
   Build();
 }
 
@@ -263,9 +266,9 @@ void TfmDrivers::BuildTemplateMenus(QToolBar* bar) {
   templateAction_->setDefaultWidget(box);
 
   // The list is read at creation when a server is there to answer.
-  if (DeviceTemplatesReachable()) {
+  if (model_->TemplatesReachable()) {
     try {
-      ReadDeviceTemplateNames();
+      model_->ReadTemplateNames();
     } catch (const Exception& e) {
       ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
     }

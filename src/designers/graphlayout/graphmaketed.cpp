@@ -9,6 +9,7 @@
 #include "designers/printlayout/pddimattrs.h"
 #include "domain/periphery/receipts.h"
 #include "inspector/domainrows/designeditors.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "print/data/receiptds.h"
@@ -208,7 +209,7 @@ void TdmGraphMaket::PrepareData(const TMaketOpening& opening) {
     ProcessErrorDescr(eMaketDataSourceFailed, {TVarRec(maketName_), TVarRec(className), TVarRec(e.Message())});
   }
   if (fromServer) {
-    if (serverText.empty()) ProcessErrorDescr(eMaketEmptyDataSource, {TVarRec(opening.DocumentName)});
+    if (serverText.empty()) ProcessErrorDescr(eNoDataSource, {TVarRec(opening.DocumentName)});
     try {
       source_->LoadFromString(serverText, kDataTextVersion);
     } catch (const TTaskTerminate&) {

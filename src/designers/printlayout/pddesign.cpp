@@ -32,8 +32,6 @@ tErrorDescr eMaketNoDataSourceName{
     .Code = 486, .Raise = 1, .NoLastError = 1, .Format = "Data Source Name is not defined for the document '%s'."};
 tErrorDescr eMaketWrongDataSource{
     .Code = 496, .Raise = 1, .NoLastError = 1, .Format = "Document '%s' has wrong datasource class: '%s'."};
-tErrorDescr eMaketEmptyDataSource{
-    .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
 tErrorDescr eMaketSampleDataFailed{
     .Code = 499, .NoLastError = 1, .Format = "Exception generating data for datasource (%s): \"%s\""};
 tErrorDescr eMaketInvalidFormat{.Code = 487, .NoLastError = 1, .Format = "The model '%s' has invalid format."};
@@ -118,7 +116,8 @@ TMaketOpening MaketOpeningOf(TMaket& maket) {
   return opening;
 }
 
-TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_unique<TPDReport>()) {
+TMaketSession::TMaketSession(const TMaketOpening& opening, TUserDialogs& dialogs)
+    : report_(std::make_unique<TPDReport>()) {
   RegisterLayoutClasses();
   RegisterPDDataClasses();
   RegisterReceiptDataSources();
@@ -133,7 +132,7 @@ TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_u
     report_->SetDataSource(source_.get());
     if (cls->InheritsFrom(TReportDataSource::StaticClass())) {
       const std::string text = opening.BuildOnServer ? opening.BuildOnServer() : std::string();
-      if (text.empty()) ProcessErrorDescr(eMaketEmptyDataSource, {TVarRec(documentName)});
+      if (text.empty()) ProcessErrorDescr(eNoDataSource, {TVarRec(documentName)});
       source_->LoadFromString(text);
     } else {
       try {
@@ -164,8 +163,8 @@ TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_u
     loaded_ = report_->SaveToString();
   } catch (const Exception&) {
     ProcessErrorDescr(eMaketInvalidFormat, {TVarRec(opening.MaketName)});
-    ProgramDialogs().ShowMessage(TMessageKind::Error,
-                                 Format(Translate(eMaketInvalidFormat.Format), {TVarRec(opening.MaketName)}));
+    dialogs.ShowMessage(TMessageKind::Error,
+                        Format(Translate(eMaketInvalidFormat.Format), {TVarRec(opening.MaketName)}));
     report_->Clear();
   }
   if (report_->GetPageCount() == 0) report_->AddPage();
@@ -180,7 +179,7 @@ TMaketSession::TMaketSession(const TMaketOpening& opening) : report_(std::make_u
   try {
     translator_->ReportToUser();
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs.ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 

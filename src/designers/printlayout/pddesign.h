@@ -40,7 +40,6 @@ class TPDMaketTranslateManager;
 
 extern tErrorDescr eMaketNoDataSourceName;  // 486
 extern tErrorDescr eMaketWrongDataSource;   // 496
-extern tErrorDescr eMaketEmptyDataSource;   // 485
 extern tErrorDescr eMaketSampleDataFailed;  // 499
 extern tErrorDescr eMaketInvalidFormat;     // 487
 
@@ -66,8 +65,8 @@ class TMaketSession {
  public:
   // Binds the data source of the item's document (raising 486, 496 or 489),
   // reads the layout text (487 logged and shown: an empty layout) and
-  // converts it to display names.
-  explicit TMaketSession(const TMaketOpening& opening);
+  // converts it to display names; dialogs show what fails on the way.
+  TMaketSession(const TMaketOpening& opening, TUserDialogs& dialogs);
   ~TMaketSession();
 
   TPDReport& Report() { return *report_; }

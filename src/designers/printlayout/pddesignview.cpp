@@ -26,6 +26,7 @@
 #include <string>
 
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "core/values/varrecut.h"
 #include "designers/printlayout/pddesign.h"
@@ -548,7 +549,7 @@ bool EditMaket(TMaket* maket, bool readOnly) {
     ScopeExit restore([cursor] {
       if (cursor) QApplication::restoreOverrideCursor();
     });
-    session = std::make_unique<TMaketSession>(MaketOpeningOf(*maket));
+    session = std::make_unique<TMaketSession>(MaketOpeningOf(*maket), ProgramDialogs());
   }
   TfmMaket form(*session);
   form.setWindowTitle(QString::fromStdString(Format(Translate("Maket designer: \"%s\""), {maket->GetName()})));
@@ -565,7 +566,7 @@ std::string BuildDataSourceOnServer(TMaket* layout) {
   constexpr int32_t kBuildDataSourceTimeout = 300000;
   TArrayOfConst args{TVarRec(layout->GetIdent()), TVarRec(false), TVarRec(true)};
   TRPCResults results;
-  if (!RPCExecVarRec(RefServerName, "RefBuildDataSource", args, results, kBuildDataSourceTimeout))
+  if (!ProgramServerCalls().Call(RefServerName, "RefBuildDataSource", args, results, kBuildDataSourceTimeout))
     throw EReferentException(RefServerName);
   return GetConstArgStr(results, 0, "");
 }

@@ -266,7 +266,8 @@ bool TfrmRepParamItem::EditItem(TObject* owner, TCollectionItem* item) {
 
 // --- union table
 
-TUnionItemModel::TUnionItemModel(TPDReport& report, TPDUnionItem& item) : Name(item.Name), item_(&item) {
+TUnionItemModel::TUnionItemModel(TPDReport& report, TPDUnionItem& item, TUserDialogs& dialogs)
+    : Name(item.Name), dialogs_(dialogs), item_(&item) {
   TPDDataSource* source = report.DataSource();
   if (!source) return;
   if (!source->Prepared()) source->Prepare();
@@ -289,7 +290,7 @@ TUnionItemModel::TUnionItemModel(TPDReport& report, TPDUnionItem& item) : Name(i
 
 bool TUnionItemModel::CloseQuery() {
   if (IsIdentifierName(Name)) return true;
-  ProgramDialogs().ShowMessage(TMessageKind::Error, Format(Translate("Invalid name identifier: %s"), {Name}));
+  dialogs_.ShowMessage(TMessageKind::Error, Format(Translate("Invalid name identifier: %s"), {Name}));
   return false;
 }
 
@@ -353,18 +354,20 @@ bool TfrmUnionItem::EditItem(TObject* owner, TCollectionItem* item) {
   auto* unionItem = dynamic_cast<TPDUnionItem*>(item);
   TPDReport* report = ReportOf(owner);
   if (!unionItem || !report) return false;
-  TUnionItemModel model(*report, *unionItem);
-  if (!ProgramDialogs().RunModal(&ShowUnionItem, model)) return false;
+  TUserDialogs& dialogs = ProgramDialogs();
+  TUnionItemModel model(*report, *unionItem, dialogs);
+  if (!dialogs.RunModal(&ShowUnionItem, model)) return false;
   model.Store();
   return true;
 }
 
 // --- calculated field
 
-TFieldDefModel::TFieldDefModel(TPDBand& band, TPDFieldDef& field)
+TFieldDefModel::TFieldDefModel(TPDBand& band, TPDFieldDef& field, TUserDialogs& dialogs)
     : FieldName(field.FieldName()),
       Caption(field.Caption),
       Expression(field.Expression),
+      dialogs_(dialogs),
       band_(&band),
       field_(&field) {}
 
@@ -388,7 +391,7 @@ bool TFieldDefModel::CloseQuery() {
       path = path.substr(dataSetName.size() + 1);
     const std::string full = dataSetName + "." + path;
     if (!IsFieldRef(*report, full, nullptr) && !report->IsRefPath(full)) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, Translate("Invalid expression: ") + "\"" + Expression + "\"");
+      dialogs_.ShowMessage(TMessageKind::Error, Translate("Invalid expression: ") + "\"" + Expression + "\"");
       return false;
     }
     if (path.find('^') != std::string::npos) {
@@ -415,7 +418,7 @@ bool TFieldDefModel::CloseQuery() {
     }
   }
   if (!IsIdentifierName(FieldName)) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, Translate("Invalid name identifier: ") + "\"" + FieldName + "\"");
+    dialogs_.ShowMessage(TMessageKind::Error, Translate("Invalid name identifier: ") + "\"" + FieldName + "\"");
     return false;
   }
   return true;
@@ -486,8 +489,9 @@ bool TfrmFieldDef::EditItem(TObject* owner, TCollectionItem* item) {
   auto* band = dynamic_cast<TPDBand*>(owner);
   auto* field = dynamic_cast<TPDFieldDef*>(item);
   if (!band || !field) return false;
-  TFieldDefModel model(*band, *field);
-  if (!ProgramDialogs().RunModal(&ShowFieldDef, model)) return false;
+  TUserDialogs& dialogs = ProgramDialogs();
+  TFieldDefModel model(*band, *field, dialogs);
+  if (!dialogs.RunModal(&ShowFieldDef, model)) return false;
   model.Store();
   return true;
 }

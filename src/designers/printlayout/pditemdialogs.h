@@ -24,6 +24,7 @@ class TPDReport;
 class TPDReportParam;
 class TPDUnionItem;
 class TReferentItem;
+class TUserDialogs;
 
 // An entry of a drop-down list and what it holds.
 struct TParamChoice {
@@ -96,7 +97,8 @@ bool ShowRepParamItem(TRepParamModel& model);
 
 class TUnionItemModel {
  public:
-  TUnionItemModel(TPDReport& report, TPDUnionItem& item);
+  // dialogs tell why a name is refused.
+  TUnionItemModel(TPDReport& report, TPDUnionItem& item, TUserDialogs& dialogs);
   std::string Name;
   // The display names of the datasets, the union's own left out.
   std::vector<std::string> Tables;
@@ -106,6 +108,7 @@ class TUnionItemModel {
   void Store();
 
  private:
+  TUserDialogs& dialogs_;
   TPDUnionItem* item_;
   std::vector<TPDDataSet*> dataSets_;
 };
@@ -130,7 +133,8 @@ bool ShowUnionItem(TUnionItemModel& model);
 
 class TFieldDefModel {
  public:
-  TFieldDefModel(TPDBand& band, TPDFieldDef& field);
+  // dialogs tell why an expression or a name is refused.
+  TFieldDefModel(TPDBand& band, TPDFieldDef& field, TUserDialogs& dialogs);
   std::string FieldName, Caption, Expression;
   bool CanOk() const { return !FieldName.empty() && !Expression.empty(); }
   // The picker's answer without its brackets; cancelling empties it.
@@ -143,6 +147,7 @@ class TFieldDefModel {
   void Store();
 
  private:
+  TUserDialogs& dialogs_;
   TPDBand* band_;
   TPDFieldDef* field_;
   int32_t typeCode_ = 0;

@@ -50,8 +50,9 @@ void TToolForm::keyPressEvent(QKeyEvent* event) {
 // --- collection editor
 
 TCollEdModel::TCollEdModel(TObject* owner, TItemEditClass editor, bool readOnly, std::string caption,
-                           std::string itemProp, const std::string& collectionProp)
-    : owner_(owner),
+                           std::string itemProp, const std::string& collectionProp, TUserDialogs& dialogs)
+    : dialogs_(dialogs),
+      owner_(owner),
       editor_(editor),
       readOnly_(readOnly),
       caption_(std::move(caption)),
@@ -95,7 +96,7 @@ void TCollEdModel::Add() {
 
 void TCollEdModel::Delete() {
   if (!CanDelete()) return;
-  if (!ProgramDialogs().AskYesNo(Translate("Are you sure you want to delete this item?"))) return;
+  if (!dialogs_.AskYesNo(Translate("Are you sure you want to delete this item?"))) return;
   collection_->Delete(selected_);
   lines_.erase(lines_.begin() + selected_);
   if (selected_ >= static_cast<int>(lines_.size())) selected_ = static_cast<int>(lines_.size()) - 1;
@@ -184,13 +185,15 @@ bool ShowCollEd(TCollEdModel& model) { return ShowToolForm<TfrmCollEd>(model); }
 
 bool TfrmCollEd::EditCollection(TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
                                 const std::string& itemProp, const std::string& collectionProp) {
-  TCollEdModel model(owner, editor, readOnly, caption, itemProp, collectionProp);
-  return ProgramDialogs().RunModal(&ShowCollEd, model);
+  TUserDialogs& dialogs = ProgramDialogs();
+  TCollEdModel model(owner, editor, readOnly, caption, itemProp, collectionProp, dialogs);
+  return dialogs.RunModal(&ShowCollEd, model);
 }
 
 // --- variable dialog
 
-TVariableItemModel::TVariableItemModel(TPDVariable& variable) : Name(variable.Name()), variable_(&variable) {
+TVariableItemModel::TVariableItemModel(TPDVariable& variable, TUserDialogs& dialogs)
+    : Name(variable.Name()), dialogs_(dialogs), variable_(&variable) {
   const auto& types = Types();
   for (size_t i = 0; i < types.size(); ++i)
     if (SameText(types[i], variable.TypeStr())) Type = static_cast<int>(i);
@@ -203,7 +206,7 @@ const std::vector<std::string>& TVariableItemModel::Types() {
 
 bool TVariableItemModel::CloseQuery() {
   if (IsIdentifierName(Name)) return true;
-  ProgramDialogs().ShowMessage(TMessageKind::Error, Format(Translate("Invalid name identifier: %s"), {Name}));
+  dialogs_.ShowMessage(TMessageKind::Error, Format(Translate("Invalid name identifier: %s"), {Name}));
   return false;
 }
 
@@ -264,8 +267,9 @@ bool ShowVariableItem(TVariableItemModel& model) { return ShowToolForm<TfrmVaria
 bool TfrmVariableItem::EditItem(TObject*, TCollectionItem* item) {
   auto* variable = dynamic_cast<TPDVariable*>(item);
   if (!variable) return false;
-  TVariableItemModel model(*variable);
-  if (!ProgramDialogs().RunModal(&ShowVariableItem, model)) return false;
+  TUserDialogs& dialogs = ProgramDialogs();
+  TVariableItemModel model(*variable, dialogs);
+  if (!dialogs.RunModal(&ShowVariableItem, model)) return false;
   model.Store();
   return true;
 }

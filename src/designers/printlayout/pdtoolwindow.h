@@ -22,6 +22,7 @@ class TCollection;
 class TCollectionItem;
 class TObject;
 class TPDVariable;
+class TUserDialogs;
 
 // "%s - [%s]": the translated dialog title and the edited object's name.
 std::string ToolCaption(std::string_view title, std::string_view objectName);
@@ -49,9 +50,10 @@ using TItemEditClass = bool (*)(TObject* owner, TCollectionItem* item);
 class TCollEdModel {
  public:
   // The collection is owner's object property collectionProp when that is
-  // given or owner is no collection; otherwise owner itself.
+  // given or owner is no collection; otherwise owner itself. dialogs confirm
+  // a deletion.
   TCollEdModel(TObject* owner, TItemEditClass editor, bool readOnly, std::string caption, std::string itemProp,
-               const std::string& collectionProp);
+               const std::string& collectionProp, TUserDialogs& dialogs);
 
   TCollection* Collection() const { return collection_; }
   const std::string& Caption() const { return caption_; }
@@ -73,6 +75,7 @@ class TCollEdModel {
  private:
   std::string LineOf(int index) const;
 
+  TUserDialogs& dialogs_;
   TObject* owner_;
   TCollection* collection_ = nullptr;
   TItemEditClass editor_;
@@ -113,7 +116,8 @@ bool ShowCollEd(TCollEdModel& model);
 // The variable dialog's fields and rules.
 class TVariableItemModel {
  public:
-  explicit TVariableItemModel(TPDVariable& variable);
+  // dialogs tell why a name is refused.
+  TVariableItemModel(TPDVariable& variable, TUserDialogs& dialogs);
   static const std::vector<std::string>& Types();
   std::string Name;
   // Index into Types(); -1 for none.
@@ -124,6 +128,7 @@ class TVariableItemModel {
   void Store();
 
  private:
+  TUserDialogs& dialogs_;
   TPDVariable* variable_;
 };
 

@@ -63,8 +63,9 @@ TReceiptFormatModel::TSampleSource TReceiptFormatModel::ProgramSamples() {
       [](TCheckItemList*& list, std::int32_t kind, std::int32_t purpose) { PreparePreviewItems(list, kind, purpose); };
 }
 
-TReceiptFormatModel::TReceiptFormatModel(std::int32_t receiptKind, TCheckView* view, TSampleSource samples)
-    : kind_(receiptKind), view_(view), sampleSource_(std::move(samples)) {
+TReceiptFormatModel::TReceiptFormatModel(TUserDialogs& dialogs, std::int32_t receiptKind, TCheckView* view,
+                                         TSampleSource samples)
+    : dialogs_(dialogs), kind_(receiptKind), view_(view), sampleSource_(std::move(samples)) {
   FillLineKinds(kind_);
   if (sampleSource_) sampleSource_(samples_, kind_, kDesignerSamples);
   ResetPanel();
@@ -136,7 +137,7 @@ void TReceiptFormatModel::LoadFormat(const std::string& text) {
       if (ShowError)
         ShowError(eReceiptFormatLoad.Code, message);
       else
-        ProgramDialogs().ShowMessage(TMessageKind::Error, message);
+        dialogs_.ShowMessage(TMessageKind::Error, message);
       // An empty format as wide as an empty text opens.
       formatWidth_ = -1;
       ResetPanel();

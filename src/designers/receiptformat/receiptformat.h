@@ -23,6 +23,7 @@ namespace vq {
 
 class TCheckItemList;
 class TCheckView;
+class TUserDialogs;
 struct tErrorDescr;
 
 extern tErrorDescr eReceiptFormatLoad;  // 604
@@ -65,7 +66,9 @@ class TReceiptFormatModel {
 
   // Fills the line table of the kind. view (not owned, may be null) is the
   // check view whose format is designed. No samples without a source.
-  TReceiptFormatModel(std::int32_t receiptKind, TCheckView* view = nullptr, TSampleSource samples = {});
+  // dialogs show what ShowError does not take.
+  TReceiptFormatModel(TUserDialogs& dialogs, std::int32_t receiptKind, TCheckView* view = nullptr,
+                      TSampleSource samples = {});
   ~TReceiptFormatModel();
   TReceiptFormatModel(const TReceiptFormatModel&) = delete;
   TReceiptFormatModel& operator=(const TReceiptFormatModel&) = delete;
@@ -162,6 +165,7 @@ class TReceiptFormatModel {
   // Reads a step's text back into a new panel (selection empty).
   void RestoreText(const std::string& text);
 
+  TUserDialogs& dialogs_;
   std::int32_t kind_;
   TCheckView* view_;
   TSampleSource sampleSource_;

@@ -142,7 +142,7 @@ void TReceiptDesignArea::keyPressEvent(QKeyEvent* event) {
 
 TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidget* parent,
                                TReceiptFormatModel::TSampleSource samples)
-    : TvqUnicodeForm(parent), model_(receiptKind, view, std::move(samples)) {
+    : TvqUnicodeForm(parent), model_(ProgramDialogs(), receiptKind, view, std::move(samples)) {
   setObjectName("TfmCheckFormat");
   SetCaption(Translate("Receipt Format"));
   model_.ShowError = [](int number, const std::string& text) { ShowErrorBox(number, text, MsgButtons({mbOK})); };

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "core/system/errors.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "designers/remoteview/localaddr.h"
 #include "domain/model/itemsof.h"
@@ -98,7 +99,8 @@ class TSpyMonitor : public QWidget {
   TSpyViewModel& model_;
 };
 
-TfmSpyForm::TfmSpyForm(TSpyViewSetup setup, QWidget* parent) : QDialog(parent), model_(std::move(setup)) {
+TfmSpyForm::TfmSpyForm(TSpyViewSetup setup, QWidget* parent)
+    : QDialog(parent), model_(std::move(setup), ProgramServerCalls()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

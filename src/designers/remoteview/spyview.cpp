@@ -9,6 +9,7 @@
 
 #include "cashscreen/bitmaps.h"
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "domain/halls/resolutions.h"
 #include "domain/stations/cashconfig.h"
@@ -201,8 +202,9 @@ TMonitorFit FitMonitorHeight(int32_t height, int32_t frame, int32_t chrome, int3
   return {workHeight, true};
 }
 
-TSpyViewModel::TSpyViewModel(TSpyViewSetup setup)
+TSpyViewModel::TSpyViewModel(TSpyViewSetup setup, TServerCalls& calls)
     : setup_(std::move(setup)),
+      calls_(calls),
       decoder_(setup_.DataFolder.empty() ? std::string()
                                          : (std::filesystem::path(setup_.DataFolder) / "SpyRecvd").string()),
       receiver_(std::make_unique<TSpyUDPStreamReader>(decoder_)) {
@@ -272,8 +274,8 @@ void TSpyViewModel::StartSpy(const std::string& localAddress) {
   const std::string name = station_->FName.Value();
   SetStatus(Format(Translate("Requesting connection to Cash Station '%s'"), {name}));
   TRPCResults results;
-  RPCExecChecked(setup_.ServerName, kRPCRefSrvRequestCashSpy, {TVarRec(ident_), TVarRec(localAddress)}, results,
-                 kCashSpyRequestTimeout);
+  calls_.CallChecked(setup_.ServerName, kRPCRefSrvRequestCashSpy, {TVarRec(ident_), TVarRec(localAddress)}, results,
+                     kCashSpyRequestTimeout);
   spying_ = true;
   SetStatus(Format(Translate("Listening Cash Station '%s' on %s"), {name, localAddress}));
 }
@@ -282,7 +284,7 @@ void TSpyViewModel::StopSpy() {
   if (!spying_) return;
   spying_ = false;
   try {
-    RPCExecNoWait(setup_.ServerName, kRPCRefSrvRequestCashSpy, {TVarRec(ident_)});
+    calls_.Send(setup_.ServerName, kRPCRefSrvRequestCashSpy, {TVarRec(ident_)});
   } catch (const Exception&) {
     // The station stops on its own once its datagrams go unacknowledged.
   }

@@ -19,6 +19,7 @@
 namespace vq {
 
 class TCashStation;
+class TServerCalls;
 
 // The screen-capture module whose configuration of number 0 holds the ports.
 inline constexpr const char* kSpyModuleFile = "devuderu.dll";
@@ -78,7 +79,8 @@ struct TSpyViewSetup {
 
 class TSpyViewModel {
  public:
-  explicit TSpyViewModel(TSpyViewSetup setup);
+  // The reference server is asked through calls to make the station send.
+  TSpyViewModel(TSpyViewSetup setup, TServerCalls& calls);
   ~TSpyViewModel();
   TSpyViewModel(const TSpyViewModel&) = delete;
   TSpyViewModel& operator=(const TSpyViewModel&) = delete;
@@ -128,6 +130,7 @@ class TSpyViewModel {
   void Send(const std::string& packet);
 
   TSpyViewSetup setup_;
+  TServerCalls& calls_;
   bool spying_ = false;
   TSpyReader decoder_;
   std::unique_ptr<TSpyUDPStreamReader> receiver_;

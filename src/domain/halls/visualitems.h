@@ -49,6 +49,9 @@ class TVisualSalesClassifierItem : public TVisualNamedClassifierItem {
   bool InSalesPeriod(TDateTime moment) const;
   // In the sales period and available at the sale point (the availability schedules).
   bool IsOnSale(int32_t salePoint, TDateTime moment);
+  // The sign rule of its dish or modifier prices: whether they may be below
+  // zero. Not by default; the classes that allow it say so.
+  virtual bool PriceMayBeNegative() const { return false; }
   bool GetUseStartSale() const { return FSalesFlag.Contains(soCheckStart); }
   void SetUseStartSale(bool value) { SetSalesFlag(soCheckStart, value); }
   bool GetUseStopSale() const { return FSalesFlag.Contains(soCheckEnd); }

@@ -16,6 +16,7 @@
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
 #include "domain/stations/devices.h"
+#include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -24,7 +25,6 @@ namespace vq {
 
 tErrorDescr eDuplicateDishGroup{
     .Code = 381, .NoLastError = 1, .Format = "Item %d (%d,%d) in collection %s is duplicate."};
-tErrorDescr eBrokenDishGroup{.Code = 406, .NoLastError = 1, .Format = "Item %d in collection %s is not found."};
 tErrorDescr eGroupingUnmet{
     .Code = 620,
     .Raise = 1,
@@ -344,10 +344,10 @@ void TDishGroupItems::AfterLoaded() {
   for (TDishGroupItem* link : links) {
     if (std::find(dropped.begin(), dropped.end(), link) != dropped.end()) continue;
     if (!FindNonZeroIn(kMenuItemsRefNo, link->FChild.Value())) {
-      ProcessErrorDescr(eBrokenDishGroup, {link->FChild.Value(), RefCollectionNames()[kMenuItemsRefNo]});
+      ProcessErrorLogged(eItemNotFound, {link->FChild.Value(), RefCollectionNames()[kMenuItemsRefNo]});
       dropped.push_back(link);
     } else if (!FindNonZeroIn(kClassificatorGroupsRefNo, link->FParent.Value())) {
-      ProcessErrorDescr(eBrokenDishGroup, {link->FParent.Value(), RefCollectionNames()[kClassificatorGroupsRefNo]});
+      ProcessErrorLogged(eItemNotFound, {link->FParent.Value(), RefCollectionNames()[kClassificatorGroupsRefNo]});
       dropped.push_back(link);
     }
   }

@@ -20,7 +20,6 @@ inline constexpr int32_t kParamReportsClassification = 116;
 inline constexpr int32_t kParamClassification = 103;
 
 extern tErrorDescr eDuplicateDishGroup;   // 381, logged
-extern tErrorDescr eBrokenDishGroup;      // 406, logged
 extern tErrorDescr eGroupingNeeded;       // 622
 extern tErrorDescr eGroupingUnmet;        // 620
 extern tErrorDescr eNotInClassification;  // 621

@@ -123,6 +123,8 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
   // old status comes back and the error passes on.
   void SetStatus(TRecordStatus value) override;
   bool IsLive() const { return InLoadedCollection(); }
+  // A combo dish's price may be below zero (it lowers the total of its parts).
+  bool PriceMayBeNegative() const override { return FSaleObjectType == sotComboMenuItem; }
 
   // --- parent and path
   TLinkToCategListItem GetParent() const { return TLinkToCategListItem(FParent); }

@@ -51,6 +51,8 @@ class TModifier : public TVisualSalesClassifierItem {
   // 4108: a modifier of a combo group needs its Dish.
   void RefreshDerived() override;
   bool IsCombo() const;
+  // A usual modifier's price may be a discount; a combo modifier's may not.
+  bool PriceMayBeNegative() const override { return !IsCombo(); }
   // The price row per price type, then the trade-group rows (itemprops.h).
   int GetRefPropTypes(TRefPropTypes& types) const override;
 

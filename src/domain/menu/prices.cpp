@@ -520,22 +520,34 @@ TMoney TCommonPriceValue::GetValue() const {
   return local ? local->FPriceValue : TMoney(kNoPrice);
 }
 
+bool PriceMayBeNegative(const TReferentItem* object, TPriceSpecies species) {
+  if (species != psDish && species != psModifier) return false;
+  const auto* sales = ObjectAs<TVisualSalesClassifierItem>(const_cast<TReferentItem*>(object));
+  return sales != nullptr && sales->PriceMayBeNegative();
+}
+
+TMoney PriceValueToStore(TMoney value, const TReferentItem* object, TPriceSpecies species, const TPriceType* type,
+                         TPriceValueSource source) {
+  int64_t cents = value.Value();
+  if (cents == kNoPrice) return value;
+  if (cents < 0 && !PriceMayBeNegative(object, species)) cents = -cents;
+  if (type != nullptr && source == TPriceValueSource::Here)
+    cents = RoundMoneyToStepSigned(cents, type->FRoundRule, rrMath);
+  return TMoney(cents);
+}
+
+TMoney TCommonPriceValue::ValueToStore(TMoney value) const {
+  if (value.Value() == kNoPrice || !InLoadedCollection()) return value;
+  TReferentItem* object = nullptr;
+  if (FSpecies == psDish || FSpecies == psModifier)
+    object = FindIn(FSpecies == psDish ? kMenuItemsRefNo : kModifiersRefNo, FObjectID.Value());
+  return PriceValueToStore(value, object, FSpecies, GetPriceTypeItem(),
+                           HasFlag(rfInRPC) ? TPriceValueSource::Server : TPriceValueSource::Here);
+}
+
 void TCommonPriceValue::SetValue(TMoney value) {
   if (value == FValue) return;
-  if (value.Value() != kNoPrice && InLoadedCollection()) {
-    TReferentItem* object = nullptr;
-    if (FSpecies == psDish || FSpecies == psModifier) {
-      const int32_t refNo = FSpecies == psDish ? kMenuItemsRefNo : kModifiersRefNo;
-      object = FindIn(refNo, FObjectID.Value());
-    }
-    const bool mayBeNegative =
-        IsOfClass(object, TModifierUsual::StaticClass()) || IsOfClass(object, TVQ7MenuItemCombo::StaticClass());
-    if (value.Value() < 0 && !mayBeNegative) value = TMoney(-value.Value());
-    TPriceType* type = GetPriceTypeItem();
-    if (type != nullptr && !HasFlag(rfInRPC))
-      value = TMoney(RoundMoneyToStepSigned(value.Value(), type->FRoundRule, rrMath));
-  }
-  FValue = value;
+  FValue = ValueToStore(value);
 }
 
 void TCommonPriceValue::GetSecondaryKey(int32_t orderType, std::string& key) {
@@ -556,6 +568,7 @@ void TPrice::StoreValue(TMoney value) {
     if (value != FValue) EditAndPost(this, [&] { SetValue(value); });
     return;
   }
+  value = ValueToStore(value);
   auto* local = values->Find<TPriceValueItem>(Ident);
   if (local == nullptr) {
     if (value.Value() == kNoPrice) return;

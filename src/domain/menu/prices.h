@@ -286,6 +286,24 @@ class TPriceConstants : public TReferentCollection {
 };
 
 // One stored price.
+// The sign rule of prices: a dish or modifier price may be below zero when
+// the class of its object allows it (PriceMayBeNegative of the object);
+// every other price may not. False without an object.
+bool PriceMayBeNegative(const TReferentItem* object, TPriceSpecies species);
+
+// Where a price value being written comes from.
+enum class TPriceValueSource : uint8_t {
+  Here,    // an editor or the price calculation: the type's rounding applies
+  Server,  // part of a call from the server: rounded where it was written, not again
+};
+
+// The one preparation of a price value for storing, for every writer: a
+// negative value the sign rule refuses becomes positive, then a value from
+// here takes the type's money rounding (none without a type). No-price
+// stays no-price.
+TMoney PriceValueToStore(TMoney value, const TReferentItem* object, TPriceSpecies species, const TPriceType* type,
+                         TPriceValueSource source);
+
 class TCommonPriceValue : public TReferentItem {
   VQ_OBJECT(TCommonPriceValue, TReferentItem)
 
@@ -297,11 +315,12 @@ class TCommonPriceValue : public TReferentItem {
   // discount-markup bits only with it (discount-markup always for consumation).
   TPriceModifiers GetModifiers() const;
   void SetModifiers(TPriceModifiers value) { FModifiers = value - TPriceModifiers{pmPercent}; }
-  // Unchanged: nothing. A live value other than no-price: negative values
-  // become positive except for dish and modifier prices of usual modifiers
-  // and combos; then the type's money rounding applies, except inside a
-  // remote call (the server's value was rounded where it was written).
+  // Unchanged: nothing. Otherwise the value as ValueToStore makes it.
   void SetValue(TMoney value);
+  // The value this price stores for value: on a live price,
+  // PriceValueToStore for its object, species and type, as a server value
+  // while the price is inside a remote call; elsewhere value as it is.
+  TMoney ValueToStore(TMoney value) const;
   // A price of a type with local data values reads its value from
   // collection 174 (no-price when there is none there); otherwise the
   // stored value.
@@ -325,8 +344,9 @@ class TPrice : public TCommonPriceValue {
   TClass GetRealClass() const override;
   // What price editors call: for a type with local data values the item of
   // collection 174 with this ident is created, deleted (no-price) or changed
-  // instead; otherwise a different value is edited into the price and
-  // posted. A failed post cancels the edit and passes the error on.
+  // instead (to ValueToStore's value); otherwise a different value is edited
+  // into the price and posted. A failed post cancels the edit and passes the
+  // error on.
   void StoreValue(TMoney value);
 };
 class TPriceUsual : public TPrice {

@@ -9,8 +9,7 @@ void TRefTable::ApplyToCollection() {
   if (c == nullptr) return;
   c->SetDeletionForbidden(FNoDeletion != 0);
   c->SetRights(FSelectAct, FUpdateAct, FChildAct, FDeleteAct);
-  c->SetXMLExport(FXMLExport != 0);
-  c->SetXMLMask(FXMLMask);
+  c->SetXMLExport(FXMLExport != 0, FXMLMask);
 }
 
 void TRefTable::EndEdit(bool changed) {

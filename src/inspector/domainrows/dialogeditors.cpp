@@ -29,6 +29,9 @@
 
 namespace vq {
 
+tErrorDescr eNoDataSource{
+    .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
+
 namespace {
 
 [[noreturn]] void NotAvailable(const char* what) { throw Exception(Translate(what)); }
@@ -37,9 +40,6 @@ template <class T>
 T* First(TvqPropertyEditor& editor) {
   return editor.PropCount > 0 ? ObjectAs<T>(editor.GetComponent(0)) : nullptr;
 }
-
-tErrorDescr eNoDataSource{
-    .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
 
 // Without the program's designers and SQL editors these rows could only say
 // that nothing is available: the start-up must set them.

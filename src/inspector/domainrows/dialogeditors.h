@@ -20,6 +20,7 @@
 
 namespace vq {
 
+struct tErrorDescr;
 class THallPlan;
 class TMaket;
 class TMaketSchemeDetail;
@@ -29,6 +30,9 @@ class TSelectorGroup;
 class TVQ7PasScript;
 class Tvq7OlapCube;
 class Tvq7OlapReport;
+
+// 485: a document without a data source; the print and graph designers raise it too.
+extern tErrorDescr eNoDataSource;
 
 // Brings forward the designer of that hall plan, or opens one: runs the
 // hook, which the designers' start-up fills.

@@ -11,6 +11,7 @@
 #include "inspector/base/propreg.h"
 #include "inspector/prices/pricecolumns.h"
 #include "kernel/programcontext.h"
+#include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refs/sync/transactions.h"
@@ -29,8 +30,6 @@ tErrorDescr eLoLimitPercentRange{.Code = 4122,
                                  .Raise = 1,
                                  .NoLastError = 1,
                                  .Format = "Price low limit for item '%s' must be between 0%% and 100%%"};
-tErrorDescr eChildPriceLocked{
-    .Code = 428, .Raise = 1, .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
 
 namespace {
 
@@ -222,11 +221,12 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
   if (type == nullptr) return;
   const std::string amount = text.substr(0, text.find('%'));
   int64_t value = text.empty() ? kNoPrice : StrToFixedPoint(amount, 2);
-  bool allMayBeNegative = species == psDish || species == psModifier;
+  // One value goes to every item: it keeps its sign only when each item's
+  // class allows a price below zero.
+  bool allMayBeNegative = true;
   bool allPriced = species == psDish || species == psModifier || species == psModifierCombo;
   for (TReferentItem* item : items) {
-    allMayBeNegative =
-        allMayBeNegative && (DescendsFrom(item, "TModifierUsual") || DescendsFrom(item, "TVQ7MenuItemCombo"));
+    allMayBeNegative = allMayBeNegative && PriceMayBeNegative(item, species);
     allPriced = allPriced && (DescendsFrom(item, "TVQ7MenuItem") || DescendsFrom(item, "TModifier"));
   }
   if (value != kNoPrice && value < 0 && !allMayBeNegative) value = -value;
@@ -257,9 +257,9 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
         continue;
       if (!own->LockRecord(false, 0)) {
         std::string owner = prices->IsServerSynchronised() ? LastLockOwner() : own->GetLockOwner(false);
-        ProcessErrorDescr(eChildPriceLocked, {TVarRec(own->GetItemName()), TVarRec(own->GetCodeStr()),
-                                              TVarRec(prices->GetCollectionName()), TVarRec(owner),
-                                              TVarRec(GetStationDisplayName(owner))});
+        ProcessErrorDescr(
+            eLockedBy, {TVarRec(own->GetItemName()), TVarRec(own->GetCodeStr()), TVarRec(prices->GetCollectionName()),
+                        TVarRec(owner), TVarRec(GetStationDisplayName(owner))});
       }
       locked.push_back(own);
     }

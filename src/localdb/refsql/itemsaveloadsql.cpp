@@ -37,9 +37,6 @@ tErrorDescr eGetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIn
 tErrorDescr eSetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.SetVersion %s %s(%s)"};
 tErrorDescr eBlobInfo{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
 tErrorDescr eReadFromDB{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
-tErrorDescr eBlobNotLoaded{.Code = 402,
-                           .NoLastError = 1,
-                           .Format = "Can not load Blob from collection %s, record for item %s(%s) is not found"};
 tErrorDescr eItemNotLoaded{.Code = 402,
                            .NoLastError = 1,
                            .Format = "Can not load item from collection %s, record for item %s(%s) is not found"};
@@ -590,7 +587,7 @@ bool TItemSaveLoadIntf::loadBlob(TReferentItem* item, std::string_view blobName,
   sql.Add("AND DATABASEITEMID = ?");
   auto ds = link_.OpenQuery(sql, {item->GetIdent()});
   if (ds->IsEmpty()) {
-    ProcessErrorDescr(eBlobNotLoaded, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
+    ProcessErrorLogged(eBlobRecordMissing, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
     return false;
   }
   ds->First();
@@ -833,14 +830,7 @@ void TItemSaveLoadIntf::reloadItem(TReferentItem* item) {
 void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, std::string_view condition,
                                              uint32_t dataVersion, std::span<const TVarRec> params) {
   EnsurePrepared(collection);
-  struct ReadingGuard {
-    TReferentCollection* c;
-    bool was;
-    explicit ReadingGuard(TReferentCollection* collection) : c(collection), was(collection->IsLoadingFromProvider()) {
-      c->SetLoadingFromProvider(true);
-    }
-    ~ReadingGuard() { c->SetLoadingFromProvider(was); }
-  } reading(collection);
+  TProviderReadScope reading(*collection);
   TStringList filter;
   filter.SetText(condition);
   TStringList sql;

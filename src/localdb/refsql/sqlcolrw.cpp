@@ -27,11 +27,6 @@ tErrorDescr eLoadTrace{.Code = 33, .NoLastError = 1, .Format = "TSQLCollectionRW
 tErrorDescr eLoadTiming{.Code = 21,
                         .NoLastError = 1,
                         .Format = "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
-tErrorDescr eVersionsDiffer{.Code = 719,
-                            .NoLastError = 1,
-                            .Format =
-                                "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                                "Provider(DataVersion %d)."};
 
 constexpr const char* kZeroGUID = "{00000000-0000-0000-0000-000000000000}";
 
@@ -135,7 +130,7 @@ void ReconcileDataVersion(TReferentCollection* c) {
       const uint32_t pv = c->GetProvider()->GetVersion();
       const int64_t diff = static_cast<int64_t>(v) - static_cast<int64_t>(pv);
       if (diff >= 3 || diff <= -3)
-        ProcessErrorDescr(eVersionsDiffer, {c->GetNameText(), static_cast<int64_t>(v), static_cast<int64_t>(pv)});
+        ProcessErrorLogged(eVersionsApart, {c->GetNameText(), static_cast<int64_t>(v), static_cast<int64_t>(pv)});
     }
     c->SetVersion(v, TReferentCollection::TVersionSource::Stored);
   } else if (c->GetProvider()) {

@@ -31,7 +31,7 @@ bool EditScheduledReportFilters(TScheduledReport& report, int32_t serverIdent) {
   if (ident == 0) return false;
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, ident, true));
   if (definition == nullptr) return false;
-  TvqOLAPReport controller(serverIdent);
+  TvqOLAPReport controller(ProgramOlapReportContext(), serverIdent);
   controller.SetReport(definition);
   MakeReportFilterItems(controller);
   if (!controller.ExecuteFilters(false)) return false;

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "core/text/utf8.h"
 #include "domain/model/itemedit.h"
@@ -49,22 +50,6 @@ constexpr std::array<const char*, 38> kFieldTypeCaptions = {
 bool IsFactType(int type) {
   return type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 8 || type == 25;
 }
-
-class TRefServerCubeSQL final : public ICubeSQLServer {
- public:
-  std::string GeneratedQuery(int32_t cube) override { return Call({TVarRec(cube)}); }
-  std::string AddedFields(int32_t cube, const std::string& query) override {
-    return Call({TVarRec(cube), TVarRec("|" + query)});
-  }
-
- private:
-  static std::string Call(const TArrayOfConst& args) {
-    TRPCResults results;
-    if (!RPCExecVarRec(RefServerName, kRefCubeSQLQuery, args, results, kCubeSQLTimeout))
-      throw EReferentException(RefServerName);
-    return results.empty() ? std::string() : results[0].VString();
-  }
-};
 
 // Adds one "name=type;" line of a definition block.
 void AddDefine(std::string line, std::vector<TSQLFieldDefine>& defines) {
@@ -122,9 +107,17 @@ std::string ToKept(const std::string& text) {
 
 }  // namespace
 
-ICubeSQLServer& RefServerCubeSQL() {
-  static TRefServerCubeSQL server;
-  return server;
+std::string TRefServerCubeSQL::GeneratedQuery(int32_t cube) { return Call({TVarRec(cube)}); }
+
+std::string TRefServerCubeSQL::AddedFields(int32_t cube, const std::string& query) {
+  return Call({TVarRec(cube), TVarRec("|" + query)});
+}
+
+std::string TRefServerCubeSQL::Call(const TArrayOfConst& args) {
+  TRPCResults results;
+  if (!calls_.Call(RefServerName, kRefCubeSQLQuery, args, results, kCubeSQLTimeout))
+    throw EReferentException(RefServerName);
+  return results.empty() ? std::string() : results[0].VString();
 }
 
 std::string FieldTypeCaption(int type) {
@@ -166,8 +159,8 @@ void ReadSQLFieldDefines(const std::string& text, std::vector<TSQLFieldDefine>& 
   }
 }
 
-TSQLScriptModel::TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server)
-    : cube_(cube), query_(query), server_(server) {
+TSQLScriptModel::TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server, TUserDialogs& dialogs)
+    : cube_(cube), query_(query), server_(server), dialogs_(dialogs) {
   // The server's query is the editor's text as it comes.
   if (query_) {
     Text = FromKept(LoadSQLQuery(cube_, 0));
@@ -190,7 +183,7 @@ bool TSQLScriptModel::CloseQuery(bool ok) {
     else
       cube_->SetSQLScript(ToKept(Text));
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs_.ShowMessage(TMessageKind::Error, e.Message());
     return false;
   }
   changed_ = true;
@@ -230,7 +223,7 @@ void TSQLScriptModel::SaveCubeSQLQuery() {
         "%s\r\n%s\r\n\r\n%s",
         {Translate("Following fields will be added to cube structure:"), lines, Translate("Do you want to continue?")});
     // No keeps everything as it was; the window still closes with OK.
-    if (!ProgramDialogs().AskYesNo(question)) return;
+    if (!dialogs_.AskYesNo(question)) return;
     EditAndPost(cube_, [&] {
       Tvq7OlapCubeFields* fields = cube_->GetFields();
       for (const TAdded& a : added) {
@@ -314,13 +307,15 @@ bool ShowSQLScript(TSQLScriptModel& model) {
 
 bool EditCubeSQLQuery(Tvq7OlapCube* cube) {
   if (cube == nullptr) return false;
-  TSQLScriptModel model(cube, true, RefServerCubeSQL());
+  TRefServerCubeSQL server(ProgramServerCalls());
+  TSQLScriptModel model(cube, true, server, ProgramDialogs());
   return ProgramDialogs().RunModal(&ShowSQLScript, model) && model.Changed();
 }
 
 bool EditCubeSQLScript(Tvq7OlapCube* cube) {
   if (cube == nullptr) return false;
-  TSQLScriptModel model(cube, false, RefServerCubeSQL());
+  TRefServerCubeSQL server(ProgramServerCalls());
+  TSQLScriptModel model(cube, false, server, ProgramDialogs());
   return ProgramDialogs().RunModal(&ShowSQLScript, model) && model.Changed();
 }
 

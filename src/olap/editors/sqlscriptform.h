@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "rtl/varrec.h"
+
 namespace vq {
 
+class TServerCalls;
+class TUserDialogs;
 class Tvq7OlapCube;
 
 // What the query editor asks the reference server ("RefCubeSQLQuery").
@@ -23,8 +27,17 @@ class ICubeSQLServer {
   // code is the field type number, then the name. A failed call raises.
   virtual std::string AddedFields(int32_t cube, const std::string& query) = 0;
 };
-// The reference server through the network kernel (300,000 ms).
-ICubeSQLServer& RefServerCubeSQL();
+// The reference server through calls (300,000 ms).
+class TRefServerCubeSQL final : public ICubeSQLServer {
+ public:
+  explicit TRefServerCubeSQL(TServerCalls& calls) : calls_(calls) {}
+  std::string GeneratedQuery(int32_t cube) override;
+  std::string AddedFields(int32_t cube, const std::string& query) override;
+
+ private:
+  std::string Call(const TArrayOfConst& args);
+  TServerCalls& calls_;
+};
 
 // One field definition of a query: its upper-cased name, its field type
 // number, and for a dictionary reference "dictionary:field".
@@ -46,8 +59,9 @@ std::string FieldTypeCaption(int type);
 // back to it when OK keeps a change.
 class TSQLScriptModel {
  public:
-  // query: the cube's query (true) or its script (false).
-  TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server);
+  // query: the cube's query (true) or its script (false); dialogs ask
+  // before fields are added and show why a query was not kept.
+  TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server, TUserDialogs& dialogs);
 
   bool IsQuery() const { return query_; }
   Tvq7OlapCube* Cube() const { return cube_; }
@@ -70,6 +84,7 @@ class TSQLScriptModel {
   Tvq7OlapCube* cube_;
   bool query_;
   ICubeSQLServer& server_;
+  TUserDialogs& dialogs_;
   std::string shown_;
   bool okEnabled_ = true;
   bool changed_ = false;

@@ -71,7 +71,7 @@ bool TOlapReportHost<Base>::ReportNameInUse(const std::string& name) {
 }
 template <class Base>
 void TOlapReportHost<Base>::ShowError(const std::string& message) {
-  ProgramDialogs().ShowMessage(TMessageKind::Error, message);
+  report_.Dialogs().ShowMessage(TMessageKind::Error, message);
 }
 template <class Base>
 void TOlapReportHost<Base>::TakeEngineStructure() {
@@ -113,8 +113,8 @@ void TOlapReportHost<Base>::SetPaper(int32_t paperSize, bool landscape) {
   params.FPgOr = landscape ? poLandscape : poPortrait;
 }
 
-void ShowReportDocument(TGraphReport& document) {
-  ProgramDialogs().RunModal(&ShowGraphPreview, std::as_const(document));
+void ShowReportDocument(TUserDialogs& dialogs, TGraphReport& document) {
+  dialogs.RunModal(&ShowGraphPreview, std::as_const(document));
 }
 
 template class TOlapReportHost<IReportBuilderHost>;
@@ -127,8 +127,9 @@ using TReportHost = TOlapReportHost<IReportBuilderHost>;
 class TGraphOlapBuilder : public TOlapReportBuilder {
  public:
   explicit TGraphOlapBuilder(TOlapReport& report) : host_(report), builder_(host_) {
-    builder_.OnShow = &ShowReportDocument;
-    builder_.OnDesign = [](TfrRepBuilder& builder) { ProgramDialogs().RunModal(&RunCubeDesigner, builder); };
+    TUserDialogs& dialogs = report.Dialogs();
+    builder_.OnShow = [&dialogs](TGraphReport& document) { ShowReportDocument(dialogs, document); };
+    builder_.OnDesign = [&dialogs](TfrRepBuilder& builder) { dialogs.RunModal(&RunCubeDesigner, builder); };
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

@@ -1,7 +1,8 @@
 // The printed reports of the pivot as the OLAP report uses them: the tree
 // builder on a graphic report document behind the report's builder
 // interface, with the report itself as the builder's host. The preview is
-// the program's, through its dialogs (ShowReportDocument). GUI thread only.
+// the program's, through the report's dialogs (ShowReportDocument). GUI
+// thread only.
 #pragma once
 
 #include <memory>
@@ -14,10 +15,11 @@ namespace vq {
 class TGraphReport;
 class TOlapReport;
 class TOlapReportBuilder;
+class TUserDialogs;
 
-// Shows a printed document in the preview window, through the program's
-// dialogs (a program without windows shows nothing).
-void ShowReportDocument(TGraphReport& document);
+// Shows a printed document in the preview window, through dialogs (dialogs
+// without windows show nothing).
+void ShowReportDocument(TUserDialogs& dialogs, TGraphReport& document);
 
 // The program's report as a builder's host: what both builders ask of the
 // report. Base is the builder's host interface (IReportBuilderHost, or the

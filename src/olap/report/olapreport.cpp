@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/system/servercalls.h"
 #include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "olap/cube/cubeconsts.h"
@@ -127,7 +128,11 @@ void SetOlapProgramParams(const std::vector<std::string>& params) {
 
 const std::vector<TOlapReport*>& TOlapReport::Pool() { return ReportPool(); }
 
-TOlapReport::TOlapReport(TComponent* owner) : TComponent(owner) {
+TOlapReportContext ProgramOlapReportContext() {
+  return {ProgramDialogs(), ProgramServerCalls(), ProgramContext().Time()};
+}
+
+TOlapReport::TOlapReport(const TOlapReportContext& context, TComponent* owner) : TComponent(owner), context_(context) {
   LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
   ReportPool().push_back(this);
   // Removed again by the destructor, which a throwing constructor never runs.
@@ -181,7 +186,7 @@ bool TOlapReport::SelectExportFileName(std::string& fileName) {
   choice.Filter = "*." + ext + "|*." + ext;
   choice.DefaultExt = ext;
   choice.Start = fileName;
-  const std::string chosen = ProgramDialogs().ChooseFile(choice);
+  const std::string chosen = Dialogs().ChooseFile(choice);
   if (chosen.empty()) return false;
   fileName = chosen;
   return true;
@@ -196,10 +201,10 @@ void TOlapReport::BeforeBuild() {
 void TOlapReport::SaveReportAs(TObject*) {
   std::string name = repParams_->FReportTitle;
   for (;;) {
-    if (!ProgramDialogs().AskText(GetCubeConst(sCubeSaveReport), GetCubeConst(sCubeReportName), name)) return;
+    if (!Dialogs().AskText(GetCubeConst(sCubeSaveReport), GetCubeConst(sCubeReportName), name)) return;
     bool silent = false;
     if (!ReportNameExists(name, silent)) break;
-    if (!silent) ProgramDialogs().ShowMessage(TMessageKind::Error, GetCubeConst(sCubeReportNameInUse));
+    if (!silent) Dialogs().ShowMessage(TMessageKind::Error, GetCubeConst(sCubeReportNameInUse));
   }
   SyncFromCube();
   if (FFRData.empty()) {
@@ -218,7 +223,7 @@ bool TOlapReport::OpenReport(const std::string& fileName) {
     choice.Filter = "Reports |*.rep";
     choice.DefaultExt = ".rep";
     choice.Start = ProgramFolder();
-    name = ProgramDialogs().ChooseFile(choice);
+    name = Dialogs().ChooseFile(choice);
     if (name.empty()) return false;
   }
   LoadFromFile(name);
@@ -254,8 +259,8 @@ bool TOlapReport::EditParams(bool withReport) {
 }
 
 bool TOlapReport::AskReportName(std::string& name, bool saveAs) {
-  return ProgramDialogs().AskText(GetCubeConst(saveAs ? sCubeSaveReportAs : sCubeSaveReport),
-                                  GetCubeConst(sCubeReportName), name);
+  return Dialogs().AskText(GetCubeConst(saveAs ? sCubeSaveReportAs : sCubeSaveReport), GetCubeConst(sCubeReportName),
+                           name);
 }
 
 void TOlapReport::StoreReportText(TStream&, bool) {}
@@ -289,7 +294,7 @@ bool TOlapReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
   // The values confirmed last time for this report; OK keeps the new ones there.
   model.LoadHistory(FilterHistory(), FRepName);
   model.Build();
-  const bool ok = ProgramDialogs().RunModal(&ShowFilterDialog, &model);
+  const bool ok = Dialogs().RunModal(&ShowFilterDialog, &model);
   cubeChosen = ok && model.CubeChosen();
   return ok;
 }
@@ -388,8 +393,8 @@ void TOlapReport::LoadReportFromStream(TStream& stream) {
       GetBuilder().Clear();
   } catch (const Exception& e) {
     LoadFromString(backup);
-    ProgramDialogs().ShowMessage(TMessageKind::Error,
-                                 Format(TranslateText(0, "Error reading report file: %s"), {TVarRec(e.Message())}));
+    Dialogs().ShowMessage(TMessageKind::Error,
+                          Format(TranslateText(0, "Error reading report file: %s"), {TVarRec(e.Message())}));
   }
 }
 
@@ -453,7 +458,7 @@ void TOlapReport::BuildReport(bool cubeViewAllowed) {
     TMemoryStream tree;
     GetCubeData(tree);
     if (tree.Size() == 0) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, TranslateText(0, "There is no data to show."));
+      Dialogs().ShowMessage(TMessageKind::Error, TranslateText(0, "There is no data to show."));
       return;
     }
     tree.Seek(0, soBeginning);

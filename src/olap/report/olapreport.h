@@ -20,11 +20,14 @@
 
 namespace vq {
 
+class Clock;
 class TCubeDimValues;
 class TFilterItems;
 class TOlapChartParams;
 class TStream;
+class TServerCalls;
 class TStringList;
+class TUserDialogs;
 class tdCubeDim;
 class tdCubeStruct;
 
@@ -85,6 +88,17 @@ const std::vector<std::string>& OlapProgramParams();
 
 VQ_DECLARE_EXCEPTION(EOlapReportError, Exception);
 
+// The parts of its program a report talks to: the user, the servers and the
+// clock. Given when the report is made; the report hands them on to the
+// builders and windows it makes.
+struct TOlapReportContext {
+  TUserDialogs& Dialogs;
+  TServerCalls& Calls;
+  Clock& Time;
+};
+// The current program's parts, for the windows and factories that make reports.
+TOlapReportContext ProgramOlapReportContext();
+
 class TOlapReport : public TComponent, public virtual IOlapReportEvents {
   VQ_OBJECT(TOlapReport, TComponent)
 
@@ -94,7 +108,7 @@ class TOlapReport : public TComponent, public virtual IOlapReportEvents {
   // Loads the engine, joins the pool, makes the owned parts, clears, creates
   // the engine's cube with this report's events and hands it the callbacks;
   // engine errors raise.
-  explicit TOlapReport(TComponent* owner = nullptr);
+  explicit TOlapReport(const TOlapReportContext& context, TComponent* owner = nullptr);
   // Deletes the cube once (while the engine is loaded) and leaves the pool.
   ~TOlapReport() override;
 
@@ -196,6 +210,10 @@ class TOlapReport : public TComponent, public virtual IOlapReportEvents {
   // Every report alive, in creation order.
   static const std::vector<TOlapReport*>& Pool();
 
+  // The parts the report was given.
+  const TOlapReportContext& Context() const { return context_; }
+  TUserDialogs& Dialogs() const { return context_.Dialogs; }
+
  protected:
   // Makes the report's cube the engine's current one; raises on error.
   void MakeCubeCurrent();
@@ -208,6 +226,7 @@ class TOlapReport : public TComponent, public virtual IOlapReportEvents {
   virtual bool RunFilterDialog(bool cubeButton, bool& cubeChosen);
 
  private:
+  TOlapReportContext context_;
   std::unique_ptr<TOLAPRepParams> repParams_;
   std::unique_ptr<TStringList> filterFields_;
   std::unique_ptr<tdCubeStruct> cubeStruct_;

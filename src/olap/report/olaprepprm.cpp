@@ -37,8 +37,9 @@ const std::vector<std::pair<const char*, int32_t>>& BackgroundColours() {
   return kColours;
 }
 
-TRepParamsModel::TRepParamsModel(TOLAPRepParams& params, const TRepParamsReport* report, int32_t hDrill, int32_t vDrill)
-    : params_(params), report_(report) {
+TRepParamsModel::TRepParamsModel(TOLAPRepParams& params, const TRepParamsReport* report, int32_t hDrill, int32_t vDrill,
+                                 TUserDialogs& dialogs)
+    : params_(params), dialogs_(dialogs), report_(report) {
   FontName = params.FFontName;
   FontSize = params.FFontSize;
   FontStyle = params.FFontStyle;
@@ -100,8 +101,8 @@ int TRepParamsModel::ClientHeight() const {
 
 bool TRepParamsModel::CanClose() {
   if (PaperIndex < 0 || PaperIndex >= static_cast<int>(ReportPapers().size())) {
-    ProgramDialogs().ShowMessage(TMessageKind::Warning,
-                                 Translate("The size of paper is not selected! Select the size of the paper."));
+    dialogs_.ShowMessage(TMessageKind::Warning,
+                         Translate("The size of paper is not selected! Select the size of the paper."));
     return false;
   }
   if (EngineIndex != SourceIndex) throw ERepParamsException(Translate("This type of configuration is not supported"));
@@ -384,8 +385,9 @@ bool ShowRepParamsDialog(TRepParamsModel& model) {
 }
 
 bool ExecuteRepParams(const TRepParamsReport* report, int32_t hDrill, int32_t vDrill) {
-  TRepParamsModel model(OLAPRepParams(), report, hDrill, vDrill);
-  if (!ProgramDialogs().RunModal(&ShowRepParamsDialog, model)) return false;
+  TUserDialogs& dialogs = ProgramDialogs();
+  TRepParamsModel model(OLAPRepParams(), report, hDrill, vDrill, dialogs);
+  if (!dialogs.RunModal(&ShowRepParamsDialog, model)) return false;
   model.Store();
   return true;
 }

@@ -19,6 +19,7 @@ class QWidget;
 namespace vq {
 
 class TStringList;
+class TUserDialogs;
 
 // What the dialog needs of the report it edits.
 struct TRepParamsReport {
@@ -39,7 +40,9 @@ class TRepParamsModel {
 
   // report: null when the dialog edits no report (no filter row). hDrill 0
   // hides the totals box (checked); the group bands go up to vDrill - 1.
-  TRepParamsModel(TOLAPRepParams& params, const TRepParamsReport* report, int32_t hDrill, int32_t vDrill);
+  // dialogs warn when no paper is chosen.
+  TRepParamsModel(TOLAPRepParams& params, const TRepParamsReport* report, int32_t hDrill, int32_t vDrill,
+                  TUserDialogs& dialogs);
 
   // "name: size".
   std::string FontText() const;
@@ -87,6 +90,7 @@ class TRepParamsModel {
 
  private:
   TOLAPRepParams& params_;
+  TUserDialogs& dialogs_;
   const TRepParamsReport* report_;
 };
 

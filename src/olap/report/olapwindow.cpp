@@ -12,7 +12,7 @@ bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
   auto* definition = dynamic_cast<Tvq7OlapReport*>(item);
   auto* cube = dynamic_cast<Tvq7OlapCube*>(item);
   if (definition == nullptr && cube == nullptr) return false;
-  auto report = std::make_unique<TvqOLAPReport>(serverIdent);
+  auto report = std::make_unique<TvqOLAPReport>(ProgramOlapReportContext(), serverIdent);
   if (definition != nullptr) {
     report->ShowMode = 2;
     // A run report's window neither saves nor offers to close unsaved.
@@ -33,7 +33,7 @@ bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
 void OpenOlapReportLayout(Tvq7OlapReport* report) {
   if (report == nullptr) return;
   constexpr int32_t kLayoutReportServer = 1;
-  auto controller = std::make_unique<TvqOLAPReport>(kLayoutReportServer);
+  auto controller = std::make_unique<TvqOLAPReport>(ProgramOlapReportContext(), kLayoutReportServer);
   controller->SetReport(report);
   controller->Show(false, false);
   // The cube window frees the controller when it closes.

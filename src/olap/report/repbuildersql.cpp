@@ -172,8 +172,8 @@ class Tfr4RepBuilder::TRowsDataSet : public IGraphDataSet {
   int32_t row_ = 0;
 };
 
-Tfr4RepBuilder::Tfr4RepBuilder(ISqlReportHost& host)
-    : TfrCommonRepBuilder(host), sqlHost_(host), dataSet_(std::make_unique<TRowsDataSet>()) {
+Tfr4RepBuilder::Tfr4RepBuilder(ISqlReportHost& host, TServerCalls& calls)
+    : TfrCommonRepBuilder(host), sqlHost_(host), calls_(calls), dataSet_(std::make_unique<TRowsDataSet>()) {
   RegisterStoredClasses();
   document_.OnGetValue = [this](const std::string& name, TGraphValue& value) {
     std::string text;
@@ -570,7 +570,7 @@ TVQ7dbSQL& Tfr4RepBuilder::GetSQLDriver() {
 }
 
 TMemoryTable Tfr4RepBuilder::RunOnServer(const std::string& text, const std::string& mode) {
-  return SQLExecOnServer(RefServerName, text, mode);
+  return SQLExecOnServer(calls_, RefServerName, text, mode);
 }
 
 std::vector<std::string> Tfr4RepBuilder::GenerateLines(const std::vector<std::string>& fieldNames) {
@@ -721,9 +721,10 @@ class TSqlOlapBuilder : public TOlapReportBuilder {
  public:
   Tfr4RepBuilder& Builder() { return builder_; }
   TSqlOlapBuilder(TOlapReport& report, std::function<TSqlReportSettings()> settings)
-      : host_(report, std::move(settings)), builder_(host_) {
-    builder_.OnShow = &ShowReportDocument;
-    builder_.OnDesign = [](Tfr4RepBuilder& builder) { ProgramDialogs().RunModal(&RunSqlReportDesigner, builder); };
+      : host_(report, std::move(settings)), builder_(host_, report.Context().Calls) {
+    TUserDialogs& dialogs = report.Dialogs();
+    builder_.OnShow = [&dialogs](TGraphReport& document) { ShowReportDocument(dialogs, document); };
+    builder_.OnDesign = [&dialogs](Tfr4RepBuilder& builder) { dialogs.RunModal(&RunSqlReportDesigner, builder); };
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

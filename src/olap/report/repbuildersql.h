@@ -20,6 +20,7 @@ class TFilterItems;
 class TMemoryTable;
 class TOlapReport;
 class TOlapReportBuilder;
+class TServerCalls;
 class TVQ7dbSQL;
 class Tvq7OlapCube;
 
@@ -63,7 +64,8 @@ std::string ReplaceSelectKeyword(const std::string& sql, const std::string& repl
 
 class Tfr4RepBuilder : public TfrCommonRepBuilder {
  public:
-  explicit Tfr4RepBuilder(ISqlReportHost& host);
+  // The statements the server runs go through calls.
+  Tfr4RepBuilder(ISqlReportHost& host, TServerCalls& calls);
   ~Tfr4RepBuilder() override;
 
   TGraphReport& Document() { return document_; }
@@ -148,6 +150,7 @@ class Tfr4RepBuilder : public TfrCommonRepBuilder {
   void FormatFact(TGraphMemo& memo);
 
   ISqlReportHost& sqlHost_;
+  TServerCalls& calls_;
   TGraphReport document_;
   std::unique_ptr<TVQ7dbSQL> sqlDriver_;
   std::unique_ptr<TMemoryTable> data_;

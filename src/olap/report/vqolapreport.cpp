@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "core/system/rpc.h"
+#include "core/system/servercalls.h"
 #include "core/system/tasks.h"
 #include "core/text/charsets.h"
 #include "core/text/codepagetables.h"
@@ -53,6 +54,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -106,10 +108,10 @@ class THourglass {
 
 // The remote call's answers as texts; a failed call raises the reference
 // exception built from the remote error.
-std::vector<std::string> CallCubeServer(const std::string& server, int32_t cube, int32_t mode) {
+std::vector<std::string> CallCubeServer(TServerCalls& calls, const std::string& server, int32_t cube, int32_t mode) {
   TRPCResults results;
   try {
-    RPCExecChecked(server, "RPCLoadCube2MemTbl", {TVarRec(cube), TVarRec(mode)}, results, kCubeCallTimeOut);
+    calls.CallChecked(server, "RPCLoadCube2MemTbl", {TVarRec(cube), TVarRec(mode)}, results, kCubeCallTimeOut);
   } catch (const EReferentException&) {
     throw;
   } catch (const ERPCRunCdeclException&) {
@@ -272,7 +274,7 @@ bool FixExportedHtml(const std::string& fileName, int codePage) {
 
 // --- the controller
 
-TvqOLAPReport::TvqOLAPReport(int32_t serverIdent) : TOlapReport(nullptr) {
+TvqOLAPReport::TvqOLAPReport(const TOlapReportContext& context, int32_t serverIdent) : TOlapReport(context, nullptr) {
   if (TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo))
     server_ = servers->Find<TVQReportServer>(serverIdent);
   FNeedSaveFilters = true;
@@ -453,7 +455,7 @@ void TvqOLAPReport::ButtonClicked(int32_t id) {
     if (id == kButtonVideo) RunAction(2);
   } catch (const EAbort&) {
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    Dialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 
@@ -489,7 +491,8 @@ TvqOLAPReport::~TvqOLAPReport() {
   if (QCoreApplication::instance() == nullptr) return;
   QTimer::singleShot(0, QCoreApplication::instance(), [] {
     // An exception must not leave the event loop: the failure shows as the
-    // program's error box, as any failed message does.
+    // program's error box, as any failed message does (the report, and so
+    // its dialogs, may be gone: the program's current ones show it).
     try {
       OnReportDestroying();
     } catch (const Exception& e) {
@@ -509,7 +512,7 @@ Tvq7OlapCube* TvqOLAPReport::GetCube() {
 
 std::string TvqOLAPReport::CubeStructText(Tvq7OlapCube* cube) {
   if (cube->FCubePurpose != caReferencesData) return cube->GetBlobString("struct");
-  const std::vector<std::string> answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 1);
+  const std::vector<std::string> answers = CallCubeServer(Context().Calls, ServerNetName(server_), cube->GetIdent(), 1);
   return answers.size() > 2 ? answers[2] : std::string();
 }
 
@@ -577,7 +580,7 @@ bool TvqOLAPReport::SyncWithCube() {
     const std::string question = Format(
         Translate("Fields \"%s\", which is used in report, are absent in cube structure. Delete its from report?"),
         {missing});
-    if (!ProgramDialogs().AskYesNo(question)) return false;
+    if (!Dialogs().AskYesNo(question)) return false;
   }
   tdCubeStruct copy(DimClass(), FactClass());
   copy.Assign(own);
@@ -637,10 +640,10 @@ void TvqOLAPReport::VerifyCubeData(Tvq7OlapCube* cube) {
   } catch (const ERPCRunCdeclException& e) {
     if (e.GetErrorCode() != kRemoteFailureCode && e.InnerCode == 0) throw;
     if (e.InnerCode == eCubeDataNotReady.Code) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      Dialogs().ShowMessage(TMessageKind::Error, e.Message());
       throw EAbort("");
     }
-    if (!ProgramDialogs().AskYesNo(Format(Translate("%s, continue anyway?"), {e.Message()}))) throw EAbort("");
+    if (!Dialogs().AskYesNo(Format(Translate("%s, continue anyway?"), {e.Message()}))) throw EAbort("");
   }
 }
 
@@ -653,7 +656,7 @@ void TvqOLAPReport::LoadCubeData() {
   // the wait window, which keeps the windows painted meanwhile.
   if (cube->FCubePurpose == caReferencesData) {
     std::vector<std::string> answers;
-    RunWithWaitWindow([&] { answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 2); },
+    RunWithWaitWindow([&] { answers = CallCubeServer(Context().Calls, ServerNetName(server_), cube->GetIdent(), 2); },
                       Translate(kLoadingCubeText), {});
     TMemoryTable table;
     table.LoadFromStrings(answers.size() > 0 ? answers[0] : "", answers.size() > 1 ? answers[1] : "");
@@ -766,8 +769,8 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     std::string tree;
     RunWithWaitWindow(
         [&] {
-          BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), filterItems, tree,
-                            OlapWindowSettings().LongTimeout);
+          BuildTreeOnServer(Context().Calls, cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(),
+                            filterItems, tree, OlapWindowSettings().LongTimeout);
         },
         Translate("Building report data ..."), {});
     stream.SetSize(0);
@@ -793,7 +796,7 @@ void TvqOLAPReport::StoreReportText(TStream& stream, bool asNew) {
   }
   report_->BeginEdit();
   report_->SetLayout(ReadAllAsString(stream));
-  report_->FRepUpdated = ProgramNow();
+  report_->FRepUpdated = Context().Time.Now();
   report_->FRepAuthor = TLinkToEmployee(CurrentManUser().FIdent);
   const std::string title = GetRepParams()->FReportTitle;
   if (title != report_->GetItemName()) report_->FReportTitle = String100(title.substr(0, kReportTitleLength));
@@ -951,7 +954,7 @@ bool TvqOLAPReport::ChooseVideoMoment(TDateTime& moment) {
   if (candidates.size() > 1) {
     std::vector<std::string> labels;
     for (const TCandidate& c : candidates) labels.push_back(c.Label);
-    const int index = ProgramDialogs().RunModal(&SelectStringFromList, std::string(), labels);
+    const int index = Dialogs().RunModal(&SelectStringFromList, std::string(), labels);
     if (index < 0 || size_t(index) >= candidates.size()) return false;
     chosen = size_t(index);
   }
@@ -991,8 +994,8 @@ void TvqOLAPReport::PlayVideo() {
   const std::string tag = OlapVideoTag(cashServer, moment, seconds);
   const std::string& program = OlapWindowSettings().VideoViewProgram;
   if (program.empty()) {
-    ProgramDialogs().ShowMessage(
-        TMessageKind::Error, Format("Can not play video with tag: '%s', DLL not found: %s", {tag, "GetVideoView.DLL"}));
+    Dialogs().ShowMessage(TMessageKind::Error,
+                          Format("Can not play video with tag: '%s', DLL not found: %s", {tag, "GetVideoView.DLL"}));
     return;
   }
   const int32_t width = 640, height = 480;
@@ -1009,7 +1012,7 @@ void TvqOLAPReport::PlayVideo() {
                                          std::to_string(width),
                                          std::to_string(height)};
   if (!ProgramLauncher().StartDetached(program, args))
-    ProgramDialogs().ShowMessage(TMessageKind::Error, Format("Unable to execute '%s'", {program}));
+    Dialogs().ShowMessage(TMessageKind::Error, Format("Unable to execute '%s'", {program}));
 }
 
 void TvqOLAPReport::RunAction(int action) {
@@ -1018,7 +1021,7 @@ void TvqOLAPReport::RunAction(int action) {
     if (action == 2) PlayVideo();
   } catch (const EAbort&) {
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    Dialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 

@@ -109,8 +109,9 @@ class TvqOLAPReport : public TOlapReport {
   VQ_OBJECT(TvqOLAPReport, TOlapReport)
 
  public:
-  // The controller for report server serverIdent (none when it is missing).
-  explicit TvqOLAPReport(int32_t serverIdent);
+  // The controller for report server serverIdent (none when it is missing),
+  // talking to the parts of context.
+  TvqOLAPReport(const TOlapReportContext& context, int32_t serverIdent);
   ~TvqOLAPReport() override;
 
   // Binds a report definition; the bound one again does nothing, null

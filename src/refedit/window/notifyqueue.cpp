@@ -1,15 +1,12 @@
 #include "refedit/window/notifyqueue.h"
 
 #include "core/system/errors.h"
+#include "core/system/profiler.h"
 #include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
-namespace {
-
-tErrorDescr eNotifyInterval{.Code = 6500, .NoLastError = 1, .Format = "%s>> %s"};
-
-}  // namespace
+namespace {}  // namespace
 
 const void* TNotifyList::KeyOf(const TNotifyRec& rec) {
   return rec.Item ? static_cast<const void*>(rec.Item) : static_cast<const void*>(rec.Collection);
@@ -91,7 +88,7 @@ void TNotifyCounter::Tick(const std::function<void()>& work, const char* logText
       const int raised = RaisedInterval(CurrentClock().NowMs() - start);
       if (raised <= interval_) return;
       interval_ = raised;
-      ProcessErrorDescr(eNotifyInterval, {TVarRec(std::string(logText)), TVarRec(std::to_string(raised))});
+      ProcessErrorDescr(eProfilerStart, {TVarRec(std::string(logText)), TVarRec(std::to_string(raised))});
     });
     work();
   }

@@ -5,6 +5,7 @@
 #include "core/system/errors.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
+#include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "rtl/clock.h"
@@ -14,15 +15,12 @@ namespace {
 
 constexpr int kFailedSendGuardMs = 500;
 
-tErrorDescr eLockedForEdit{
-    .Code = 428, .Raise = 1, .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-
 // The refusal of a record lock, naming the station the server says holds it.
 [[noreturn]] void RaiseLockRefused(TReferentItem* item) {
   const std::string owner = LastLockOwner();
-  ProcessErrorDescr(eLockedForEdit, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
-                                     TVarRec(item->GetCollection()->GetCollectionName()), TVarRec(owner),
-                                     TVarRec(GetStationDisplayName(owner))});
+  ProcessErrorDescr(eLockedBy, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
+                                TVarRec(item->GetCollection()->GetCollectionName()), TVarRec(owner),
+                                TVarRec(GetStationDisplayName(owner))});
   throw Exception("Can not lock item");
 }
 

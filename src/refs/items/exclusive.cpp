@@ -46,11 +46,6 @@ tErrorDescr eLockTableTimeout{.Code = 438, .NoLastError = 1, .Format = "Lock tab
 tErrorDescr eZapNoLock{.Code = 393, .Raise = 1, .NoLastError = 1, .Format = "Can not lock table to zap collection %s"};
 tErrorDescr eZapEditing{
     .Code = 392, .Raise = 1, .NoLastError = 1, .Format = "Can not zap collection %s, some items are being edited"};
-tErrorDescr eZapChilds{
-    .Code = 414,
-    .Raise = 1,
-    .NoLastError = 1,
-    .Format = "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
 tErrorDescr eTraceZapTable{.Code = 33, .NoLastError = 1, .Format = "ZapTable %s(%s)"};
 
 constexpr int64_t kWarnAfterMs = 10000;
@@ -110,18 +105,20 @@ void TRPCItemList::Delete(int index) {
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
   RPCItems->RemoveObject(item);
-  if (!ExclusiveWaiters.empty()) WakeExclusiveWaiters();
+  if (!ExclusiveWaiters.Empty()) WakeExclusiveWaiters();
 }
 
 int32_t TReferentCollection::RPCItemCount() const { return RPCItems ? RPCItems->Count() : 0; }
 
-void TReferentCollection::WakeExclusiveWaiters() {
-  for (TExclusiveWaiter* waiter : ExclusiveWaiters) {
+void TExclusiveWaiters::Wake() {
+  for (TExclusiveWaiter* waiter : waiters_) {
     if (waiter->Woken) continue;
     waiter->Woken = true;
     SendSignal(waiter->Task, kExclusiveSignal, 0, 0);
   }
 }
+
+void TReferentCollection::WakeExclusiveWaiters() { ExclusiveWaiters.Wake(); }
 
 void WakeAllExclusiveWaiters() {
   TAllReferences* registry = AllReferences();
@@ -143,11 +140,11 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
   bool alive = true;
   ScopeExit unregister([&] {
     if (!registered) return;
-    if (alive) std::erase(ExclusiveWaiters, &waiter);
+    if (alive) ExclusiveWaiters.Remove(&waiter);
     RemoveSignals(waiter.Task, kExclusiveSignal);
   });
   auto busy = [&] {
-    ++ExclusiveWaitRounds;
+    ExclusiveWaiters.NoteRound();
     if (!IsExclusiveFree() || UpdateDepth > 0) return true;
     if (!take || !waitForItems) return false;
     return (EditingItems && EditingItems->Count() > 0) || (RPCItems && RPCItems->Count() > 0) ||
@@ -186,7 +183,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
       ClockSleep(wait < 0 ? 20 : std::min(wait, 20));
     } else {
       if (!registered) {
-        ExclusiveWaiters.push_back(&waiter);
+        ExclusiveWaiters.Add(&waiter);
         registered = true;
       }
       waiter.Woken = false;

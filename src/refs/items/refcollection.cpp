@@ -202,7 +202,6 @@ void TReferentCollection::OpenDataProvider(TDataProvider* provider) {
   provider->OwnerClass = ClassType();
   provider->FieldNameFunc = [this](std::string_view prop) { return GetFieldName(prop); };
   OwnsProvider = true;
-  if (!OpenProviderAtOnce) return;
   try {
     EnsureProviderOpen();
   } catch (...) {

@@ -60,6 +60,40 @@ struct TExclusiveWaiter {
   bool Woken = false;
 };
 
+// The tasks waiting for a collection's data version, each waiter on its own
+// task's stack: a waiter leaves the list when it is signalled, or itself.
+class TVersionWaiters {
+ public:
+  void Add(TVersionWaiter* waiter) { waiters_.push_back(waiter); }
+  void Remove(TVersionWaiter* waiter) { std::erase(waiters_, waiter); }
+  size_t Count() const { return waiters_.size(); }
+  // Marks the waiters of version reached or, without reachedCheck, every
+  // waiter failed; with send, signals the marked ones and drops them.
+  void Signal(uint32_t version, bool reachedCheck, bool send);
+
+ private:
+  std::vector<TVersionWaiter*> waiters_;
+};
+
+// The tasks waiting for a collection's exclusive mode (each waiter on its
+// own task's stack), and how often waiters looked at the collection's state
+// (diagnostics: a sleeping waiter looks once per change).
+class TExclusiveWaiters {
+ public:
+  void Add(TExclusiveWaiter* waiter) { waiters_.push_back(waiter); }
+  void Remove(TExclusiveWaiter* waiter) { std::erase(waiters_, waiter); }
+  bool Empty() const { return waiters_.empty(); }
+  size_t Count() const { return waiters_.size(); }
+  // Signals every waiter not woken yet, once.
+  void Wake();
+  void NoteRound() { ++rounds_; }
+  uint64_t Rounds() const { return rounds_; }
+
+ private:
+  std::vector<TExclusiveWaiter*> waiters_;
+  uint64_t rounds_ = 0;
+};
+
 // The task signal that tells exclusive-mode waiters to look again.
 inline constexpr int32_t kExclusiveSignal = 16452;
 
@@ -68,7 +102,7 @@ inline constexpr int32_t kExclusiveSignal = 16452;
 void WakeAllExclusiveWaiters();
 
 // The task signal that ends a version wait: Param1 0 reached, 1 failed (then
-// Param2 owns a TSavedErrorInfo, or is 0).
+// its payload holds the saved TSavedErrorInfo).
 inline constexpr int32_t kVersionSignal = 16451;
 
 // Set when a load from the local sources failed; the loader reads it.
@@ -153,6 +187,22 @@ class TRPCItemList {
   int count_ = 0;
 };
 
+// Writes of this station to the server whose own event has not come back
+// yet, counted by item: the event of an earlier write carries older values
+// and must not roll back what a later write set. A write is noted before
+// its call goes out, since the event can come back before the answer.
+class TOwnWrites {
+ public:
+  void Note(int32_t ident) { ++pending_[ident]; }
+  // A write that did not reach the server: its event will not come.
+  void Drop(int32_t ident);
+  // Takes one own event of the item; true when no later write is pending.
+  bool TakeEvent(int32_t ident);
+
+ private:
+  std::unordered_map<int32_t, int32_t> pending_;
+};
+
 class TReferentCollection : public TFieldedSortCollection, public IReferentCollection, public INetReadNotify {
   VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
 
@@ -202,8 +252,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
   // --- provider
   // Adopts provider (freeing an owned one before); names the collection
-  // after it when unnamed; opens it at once when OpenProviderAtOnce. A
-  // failure to open is traced (33) and leaves the provider inactive.
+  // after it when unnamed; opens it at once. A failure to open is traced
+  // (33) and leaves the provider inactive.
   virtual void OpenDataProvider(TDataProvider* provider);
   // Opens an inactive provider: blob names (less the stored published
   // properties), the item handler, AfterOpen. 373 with a deferred source.
@@ -299,14 +349,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event);
   // Not in edit state and without actions in an open transaction.
   bool CanTakeChange(TReferentItem* item);
-  // Writes of this station to the server whose own event has not come back
-  // yet, by item: the event of an earlier write carries older values and must
-  // not roll back what a later write set. Counted before the call goes out,
-  // since the event can come back before its answer.
-  void NoteOwnWrite(int32_t ident);
-  void DropOwnWrite(int32_t ident);
-  // Takes one own event of the item; true when no later write is pending.
-  bool TakeOwnWriteEvent(int32_t ident);
+  // This station's writes whose events have not come back yet.
+  TOwnWrites& OwnWrites() { return OwnWritesPending; }
   // A new item of an event, read from the server, or made from the data.
   bool ReadNewItem(int32_t ident);
   bool ReadNewItemWithProps(int32_t ident, const std::string& data);
@@ -634,9 +678,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // --- state read by the other units and tests
   // Listed for the XML export, with the mask of the item names it takes.
   bool GetXMLExport() const { return XMLExport; }
-  void SetXMLExport(bool on) { XMLExport = on; }
   const std::string& GetXMLMask() const { return XMLMask; }
-  void SetXMLMask(const std::string& mask) { XMLMask = mask; }
+  // Listed or not, keeping the mask; with a mask, the one it exports by
+  // (a table list row gives both).
+  void SetXMLExport(bool on) { XMLExport = on; }
+  void SetXMLExport(bool on, std::string mask) {
+    XMLExport = on;
+    XMLMask = std::move(mask);
+  }
   // The reference server's own copy of the collection.
   bool IsServerCollection() const { return ServerCollection; }
   void SetServerCollection(bool on) { ServerCollection = on; }
@@ -648,11 +697,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetOwnsProvider(bool on) { OwnsProvider = on; }
   bool IsDestroying() const { return Destroying; }
   bool IsLoadingFromServer() const { return LoadingFromServer; }
-  // Set by a local database while it reads the collection's rows.
+  // Inside a TProviderReadScope: the rows come from the local sources.
   bool IsLoadingFromProvider() const { return LoadingFromProvider; }
-  void SetLoadingFromProvider(bool on) { LoadingFromProvider = on; }
-  // The provider opens as soon as it is adopted.
-  void SetOpenProviderAtOnce(bool on) { OpenProviderAtOnce = on; }
   // Loaded before the previous synchronisation pass.
   bool WasLoadedBefore() const { return LoadedBefore; }
   void SetLoadedBefore(bool on) { LoadedBefore = on; }
@@ -665,9 +711,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // The deferred source's cache was cleared: the collection keeps no holder.
   void ForgetDeferredSource() { DeferredSource = nullptr; }
   const std::string& GetExclusiveReason() const { return ExclusiveReason; }
-  size_t ExclusiveWaiterCount() const { return ExclusiveWaiters.size(); }
-  uint64_t GetExclusiveWaitRounds() const { return ExclusiveWaitRounds; }
-  size_t VersionWaiterCount() const { return VersionWaiters.size(); }
+  size_t ExclusiveWaiterCount() const { return ExclusiveWaiters.Count(); }
+  uint64_t GetExclusiveWaitRounds() const { return ExclusiveWaiters.Rounds(); }
+  size_t VersionWaiterCount() const { return VersionWaiters.Count(); }
   // Each station's own lock list by upper-cased name.
   const std::vector<std::pair<std::string, std::unique_ptr<TLockList>>>& GetOwnerLockLists() const {
     return OwnerLocks;
@@ -788,7 +834,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t MinIdent = 1;
   int32_t LastIdent = 0;
   int32_t OneItemIdent = IllegalIdent;
-  std::unordered_map<int32_t, int32_t> OwnWritesPending;
+  TOwnWrites OwnWritesPending;
   // Rights and edit behaviour.
   int32_t UpdateRight = 0;
   int32_t ChildRight = 0;
@@ -817,7 +863,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // collection's own units.
   uint32_t DisconnectCount = 0;
   int32_t UpdateDepth = 0;
-  bool OpenProviderAtOnce = true;
   TSortCollection* DeferredSource = nullptr;
   TClass SavedProviderOwner = nullptr;
   TFieldNameFunc SavedProviderFieldNameFunc;
@@ -835,17 +880,16 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Classifiers that use this collection as a leaf collection.
   std::vector<TReferentCollection*> UsingClassifiers;
   std::vector<std::pair<std::string, std::unique_ptr<TLockList>>> OwnerLocks;
-  std::vector<TVersionWaiter*> VersionWaiters;
+  TVersionWaiters VersionWaiters;
   // The exclusive mode, who holds it ("<reason>(at <task>)", kept after
-  // leaving), the tasks waiting for it, and how often waiters looked at the
-  // state (diagnostics: a sleeping waiter looks once per change).
+  // leaving) and the tasks waiting for it.
   tTaskCriticalSection ExclusiveLock;
   std::string ExclusiveReason;
-  std::vector<TExclusiveWaiter*> ExclusiveWaiters;
-  uint64_t ExclusiveWaitRounds = 0;
+  TExclusiveWaiters ExclusiveWaiters;
   int32_t PasteDepth = 0;
 
   friend class TCollectionLoadScope;
+  friend class TProviderReadScope;
 
   void Init();
   // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
@@ -860,6 +904,24 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
   std::atomic<int32_t> refCount_{0};
   bool inDestruction_ = false;
+};
+
+// The collection reads its rows from its local sources (a provider or a
+// local database) for a scope; scopes nest, and the state found comes back
+// at the end. Used on the task that owns the collection.
+class TProviderReadScope {
+ public:
+  explicit TProviderReadScope(TReferentCollection& collection)
+      : collection_(collection), was_(collection.LoadingFromProvider) {
+    collection_.LoadingFromProvider = true;
+  }
+  ~TProviderReadScope() { collection_.LoadingFromProvider = was_; }
+  TProviderReadScope(const TProviderReadScope&) = delete;
+  TProviderReadScope& operator=(const TProviderReadScope&) = delete;
+
+ private:
+  TReferentCollection& collection_;
+  bool was_;
 };
 
 // One load of a collection, for a scope. From the start the collection is

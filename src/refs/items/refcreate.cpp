@@ -20,10 +20,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eGeneratedIdentOutOfRange{
-    .Code = 454,
-    .NoLastError = 1,
-    .Format = "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
 tErrorDescr eNoGenerator{
     .Code = 415, .Raise = 1, .NoLastError = 1, .Format = "Can not generate new SIFR without mirror table."};
 tErrorDescr eRangeFull{.Code = 453,
@@ -32,13 +28,8 @@ tErrorDescr eRangeFull{.Code = 453,
                        .Format = "Can not generate ident for new item in %s. All values are in use."};
 tErrorDescr eOneItemDelete{
     .Code = 379, .Raise = 1, .NoLastError = 1, .Format = "Can not delete item, collection %s is in OneItem mode"};
-tErrorDescr eDeleteChilds{.Code = 414,
-                          .Raise = 1,
-                          .NoLastError = 1,
-                          .Format = "Error trying locally delete item %s(%s) in %s (childs exist in %s)."};
 tErrorDescr eDeleteLocked{
     .Code = 409, .Raise = 1, .NoLastError = 1, .Format = "Error trying locally delete item (locked)."};
-tErrorDescr eDeleteInternal{.Code = 446, .NoLastError = 1, .Format = "Can not delete item %d in %s (Internal error)."};
 tErrorDescr eDeletionForbidden{
     .Code = 460, .Raise = 1, .NoLastError = 1, .Format = "Deletion in collection %s is forbidden"};
 tErrorDescr eReferenced{.Code = 500,

@@ -38,12 +38,9 @@ tErrorDescr eNoCollection{
 tErrorDescr eEditedItemDeleted{.Code = 425, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, item was deleted."};
 tErrorDescr eAlreadyEditing{
     .Code = 427, .Raise = 1, .NoLastError = 1, .Format = "%s %s (ID = %d) is already editing now"};
-tErrorDescr eLockedBy{.Code = 428,
-                      .Raise = 1,
-                      .NoLastError = 1,
-                      .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-tErrorDescr eLockDeleted{
-    .Code = 433, .NoLastError = 1, .Format = "Can not lock item %s in collection %s (was deleted)"};
+tErrorDescr eLockDeleted{.Code = kRefErrItemDeletedWhileLocking,
+                         .NoLastError = 1,
+                         .Format = "Can not lock item %s in collection %s (was deleted)"};
 tErrorDescr eTraceRereadInternal{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal %s(%s)"};
 tErrorDescr eTraceRereadUnlock{
     .Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
@@ -181,9 +178,7 @@ void TReferentItem::Reread(uint8_t origin) {
   } else if (c->GetProvider() != nullptr) {
     c->LockCollection();
     ScopeExit unlock([&] { c->UnlockCollection(); });
-    const bool wasLoadingFromProvider = c->IsLoadingFromProvider();
-    c->SetLoadingFromProvider(true);
-    ScopeExit restoreLoading([&] { c->SetLoadingFromProvider(wasLoadingFromProvider); });
+    TProviderReadScope reading(*c);
     if (LocateRecord(false, true)) {
       const bool wasLoading = HasFlag(rfLoading);
       SetFlag(rfLoading, true);
@@ -363,10 +358,10 @@ bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool chec
     bool lockLost = false;
     const bool holdsLock = !HasFlag(rfNew) && (HoldsServerLock() || tableMine);
     const int32_t ident = GetIdent();
-    c->NoteOwnWrite(ident);
+    c->OwnWrites().Note(ident);
     bool ok = false;
     ScopeExit uncount([&] {
-      if (!ok) c->DropOwnWrite(ident);
+      if (!ok) c->OwnWrites().Drop(ident);
     });
     ok = c->GetSynchronizerObject()->WriteRecord(this, unlock, lockLost, holdsLock);
     if (ok) {

@@ -36,8 +36,6 @@ const TRequiredHook kNamesUniqueRequired{"NamesUniqueHook", NamesUniqueHook};
 tErrorDescr eDifferentNumbers{
     .Code = 382, .Raise = 1, .NoLastError = 1, .Format = "Different numbers, RefID=%d and index=%d for reference %s"};
 tErrorDescr eIllegalRefNo{.Code = 383, .Raise = 1, .NoLastError = 1, .Format = "Illegal fixed reference number %d"};
-tErrorDescr eItemNotFound{
-    .Code = 406, .Raise = 1, .NoLastError = 1, .Format = "Item %d in collection %s is not found."};
 tErrorDescr eIllegalItem{
     .Code = 406, .Raise = 1, .NoLastError = 1, .Format = "Item <IllegalID> in collection %s is not found."};
 tErrorDescr eDisconnected{

@@ -63,8 +63,6 @@ tErrorDescr eBeingEdited{.Code = 410,
 tErrorDescr eDeleteEdited{
     .Code = 420, .Raise = 1, .NoLastError = 1, .Format = "Error trying locally delete item (are being modified)."};
 // The check phase only logs it and goes on.
-tErrorDescr eDeleteEditedLogged{
-    .Code = 420, .NoLastError = 1, .Format = "Error trying locally delete item (are being modified)."};
 tErrorDescr eTraceWrite{.Code = 33, .NoLastError = 1, .Format = "InternalRefWriteRecord %s(%s)"};
 tErrorDescr eTraceWriteExecute{.Code = 33, .NoLastError = 1, .Format = "InternalRefWriteRecordExecute %s(%s)"};
 tErrorDescr eTraceUnlock{.Code = 33, .NoLastError = 1, .Format = "UnlockRecordBy %s(%s)"};
@@ -430,7 +428,7 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
       if (item == nullptr) break;
       if (item->HasFlag(TReferentItem::rfEditing)) {
         NotifyBefore(action->ItemIdent, item, 0, nullptr, 3, nDeleted);
-        ProcessErrorDescrNoArgs(eDeleteEditedLogged);
+        ProcessErrorLogged(eDeleteEdited, {});
       }
       keepImage(item);
       break;

@@ -39,8 +39,10 @@ namespace {
 
 tErrorDescr eSynchronizingNow{
     .Code = 357, .NoLastError = 1, .Format = "Collection %s is synchronyzing now, can not provide for %s"};
-tErrorDescr eRemoteLockDeleted{
-    .Code = 433, .Raise = 1, .NoLastError = 1, .Format = "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eRemoteLockDeleted{.Code = kRefErrItemDeletedWhileLocking,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Can not lock item %s(%d) in collection %s (was deleted)."};
 tErrorDescr eReadBlobFailed{.Code = 358,
                             .Raise = 1,
                             .NoLastError = 1,

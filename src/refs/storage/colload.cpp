@@ -39,8 +39,6 @@ tErrorDescr eItemLoadError{.Code = 436,
                            .Format = "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
 tErrorDescr eLoadError{
     .Code = 436, .NoLastError = 1, .Format = "Error loading item from server %s in collection %s, to rearaise=%d"};
-tErrorDescr eCannotDelete{
-    .Code = 446, .NoLastError = 1, .Format = "Can not delete item %d in collection %s (Internal error)."};
 
 tErrorDescr eServerLoad{.Code = 398, .NoLastError = 1, .Format = "Error loading collection %s from server %s"};
 tErrorDescr eTraceFromServer{
@@ -349,8 +347,7 @@ void TReferentCollection::LoadFromProvider(bool raise) {
   DataVersion = DataVersion + 1;
   int endMode = 0;
   try {
-    LoadingFromProvider = true;
-    ScopeExit loaded([this] { LoadingFromProvider = false; });
+    TProviderReadScope reading(*this);
     InternalLoadFromProvider(wasLoaded);
   } catch (const TTaskTerminate&) {
     throw;

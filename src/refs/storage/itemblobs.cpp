@@ -35,10 +35,6 @@ tErrorDescr eBlobLockedByOther{
     .Raise = 1,
     .NoLastError = 1,
     .Format = "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
-tErrorDescr eBlobRecordMissing{.Code = 402,
-                               .Raise = 1,
-                               .NoLastError = 1,
-                               .Format = "Can not load Blob from collection %s, record for item %s(%s) is not found"};
 tErrorDescr eStoreByIntf{.Code = 403,
                          .Raise = 1,
                          .NoLastError = 1,

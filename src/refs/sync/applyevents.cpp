@@ -75,18 +75,16 @@ bool TReferentCollection::CanTakeChange(TReferentItem* item) {
   return true;
 }
 
-void TReferentCollection::NoteOwnWrite(int32_t ident) { ++OwnWritesPending[ident]; }
-
-void TReferentCollection::DropOwnWrite(int32_t ident) {
-  auto it = OwnWritesPending.find(ident);
-  if (it != OwnWritesPending.end() && --it->second <= 0) OwnWritesPending.erase(it);
+void TOwnWrites::Drop(int32_t ident) {
+  auto it = pending_.find(ident);
+  if (it != pending_.end() && --it->second <= 0) pending_.erase(it);
 }
 
-bool TReferentCollection::TakeOwnWriteEvent(int32_t ident) {
-  auto it = OwnWritesPending.find(ident);
-  if (it == OwnWritesPending.end()) return true;
+bool TOwnWrites::TakeEvent(int32_t ident) {
+  auto it = pending_.find(ident);
+  if (it == pending_.end()) return true;
   if (--it->second > 0) return false;
-  OwnWritesPending.erase(it);
+  pending_.erase(it);
   return true;
 }
 
@@ -170,7 +168,7 @@ void TReferentCollection::ApplyItemModified(TRefEventUserInfo& event) {
   bool wasStale = false;
   TReferentItem* item = FindItemWait(ident, true);
   // Taken after the wait: the write the event belongs to has been answered.
-  const bool superseded = FromThisStation(event) && !TakeOwnWriteEvent(ident);
+  const bool superseded = FromThisStation(event) && !OwnWritesPending.TakeEvent(ident);
   if (item != nullptr && superseded) {
     // A later write of this station is on its way; its own event brings the values.
     ProcessErrorDescr(eTraceIsSended, {item->GetCaption(false), ident, Name});

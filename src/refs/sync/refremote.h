@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/system/rpc.h"
+#include "refs/items/referrors.h"
 
 namespace vq {
 
@@ -32,12 +33,6 @@ class EReferentException : public ERPCRunCdeclException {
   const char* ClassName() const noexcept override { return "EReferentException"; }
 };
 
-// Remote error codes the clients test.
-inline constexpr int32_t kRefErrNoBlobData = 394;
-inline constexpr int32_t kRefErrCollectionNotFound = 405;
-inline constexpr int32_t kRefErrItemNotFound = 406;
-inline constexpr int32_t kRefErrItemDeletedWhileLocking = 433;
-inline constexpr int32_t kRefErrUnlockedByDisconnect = 439;
 // The data version of a collection the server does not have.
 inline constexpr int32_t kUnknownCollectionVersion = 70504;
 // The event number a server gives a collection without synchroniser.

@@ -26,12 +26,6 @@ tErrorDescr eSyncFailed{
     .Code = 376, .Raise = 1, .NoLastError = 1, .Format = "Synchronization failed for collection %s after \"%s\""};
 tErrorDescr eInRPCTimedOut{
     .Code = 447, .Raise = 1, .NoLastError = 1, .Format = "FindItemWait: isInRPC waiting timed out for item %d in %s."};
-tErrorDescr eVersionsApart{.Code = 719,
-                           .Raise = 1,
-                           .NoLastError = 1,
-                           .Format =
-                               "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                               "Provider(DataVersion %d)."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;
@@ -84,20 +78,24 @@ void TReferentCollection::StepLocalVersion() {
   SetVersion(version == 0xFFFFFFFFu ? 1 : version + 1);
 }
 
-void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
-  for (size_t i = VersionWaiters.size(); i-- > 0;) {
-    TVersionWaiter* waiter = VersionWaiters[i];
+void TVersionWaiters::Signal(uint32_t version, bool reachedCheck, bool send) {
+  for (size_t i = waiters_.size(); i-- > 0;) {
+    TVersionWaiter* waiter = waiters_[i];
     if (!reachedCheck)
       waiter->Failed = true;
-    else if (waiter->Version == DataVersion)
+    else if (waiter->Version == version)
       waiter->Reached = true;
     if (!send || !(waiter->Reached || waiter->Failed)) continue;
-    intptr_t info = 0;
-    if (waiter->Failed) info = reinterpret_cast<intptr_t>(SaveErrorInfo().release());
-    if (!SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, info))
-      delete reinterpret_cast<TSavedErrorInfo*>(info);
-    VersionWaiters.erase(VersionWaiters.begin() + std::ptrdiff_t(i));
+    // A failure carries the error it met; the signal owns it.
+    TSignalPayload info;
+    if (waiter->Failed) info = TSignalPayload(std::make_shared<std::unique_ptr<TSavedErrorInfo>>(SaveErrorInfo()));
+    SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, 0, std::move(info));
+    waiters_.erase(waiters_.begin() + std::ptrdiff_t(i));
   }
+}
+
+void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
+  VersionWaiters.Signal(DataVersion, reachedCheck, send);
 }
 
 bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, const std::string& reason) {
@@ -110,14 +108,14 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
   // The waiter lives on this stack: the signaller takes it out of the list
   // when it sends, a time-out takes it out here, so it is never freed.
   TVersionWaiter waiter{GetTaskHandle(), version, false, false};
-  VersionWaiters.push_back(&waiter);
+  VersionWaiters.Add(&waiter);
   TTaskSignal signal;
   bool signalled = false;
   bool alive = true;
   {
     ScopeExit unregister([&] {
       alive = name.empty() || FindCollectionByName(name, false, false) == this;
-      if (alive) std::erase(VersionWaiters, &waiter);
+      if (alive) VersionWaiters.Remove(&waiter);
       // A signal that was not taken (the wait was ended by a termination) must
       // not end this task's next version wait.
       RemoveSignals(waiter.Task, kVersionSignal);
@@ -137,9 +135,9 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
     return reached;
   }
   if (signal.Param1 == 1) {
-    std::unique_ptr<TSavedErrorInfo> info(reinterpret_cast<TSavedErrorInfo*>(signal.Param2));
-    if (info) {
-      RestoreErrorInfo(std::move(info), false);
+    const auto info = signal.Payload.As<std::unique_ptr<TSavedErrorInfo>>();
+    if (info && *info) {
+      RestoreErrorInfo(std::move(*info), false);
       throw EBaseReferentException(Format(eSyncFailed.Format, {name, reason}));
     }
     RaiseRefError(eSyncFailed, {name, reason});

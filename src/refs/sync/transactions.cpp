@@ -296,7 +296,7 @@ bool TRefTransactionManager::Commit() {
     TReferentItem* item = ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
     if (item != nullptr && !item->HasFlag(TReferentItem::rfInRPC) && item->EnterRPCMode("Commit")) a->Marked = true;
     if (item != nullptr && a->Operation == otRefWriteRecord && item->GetCollection()->IsServerSynchronised())
-      item->GetCollection()->NoteOwnWrite(a->ItemIdent);
+      item->GetCollection()->OwnWrites().Note(a->ItemIdent);
   }
   // A transaction opened meanwhile stays open once this one is done; a
   // failed batch waits closed for Rollback, as before.
@@ -346,7 +346,7 @@ void TRefTransactionManager::PostProcess(TActionCollection& batch, bool success)
           success ? a->GetItem() : ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
       if (item == nullptr && success) RaiseRefError(eItemDeleted, {"CommitActions"});
       if (item != nullptr && !success && item->GetCollection()->IsServerSynchronised())
-        item->GetCollection()->DropOwnWrite(a->ItemIdent);
+        item->GetCollection()->OwnWrites().Drop(a->ItemIdent);
       if (item != nullptr) {
         if (a->AutoUnlock || a->NeedUnlock) DropLocalLock(item);
         item->SetFlag(TReferentItem::rfWritten, true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/servercalls.h"
 #include "localdb/base/dataset.h"
 #include "olap/cube/memorytable.h"
 #include "olap/sql/reportcalls.h"
@@ -37,7 +38,7 @@ std::string FieldText(const Variant& value, int32_t dataType) {
 
 void InstallViewerStatements() {
   SQLQueryHook.Set([](const std::string& text, const std::string& mode, int32_t) {
-    TMemoryTable table = SQLExecOnServer(RefServerName, text, mode);
+    TMemoryTable table = SQLExecOnServer(ProgramServerCalls(), RefServerName, text, mode);
     TSQLRows rows;
     std::vector<int32_t> types;
     for (const TMemFieldDef& def : table.FieldDefs()) {
