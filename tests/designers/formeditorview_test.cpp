@@ -43,6 +43,7 @@
 #include "rtl/scopeguard.h"
 #include "shell/hooks/mapeditors.h"
 #include "shell/hooks/mapeditors_p.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/languageevent.h"
@@ -677,6 +678,7 @@ TEST_F(FormEditorInspector, AnItemListLetsGoWhenItsPanelIsDeleted) {
   editor.Model().Surface().Select(menu);
   // The row's button, as the inspector runs it.
   TMenuItemsProperty row(nullptr, 1, nullptr);
+  row.SetDialogs(test::CurrentProgramDialogs());
   row.SetPropEntry(0, menu, menu->ClassType()->FindProperty("Items"));
   TEditInfo info;
   row.ButtonClick(info);
