@@ -604,7 +604,7 @@ TEST_F(FormEditorInspector, TheFormsActiveControlIsChosenAmongItsControls) {
       false);
   editor.show();
   TvqStoredForm* form = editor.Model().DesignForm();
-  TvqInspectorModel rows;
+  TvqInspectorModel rows{test::CurrentProgramDialogs()};
   rows.SetInspectedObject(form);
   TvqInspectorRow* row = rows.FindRow("ActiveControl");
   ASSERT_NE(row, nullptr);

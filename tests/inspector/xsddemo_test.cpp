@@ -601,7 +601,7 @@ TEST_F(SettingsDemo, TheInspectorWindowEditsADaysTimesInItsTwoCells) {
     auto* restaurant =
         ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, c.restaurant, false)));
     ASSERT_NE(restaurant, nullptr);
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.SetInspectedObject(restaurant);
     tvqObjectInspector view(inspector);
     view.resize(520, 900);
