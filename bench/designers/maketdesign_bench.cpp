@@ -48,7 +48,7 @@ void BM_MaketOpenOk(benchmark::State& state) {
   for (auto _ : state) {
     TMaketSession session(opening);
     TPDListModel view;
-    TvqInspectorModel grid;
+    TvqInspectorModel grid{ProgramDialogs()};
     TObjInspModel inspector(grid);
     TMaketDesign design(session, view, inspector, ProgramDialogs());
     std::string text = session.SystemText();

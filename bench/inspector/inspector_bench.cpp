@@ -22,6 +22,7 @@
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propreg.h"
 #include "inspector/grid/objgrid.h"
+#include "kernel/programcontext.h"
 #include "rtl/object.h"
 
 namespace vq {
@@ -51,7 +52,7 @@ TItems MakeItems(int count, int firstIdent) {
 void BM_InspectorRows(benchmark::State& state) {
   const TItems items = MakeItems(int(state.range(0)), 1);
   for (auto _ : state) {
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{ProgramDialogs()};
     inspector.SetInspectedObjects(items.objects);
     for (TvqInspectorRow* row : inspector.Rows()) inspector.LoadValue(row);
     benchmark::DoNotOptimize(inspector.RowCount());
@@ -94,7 +95,7 @@ void BM_InspectorRowsBaseline(benchmark::State& state) {
 void BM_InspectorRebind(benchmark::State& state) {
   const TItems first = MakeItems(int(state.range(0)), 1);
   const TItems second = MakeItems(int(state.range(0)), 100000);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{ProgramDialogs()};
   inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
     for (TObject* o : objects.Items())
       if (std::find(classes.begin(), classes.end(), o->ClassType()) == classes.end()) classes.push_back(o->ClassType());
@@ -122,7 +123,7 @@ void NameItems(TItems& items) {
 void BM_ObjectGridSort(benchmark::State& state) {
   TItems items = MakeItems(int(state.range(0)), 1);
   NameItems(items);
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{ProgramDialogs()};
   grid.SetObjects(items.objects);
   TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
   for (auto _ : state) {
@@ -163,7 +164,7 @@ void BM_ObjectGridSortBaseline(benchmark::State& state) {
 void BM_ObjectGridBuild(benchmark::State& state) {
   TItems items = MakeItems(int(state.range(0)), 1);
   for (auto _ : state) {
-    TvqObjectGrid grid;
+    TvqObjectGrid grid{ProgramDialogs()};
     grid.SetObjects(items.objects);
     benchmark::DoNotOptimize(grid.Columns().size());
   }
@@ -183,7 +184,7 @@ QApplication& Application() {
 void BM_ObjectGridFirstPaint(benchmark::State& state) {
   Application();
   TItems items = MakeItems(int(state.range(0)), 1);
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{ProgramDialogs()};
   grid.SetObjects(items.objects);
   for (auto _ : state) {
     grid.RefreshRows();

@@ -18,6 +18,7 @@
 #include "domain/model/startup.h"
 #include "inspector/prices/pricecolumns.h"
 #include "inspector/prices/pricerows.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 
@@ -87,7 +88,7 @@ TPriceSetup& PriceSetup() {
 void BM_PriceRows(benchmark::State& state) {
   TPriceSetup& s = PriceSetup();
   for (auto _ : state) {
-    TPriceRowValues rows;
+    TPriceRowValues rows{ProgramDialogs()};
     size_t length = 0;
     for (TReferentItem* dish : s.selected)
       for (TPriceType* type : s.types) length += rows.ValueText(dish, type, psDish).size();

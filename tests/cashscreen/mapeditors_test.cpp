@@ -18,6 +18,7 @@
 #include "inspector/domainrows/itemlistforms.h"
 #include "shell/hooks/mapeditors.h"
 #include "shell/hooks/mapeditors_p.h"
+#include "support/currentdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -30,6 +31,7 @@ TEST(MapItemTest, InspectorOffersOnlyTheFontTypesACaptionCanUse) {
   ASSERT_NE(prop, nullptr);
   ASSERT_EQ(GetPropertyEditorClass(prop, item.get()), THallPlanItemFontEdit::StaticEditorClass());
   THallPlanItemFontEdit editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, item.get(), prop);
   int offered = 0;
   editor.GetValues([&](const std::string&, TObject*) { ++offered; });

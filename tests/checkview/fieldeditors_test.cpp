@@ -10,6 +10,7 @@
 #include "inspector/base/propreg.h"
 #include "rtl/classes.h"
 #include "rtl/object.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -55,7 +56,7 @@ TEST(ScreenClassCaptions, TheInspectorShowsCaptionsWhereClassNamesWere) {
     ASSERT_NE(cls, nullptr) << c.Class;
     std::unique_ptr<TObject> object(cls->CreateOwned(nullptr));
     static_cast<TComponent*>(object.get())->SetName("probe");
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.SetInspectedObject(object.get());
     EXPECT_EQ(inspector.HeaderText(), std::string("probe:  ") + c.Header) << c.Class;
     TvqInspectorRow* row = inspector.FindRow(c.Row);
@@ -65,7 +66,7 @@ TEST(ScreenClassCaptions, TheInspectorShowsCaptionsWhereClassNamesWere) {
   }
   TComponent plain;
   plain.SetName("probe");
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&plain);
   EXPECT_EQ(inspector.HeaderText(), "probe:  TComponent");
 }

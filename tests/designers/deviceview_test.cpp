@@ -12,6 +12,7 @@
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propreg.h"
 #include "inspector/xsd/devdriverconf.h"
+#include "support/currentdialogs.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
 
@@ -66,7 +67,7 @@ TEST_F(DeviceView, APictureWithAModuleInspected) {
   ASSERT_TRUE(form->Model().SelectRow(2));
   TPropRuleDeviceDriverFR rule;
   TDeviceDriver driver(form->Model().SelectedNode(), &rule);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&driver);
   inspector.RefreshRows(true);
   auto* view = new tvqObjectInspector(inspector, &window);

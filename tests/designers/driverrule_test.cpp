@@ -15,6 +15,7 @@
 #include "inspector/xsd/devdriverconf.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/items/refregistry.h"
+#include "support/currentdialogs.h"
 
 namespace vq {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(DriverInspection, ListAndPasswordParametersInTheInspector) {
   THardNode* node = Place("Other.dll");
   node->Params->Obtain(1)->FValStr = "s3cret";
   TDeviceDriver driver(node, &rule_);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&driver);
 
   TvqInspectorRow* mode = inspector.FindRow("OTHER_DLL_0001_0003");

@@ -24,6 +24,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -119,6 +120,7 @@ TEST_F(DemoFormDesigner, APlacedButtonsClickHandlerReachesTheServerInTheFormText
     driven = true;
   });
   auto row = std::make_unique<TFormLayoutEditor>(nullptr, 1, nullptr);
+  row->SetDialogs(test::CurrentProgramDialogs());
   row->SetPropEntry(0, detail, detail->ClassType()->FindProperty("Form"));
   ASSERT_TRUE(row->GetAttribute(paDialog));
   row->Edit(false);
@@ -155,6 +157,7 @@ TEST_F(DemoFormDesigner, OnlyScriptedInstancesHaveTheEventsTab) {
       designer->findChild<QPushButton*>("btnCancel")->click();
     });
     auto row = std::make_unique<TFormLayoutEditor>(nullptr, 1, nullptr);
+    row->SetDialogs(test::CurrentProgramDialogs());
     row->SetPropEntry(0, detail, detail->ClassType()->FindProperty("Form"));
     EXPECT_THROW(row->Edit(false), EPropertyUnchanged) << "cancelled";
     EXPECT_EQ(shown, scripted ? 1 : 0) << ident;

@@ -45,6 +45,7 @@
 #include "rtl/scopeguard.h"
 #include "shell/hooks/mapeditors.h"
 #include "shell/hooks/mapeditors_p.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/languageevent.h"
@@ -603,7 +604,7 @@ TEST_F(FormEditorInspector, TheFormsActiveControlIsChosenAmongItsControls) {
       false);
   editor.show();
   TvqStoredForm* form = editor.Model().DesignForm();
-  TvqInspectorModel rows;
+  TvqInspectorModel rows{test::CurrentProgramDialogs()};
   rows.SetInspectedObject(form);
   TvqInspectorRow* row = rows.FindRow("ActiveControl");
   ASSERT_NE(row, nullptr);
@@ -753,6 +754,7 @@ TEST_F(FormEditorInspector, AnItemListLetsGoWhenItsPanelIsDeleted) {
   editor.Model().Surface().Select(menu);
   // The row's button, as the inspector runs it.
   TMenuItemsProperty row(nullptr, 1, nullptr);
+  row.SetDialogs(test::CurrentProgramDialogs());
   row.SetPropEntry(0, menu, menu->ClassType()->FindProperty("Items"));
   TEditInfo info;
   row.ButtonClick(info);

@@ -24,6 +24,7 @@
 #include "print/refpaths/refpaths.h"
 #include "qrdecode.h"
 #include "refserv/demo/demodata.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -39,6 +40,7 @@ using ::testing::HasSubstr;
 // layout changed.
 bool EditMaketRow(TMaket* layout) {
   TMaketDesigner row(nullptr, 1, nullptr);
+  row.SetDialogs(test::CurrentProgramDialogs());
   row.SetPropEntry(0, layout, layout->ClassType()->FindProperty("Maket"));
   try {
     row.Edit(false);

@@ -8,6 +8,7 @@
 #include "domain/halls/keyboards.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propaliases.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -66,7 +67,7 @@ class KbdKeyEditors : public uitest::GuiFixture {
   }
   TScriptedContext context_;
   TKbdLayoutKey key_{7};
-  TvqInspectorModel inspector_;
+  TvqInspectorModel inspector_{test::CurrentProgramDialogs()};
 };
 
 TEST_F(KbdKeyEditors, AKeyWithoutObjectShowsAndStoresItsSpecialInput) {

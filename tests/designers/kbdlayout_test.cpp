@@ -37,6 +37,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/streams/netwriter.h"
 #include "support/childprocess.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -409,7 +410,7 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   InstallKeyboardLayoutEditor([path = start_.Path()] { return path; });
   editor_.reset();
   // The layout's Keys row opens the window, and then brings the same one back.
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(layout_);
   TvqInspectorRow* keys = inspector.FindRow("Keys");
   ASSERT_NE(keys, nullptr);
@@ -549,7 +550,7 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
 
 TEST_F(KbdLayoutDemo, AKeysValuesAreTypedInTheLanguageTheyAreKeptIn) {
   const bool before = IsAltLanguageActive();
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(Key(1));
   auto language = [&inspector](const char* prop) {
     TvqInspectorRow* row = inspector.FindRow(prop);

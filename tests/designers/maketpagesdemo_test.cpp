@@ -27,6 +27,7 @@
 #include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/childprocess.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -82,7 +83,7 @@ TEST_F(DemoMaketPages, TheBillsRowBindsPagesToTheSchemesLayoutLinkThroughTheDesi
   ASSERT_EQ(scheme->GetMaketLink(kDemoBillDocument, false), nullptr) << "the demo starts without layout links";
   InstallSelectorDesigner();
 
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(scheme);
   const std::string billRow = GetCollectionLinkPrefix(kDocumentsRefNo) + std::to_string(kDemoBillDocument);
   TvqInspectorRow* bill = inspector.FindRow(billRow);

@@ -26,6 +26,7 @@
 #include "print/qt/pdlist.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -120,7 +121,7 @@ class MaketDesignTest : public uitest::GuiFixture {
 
   TScriptedContext context_;
   TPDListModel view_;
-  TvqInspectorModel grid_;
+  TvqInspectorModel grid_{test::CurrentProgramDialogs()};
   TObjInspModel assistant_{grid_};
   std::unique_ptr<TMaketSession> session_;
   std::unique_ptr<TMaketDesign> design_;

@@ -7,6 +7,7 @@
 #include "inspector/base/objinspector.h"
 #include "pdlayout_fixture.h"
 #include "print/pdview.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -38,7 +39,7 @@ class ObjInspTest : public PDLayoutFixture {
   }
 
   TPDListModel view_;
-  TvqInspectorModel grid_;
+  TvqInspectorModel grid_{test::CurrentProgramDialogs()};
   TObjInspModel model_{grid_};
   TPDMemo* memo_;
 };

@@ -33,6 +33,7 @@
 #include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -114,6 +115,7 @@ TEST_F(DemoMaketDesigner, AReportLayoutTheServerBuildsNoDataSourceForEndsWith489
 // nothing changed.
 bool EditMaketRow(TMaket* layout) {
   TMaketDesigner row(nullptr, 1, nullptr);
+  row.SetDialogs(test::CurrentProgramDialogs());
   row.SetPropEntry(0, layout, layout->ClassType()->FindProperty("Maket"));
   try {
     row.Edit(false);

@@ -11,6 +11,7 @@
 #include "pdlayout_fixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -44,7 +45,7 @@ class PDPropEditorsTest : public PDLayoutFixture {
   }
 
   TPDMemo* memo_;
-  TvqInspectorModel inspector_;
+  TvqInspectorModel inspector_{test::CurrentProgramDialogs()};
 };
 
 TEST_F(PDPropEditorsTest, RowsShowCountsMarksAndTheEmptyText) {

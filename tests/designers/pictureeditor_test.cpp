@@ -189,13 +189,13 @@ TEST_F(PictureEditor, TheInspectorsEditorGoesThroughTheWindow) {
     form.SetPicture(FilledBitmap(7, 7, 4));
     return true;
   });
-  ASSERT_TRUE(EditPictureInWindow(picture));
+  ASSERT_TRUE(EditPictureInWindow(context_.Dialogs, picture));
   EXPECT_EQ(RasterOfPictureBytes(picture.Data).Width(), 7);
   context_.Dialogs.OnModal(&ShowBitmapEd, [](TfmBitmapEd& form) {
     form.SetPicture({});
     return false;
   });
-  EXPECT_FALSE(EditPictureInWindow(picture));
+  EXPECT_FALSE(EditPictureInWindow(context_.Dialogs, picture));
   EXPECT_EQ(RasterOfPictureBytes(picture.Data).Width(), 7);
 }
 

@@ -3,11 +3,13 @@
 // types do not mix in one unit).
 #include "domain/halls/screenforms.h"
 #include "inspector/domainrows/designeditors.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 
 bool EditFormRow(TVQ7FormDetail* detail) {
   TFormLayoutEditor row(nullptr, 1, nullptr);
+  row.SetDialogs(test::CurrentProgramDialogs());
   row.SetPropEntry(0, detail, detail->ClassType()->FindProperty("Form"));
   try {
     row.Edit(false);

@@ -46,7 +46,7 @@ class BitmapRows : public ::testing::Test {
   ~BitmapRows() override { BitmapEditorHook.Reset(); }
   // The editor window: sees the picture, answers with edited on OK.
   void ScriptEditor(bool ok, std::string edited) {
-    BitmapEditorHook.Set([this, ok, edited](TBitmap& picture) {
+    BitmapEditorHook.Set([this, ok, edited](TUserDialogs&, TBitmap& picture) {
       seen_ = picture.Data;
       ++opened_;
       picture.Data = edited;

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "inspector/xsd/connstring.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -45,6 +46,7 @@ TEST_F(ConnectionStringDialog, TheTableEditsPairsAndTheEditorStoresTheResult) {
   TSample sample;
   sample.FName = "Host=db1";
   TPropEditADOConnectionString editor(nullptr, 1, nullptr);
+  editor.SetDialogs(CurrentProgramDialogs());
   editor.SetPropEntry(0, &sample, sample.ClassType()->FindProperty("Name"));
   EXPECT_TRUE(editor.GetAttribute(paDialog));
   struct Case {

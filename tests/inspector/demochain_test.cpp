@@ -64,6 +64,7 @@
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
 #include "support/childprocess.h"
+#include "support/currentdialogs.h"
 #include "support/errorcode.h"
 #include "support/serverprocess.h"
 #include "support/tempfolder.h"
@@ -156,7 +157,7 @@ std::string LinesWithPrefixes(const std::string& dump, std::initializer_list<con
 
 TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   ASSERT_EQ(dishes_.size(), 320u);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   int changes = 0;
   inspector.OnPropertyChanged = [&](TvqModifiedMode) { ++changes; };
   inspector.SetInspectedObject(dishes_[0]);
@@ -533,7 +534,7 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
   ASSERT_EQ(dishes_.size(), 320u);
   TvqPropertiesStore store;
   store.SetStorageName(temp_.File("grid.ini"));
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.AllowFixColumns = true;
   grid.Storage = &store;
   grid.SetObjects(dishes_);
@@ -632,7 +633,7 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
 }
 
 TEST_F(DemoChain, EditingTheMenuInTheGrid) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.EnterAction = eaDown;
   grid.SetHiddenProps({"Comment"});
   grid.SetReadOnlyProps({"Name"});
@@ -753,7 +754,7 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   // Trade-group rows nest like the groups: the sub-groups only inside their
   // parent's row, their names ordered as text (12 before 3).
   {
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.SetInspectedObject(dishes_[0]);
     const std::string prefix = GetCollectionLinkPrefix(kTradeGroupsRefNo);
     TvqInspectorRow* top = inspector.FindRow(prefix + "1");
@@ -787,7 +788,7 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   TRecommendedMenuItems* recommended = dish->GetRecommendedMenuItems();
   ObjectAs<TRecommendedMenuItem>(recommended->CreateItem(third))->FPropIndex = 0;
   ObjectAs<TRecommendedMenuItem>(recommended->CreateItem(second))->FPropIndex = 1;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(dish);
   TvqInspectorRow* row = inspector.FindRow("RecommendedMenuItems");
   ASSERT_NE(row, nullptr);

@@ -25,6 +25,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -424,6 +425,7 @@ TEST(ByteSequences, TheFormsTextIsStoredOnOkOnly) {
   test::TScriptedContext context;
   TBytesHolder holder;
   TPropEditCommonHEXSequence editor(nullptr, 1, nullptr);
+  editor.SetDialogs(context.Dialogs);
   editor.SetPropEntry(0, &holder, TBytesHolder::StaticClass()->FindProperty("Bytes"));
   EXPECT_TRUE(editor.GetAttribute(paDialog));
   EXPECT_TRUE(editor.GetAttribute(paReadOnly));
@@ -478,7 +480,7 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
     return true;
   });
   std::string config = OldForm("<Parameter Name=\"Baud\" IntegerValue=\"4800\"/>");
-  EditDriverConfigDocument("unifr.dll", "Fiscal printer", config);
+  EditDriverConfigDocument(test::CurrentProgramDialogs(), "unifr.dll", "Fiscal printer", config);
   EXPECT_EQ(upgradedFile, dll_);
   EXPECT_EQ(caption, "Fiscal printer");
   EXPECT_EQ(shown, (std::map<std::string, std::string>{
@@ -489,7 +491,7 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
   // Cancel leaves the configuration.
   context.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return false; });
   const std::string before = config;
-  EXPECT_THROW(EditDriverConfigDocument("UniFR.DLL", "c", config), EPropertyUnchanged);
+  EXPECT_THROW(EditDriverConfigDocument(test::CurrentProgramDialogs(), "UniFR.DLL", "c", config), EPropertyUnchanged);
   EXPECT_EQ(config, before);
 }
 
@@ -502,13 +504,13 @@ TEST_F(DeviceDriverEditing, WithoutASchemaTheTextIsEditedRaw) {
     return true;
   });
   std::string config = "<Anything/>";
-  EditDriverConfigDocument("missing.dll", "c", config);
+  EditDriverConfigDocument(test::CurrentProgramDialogs(), "missing.dll", "c", config);
   EXPECT_EQ(seen.Caption, "XML");
   EXPECT_FALSE(seen.ReadOnly);
   EXPECT_EQ(seen.Text, "<Anything/>");
   EXPECT_EQ(config, "<Edited/>");
   context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel&) { return false; });
-  EXPECT_THROW(EditDriverConfigDocument("missing.dll", "c", config), EPropertyUnchanged);
+  EXPECT_THROW(EditDriverConfigDocument(test::CurrentProgramDialogs(), "missing.dll", "c", config), EPropertyUnchanged);
   EXPECT_EQ(config, "<Edited/>");
 }
 
@@ -560,19 +562,19 @@ TEST_F(DeviceDriverRows, TheDriverOpensInSchemaEditingFromItsOldForm) {
     item.SetParameterValue(item.IndexOfParameter("Baud"), "115200");
     return true;
   });
-  ASSERT_TRUE(EditDeviceDriverConfig(driver));
+  ASSERT_TRUE(EditDeviceDriverConfig(test::CurrentProgramDialogs(), driver));
   EXPECT_EQ(DriverTree(driver.GetParamBlob(1)),
             "<DeviceConfig><Port><ComPort>4</ComPort><Baud>115200</Baud></Port>"
             "<Print><Header>Welcome</Header><Cut>1</Cut></Print></DeviceConfig>");
   // Without fiscal-device parameters the base editor takes over.
   node_->Params->Obtain(2)->FValInt = 6;
-  EXPECT_FALSE(EditDeviceDriverConfig(driver));
+  EXPECT_FALSE(EditDeviceDriverConfig(test::CurrentProgramDialogs(), driver));
   // A driver of another kind ends at once.
   TWModDescript plain;
   plain.FFileName = "PLAIN.DLL";
   THardConfig other;
   TDeviceDriver none(other.PlaceModule(nullptr, &plain), nullptr);
-  EXPECT_THROW(EditDeviceDriverConfig(none), EPropertyUnchanged);
+  EXPECT_THROW(EditDeviceDriverConfig(test::CurrentProgramDialogs(), none), EPropertyUnchanged);
 }
 
 }  // namespace

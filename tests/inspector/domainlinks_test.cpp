@@ -42,6 +42,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/dialogs.h"
 
@@ -190,6 +191,7 @@ TEST_F(DomainLinks, TargetsWorkedOutFromTheInspectedObjects) {
   };
   for (const Case& k : cases) {
     std::unique_ptr<TvqPropertyEditor> editor(k.editor->Create(nullptr, int(k.objects.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     Bind(*editor, k.objects, k.prop);
     EXPECT_EQ(static_cast<TRefProperty&>(*editor).GetRefName(), k.target) << k.what;
   }
@@ -300,6 +302,7 @@ TEST_F(DomainLinks, NarrowedEnumerations) {
   };
   for (const Case& k : cases) {
     std::unique_ptr<TvqPropertyEditor> editor(k.editor->Create(nullptr, int(k.objects.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     Bind(*editor, k.objects, k.prop);
     auto& e = static_cast<TDomainEnumProperty&>(*editor);
     for (int64_t v : k.hidden) EXPECT_FALSE(e.SuitableIndex(v)) << k.what << " " << v;
@@ -451,6 +454,7 @@ TEST_F(DomainLinks, AComboModifiersMenuItemMayRenameTheModifier) {
     asked.clear();
     answer = c.answer;
     TModifierComboMenuItemProperty editor(nullptr, 1, nullptr);
+    editor.SetDialogs(context.Dialogs);
     editor.SetPropEntry(0, &modifier, modifier.ClassType()->FindProperty("Dish"));
     try {
       editor.SetRefValue(7);

@@ -9,6 +9,7 @@
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/fakeinspectordata.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -134,6 +135,7 @@ TEST(EditorBase, RefusedConfirmationWritesNothingAndWarningsAccumulateItemText) 
   };
   // Information: shown after each class once a message is set, ItemText growing.
   auto editor = std::make_unique<TvqIntegerProperty>(nullptr, 3, nullptr);
+  editor->SetDialogs(context.Dialogs);
   editor->SetPropEntry(0, &a, TSample::StaticClass()->FindProperty("Count"));
   editor->SetPropEntry(1, &b, TSample::StaticClass()->FindProperty("Count"));
   editor->SetPropEntry(2, &c, TOther::StaticClass()->FindProperty("Count"));
@@ -239,6 +241,7 @@ TEST(StandardEditors, ValueTextsAndParsing) {
     TvqPropertyEditorClass cls = GetPropertyEditorClass(TSample::StaticClass()->FindProperty(c.prop), &s);
     ASSERT_NE(cls, nullptr) << c.prop;
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, 1, nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     editor->SetPropEntry(0, &s, TSample::StaticClass()->FindProperty(c.prop));
     const std::string error = *c.typed ? ErrorOf([&] { editor->SetValue(c.typed); }) : "no error";
     if (*c.error) {
@@ -443,6 +446,7 @@ TEST(ScalarEditors, FixedPointWithTheProgramSeparators) {
   for (const Case& c : cases) {
     TSample s;
     std::unique_ptr<TvqPropertyEditor> editor(c.editor->Create(nullptr, 1, nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     editor->SetPropEntry(0, &s, TSample::StaticClass()->FindProperty(c.prop));
     static_cast<TvqOrdinalProperty*>(editor.get())->SetValueAsInt64(c.stored);
     EXPECT_EQ(editor->Value(), c.shown) << c.prop << " " << c.editor->Name;

@@ -20,6 +20,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "support/currentdialogs.h"
 #include "support/errorcode.h"
 
 namespace vq::test {
@@ -82,6 +83,7 @@ TEST_F(ExtLinks, SpecialValuesReadAndEndTheList) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<TvqPropertyEditor> made(c.editor->Create(nullptr, 1, nullptr));
+    made->SetDialogs(test::CurrentProgramDialogs());
     auto& editor = static_cast<TExtRefProperty&>(*made);
     editor.SetPropEntry(0, c.object, c.object->ClassType()->FindProperty(c.prop));
     ASSERT_NE(editor.GetPropInfo(), nullptr) << c.what;

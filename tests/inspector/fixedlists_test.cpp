@@ -12,6 +12,7 @@
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propreg.h"
 #include "inspector/domainrows/opshours.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -43,7 +44,7 @@ TEST(UTCOffsets, TextsAreParsedAndShown) {
 TEST(UTCOffsets, ARegionRowShowsAndStoresTheOffset) {
   RegisterStandardPropertyEditors();
   TVQ7RestaurantRegion region(1);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&region);
   TvqInspectorRow* row = inspector.FindRow("UTCOffsets");
   ASSERT_NE(row, nullptr);
@@ -62,7 +63,7 @@ TEST(UTCOffsets, ARegionRowShowsAndStoresTheOffset) {
 TEST(DeviceTypes, OneTypeIsChosenAndSeveralStayAsTheyAre) {
   RegisterStandardPropertyEditors();
   TPrinterPurpose purpose(1);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&purpose);
   TvqInspectorRow* row = inspector.FindRow("DeviceTypes");
   ASSERT_NE(row, nullptr);

@@ -13,6 +13,7 @@
 #include "rtl/classes.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 
@@ -81,11 +82,13 @@ class TFormSample : public TPersistent {
 };
 void RegisterFormSample();
 
-// Binds an editor of class E to the property of each object.
+// Binds an editor of class E to the property of each object; the test's
+// current dialogs host it (a sub-editor keeps its parent's).
 template <class E>
 std::unique_ptr<E> Bind(const std::vector<TObject*>& objects, const std::string& prop,
                         TvqPropertyEditor* parent = nullptr) {
   auto editor = std::make_unique<E>(nullptr, int(objects.size()), parent);
+  if (parent == nullptr) editor->SetDialogs(CurrentProgramDialogs());
   for (size_t i = 0; i < objects.size(); ++i)
     editor->SetPropEntry(int(i), objects[i], objects[i]->ClassType()->FindProperty(prop));
   return editor;

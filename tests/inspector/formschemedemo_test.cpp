@@ -18,6 +18,7 @@
 #include "refs/items/refregistry.h"
 #include "refserv/demo/demodata.h"
 #include "support/childprocess.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_F(FormSchemeDemo, FormClassAndSelectorTypeRowsAreShownAndAChosenGroupIsStor
     ASSERT_NE(GetCollectionByRefNo(refNo, true, true), nullptr) << refNo;
   auto* scheme = RefItemOf<TFormScheme>(kFormSchemesRefNo, kDemoFormScheme);
   ASSERT_NE(scheme, nullptr);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(scheme);
 
   // Only the terminal order form has a row; notes and user-form groups do not.

@@ -19,6 +19,7 @@
 #include "refs/items/classprops.h"
 #include "refs/items/refregistry.h"
 #include "selectorrows_fixture.h"
+#include "support/currentdialogs.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
 
@@ -67,6 +68,7 @@ class GroupSelectorRows : public SelectorRowsFixture {
     EXPECT_EQ(cls, TMenuGroupSelectorsEdit::StaticEditorClass());
     if (cls == nullptr) return nullptr;
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, 1, nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     editor->SetPropEntry(0, item, prop);
     return editor;
   }

@@ -10,6 +10,7 @@
 #include "inspector/base/propreg.h"
 #include "inspector/editors/scalareditors.h"
 #include "inspector/editors/stdeditors.h"
+#include "support/currentdialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -40,7 +41,7 @@ class HexMask : public uitest::GuiFixture {
     row_ = inspector_.FindRow("Flags");
   }
   THexMaskHolder holder_;
-  TvqInspectorModel inspector_;
+  TvqInspectorModel inspector_{test::CurrentProgramDialogs()};
   TvqInspectorRow* row_ = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include "inspector/editors/editordialogs.h"
 #include "inspector/settings/inspsettings.h"
 #include "inspector/settings/inspsettingsview.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -89,7 +90,7 @@ TEST_F(InspectorView, TheTimeControlTypesThroughTheRules) {
 TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   test::TScriptedContext context;
   TSample s;
-  TvqInspectorModel model;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
   model.SetInspectedObject(&s);
   tvqObjectInspector view(model);
   view.resize(500, 700);
@@ -135,7 +136,7 @@ TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
 TEST_F(InspectorView, PostedRefreshMessagesTakeTheValuesAgain) {
   TSample s;
   s.FName = "Soup";
-  TvqInspectorModel model;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
   model.SetInspectedObject(&s);
   tvqObjectInspector view(model);
   view.resize(500, 700);
@@ -165,7 +166,7 @@ TEST_F(InspectorView, GrayedCheckBoxAndValueDrag) {
   TSample a, b;
   a.FRatio = b.FRatio = 1.5;
   a.FActive = true;
-  TvqInspectorModel model;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
   model.SetInspectedObjects({&a, &b});
   tvqObjectInspector view(model);
   view.show();
@@ -194,7 +195,7 @@ TEST_F(InspectorView, ACancelledDialogReportsTheTentativeMode) {
   RegisterFormSample();
   TFormSample sample;
   sample.FNote = "kept";
-  TvqInspectorModel model;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
   std::vector<std::string> log;
   model.OnPropertyChanging = [&](TvqPropertyEditor* e, TvqModifiedMode& mode, bool tentative) {
     mode = e && tentative ? mmGroups : mmItems;

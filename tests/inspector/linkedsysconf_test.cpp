@@ -13,6 +13,7 @@
 #include "inspector/xsd/linkedsysconf.h"
 #include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -156,7 +157,7 @@ TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheO
     return model.Ok();
   });
   context_.Dialogs.OnChoice = [](const TChoice&) { return 1; };  // "Apply shared changes"
-  ASSERT_TRUE(EditSystemConf(sub_, "en", ini_));
+  ASSERT_TRUE(EditSystemConf(test::CurrentProgramDialogs(), sub_, "en", ini_));
   EXPECT_EQ(flags, std::vector<uint8_t>{2});  // asks how changes pass down
   EXPECT_EQ(GroupValueOf(sub_, "G", "A"), "2");
   EXPECT_EQ(GroupValueOf(confA_, "G", "A"), "2");
@@ -175,7 +176,7 @@ TEST_F(LinkedSystemTree, AllChangesGiveChildrenWithoutValuesTheWholeText) {
   context_.Dialogs.OnChoice = [](const TChoice&) { return 0; };  // "Apply all changes"
   context_.Dialogs.OnQuestion = [](const std::string&) { return true; };
   confA_.values_ = GroupValues("<A>x</A><D>old</D>");
-  ASSERT_TRUE(EditSystemConf(sub_, "en", ini_));
+  ASSERT_TRUE(EditSystemConf(test::CurrentProgramDialogs(), sub_, "en", ini_));
   // The empty sub-type took the top type's defaults first.
   EXPECT_EQ(GroupValueOf(sub_, "G", "A"), "a0");
   EXPECT_EQ(GroupValueOf(sub_, "G", "D"), "new");
@@ -209,7 +210,7 @@ TEST_F(LinkedSystemTree, DialogFlagsFollowThePlaceInTheHierarchy) {
       model.Item().EditProperty("B", substitutionEditable);
       return false;
     });
-    EXPECT_FALSE(EditSystemConf(*c.item, "en", ini_)) << c.item->Name();
+    EXPECT_FALSE(EditSystemConf(test::CurrentProgramDialogs(), *c.item, "en", ini_)) << c.item->Name();
     EXPECT_EQ(seen, c.flags) << c.item->Name();
     EXPECT_EQ(substitutionEditable, (c.flags & sfChildMode) == 0) << c.item->Name();
   }
@@ -217,7 +218,7 @@ TEST_F(LinkedSystemTree, DialogFlagsFollowThePlaceInTheHierarchy) {
 
 TEST_F(LinkedSystemTree, CancelStoresNothingButTheInheritedValuesOfAnEmptyType) {
   context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return false; });
-  EXPECT_FALSE(EditSystemConf(confA_, "en", ini_));
+  EXPECT_FALSE(EditSystemConf(test::CurrentProgramDialogs(), confA_, "en", ini_));
   EXPECT_TRUE(confA_.values_.empty());
   EXPECT_EQ(confA_.writes, 0);
   EXPECT_EQ(GroupValueOf(sub_, "G", "B"), "b0");  // filled by the inheritance, kept
@@ -234,9 +235,9 @@ TEST_F(LinkedSystemTree, RootsAndMissingSchemasAreRefused) {
     }
     return std::string();
   };
-  EXPECT_EQ(message([&] { EditSystemConf(top_, "en", ini_); }), "Can't edit root item");
+  EXPECT_EQ(message([&] { EditSystemConf(test::CurrentProgramDialogs(), top_, "en", ini_); }), "Can't edit root item");
   top_.values_.clear();
-  EXPECT_EQ(message([&] { EditSystemConf(sub_, "en", ini_); }), "Schema is empty");
+  EXPECT_EQ(message([&] { EditSystemConf(test::CurrentProgramDialogs(), sub_, "en", ini_); }), "Schema is empty");
   EXPECT_EQ(sub_.writes, 0);
 }
 

@@ -23,6 +23,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 #include "selectorrows_fixture.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -84,6 +85,7 @@ class MaketSchemeRows : public SelectorRowsFixture {
     EXPECT_EQ(cls, TMaketSelectorAssignProperty::StaticEditorClass());
     if (cls == nullptr) return nullptr;
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, 1, nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     editor->SetPropEntry(0, scheme, prop);
     return editor;
   }

@@ -27,6 +27,7 @@
 #include "inspector/grid/objgrid.h"
 #include "inspector/grid/objgridview_p.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/fakeinspectordata.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -103,7 +104,7 @@ class ObjectGrid : public uitest::GuiFixture {
 };
 
 TEST_F(ObjectGrid, ColumnsBandsCaptionsAndValueTypes) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.Aliases().SetAsText("[Main=Main data]\nName=Title\nCount\n");
   grid.Aliases().SetOtherCategoryName("Rest");
   // User properties follow the published ones, bound to the first object.
@@ -174,7 +175,7 @@ TEST_F(ObjectGrid, DateColumnsHoldTextAndSortByTheirMoments) {
     items.back()->FPlain = m;
     objects.push_back(items.back().get());
   }
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects);
   const struct {
     const char* prop;
@@ -204,7 +205,7 @@ TEST_F(ObjectGrid, DateColumnsHoldTextAndSortByTheirMoments) {
 
 TEST_F(ObjectGrid, PerObjectEditSettingsAreMadeOnFirstUse) {
   samples_[1]->FKind = skLarge;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
   TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
@@ -236,7 +237,7 @@ TEST_F(ObjectGrid, APrefixedLayoutAndTheImagesStayOutOfTheStore) {
   TvqPropertiesStore store;
   store.SetStorageName(temp.File("layout.ini"));
   store.NamePrefix = "Tax";
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.Storage = &store;
   grid.SetImageSize(16, 16);
   grid.SetObjects(objects_);
@@ -269,7 +270,7 @@ TEST_F(ObjectGrid, CheckBoxColumns) {
   registerCheckedProperty(TSample::StaticClass(), "Count", "Active");
   ScopeExit clear([] { ClearCheckedPropertyRegistry(); });
   samples_[1]->FActive = true;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   int changes = 0;
   grid.OnPropertyChanged = [&](TvqObjectGrid*) { ++changes; };
   grid.SetObjects(objects_);
@@ -290,7 +291,7 @@ TEST_F(ObjectGrid, CheckBoxColumns) {
 }
 
 TEST_F(ObjectGrid, TwoClassesAreRefusedAndAnEmptyListIsAClassChange) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TOther other;
   try {
@@ -315,7 +316,7 @@ TEST_F(ObjectGrid, AFreedComponentLeavesTheGrid) {
   a->SetName("Alpha");
   b->SetName("Beta");
   c->SetName("Gamma");
-  auto grid = std::make_unique<TvqObjectGrid>();
+  auto grid = std::make_unique<TvqObjectGrid>(test::CurrentProgramDialogs());
   grid->SetObjects({a, b, c});
   grid->SetCurrentObject(b);
   TvqPropertyColumn* name = grid->FindPropertyColumn("Name");
@@ -369,7 +370,7 @@ TEST_F(ObjectGrid, HiddenReadOnlyAndRefusedProperties) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TvqObjectGrid grid;
+    TvqObjectGrid grid{test::CurrentProgramDialogs()};
     c.setup(grid);
     grid.SetObjects(objects_);
     TvqPropertyColumn* column = grid.FindPropertyColumn(c.prop);
@@ -381,7 +382,7 @@ TEST_F(ObjectGrid, HiddenReadOnlyAndRefusedProperties) {
   }
 
   // Hidden by the aliases: no shown column, nothing offered in customisation, band marked hidden.
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.Aliases().SetAsText("[Secret]\nCode\n");
   grid.Aliases().FindBand("Secret")->Options = TvqAliasOptions{aoEnabled};
   grid.SetObjects(objects_);
@@ -395,7 +396,7 @@ TEST_F(ObjectGrid, HiddenReadOnlyAndRefusedProperties) {
 }
 
 TEST_F(ObjectGrid, TheItalicFixAddsABlankToItalicCellsOnly) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.UseItalicFontFix = true;
   grid.SetReadOnlyProps({"Name"});
   grid.SetObjects(objects_);
@@ -411,7 +412,7 @@ TEST_F(ObjectGrid, TheItalicFixAddsABlankToItalicCellsOnly) {
 }
 
 TEST_F(ObjectGrid, SortingUsesNativeValuesAndKeepsCellsUntilAChange) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   struct Case {
     const char* prop;
@@ -464,7 +465,7 @@ TEST_F(ObjectGrid, SortingUsesNativeValuesAndKeepsCellsUntilAChange) {
 
 TEST_F(ObjectGrid, EditingThroughTheEditors) {
   test::TScriptedContext context;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   std::vector<TvqObjectGrid*> senders;
   grid.OnPropertyChanged = [&](TvqObjectGrid* sender) { senders.push_back(sender); };
   grid.SetObjects(objects_);
@@ -508,7 +509,7 @@ TEST_F(ObjectGrid, EnterActionAndTheEditButtonKeys) {
     bool moved;
   } cases[] = {{eaStay, 1, "Name", false}, {eaDown, 2, "Name", true}, {eaRight, 1, "", true}};
   for (const Case& c : cases) {
-    TvqObjectGrid grid;
+    TvqObjectGrid grid{test::CurrentProgramDialogs()};
     grid.EnterAction = c.action;
     grid.SetObjects(objects_);
     TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
@@ -529,7 +530,7 @@ TEST_F(ObjectGrid, EnterActionAndTheEditButtonKeys) {
 
   // Ctrl+Space on a value list runs the edit button (the enumeration steps on);
   // Ctrl+Enter does not for an editor without a dialog; Space alone is typed.
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
   EXPECT_FALSE(grid.EditorKey(0, kind, false, true, false));
@@ -540,7 +541,7 @@ TEST_F(ObjectGrid, EnterActionAndTheEditButtonKeys) {
 }
 
 TEST_F(ObjectGrid, TheCurrentObject) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   int changed = 0;
   bool allow = true;
@@ -570,7 +571,7 @@ TEST_F(ObjectGrid, TheCurrentObject) {
 }
 
 TEST_F(ObjectGrid, LayoutChangesCoalesceAndAFailedUpdateHidesEveryColumn) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   const int before = grid.LayoutUpdates();
   grid.BeginUpdate();
@@ -605,7 +606,7 @@ TEST_F(ObjectGrid, TheLayoutPerClassInAStoreAndInMemory) {
   TOther other;
   for (bool withStore : {true, false}) {
     SCOPED_TRACE(withStore ? "store" : "memory");
-    TvqObjectGrid grid;
+    TvqObjectGrid grid{test::CurrentProgramDialogs()};
     grid.AllowFixColumns = true;
     if (withStore) grid.Storage = &store;
     grid.SetObjects(objects_);
@@ -623,7 +624,7 @@ TEST_F(ObjectGrid, TheLayoutPerClassInAStoreAndInMemory) {
   }
   // A stored layout that names what no longer exists restores the rest.
   {
-    TvqObjectGrid grid;
+    TvqObjectGrid grid{test::CurrentProgramDialogs()};
     grid.Storage = &store;
     grid.SetHiddenProps({"Count"});
     grid.SetObjects(objects_);
@@ -638,7 +639,7 @@ TEST_F(ObjectGrid, TheLayoutPerClassInAStoreAndInMemory) {
 }
 
 TEST_F(ObjectGrid, TheFixedBandAndBandVisibilityRules) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.AllowFixColumns = true;
   grid.Aliases().SetAsText("[Main]\nName\nCount\n[Money]\nPrice\n");
   grid.SetObjects(objects_);
@@ -723,7 +724,7 @@ TEST_F(ObjectGrid, FragmentFilterConditions) {
 
 TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
   test::TScriptedContext context;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
   EXPECT_TRUE(grid.OffersFragmentFilter(name));
@@ -755,7 +756,7 @@ TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
 TEST_F(ObjectGrid, TheFilterMenuValues) {
   samples_[2]->FName = "";       // a blank cell
   samples_[3]->FName = "APPLE";  // equal to "Apple" but for case
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
   TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
@@ -809,7 +810,7 @@ std::string ReadWorkbook(const std::string& file, const std::string& folder) {
 
 TEST_F(ObjectGrid, TheSpreadsheetExportReadsBackInAReader) {
   samples_[2]->FName = "fig <&> \"ripe\"\x01";
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   grid.SortBy(grid.FindPropertyColumn("Count"), soAscending);
   // Only the shown columns are written, in the view's order.
@@ -854,7 +855,7 @@ TEST_F(ObjectGrid, RowsGroupByColumns) {
   // pear 10, Apple 9, fig 100, banana 2; pear and fig active; fig small.
   samples_[0]->FActive = samples_[2]->FActive = true;
   samples_[2]->FKind = skSmall;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
   TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
@@ -903,7 +904,7 @@ TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
   }();
   ASSERT_TRUE(registered);
   TAutoNote a, b;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects({&a, &b});
   std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
   auto* view = static_cast<TvqObjectGridView*>(widget.get());
@@ -926,7 +927,7 @@ TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
 }
 
 TEST_F(ObjectGrid, TheDragImageAndTheImagesColumn) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   QFont font;
   EXPECT_TRUE(ObjectGridDragImage(grid, objects_[0], {}, font).isNull());
   grid.OnGetObjectParams = [&](TObject* o, std::string& caption, int& image) {
@@ -971,7 +972,7 @@ TEST_F(ObjectGrid, TheFragmentDialogAndItsOwner) {
 }
 
 TEST_F(ObjectGrid, TheFixedBandStaysInPlaceWhileTheRestScrolls) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.AllowFixColumns = true;
   grid.SetObjects(objects_);
   grid.PinColumn(grid.FindPropertyColumn("Name"));
@@ -1015,7 +1016,7 @@ TEST_F(ObjectGrid, TheFixedBandStaysInPlaceWhileTheRestScrolls) {
 }
 
 TEST_F(ObjectGrid, TheViewsCustomizationFormFollowsTheGrid) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n[Late=Late]\nShelves\n");
   grid.SetObjects(objects_);
   std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
@@ -1064,7 +1065,7 @@ TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
       errors.push_back(x.what());
     }
   });
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.AllowFixColumns = true;
   grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n");
   grid.SetReadOnlyProps({"Count"});
@@ -1198,7 +1199,7 @@ namespace {
 TEST_F(ObjectGrid, TheViewShowsGroupRowsAndTheGroupByBox) {
   // pear 10, Apple 9, fig 100, banana 2; pear and fig active.
   samples_[0]->FActive = samples_[2]->FActive = true;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.AllowFixColumns = true;
   grid.SetObjects(objects_);
   grid.PinColumn(grid.FindPropertyColumn("Name"));
@@ -1288,7 +1289,7 @@ TEST_F(ObjectGrid, TheViewShowsGroupRowsAndTheGroupByBox) {
 TEST_F(ObjectGrid, GroupRowsOpenCloseAndKeepTheirStateByPath) {
   samples_[0]->FActive = samples_[2]->FActive = true;
   samples_[2]->FKind = skSmall;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
   grid.GroupBy(active, 0);
@@ -1343,7 +1344,7 @@ TEST_F(ObjectGrid, GroupFootersFollowEachExpandedGroup) {
   // pear, fig active; fig small.
   samples_[0]->FActive = samples_[2]->FActive = true;
   samples_[2]->FKind = skSmall;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   grid.GroupFooters = true;
   grid.GroupBy(grid.FindPropertyColumn("Active"), 0);
@@ -1386,7 +1387,7 @@ TEST_F(ObjectGrid, GroupFootersFollowEachExpandedGroup) {
 }
 
 TEST_F(ObjectGrid, GroupedColumnsLeaveTheDataColumns) {
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   const auto names = [](const std::vector<TvqPropertyColumn*>& columns) {
     std::string out;
@@ -1420,7 +1421,7 @@ TEST_F(ObjectGrid, GroupedColumnsLeaveTheDataColumns) {
 
 TEST_F(ObjectGrid, GroupByBoxEntriesDragBetweenPlacesAndOutOfTheBox) {
   samples_[0]->FActive = samples_[2]->FActive = true;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);
   std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
   auto* view = static_cast<TvqObjectGridView*>(widget.get());
@@ -1496,7 +1497,7 @@ TEST_F(ObjectGrid, GroupByBoxEntriesDragBetweenPlacesAndOutOfTheBox) {
 
 TEST_F(ObjectGrid, TheViewShowsGroupFooters) {
   samples_[0]->FActive = samples_[2]->FActive = true;
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.GroupFooters = true;
   grid.AllowFixColumns = true;
   grid.SetObjects(objects_);

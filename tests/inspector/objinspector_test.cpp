@@ -7,6 +7,7 @@
 #include "inspector/base/objinspector.h"
 #include "inspector/editors/editordialogs.h"
 #include "rtl/inifiles.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
@@ -44,7 +45,7 @@ TEST(Inspector, RowsOfOneObjectUnderBandsAndCaptions) {
   s.FName = "Soup";
   s.FCount = 3;
   s.FKinds = TSampleKinds{skSmall};
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.Aliases().SetAsText(
       "[Main=Main data]\nName=Dish name//what guests read\nCount READONLY\n[Second=MAIN DATA]\nKind\n"
       "[Gone=Gone] HIDDEN\nRatio\n");
@@ -76,7 +77,7 @@ TEST(Inspector, SeveralObjectsShowDifferingValuesEmptyAndCommitToAll) {
   b.FName = "y";
   c.FName = "x";
   std::vector<TvqModifiedMode> reported;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.OnPropertyChanged = [&](TvqModifiedMode m) { reported.push_back(m); };
   inspector.SetInspectedObjects({&a, &b, &c});
   TvqInspectorRow* name = inspector.FindRow("Name");
@@ -103,7 +104,7 @@ TEST(Inspector, SeveralObjectsShowDifferingValuesEmptyAndCommitToAll) {
 
 TEST(Inspector, ReadOnlyRulesAndTheChangeProtocol) {
   TSample s;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.ReadOnlyProps = {"Kinds"};
   inspector.SetInspectedObject(&s);
   TvqInspectorRow* kinds = inspector.FindRow("Kinds");
@@ -148,7 +149,7 @@ TEST(Inspector, ReadOnlyRulesAndTheChangeProtocol) {
 }
 
 TEST(Inspector, CancelledDialogReportsTheTentativeMode) {
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   std::vector<std::string> log;
   inspector.OnPropertyChanging = [&](TvqPropertyEditor* e, TvqModifiedMode& mode, bool tentative) {
     mode = e ? (tentative ? mmGroups : mmItems) : mmItems;
@@ -177,7 +178,7 @@ TEST(Inspector, CancelledDialogReportsTheTentativeMode) {
 TEST(Inspector, CheckBoxRows) {
   registerCheckedProperty(TSample::StaticClass(), "Ratio", "Active");
   TSample a, b;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObjects({&a, &b});
   TvqInspectorRow* row = inspector.FindRow("Ratio");
   ASSERT_EQ(row->Kind, TvqRowKind::CheckBox);
@@ -216,7 +217,7 @@ TEST(Inspector, ValueDragBetweenRowsOfOneSettings) {
   }
   TDragSample d;
   d.FFirst = 42;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&d);
   TvqInspectorRow* first = inspector.FindRow("First");
   TvqInspectorRow* second = inspector.FindRow("Second");
@@ -230,7 +231,7 @@ TEST(Inspector, ValueDragBetweenRowsOfOneSettings) {
 TEST(Inspector, RowsMoveAmongTheirSiblingsAndKeepTheirPlace) {
   TSample a;
   TSampleChild c;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
     for (TObject* o : objects.Items()) classes.push_back(o->ClassType());
   };
@@ -278,7 +279,7 @@ TEST(Inspector, UserPropertiesHelpAndPrepareEditEvents) {
   TSample a, b;
   a.FCount = 7;
   b.FCount = 9;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
     for (TObject* o : objects.Items()) classes.push_back(o->ClassType());
   };
@@ -324,7 +325,7 @@ TEST(Inspector, UserPropertiesHelpAndPrepareEditEvents) {
 
 TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
   TSample s;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.RequiredProps = {"Name"};
   AllowEmptyValueHook.Set([](TvqPropertyEditor* e) { return !e->Required || !e->Value().empty(); });
   inspector.Aliases().SetAsText("Name=Dish name");
@@ -350,7 +351,7 @@ TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
 
 TEST(Inspector, TheFocusFollowsItsCaptionPathLevelByLevel) {
   TSample s;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   const auto focusedPath = [&] {
     std::string path;
     for (const TvqInspectorRow* r = inspector.FocusedRow(); r; r = r->Parent)
@@ -387,7 +388,7 @@ TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {
   TSample a, b;
   TSampleChild c;
   int rebuilds = 0;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.StorageFile = file;
   inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
     for (TObject* o : objects.Items())
@@ -414,7 +415,7 @@ TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {
   EXPECT_EQ(rebuilds, 3);
 
   // Without a file the layout is kept in the inspector itself.
-  TvqInspectorModel memory;
+  TvqInspectorModel memory{test::CurrentProgramDialogs()};
   memory.OnFillClassesList = inspector.OnFillClassesList;
   memory.SetInspectedObject(&a);
   memory.FindRow("Kinds")->Expanded = true;

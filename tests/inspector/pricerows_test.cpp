@@ -20,6 +20,7 @@
 #include "refs/items/leafcollections.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/locklist.h"
+#include "support/currentdialogs.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
 
@@ -88,7 +89,7 @@ class PriceRowsTest : public KernelFixture {
   int32_t lastPrice_ = 0;
   int questions_ = 0;
   bool answer_ = true;
-  TPriceRowValues rows_;
+  TPriceRowValues rows_{test::CurrentProgramDialogs()};
 };
 
 TEST_F(PriceRowsTest, TypedTextsStoreTheirAmounts) {
@@ -173,7 +174,7 @@ TEST_F(PriceRowsTest, TextsShowGroupedAmountsInheritedValuesAndSuffixes) {
   // The inherited value shown once stays while the rows live.
   FindPriceValue(100, 1, psDish)->FValue = TMoney(500);
   EXPECT_EQ(rows_.ValueText(soup_, T(2), psDish), "1,234.50");
-  TPriceRowValues fresh;
+  TPriceRowValues fresh{test::CurrentProgramDialogs()};
   EXPECT_EQ(fresh.ValueText(soup_, T(2), psDish), "5.00");
 
   T(1)->FFlags = TPriceTypeFlags{ptConsumPercent};
@@ -363,7 +364,7 @@ TEST_F(PriceRowsTest, ThePriceTableReadsAsThePriceRowsDo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(table.ValueText(c.dish, T(c.type), c.species), c.text);
-    TPriceRowValues rows;
+    TPriceRowValues rows{test::CurrentProgramDialogs()};
     if (c.type < 4) {
       EXPECT_EQ(rows.ValueText(c.dish, T(c.type), c.species), c.text) << "the row agrees";
     }
@@ -431,7 +432,7 @@ TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheNa
 TEST_F(PriceRowsTest, TheInspectorAndTheGridListADishsPricesAndSubRowsDoNot) {
   RegisterPriceRowEditors();
   AddPrice(2, 100, psDish, 1250);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(soup_);
   for (const char* name : {"PRICETYPES^1", "PRICETYPES^2", "PRICETYPES^3"}) {
     TvqInspectorRow* row = inspector.FindRow(name);
@@ -456,7 +457,7 @@ TEST_F(PriceRowsTest, TheInspectorAndTheGridListADishsPricesAndSubRowsDoNot) {
   // pass over the prices.
   AddPrice(2, 101, psDish, 300);
   AddPrice(1, 101, psDish, 99);
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects({soup_, stew_});
   ASSERT_NE(grid.FindPropertyColumn("Code"), nullptr);
   const struct {

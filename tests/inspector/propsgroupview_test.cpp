@@ -67,7 +67,7 @@ TEST_F(PropsGroupView, TheWindowShowsTheGroupAndTheRowEndsUnchangedWithoutAChang
   test::TScriptedContext context;
   RegisterStandardPropertyEditors();
   TGroupedThing a, b;
-  TPropFormViewPropsGroupModel model({&a, &b}, "^price");
+  TPropFormViewPropsGroupModel model({&a, &b}, "^price", context.Dialogs);
   EXPECT_EQ(model.Inspector.Dump(), "[Other]\n  Price = 250\n  Price mode = 1\n");
   TPropFormViewPropsGroup form(model);
   EXPECT_EQ(form.windowTitle().toStdString(), "Properties");
@@ -79,6 +79,7 @@ TEST_F(PropsGroupView, TheWindowShowsTheGroupAndTheRowEndsUnchangedWithoutAChang
   EXPECT_EQ(b.FPrice, 300);
 
   TFixedGroupRow row(nullptr, 1, nullptr);
+  row.SetDialogs(context.Dialogs);
   row.SetPropEntry(0, &a, TGroupedThing::StaticClass()->FindProperty("Grouped"));
   EXPECT_EQ(row.Value(), "[Double-Click to Open]");
   EXPECT_TRUE(row.GetAttribute(paDialog));

@@ -35,6 +35,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refserv/demo/demodata.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
 #include "support/longsetrows.h"
@@ -63,6 +64,7 @@ class RightsDemo : public uitest::GuiFixture {
     const TPropInfo* prop = object->ClassType()->FindProperty(propName);
     EXPECT_NE(prop, nullptr) << propName;
     auto editor = std::make_unique<E>(nullptr, 1, nullptr);
+    editor->SetDialogs(test::CurrentProgramDialogs());
     if (prop != nullptr) editor->SetPropEntry(0, object, prop);
     return editor;
   }
@@ -247,7 +249,7 @@ TEST_F(RightsDemo, ReportServersOfARoleAreEditedAsASet) {
 TEST_F(RightsDemo, TheInspectorShowsARolesRightsTree) {
   auto* managers = ObjectAs<TRole>(FindItemByRefNo(kRolesRefNo, 13, false));
   ASSERT_NE(managers, nullptr);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(managers);
   for (const char* name : {"OpRights", "Rights", "Privileges", "Reports"})
     if (TvqInspectorRow* row = inspector.FindRow(name)) row->Expanded = true;
@@ -273,7 +275,7 @@ TEST_F(RightsDemo, AColourSchemeShowsTheColoursOfEachMappingsChildren) {
   auto* schemes = CollectionByRefNo(kColorSchemesRefNo);
   ASSERT_NE(schemes, nullptr);
   TVQ7ColorScheme scheme;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&scheme);
   const auto mappings = RowsOf(inspector, TColorMappingAssignmentEdit::StaticEditorClass());
   ASSERT_EQ(mappings.count("Buttons"), 1u) << inspector.Dump();
@@ -356,7 +358,7 @@ TEST_F(RightsDemo, AReportServerBansTheDataOfSingleCashGroups) {
   ASSERT_NE(server, nullptr);
   TVQReportServer copy;
   copy.Assign(server);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&copy);
   const auto restaurants = RowsOf(inspector, TReportServerRestDataBansProperty::StaticEditorClass());
   const auto groups = RowsOf(inspector, TReportServerServDataBansProperty::StaticEditorClass());

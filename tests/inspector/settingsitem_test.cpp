@@ -10,6 +10,7 @@
 #include "inspector/base/objinspector.h"
 #include "inspector/editors/stdeditors.h"
 #include "inspector/settings/settingsitem.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -68,7 +69,7 @@ class SettingsItems : public ::testing::Test {
 TEST_F(SettingsItems, APasswordRowShowsAMaskAndKeepsThePasswordUntilTyped) {
   TConnectionSettings item;
   item.FServer = "cash-1";
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObjects({&item});
   TvqInspectorRow* row = inspector.FindRow("Password");
   ASSERT_NE(row, nullptr);
@@ -110,7 +111,7 @@ TEST_F(SettingsItems, DefaultsActionsAndShownProperties) {
   EXPECT_EQ(item.StoredProperties(), (std::vector<std::string>{"Name", "Tag", "Server"}))
       << "no password, and Port refused";
 
-  TSettingsFormModel model(item, temp_.File("user.ini"));
+  TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
   EXPECT_FALSE(model.OkEnabled());
   item.FServer = "cash-1";
   EXPECT_TRUE(model.OkEnabled());
@@ -155,7 +156,7 @@ TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
       EXPECT_EQ(q, "All changes will be applied to all childs. Do you wish to continue?");
       return ++confirmed, c.confirm;
     };
-    TSettingsFormModel model(item, temp_.File("user.ini"));
+    TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
     EXPECT_EQ(model.Ok(), c.closes) << c.what;
     EXPECT_EQ(item.InheritanceMode, c.modeAfter) << c.what;
     EXPECT_EQ(item.okays, c.closes ? 1 : 0) << c.what;
@@ -168,7 +169,7 @@ TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
   item.failOkay = true;
   std::vector<std::string> errors;
   context.Dialogs.OnMessage = [&](TMessageKind, const std::string& m) { errors.push_back(m); };
-  TSettingsFormModel model(item, temp_.File("user.ini"));
+  TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
   EXPECT_FALSE(model.Ok());
   EXPECT_EQ(errors, std::vector<std::string>{"The server did not answer"});
 }
@@ -192,7 +193,7 @@ TEST_F(SettingsItems, TheChildElementsQuestionIsAFourWayChoiceOfTheProgramsDialo
     item.FServer = "cash-1";
     item.AskInheritance = true;
     if (c.button >= 0) context.Dialogs.AnswerChoice(c.button);
-    TSettingsFormModel model(item, temp_.File("user.ini"));
+    TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
     EXPECT_EQ(model.Ok(), c.closes) << c.what;
     EXPECT_EQ(item.InheritanceMode, c.modeAfter) << c.what;
     const TChoice asked = context.Dialogs.Choices().back();
@@ -211,7 +212,7 @@ TEST_F(SettingsItems, TheChildElementsQuestionIsAFourWayChoiceOfTheProgramsDialo
     item.AskInheritance = true;
     item.InheritanceMode = imSharedChanges;
     context.Dialogs.AnswerYesNo(yes);
-    TSettingsFormModel model(item, temp_.File("user.ini"));
+    TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
     EXPECT_EQ(model.Ok(), yes);
     EXPECT_EQ(context.Dialogs.Questions().back(),
               "All changes will be applied to all childs. Do you wish to continue?");
@@ -242,7 +243,8 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
       return closes;
     });
     std::unique_ptr<TSettingsItem> item =
-        EditSettingsItem(std::make_unique<TConnectionSettings>(), {TVarRec(std::string("cash-1"))}, c.flags, file);
+        EditSettingsItem(test::CurrentProgramDialogs(), std::make_unique<TConnectionSettings>(),
+                         {TVarRec(std::string("cash-1"))}, c.flags, file);
     EXPECT_EQ(item != nullptr, c.returned) << c.what;
     EXPECT_EQ(okays, c.okays) << c.what;
     if (item) {
@@ -260,7 +262,8 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
     item.FPort = 2011;
     return model.Ok();
   });
-  ASSERT_NE(EditSettingsItem(std::make_unique<TConnectionSettings>(), {}, 0, file), nullptr);
+  ASSERT_NE(EditSettingsItem(test::CurrentProgramDialogs(), std::make_unique<TConnectionSettings>(), {}, 0, file),
+            nullptr);
   FlushSharedIniImage();
   std::ifstream in(file);
   std::stringstream text;
@@ -273,13 +276,14 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
     seen = static_cast<TConnectionSettings&>(model.Item()).FServer;
     return false;
   });
-  EXPECT_EQ(EditSettingsItem(std::make_unique<TConnectionSettings>(), {}, 0, file), nullptr);
+  EXPECT_EQ(EditSettingsItem(test::CurrentProgramDialogs(), std::make_unique<TConnectionSettings>(), {}, 0, file),
+            nullptr);
   EXPECT_EQ(seen, "cash-2");
 
   // Apply's refusal keeps the dialog open and writes nothing.
   TConnectionSettings refusing;
   refusing.failApply = true;
-  TSettingsFormModel model(refusing, file);
+  TSettingsFormModel model(refusing, file, test::CurrentProgramDialogs());
   EXPECT_FALSE(model.Close(true));
   EXPECT_EQ(model.LastError, "Apply refused");
 }

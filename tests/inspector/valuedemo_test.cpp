@@ -61,6 +61,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -121,6 +122,7 @@ class ValueDemo : public uitest::GuiFixture {
     TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, objects.front());
     EXPECT_NE(cls, nullptr) << property;
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, int(objects.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     for (size_t i = 0; i < objects.size(); ++i) editor->SetPropEntry(int(i), objects[i], prop);
     return editor;
   }
@@ -634,6 +636,7 @@ TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
   test::TScriptedContext context;
   TGroupSetHolder holder;
   TOneGroupPrivileges editor(nullptr, 1, nullptr);
+  editor.SetDialogs(context.Dialogs);
   editor.SetPropEntry(0, &holder, TGroupSetHolder::StaticClass()->FindProperty("Group"));
   const std::vector<TReferentItem*> groups = editor.Groups();
   ASSERT_GE(groups.size(), 2u);
@@ -722,6 +725,7 @@ TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
   // Two holders agree when their groups agree.
   TGroupSetHolder other;
   TOneGroupPrivileges both(nullptr, 2, nullptr);
+  both.SetDialogs(context.Dialogs);
   const TPropInfo* group = TGroupSetHolder::StaticClass()->FindProperty("Group");
   holder.FGroup = other.FGroup = first->GetIdent();
   holder.Set.SetBit(editor.GetItemBit(members[first][0]), true);
@@ -771,7 +775,7 @@ TEST_F(ValueDemo, ASetRowIsRebuiltWhenItsElementCollectionChanges) {
   ASSERT_NE(role, nullptr);
   int rebuilds = 0;
   {
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.OnDeferredRefresh = [&](bool rebuild) { rebuilds += rebuild ? 1 : 0; };
     inspector.SetInspectedObject(role);
     TvqInspectorRow* row = inspector.FindRow("Privileges");
@@ -805,7 +809,7 @@ TEST_F(ValueDemo, ASetRowIsRebuiltWhenItsElementCollectionChanges) {
 TEST_F(ValueDemo, TheAffiliationComboOffersThreeValuesWithTheirPicturesOnADishsTradeGroupRows) {
   auto* dish = ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, 1, true));
   ASSERT_NE(dish, nullptr);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(dish);
   TvqInspectorRow* row = inspector.FindRow(GetCollectionLinkPrefix(kTradeGroupsRefNo) + "1");
   ASSERT_NE(row, nullptr);
@@ -863,7 +867,7 @@ TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
   const TPropInfo* prop = dish->ClassType()->FindProperty("LargeImagePath");
   ASSERT_NE(prop, nullptr);
   SetStrProp(dish, prop, "Dishes\\soup.png;Dishes\\soup2.png");
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(dish);
   TvqInspectorRow* row = inspector.FindRow("LargeImagePath");
   ASSERT_NE(row, nullptr);
@@ -916,6 +920,7 @@ TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
 template <class E>
 std::vector<std::string> Offered(TTestFormat& format, const char* property, std::unique_ptr<E>* keep = nullptr) {
   auto editor = std::make_unique<E>(nullptr, 1, nullptr);
+  editor->SetDialogs(test::CurrentProgramDialogs());
   editor->SetPropEntry(0, &format, TTestFormat::StaticClass()->FindProperty(property));
   std::vector<std::string> names;
   editor->GetValues([&](const std::string& n, TObject*) { names.push_back(n); });

@@ -18,6 +18,7 @@
 #include "inspector/editors/valueeditors.h"
 #include "inspector/editors/valuerows.h"
 #include "rtl/sysutils.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -26,6 +27,7 @@ namespace {
 template <class E>
 std::unique_ptr<E> Bound(TObject* object, const char* property) {
   auto editor = std::make_unique<E>(nullptr, 1, nullptr);
+  editor->SetDialogs(test::CurrentProgramDialogs());
   editor->SetPropEntry(0, object, object->ClassType()->FindProperty(property));
   return editor;
 }

@@ -9,6 +9,7 @@
 #include "inspector/xsd/xsdeditors.h"
 #include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -75,7 +76,7 @@ TEST_F(XsdCubeRows, GroupsBecomeOfferedTextsWithTheirRID) {
   });
   TSettingsItemXML item;
   item.SetArgs({CubeSchema(), CubeValues("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", "r-9"), "cube"});
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   TXSDvqLinkToCubeItemEditor* editor = Editor(item, inspector);
   ASSERT_NE(editor, nullptr);
   editor->PrepareCubeEditor();
@@ -100,7 +101,7 @@ TEST_F(XsdCubeRows, ALinkConfigThatIsNoGUIDLoadsNothing) {
   LoadCubeValuesHook.Set([&](int32_t, const std::string&) { return ++calls, CubeTable(); });
   TSettingsItemXML item;
   item.SetArgs({CubeSchema(), CubeValues("x;Server=evil", "r-1"), "cube"});
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   TXSDvqLinkToCubeItemEditor* editor = Editor(item, inspector);
   ASSERT_NE(editor, nullptr);
   editor->PrepareCubeEditor();
@@ -115,7 +116,7 @@ TEST_F(XsdCubeRows, WithoutTheCubeTablesOrTheirFieldsNothingIsOffered) {
   test::TScriptedContext context;
   TSettingsItemXML item;
   item.SetArgs({CubeSchema(), CubeValues("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", ""), "cube"});
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   TXSDvqLinkToCubeItemEditor* editor = Editor(item, inspector);
   ASSERT_NE(editor, nullptr);
   editor->PrepareCubeEditor();

@@ -41,6 +41,7 @@
 #include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -97,7 +98,7 @@ class SettingsDemo : public uitest::GuiFixture {
 TEST_F(SettingsDemo, AConfigurationOpensWithItsGroupsAsBandsAndStoresThroughTheServer) {
   TReferentItem* conf = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfWithValues, false);
   ASSERT_NE(conf, nullptr);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(conf);
   TvqInspectorRow* row = inspector.FindRow("configRAWXML");
   ASSERT_NE(row, nullptr);
@@ -146,7 +147,7 @@ TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
   dialogs.Dialogs.OnChoice = [](const TChoice&) { return 1; };  // "Apply shared changes"
   dialogs.Dialogs.OnQuestion = [](const std::string&) { return true; };
   TRefConfTree tree;
-  ASSERT_TRUE(EditSystemConf(*tree.Node(sub), "en", temp_.File("user.ini")));
+  ASSERT_TRUE(EditSystemConf(test::CurrentProgramDialogs(), *tree.Node(sub), "en", temp_.File("user.ini")));
   EXPECT_EQ(flags, sfAskInheritance);
   EXPECT_EQ(Value(sub, "configScheme", "Behaviour", "Mode"), "fast");
   // Equal before: changed; the port is never passed on (extension).
@@ -161,7 +162,7 @@ TEST_F(SettingsDemo, OperationalHoursCreateASchedulePerRestaurantAndOneDetailPer
       ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, kDemoHilltop, false)));
   ASSERT_NE(hilltop, nullptr);
   ASSERT_EQ(hilltop->FOperationalHours.Value(), 0);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(hilltop);
   TvqInspectorRow* row = inspector.FindRow("OperationalHours");
   ASSERT_NE(row, nullptr);
@@ -213,7 +214,7 @@ TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
   auto* riverside = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 1, false)));
   ASSERT_NE(riverside, nullptr);
   ASSERT_EQ(riverside->FOperationalHours.Value(), kDemoRiversideHours);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(riverside);
   auto* editor = dynamic_cast<TPropEditOperationalHours*>(inspector.FindRow("OperationalHours")->Editor);
   ASSERT_NE(editor, nullptr);
@@ -231,7 +232,7 @@ TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
 TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants) {
   TReferentItem* dish = FindItemByRefNo(kMenuItemsRefNo, 1, false);
   ASSERT_NE(dish, nullptr);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(dish);
   TvqInspectorRow* row = inspector.FindRow("AvailabilitySchedule");
   ASSERT_NE(row, nullptr);
@@ -317,7 +318,7 @@ TEST_F(SettingsDemo, AColourNamesAMappingWhileTheMappingExists) {
   EXPECT_EQ(entries[0].second, int32_t(0xFF000012u));
 
   TColourHolder holder;
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&holder);
   TvqInspectorRow* row = inspector.FindRow("Colour");
   ASSERT_NE(row, nullptr);
@@ -343,7 +344,7 @@ namespace {
 
 TEST_F(SettingsDemo, AUserPropertyTypeChoosesItsCollectionByNumber) {
   TGeneratedPropType type(9001);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&type);
   TvqInspectorRow* row = inspector.FindRow("VQPropRefID");
   ASSERT_NE(row, nullptr);
@@ -407,7 +408,7 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
   EXPECT_EQ(restaurant->GetPrinterAssigns()->GetPrinter(1), kDemoReceiptPrinter);
   EXPECT_EQ(station->GetPrinterAssigns()->GetPrinter(3), kDemoKitchenPrinter);
 
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(station);
   std::map<int32_t, TvqInspectorRow*> rows = PrinterRows(inspector);
   std::vector<int32_t> purposes;
@@ -462,7 +463,7 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
   EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_printerassignments"));
 
   // The restaurant: always missing-marked, read-only while no station assigns the purpose.
-  TvqInspectorModel restInspector;
+  TvqInspectorModel restInspector{test::CurrentProgramDialogs()};
   restInspector.SetInspectedObject(restaurant);
   rows = PrinterRows(restInspector);
   purposes.clear();
@@ -512,7 +513,7 @@ TEST_F(SettingsDemo, TheStationsFiscalDriverOpensInSchemaEditingFromItsOldForm) 
   ASSERT_EQ(driver.GetDriverKind(), 1);
 
   // The captions as the station's editor loads them for its inspector.
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   LoadObjectAliases(&driver, inspector.Aliases());
   inspector.SetInspectedObject(&driver);
   // One row per parameter by the module's description; the hidden one has none.
@@ -600,7 +601,7 @@ TEST_F(SettingsDemo, TheInspectorWindowEditsADaysTimesInItsTwoCells) {
     auto* restaurant =
         ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, c.restaurant, false)));
     ASSERT_NE(restaurant, nullptr);
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.SetInspectedObject(restaurant);
     tvqObjectInspector view(inspector);
     view.resize(520, 900);

@@ -12,6 +12,7 @@
 #include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -88,7 +89,7 @@ class XsdEditors : public ::testing::Test {
     item_.SetParameterValue(item_.IndexOfParameter(name), value);
   }
   TSettingsItemXML item_;
-  TvqInspectorModel inspector_;
+  TvqInspectorModel inspector_{test::CurrentProgramDialogs()};
 };
 
 TEST_F(XsdEditors, BooleansReadTrueInAnyCaseAndWriteOneOrZero) {
@@ -275,7 +276,7 @@ TEST(XsdList, AChangeKeepsBothLines) {
   RegisterXsdPropertyEditors();
   TListHolder holder;
   holder.FValue = TxsList(std::string("b \"c d\"\nb a \"c d\""));
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&holder);
   TvqInspectorRow* row = inspector.FindRow("Value");
   ASSERT_NE(row, nullptr);
@@ -316,7 +317,7 @@ TEST(XsdColour, TheSchemaNamesTheColourEditor) {
       "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
   TSettingsItemXML item;
   item.SetArgs({schema, "", "c"});
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&item);
   TvqInspectorRow* row = inspector.FindRow("Back");
   ASSERT_NE(row, nullptr);

@@ -14,6 +14,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(XsdLinks, TheItemIsKeptByGUIDCodeOrIdent) {
       "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
   TSettingsItemXML item;
   item.SetArgs({schema, "", "links"});
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&item);
   const struct {
     const char* name;
@@ -105,7 +106,7 @@ TEST_F(XsdLinks, ListsKeepTheirItemsAsAnXmlListAndStopAtTheFirstUnknown) {
       "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
   TSettingsItemXML item;
   item.SetArgs({schema, "", "lists"});
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&item);
   TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
   TReferentItem* first = restaurants->Find(1);

@@ -18,6 +18,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -113,7 +114,7 @@ TEST(SchemaSettings, ParametersResolveTheirTypesAndGetTheirEditors) {
     EXPECT_EQ(item->ParameterType(index)->Name, type) << name;
   }
   // The inspector lists one row per parameter, with the editor of its type.
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(item.get());
   const std::pair<const char*, const char*> editors[] = {
       {"Host", "TxsStringProperty"},  {"Port", "TxsIntegerProperty"},      {"Title", "TxsNormStringProperty"},
@@ -500,6 +501,7 @@ TEST(SchemaSettings, TheXmlActionShowsTheValuesAndLoadsWhatTheBoxReturns) {
   auto item = MakeItem(kAllTypes);
   std::string shown;
   TTextBoxModel seen;
+  item->SetDialogs(&context.Dialogs);
   context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box) {
     seen = box;
     box.Text = "<Settings><Connection><Host>from-box</Host></Connection></Settings>";
@@ -609,7 +611,7 @@ TEST_F(SchemaSettingsDialog, TheDialogShowsBandsAndTheBoxShowsTheValues) {
               SchemaDoc("captiontext", "Options")),
       kTypes);
   auto item = MakeItem(schema);
-  TSettingsFormModel model(*item, "");
+  TSettingsFormModel model(*item, "", test::CurrentProgramDialogs());
   TfmSettingsFormVQ form(model);
   form.resize(420, 320);
   TvqInspectorModel& inspector = form.Inspector();

@@ -12,6 +12,7 @@
 #include "inspector/base/propreg.h"
 #include "olap/editors/reportfieldedits.h"
 #include "refs/items/refregistry.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -88,6 +89,7 @@ class ValueListTest : public ::testing::Test {
     const TPropInfo* prop = objects.front()->ClassType()->FindProperty(property);
     TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, objects.front());
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, int(objects.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     for (size_t i = 0; i < objects.size(); ++i) editor->SetPropEntry(int(i), objects[i], prop);
     return editor;
   }

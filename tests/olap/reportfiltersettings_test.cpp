@@ -29,6 +29,7 @@
 #include "refs/items/custprops.h"
 #include "refs/sync/refremote.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -55,6 +56,7 @@ std::unique_ptr<TvqPropertyEditor> EditorOf(TOLAPReportFilterSettings& settings,
     TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, &settings);
     if (cls == nullptr) return nullptr;
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, 1, nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     editor->SetPropEntry(0, &settings, prop);
     return editor;
   }
@@ -140,7 +142,7 @@ TEST_F(ReportFilterSettings, CaptionsOptionsAndActions) {
   EXPECT_EQ(settings->ActionNames(), (std::vector<std::string>{"SwitchToCube", "Checks"}));
   EXPECT_EQ(settings->GetActionCaption("SwitchToCube"), "Cube");
   EXPECT_EQ(settings->GetActionCaption("Checks"), "Receipts");
-  TSettingsFormModel model(*settings, "");
+  TSettingsFormModel model(*settings, "", test::CurrentProgramDialogs());
   settings->RunAction("SwitchToCube");
   EXPECT_TRUE(items.CubeChosen);
   EXPECT_EQ(model.CloseRequested(), 1);
@@ -474,7 +476,7 @@ TEST_F(ReportFilterForm, ChoosingTheServerInTheFormEnablesTheOtherRows) {
   AddFilter<TvqReportServFilterItem>(companion, Dim("Report server", "REPORTSERVERS"));
   AddFilter<TMiscSQLFilterItem>(items, Dim("Note"));
   auto settings = SettingsOver(&items);
-  TSettingsFormModel model(*settings, "");
+  TSettingsFormModel model(*settings, "", test::CurrentProgramDialogs());
   TfmSettingsFormVQ form(model);
   TvqInspectorRow* server = Row(form, "customFilter000");
   ASSERT_NE(server, nullptr);
@@ -502,7 +504,7 @@ TEST_F(ReportFilterForm, AValueRowShowsItsCellsOnItsOwnLine) {
   guests->FEndValue = 8;
   AddFilter<TMiscSQLFilterItem>(items, Dim("Note"))->FValue = "%soup%";
   auto settings = SettingsOver(&items);
-  TSettingsFormModel model(*settings, "");
+  TSettingsFormModel model(*settings, "", test::CurrentProgramDialogs());
   TfmSettingsFormVQ form(model);
   const struct {
     const char* row;
@@ -556,7 +558,7 @@ TEST_F(ReportFilterForm, TheSettingsFormShowsARowPerFilter) {
   AddFilter<TMiscFilterItem>(items, Dim("Waiter"));
   AddFilter<TNewDictFilterItem>(items, Dim("Place"))->FValue = "Pier";
   auto settings = SettingsOver(&items);
-  TSettingsFormModel model(*settings, "");
+  TSettingsFormModel model(*settings, "", test::CurrentProgramDialogs());
   TfmSettingsFormVQ form(model);
   form.resize(480, 760);
   const std::string dump = form.Inspector().Dump();

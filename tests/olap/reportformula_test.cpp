@@ -9,6 +9,7 @@
 #include "inspector/base/propreg.h"
 #include "olap/editors/reportformula.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -43,6 +44,7 @@ class FactFormulaTest : public ::testing::Test {
     const TPropInfo* prop = objects.front()->ClassType()->FindProperty(property);
     TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, objects.front());
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, int(objects.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     for (size_t i = 0; i < objects.size(); ++i) editor->SetPropEntry(int(i), objects[i], prop);
     return editor;
   }

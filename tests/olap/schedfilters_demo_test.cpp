@@ -24,6 +24,7 @@
 #include "refserv/demo/demodata.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/reportingdemo.h"
 #include "support/scriptedcontext.h"
@@ -84,6 +85,7 @@ class ScheduledReportFiltersDemo : public ReportingDemoSuite<uitest::GuiFixture>
     TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, reports.front());
     EXPECT_NE(cls, nullptr);
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, int(reports.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     for (size_t i = 0; i < reports.size(); ++i) editor->SetPropEntry(int(i), reports[i], prop);
     return editor;
   }

@@ -13,6 +13,7 @@
 #include "olap/sql/pgdriver.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "olap/sql/sqlconfig.h"
+#include "support/currentdialogs.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
@@ -98,7 +99,7 @@ TEST(SQLSettings, OkOnlyAfterASuccessfulTestOfTheValuesShown) {
   TSQLConfig item;
   EXPECT_THROW(item.SetArgs({TVarRec("rep"), TVarRec("right")}), EConvertError);
   item.SetArgs({TVarRec("rep"), TVarRec("wrong"), TVarRec(static_cast<IInterface*>(&check))});
-  TSettingsFormModel form(item, "");
+  TSettingsFormModel form(item, "", test::CurrentProgramDialogs());
   EXPECT_EQ(form.Caption(), "SQL Settings");
   EXPECT_EQ(item.GetActionCaption("CheckADOLink"), "Test");
   EXPECT_FALSE(form.OkEnabled());
@@ -123,7 +124,7 @@ TEST(SQLSettings, TheDialogEnablesOkAfterTheTest) {
   TSQLConfig item;
   item.SetArgs({TVarRec("rep"), TVarRec("right"), TVarRec(static_cast<IInterface*>(&check))});
   TTempFolder temp("vqsqlsettings");
-  TSettingsFormModel model(item, temp.File("user.ini"));
+  TSettingsFormModel model(item, temp.File("user.ini"), test::CurrentProgramDialogs());
   TfmSettingsForm form(model);
   EXPECT_EQ(form.windowTitle().toStdString(), "SQL Settings");
   EXPECT_FALSE(form.OkButton()->isEnabled());

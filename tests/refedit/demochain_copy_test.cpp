@@ -2,6 +2,7 @@
 // commands, copies, pastes and drags between categories, browse modes, the
 // inspector's help and the find box.
 #include "demochain_fixture.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -533,7 +534,7 @@ TEST_F(EditorChainCopies, TheInspectorHidesWhatTheInspectedClassHides) {
   EXPECT_NE(w.Inspector().FindRow("Status"), nullptr) << "a dish shows it";
   EXPECT_EQ(w.Inspector().FindRow("Comment"), nullptr);
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   ASSERT_TRUE(w.SetupGrid(grid));
   EXPECT_NE(grid.FindPropertyColumn("Status"), nullptr);
   EXPECT_EQ(grid.FindPropertyColumn("Comment"), nullptr);

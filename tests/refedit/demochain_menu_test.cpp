@@ -1,6 +1,7 @@
 // The editor window over the demo chain: the menu's tree, categories and
 // dishes, the add and group commands, the tabs and the properties tab.
 #include "demochain_fixture.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(EditorChainMenus, TheMenuWindowListsACategorysDishesInItsOrder) {
 
   // The table view: the grid shows the category's dishes beside the tree.
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   ASSERT_TRUE(w.SetupGrid(grid));
   ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
   EXPECT_NE(grid.FindPropertyColumn("Name"), nullptr);
@@ -158,6 +159,7 @@ TEST_F(EditorChainMenus, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
   RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
   TVQ7RestaurantRegion region;
   TRefProperty editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, &region, region.ClassType()->FindProperty("NationalCurrency"));
   ASSERT_EQ(editor.GetRefName(), kCurrencies);
   const TRefComboItems combo = RefComboItemsOf(editor);

@@ -2,6 +2,7 @@
 // saved as one transaction, refused commits roll back, the peer's commits
 // reach the open window, and the commands follow the pending edits.
 #include "demochain_fixture.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -504,7 +505,7 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
   Login("Admin", password_);
   TfmRefEdit& w = OpenDishes();
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   ASSERT_TRUE(w.SetupGrid(grid));
   ASSERT_GT(grid.RowCount(), 2);
   const std::string chosen = temp_.File("dishes.xls");

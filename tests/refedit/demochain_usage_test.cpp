@@ -1,6 +1,7 @@
 // The editor window over the demo chain: usage forms, drops on usage lists,
 // drags between windows and combo dishes made on the server.
 #include "demochain_fixture.h"
+#include "support/currentdialogs.h"
 
 namespace vq::test {
 namespace {
@@ -846,7 +847,7 @@ TEST_F(EditorChainUsage, AParentPriceIsRefusedWhileThePeerHoldsAChildsOwnPrice) 
   TChildProcess& b = Peer();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   const std::vector<TReferentItem*> both = {dishes[0], dishes[1]};
-  TPriceRowValues rows;
+  TPriceRowValues rows{test::CurrentProgramDialogs()};
   ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(owns[1])), "OK 1");
   EXPECT_EQ(CodeOf([&] { rows.SetValue(both, main, psDish, "15"); }), 428);
   EXPECT_EQ(onServer(), "11");

@@ -22,6 +22,7 @@
 #include "refs/items/refregistry.h"
 #include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
@@ -44,6 +45,8 @@ class DesignRowsChain : public uitest::GuiFixture {
   template <class E>
   static std::unique_ptr<E> RowOf(int32_t refNo, const std::vector<int32_t>& idents, const char* property) {
     auto editor = std::make_unique<E>(nullptr, int(idents.size()), nullptr);
+    editor->SetDialogs(test::CurrentProgramDialogs());
+    editor->SetDialogs(test::CurrentProgramDialogs());
     for (size_t i = 0; i < idents.size(); ++i) {
       TObject* item = static_cast<TReferentItem*>(CollectionByRefNo(refNo)->FindItem(idents[i]));
       EXPECT_NE(item, nullptr) << idents[i];

@@ -35,6 +35,7 @@
 #include "refserv/demo/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
@@ -69,6 +70,7 @@ class DialogRowsChain : public uitest::GuiFixture {
     EXPECT_NE(cls, nullptr) << property;
     if (cls == nullptr) return nullptr;
     std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, int(objects.size()), nullptr));
+    editor->SetDialogs(test::CurrentProgramDialogs());
     for (size_t i = 0; i < objects.size(); ++i) editor->SetPropEntry(int(i), objects[i], prop);
     return editor;
   }

@@ -22,6 +22,7 @@
 #include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
+#include "support/currentdialogs.h"
 #include "ui/propstore.h"
 
 namespace vq::test {
@@ -690,7 +691,7 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
   EXPECT_TRUE(again.TmplVisible());
   EXPECT_TRUE(again.PropPanelClosed());
   EXPECT_EQ(again.GridNavigation(), eaDown);
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   again.SetupGrid(grid);
   EXPECT_EQ(grid.EnterAction, eaDown);
   EXPECT_EQ(again.ActiveOIProperty(), "Code");

@@ -39,6 +39,7 @@
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
 #include "support/childprocess.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/longsetrows.h"
 #include "support/scriptedcontext.h"
@@ -278,6 +279,7 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
   ASSERT_NE(prop, nullptr);
   ASSERT_EQ(GetPropertyEditorClass(prop, ben), TLoginInfoEdit::StaticEditorClass());
   TLoginInfoEdit editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, ben, prop);
 
   // Which fields the user's privileges open, and whether the row has a button at all.
@@ -359,6 +361,7 @@ TEST_F(ItemHistoryChain, AnAccountNameIsLookedUpAndItsIdentifierSentForTheEmploy
   std::vector<std::string> sids;
   UserSidMessageHook.Set([&](const std::string& sid) { sids.push_back(sid); });
   TUserNameWithSIDProperty plain(nullptr, 1, nullptr);
+  plain.SetDialogs(test::CurrentProgramDialogs());
   plain.SetPropEntry(0, ben, prop);
   plain.SetValue(me);
   plain.SetValue("");
@@ -369,6 +372,7 @@ TEST_F(ItemHistoryChain, AnAccountNameIsLookedUpAndItsIdentifierSentForTheEmploy
   EXPECT_FALSE(plain.GetAttribute(paMultiSelect));
 
   TEmployeeAuthUserNameProperty editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, ben, prop);
   EXPECT_NO_THROW(editor.SetValue(me));
   EXPECT_EQ(ben->FAuthUserName, me);
@@ -479,6 +483,7 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   ASSERT_NE(prop, nullptr);
   TRole a, b;
   TLongSetProperty editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, &a, prop);
   ASSERT_EQ(editor.GetElementRefNo(), kPrivilegesRefNo);
   ASSERT_EQ(editor.Elements().size(), 9u);
@@ -523,6 +528,7 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   SetBitsTo(*a.GetPrivileges(), {1, 240});
   SetBitsTo(*b.GetPrivileges(), {240});
   TLongSetProperty both(nullptr, 2, nullptr);
+  both.SetDialogs(test::CurrentProgramDialogs());
   both.SetPropEntry(0, &a, prop);
   both.SetPropEntry(1, &b, prop);
   EXPECT_FALSE(both.AllEqual());
@@ -573,6 +579,7 @@ TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLi
   TRole role;
   ASSERT_EQ(GetPropertyEditorClass(prop, &role), TPrivilegesEdit::StaticEditorClass());
   TPrivilegesEdit editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, &role, prop);
   auto element = [&](const std::string& caption) { return ElementRow(editor, caption); };
   // Edit includes view, delete includes edit: switching on goes up the

@@ -17,6 +17,7 @@
 #include "refs/items/refcollection.h"
 #include "refserv/demo/demodata.h"
 #include "rtl/stringlist.h"
+#include "support/currentdialogs.h"
 #include "support/errorcode.h"
 
 namespace vq::test {
@@ -35,7 +36,7 @@ TvqPropertyEditor* RowEditor(TvqInspectorModel& inspector, TObject* object, cons
 // "12a", 4 "Retired kind" "3" (inactive).
 TEST_F(ItemProps, EnumerationValuesShowByExactNumberAndStoreOnlyNumbers) {
   auto* dish = Demo<TVQ7MenuItem>(kMenuItemsRefNo, 1);
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   auto* editor = dynamic_cast<TPropEditLinkToEnumPropValues*>(RowEditor(inspector, dish, "ItemKind"));
   ASSERT_NE(editor, nullptr) << "the dish's ItemKind row links to enumeration 5";
   EXPECT_STREQ(editor->EditorClassName(), "TPropEditLinkToEnumProp000005");
@@ -89,6 +90,7 @@ TEST_F(ItemProps, AMissingEnumerationShowsNothingAndNoIdentIsAnError) {
 TEST_F(ItemProps, AnEventOffersTheActiveConfigurationsOfItsPlugIn) {
   TEventListRefItem event;
   TPropEditPluginConf editor(nullptr, 1, nullptr);
+  editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, &event, event.ClassType()->FindProperty("PluginConfig"));
   auto* conf = Demo<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, kDemoPluginConf);
   TSuitableItemInfo info;
@@ -113,7 +115,7 @@ TEST_F(ItemProps, AnEventOffersTheActiveConfigurationsOfItsPlugIn) {
 
 TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
   auto* anna = Demo<TEmployee>(kEmployeesRefNo, 100);  // waiter of restaurant 1 (role 12)
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObjects({anna});
   TvqInspectorRow* first = inspector.FindRow("RESTAURANTS^1");
   TvqInspectorRow* second = inspector.FindRow("RESTAURANTS^" + std::to_string(kDemoHilltop));

@@ -53,6 +53,7 @@
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/password.h"
@@ -239,6 +240,8 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     choosers.push_back(chooser.Caption());
     return false;
   });
+  // The window's inspector takes the program's dialogs when it is made.
+  test::TScriptedContext context;
   TfmRefEdit& w = Open("TfmEmployees");
   auto* waiters = Demo<TRole>(kRolesRefNo, 12);
   ASSERT_NE(waiters, nullptr);
@@ -278,7 +281,6 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     EXPECT_EQ(made->GetRole(), waiters);
 
     std::vector<std::string> errors;
-    test::TScriptedContext context;
     context.Dialogs.OnModal(&RunLoginEdit, [&](TLoginEditModel& model) {
       model.Pass1Changed("nina-pass-7", true);
       model.Pass2Changed("nina-pass-7", true);
@@ -477,7 +479,7 @@ TEST_F(RestaurantBoundChain, PriceTypesListTheDishesWithTheirPricesInTheSelected
 
   // The table view of the same rows, with the dishes' codes.
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
-  TvqObjectGrid grid;
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
   ASSERT_TRUE(w.SetupGrid(grid));
   ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
   TvqPropertyColumn* code = grid.FindPropertyColumn("Code");

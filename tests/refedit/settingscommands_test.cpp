@@ -15,6 +15,7 @@
 #include "refedit/commands/settingscommands.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/currentdialogs.h"
 #include "support/tempfolder.h"
 #include "ui/qtdialogs.h"
 #include "ui/ui_fixture.h"
@@ -70,7 +71,7 @@ TEST(SettingsCommands, ThePriceCopyDialogEnablesOkForADifferentSource) {
   TTempFolder temp("vqpricecopy");
   TCopyPriceTypeValuesSettings settings;
   settings.SetArgs({TVarRec(0), TVarRec(7)});
-  TSettingsFormModel model(settings, temp.File("user.ini"));
+  TSettingsFormModel model(settings, temp.File("user.ini"), test::CurrentProgramDialogs());
   TfmSettingsForm form(model);
   EXPECT_EQ(form.windowTitle().toStdString(), "Price values copying");
   EXPECT_FALSE(form.OkButton()->isEnabled());
@@ -151,7 +152,7 @@ TEST(InheritanceQuestion, EachButtonAnswersAndClosingItCancels) {
       for (QAbstractButton* button : box->buttons())
         if (button->text().toStdString() == c.button) button->click();
     });
-    EXPECT_EQ(AskInheritanceMode(), c.answer) << (c.button ? c.button : "title bar");
+    EXPECT_EQ(AskInheritanceMode(test::CurrentProgramDialogs()), c.answer) << (c.button ? c.button : "title bar");
     EXPECT_EQ(title, "Apply changes to child elements");
   }
 }

@@ -10,6 +10,7 @@
 #include "refedit/views/tableexport.h"
 #include "refs/items/refcollection.h"
 #include "rtl/sysutils.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
@@ -38,7 +39,7 @@ class TableExport : public ::testing::Test {
   TTempFolder temp_{"vqexport"};
   TReferentCollection collection_;
   std::vector<TObject*> objects_;
-  TvqObjectGrid grid_;
+  TvqObjectGrid grid_{test::CurrentProgramDialogs()};
 };
 
 TEST_F(TableExport, FileNamesTakeTheKindsExtension) {

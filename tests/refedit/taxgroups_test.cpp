@@ -16,6 +16,7 @@
 #include "inspector/prices/taxgroups.h"
 #include "refedit/tree/classtree.h"
 #include "refs/items/refcollection.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
@@ -59,7 +60,7 @@ class TaxGroupRows : public DemoEditors {
 };
 
 TEST_F(TaxGroupRows, RestaurantsByCodeThenGroupedByRegionConceptAndNone) {
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObjects(Dishes());
   TvqInspectorRow* top = inspector.FindRow("TaxDishType");
   ASSERT_NE(top, nullptr);
@@ -102,7 +103,7 @@ TEST_F(TaxGroupRows, RestaurantsByCodeThenGroupedByRegionConceptAndNone) {
 }
 
 TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObjects(Dishes());
   TvqInspectorRow* top = inspector.FindRow("TaxDishType");
   ASSERT_NE(top, nullptr);
@@ -151,7 +152,7 @@ TEST_F(TaxGroupRows, TheDemoEntriesShowOnTheRestaurantRowsAndWhereTheyAgreeOnThe
   } cases[] = {{4, 2, 2, 2}, {5, 0, 1, 2}, {1, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dish);
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.SetInspectedObjects({GetCollectionByRefNo(kMenuItemsRefNo, true, true)->FindItem(c.dish)});
     TvqInspectorRow* top = inspector.FindRow("TaxDishType");
     ASSERT_NE(top, nullptr);
@@ -168,6 +169,8 @@ TEST_F(TaxGroupRows, TheDemoEntriesShowOnTheRestaurantRowsAndWhereTheyAgreeOnThe
 }
 
 TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsShowGrouped) {
+  // The window's inspector takes the program's dialogs when it is made.
+  TScriptedContext context;
   TfmRefEdit& w = Open("TfmCategEdit");
   ASSERT_NE(w.Tree(), nullptr);
   TReferentItem* starters = static_cast<TReferentItem*>(GetCollectionByRefNo(kCategListRefNo, true, true)->FindItem(1));
@@ -195,7 +198,6 @@ TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsS
   tvqObjectInspector view(inspector);
   // The row's in-place editor carries the "G" button; a click asks for the grouping.
   int asked = 0;
-  TScriptedContext context;
   context.Dialogs.OnModal(&ShowTaxGroupMenu, [&](const std::vector<std::string>&) -> std::optional<int> {
     ++asked;
     return 0;

@@ -22,6 +22,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -83,7 +84,7 @@ class EditTemplateCommands : public ::testing::Test {
   TTempFolder folder_;
   std::string previousFolder_;
   std::unique_ptr<TReferentCollection> collection_;
-  TvqObjectGrid grid_;
+  TvqObjectGrid grid_{test::CurrentProgramDialogs()};
   std::unique_ptr<TfmTemplateProbe> window_;
 };
 
@@ -217,7 +218,7 @@ TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) 
 
   // A reset asks first and loads dflt.ini; with No nothing changes.
   {
-    TvqObjectGrid model;
+    TvqObjectGrid model{test::CurrentProgramDialogs()};
     TvqPropertiesStore defaults;
     defaults.SetStorageName(folder_.Path() + "/dflt.ini");
     defaults.NamePrefix = window_->Store()->NamePrefix;

@@ -16,6 +16,7 @@
 #include "refedit/views/templatebar.h"
 #include "refedit/views/templates.h"
 #include "refedit/views/viewsettings.h"
+#include "support/currentdialogs.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
@@ -78,8 +79,8 @@ class ViewSettings : public ::testing::Test {
   TLayoutSample samples_[2];
   std::vector<TObject*> objects_;
   TvqPropertiesStore user_;
-  TvqObjectGrid grid_;
-  TvqInspectorModel inspector_;
+  TvqObjectGrid grid_{test::CurrentProgramDialogs()};
+  TvqInspectorModel inspector_{test::CurrentProgramDialogs()};
   std::unique_ptr<TEditViewSettings> settings_;
 };
 
@@ -130,14 +131,14 @@ TEST_F(ViewSettings, ATemplateKeepsItsOwnLayoutsBesideTheUsersOwn) {
 TEST_F(ViewSettings, AResetLoadsTheDefaultsAndIsKeptOnlyWhenTheUserAgrees) {
   // dflt.ini as the server hands it out: the layouts of a default user.
   {
-    TvqObjectGrid model;
+    TvqObjectGrid model{test::CurrentProgramDialogs()};
     TvqPropertiesStore defaults;
     defaults.SetStorageName(temp_.File("dflt.ini"));
     model.Storage = &defaults;
     model.SetObjects(objects_);
     model.FindPropertyColumn("Name")->Width = 90;
     model.SaveLayout(false);
-    TvqInspectorModel insp;
+    TvqInspectorModel insp{test::CurrentProgramDialogs()};
     Inspect(insp);
     insp.HeaderWidth = 70;
     insp.StoreLayoutTo(temp_.File("dflt.ini"), insp.LayoutKey());

@@ -35,6 +35,7 @@
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
 #include "support/childprocess.h"
+#include "support/currentdialogs.h"
 #include "support/fakeinspectordata.h"
 #include "support/pgcluster.h"
 #include "support/scriptedcontext.h"
@@ -153,7 +154,7 @@ class ADOExportSettings : public uitest::GuiFixture {
 TEST_F(ADOExportSettings, OkWaitsForATestSinceTheLastChangeOfTheConnection) {
   MakeConfigs();
   TADOexportSettings item;
-  TSettingsFormModel model(item, test::TTempFolder().File("user.ini"));
+  TSettingsFormModel model(item, test::TTempFolder().File("user.ini"), test::CurrentProgramDialogs());
   EXPECT_EQ(item.Options(), kADOExportDefaultOptions);
   EXPECT_FALSE(model.OkEnabled());
   // No configuration: the test names the missing property and calls nothing.
@@ -417,7 +418,7 @@ TEST_F(ADOExportAgainstServer, TheSettingsFormTestsTheLinkAndExportsTheReference
   TManUserInfo record;
   DoUserLogin("VQ7SRV", "Admin", password_, record, 20000);
   TADOexportSettings item;
-  TSettingsFormModel model(item, temp_.File("user.ini"));
+  TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
   item.SetADOBaseSett(TLinkToExtBaseConfigNoPresets(1));
   item.SetADOBaseUser("shellwriter");
   item.SetADOBasePass(TPasswordString("wrong-pw"));

@@ -21,6 +21,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "shell/hooks/schemaanswers.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -70,7 +71,7 @@ TEST_F(AnyItemsChain, AListRowOfASchemaSettingIsEditedInTheAnyItemsForm) {
     return text + "</itemsLst>";
   };
   item.SetParameterValue(item.IndexOfParameter("Served"), sifrs({dishes[0], dishes[1]}));
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(&item);
   TvqInspectorRow* row = inspector.FindRow("Served");
   ASSERT_NE(row, nullptr);

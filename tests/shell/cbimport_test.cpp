@@ -29,6 +29,7 @@
 #include "rtl/typinfo.h"
 #include "shell/exchange/cbimportsettings.h"
 #include "shell/menus/menuregs.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -167,7 +168,7 @@ TEST_F(CB4ImportOfTheChain, TheEditorsListTheChainsClassesItemsCodesAndCostTypes
   TCB4importSettings settings;
   settings.SetArgs({TVarRec(TVQ7MenuItemUsual::StaticClass()), TVarRec(3)});
   settings.SetSelfCostType(TLinkToPriceTypeCosts(kDemoWarehouse4Costs));
-  TSettingsFormModel model(settings, temp_.File("user.ini"));
+  TSettingsFormModel model(settings, temp_.File("user.ini"), test::CurrentProgramDialogs());
   TfmSettingsFormVQ form(model);
   TvqInspectorModel& inspector = form.Inspector();
   auto row = [&](const std::string& name) {
@@ -240,7 +241,7 @@ TEST_F(CB4ImportOfTheChain, TheDepartmentListComesFromTheServerAndStoresTheChose
   TCB4importSettings settings;
   settings.SetArgs({TVarRec(TVQ7MenuItemUsual::StaticClass()), TVarRec(1)});
   settings.SetSelfCostType(TLinkToPriceTypeCosts(kDemoWarehouse5Costs));
-  TSettingsFormModel model(settings, temp_.File("user.ini"));
+  TSettingsFormModel model(settings, temp_.File("user.ini"), test::CurrentProgramDialogs());
   TfmSettingsFormVQ form(model);
   TvqInspectorRow* row = form.Inspector().FindRow("DepartmentId");
   ASSERT_NE(row, nullptr);
@@ -335,7 +336,7 @@ TEST_F(CB4ImportOfTheChain, TheImportAsksTheServerByVersionAndShowsItsRefusal) {
   TCB4importSettings kept;
   kept.SetName("instanceOfTCB4importSettings");
   {
-    TSettingsFormModel restore(kept, temp_.File("user.ini"));
+    TSettingsFormModel restore(kept, temp_.File("user.ini"), test::CurrentProgramDialogs());
     restore.RestoreValues();
   }
   EXPECT_EQ(kept.GetSelfCostType().Value(), kDemoWarehouse5Costs);

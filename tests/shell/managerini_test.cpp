@@ -12,6 +12,7 @@
 #include "script/httpns.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/managerini.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
@@ -102,7 +103,7 @@ TEST_F(ManagerIniTest, TheItalicFontFixOfTheIniReachesNewObjectGrids) {
   };
   for (const auto& c : cases) {
     LoadManagerIniSettings(Ini(c.ini));
-    EXPECT_EQ(TvqObjectGrid().UseItalicFontFix, c.on) << c.ini;
+    EXPECT_EQ(TvqObjectGrid(test::CurrentProgramDialogs()).UseItalicFontFix, c.on) << c.ini;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "inspector/settings/settingsform.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -136,7 +137,7 @@ TEST_F(OrbilinkExportOfTheChain, TheFileListsTheChainsCodesOnceEachUnderTheFiveG
   settings.FOLExportFileName = temp_.File("orbilink.xml");
   {
     RegisterStandardPropertyEditors();
-    TSettingsFormModel model(settings, temp_.File("user.ini"));
+    TSettingsFormModel model(settings, temp_.File("user.ini"), test::CurrentProgramDialogs());
     TfmSettingsForm form(model);
     EXPECT_EQ(form.windowTitle().toStdString(), "Orbilink Export Settings");
     EXPECT_TRUE(form.OkButton()->isEnabled());

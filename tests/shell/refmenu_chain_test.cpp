@@ -14,6 +14,7 @@
 
 #include "inspector/settings/inspsettingsview.h"
 #include "shell/menus/inspsettingswindow.h"
+#include "support/currentdialogs.h"
 #include "ui/propstore.h"
 
 namespace vq::test {
@@ -293,6 +294,7 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
     euro->GetLimitDishes()->Clear();
   });
   TCurrencyGroupEdit currency(nullptr, 1, nullptr);
+  currency.SetDialogs(test::CurrentProgramDialogs());
   currency.SetPropEntry(0, euro, group);
   EXPECT_TRUE(currency.GetAttribute(paValueList));
   EXPECT_TRUE(currency.GetAttribute(paSubProperties));
@@ -328,6 +330,7 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
   const TPropInfo* sifr = check->ClassType()->FindProperty("GroupSifr");
   ASSERT_EQ(GetPropertyEditorClass(sifr, check), TServiceCheckGroupEdit::StaticEditorClass());
   TServiceCheckGroupEdit printed(nullptr, 1, nullptr);
+  printed.SetDialogs(test::CurrentProgramDialogs());
   printed.SetPropEntry(0, check, sifr);
   printed.SetValue("Kitchen");
   EXPECT_EQ(check->FGroupSifr, kDemoKitchenClassification);
@@ -361,6 +364,7 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
   const TPropInfo* types = reader->ClassType()->FindProperty("McrDevTypes");
   ASSERT_EQ(GetPropertyEditorClass(types, reader), TMcrDevTypesEdit::StaticEditorClass());
   TMcrDevTypesEdit dev(nullptr, 1, nullptr);
+  dev.SetDialogs(test::CurrentProgramDialogs());
   dev.SetPropEntry(0, reader, types);
   dev.SetValue("[Barcode]");
   EXPECT_TRUE(reader->GetMcrDevTypes()->GetBit(made[1]->GetIdent()));
@@ -579,7 +583,7 @@ TEST_F(RefMenuChain, ASecretTradeGroupsRowsHideFromTheOtherRestaurantsManager) {
   const std::string lunch = GetCollectionLinkPrefix(kTradeGroupsRefNo) + std::to_string(kLunchGroup);
   // Whether the dish's inspector shows a row of the lunch group.
   auto shown = [&] {
-    TvqInspectorModel inspector;
+    TvqInspectorModel inspector{test::CurrentProgramDialogs()};
     inspector.SetInspectedObject(dish);
     for (TvqInspectorRow* row : inspector.Rows())
       if (row->Visible && row->Name == lunch) return true;

@@ -20,6 +20,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "shell/menus/menuregs.h"
+#include "support/currentdialogs.h"
 #include "support/demologin.h"
 #include "support/longsetrows.h"
 #include "support/scriptedcontext.h"
@@ -73,6 +74,7 @@ TEST_F(RightRowsDemo, PlainSetRowsListTheirCollections) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->RefNo, c.refNo);
     auto editor = std::make_unique<TLongSetProperty>(nullptr, 1, nullptr);
+    editor->SetDialogs(test::CurrentProgramDialogs());
     editor->SetPropEntry(0, object.get(), prop);
     EXPECT_EQ(editor->GetElementRefNo(), c.refNo);
     const auto elements = editor->Elements();
@@ -109,7 +111,7 @@ TEST_F(RightRowsDemo, RightLevelsLinkToRights) {
   EXPECT_TRUE(carriers.count("TVQ7Restaurant"));
   EXPECT_GE(carriers.size(), 5u);
 
-  TvqInspectorModel inspector;
+  TvqInspectorModel inspector{test::CurrentProgramDialogs()};
   inspector.SetInspectedObject(FindItemByRefNo(kRestaurantsRefNo, 1, false));
   TvqInspectorRow* row = inspector.FindRow("RightLvl");
   ASSERT_NE(row, nullptr);

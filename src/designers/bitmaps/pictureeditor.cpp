@@ -277,10 +277,10 @@ bool ShowBitmapEditorModal(TMForm& form) {
   return form.Result() == mrOk;
 }
 
-bool EditPictureInWindow(TBitmap& picture) {
+bool EditPictureInWindow(TUserDialogs& dialogs, TBitmap& picture) {
   TfmBitmapEd form(QApplication::activeWindow());
   form.SetPicture(picture.Data);
-  if (!ProgramDialogs().RunModal(&ShowBitmapEd, form)) return false;
+  if (!dialogs.RunModal(&ShowBitmapEd, form)) return false;
   picture.Data = form.Picture();
   return true;
 }

@@ -17,6 +17,7 @@ namespace vq {
 
 class TBitmap;
 class TMForm;
+class TUserDialogs;
 
 // The program setting that names the system's picture editor: a command
 // line, quoted as a shell would but run without one, to which the picture's
@@ -77,8 +78,8 @@ bool ShowBitmapEd(TfmBitmapEd& form);
 // Shows the bitmap editor in modal use until it closes; true for OK.
 bool ShowBitmapEditorModal(TMForm& form);
 // The inspector's bitmap editor: the window over picture through the
-// program's dialogs; on OK picture takes the window's picture.
-bool EditPictureInWindow(TBitmap& picture);
+// editor's dialogs; on OK picture takes the window's picture.
+bool EditPictureInWindow(TUserDialogs& dialogs, TBitmap& picture);
 // Makes the inspector's bitmap rows open this window (the manager's start-up).
 void InstallPictureEditor();
 

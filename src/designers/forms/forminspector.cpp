@@ -9,6 +9,7 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/editors/stdeditors.h"
+#include "kernel/programcontext.h"
 #include "rtl/stringlist.h"
 
 // The inspector's editors and the cash-screen drawing types do not mix in
@@ -102,12 +103,13 @@ class TFormEventEdit : public TvqStringProperty {
 };
 
 struct TFormInspector::TImpl {
+  explicit TImpl(TUserDialogs& dialogs) : Model(dialogs) {}
   TvqInspectorModel Model;
   tvqObjectInspector* View = nullptr;
 };
 
 TFormInspector::TFormInspector(QWidget* parent, std::function<void()> changed)
-    : impl_(std::make_unique<TImpl>()), methods_(std::make_unique<TMethodsInspectorComponent>()) {
+    : impl_(std::make_unique<TImpl>(ProgramDialogs())), methods_(std::make_unique<TMethodsInspectorComponent>()) {
   tabs_ = new QTabBar(parent);
   tabs_->setObjectName("tcInspectorTabs");
   // A narrow inspector scrolls its tabs rather than widening.

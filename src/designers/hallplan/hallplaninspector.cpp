@@ -5,6 +5,7 @@
 
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
+#include "kernel/programcontext.h"
 
 namespace vq {
 
@@ -17,6 +18,7 @@ const std::vector<std::string> kItemHidden{"Ident", "FontColor"};
 }  // namespace
 
 struct THallPlanInspector::TImpl {
+  explicit TImpl(TUserDialogs& dialogs) : Model(dialogs) {}
   TvqInspectorModel Model;
   // Declared after the model it reads, so it goes first.
   std::unique_ptr<tvqObjectInspector> View;
@@ -24,7 +26,7 @@ struct THallPlanInspector::TImpl {
 };
 
 THallPlanInspector::THallPlanInspector(QWidget* parent, std::function<void()> changed)
-    : impl_(std::make_unique<TImpl>()) {
+    : impl_(std::make_unique<TImpl>(ProgramDialogs())) {
   impl_->View = std::make_unique<tvqObjectInspector>(impl_->Model, parent);
   impl_->View->setObjectName("oiInsp");
   impl_->Model.OnShowProperty = [impl = impl_.get()](const std::string& name, TObject*, bool& allow) {

@@ -202,7 +202,7 @@ VQ_END_CLASS
 TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
     : TMdiForm(parent),
       editor_(std::make_unique<TKbdLayoutEditor>(startFolder, GetWorkModDescList(false), ProgramDialogs())),
-      inspector_(std::make_unique<TvqInspectorModel>()) {
+      inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())) {
   setObjectName("fmLayout");
   OpenWindows().push_back(this);
   auto* layout = new QVBoxLayout(this);

@@ -15,6 +15,7 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propaliases.h"
+#include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
@@ -231,7 +232,9 @@ void LoadLayoutAliases(TvqAliases& aliases) {
 // --- the panel
 
 TObjInsp::TObjInsp(QWidget* parent)
-    : QWidget(parent), grid_(std::make_unique<TvqInspectorModel>()), model_(std::make_unique<TObjInspModel>(*grid_)) {
+    : QWidget(parent),
+      grid_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
+      model_(std::make_unique<TObjInspModel>(*grid_)) {
   setWindowTitle(QString::fromStdString(Translate("Object Inspector")));
   LoadLayoutAliases(grid_->Aliases());
   auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propedit.h"
+#include "kernel/programcontext.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -26,6 +27,7 @@ int TReceiptInspector::KeyboardModeFor(const std::string& propName) {
 }
 
 struct TReceiptInspector::TImpl {
+  explicit TImpl(TUserDialogs& dialogs) : Model(dialogs) {}
   TvqInspectorModel Model;
   tvqObjectInspector* View = nullptr;
   std::function<bool(TObject*)> IsPanel, IsLine;
@@ -34,7 +36,7 @@ struct TReceiptInspector::TImpl {
 
 TReceiptInspector::TReceiptInspector(QWidget* parent, std::function<bool(TObject*)> isPanel,
                                      std::function<bool(TObject*)> isLine, std::function<void()> changed)
-    : impl_(std::make_unique<TImpl>()) {
+    : impl_(std::make_unique<TImpl>(ProgramDialogs())) {
   impl_->IsPanel = std::move(isPanel);
   impl_->IsLine = std::move(isLine);
   impl_->View = new tvqObjectInspector(impl_->Model, parent);

@@ -5,6 +5,7 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propedit.h"
+#include "kernel/programcontext.h"
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
 
@@ -48,6 +49,7 @@ class TProxyPropertyEditor : public TvqPropertyEditor {
 
 struct TSelectorInspector::TImpl {
   TSelectorInspectorRules Rules;
+  explicit TImpl(TUserDialogs& dialogs) : Model(dialogs) {}
   TvqInspectorModel Model;
   tvqObjectInspector* View = nullptr;
   TProxyPropertyComponent Proxy;
@@ -55,7 +57,7 @@ struct TSelectorInspector::TImpl {
 };
 
 TSelectorInspector::TSelectorInspector(QWidget* parent, TSelectorInspectorRules rules)
-    : impl_(std::make_unique<TImpl>()) {
+    : impl_(std::make_unique<TImpl>(ProgramDialogs())) {
   TImpl* impl = impl_.get();
   impl->Rules = std::move(rules);
   impl->View = new tvqObjectInspector(impl->Model, parent);

@@ -171,7 +171,7 @@ bool TvqInspectorItemModel::setData(const QModelIndex& index, const QVariant& va
     }
     if (index.column() == 1 && role == Qt::EditRole) return model_.CommitValue(row, value.toString().toStdString());
   } catch (...) {
-    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+    model_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
     RowsChanged();
   }
   return false;
@@ -215,7 +215,7 @@ bool TvqInspectorItemModel::dropMimeData(const QMimeData* data, Qt::DropAction a
     if (source->DragKind != 2) return action == Qt::MoveAction && model_.MoveRow(source, RowOf(parent));
     return model_.DragValue(source, RowOf(parent));
   } catch (...) {
-    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+    model_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
     return false;
   }
 }
@@ -484,7 +484,7 @@ void tvqObjectInspector::EditButtonClick(int buttonIndex) {
   try {
     model_.ButtonClick(row, buttonIndex);
   } catch (...) {
-    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+    model_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
   }
   // The refresh waits until the dialog's own events are handled.
   QCoreApplication::postEvent(this, new TvqInspectorMessage(kInspectorRefreshMessage, 0));

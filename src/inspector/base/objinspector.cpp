@@ -62,7 +62,7 @@ std::vector<TvqInspectorModel*>& LiveInspectorModels() {
 }
 }  // namespace
 
-TvqInspectorModel::TvqInspectorModel() {
+TvqInspectorModel::TvqInspectorModel(TUserDialogs& dialogs) : dialogs_(dialogs) {
   aliases_.OnChange = [this] {
     if (!rebuilding_) RefreshRows(true);
   };
@@ -213,6 +213,7 @@ void TvqInspectorModel::AppendChildRow(TvqInspectorRow* parent, TvqInspectorRow*
 
 TvqInspectorRow* TvqInspectorModel::AddChildPropertyRow(TvqInspectorRow* parent, TvqPropertyEditor* editor,
                                                         const std::string& caption) {
+  editor->SetDialogs(dialogs_);
   TvqInspectorRow* row = NewRow(TvqRowKind::Property, parent);
   row->Name = caption;
   row->Caption = caption;
@@ -322,6 +323,7 @@ bool TvqInspectorModel::ListHas(const std::vector<std::string>& list, const std:
 }
 
 void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
+  editor->SetDialogs(dialogs_);
   const std::string name = editor->Name();
   if ((OnFilterProperty && editor->GetPropInfo() && !OnFilterProperty(editor->GetPropInfo())) ||
       ListHas(HiddenProps, name)) {

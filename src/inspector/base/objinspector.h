@@ -63,9 +63,12 @@ VQ_DECLARE_EXCEPTION(EInspectorRefused, Exception);
 // an item-bound name ("name^ident") captioned after the item.
 void FindPropertyAlias(TvqAliases& aliases, const std::string& propName, TvqBandItem*& band, TvqPropItem*& prop);
 
+class TUserDialogs;
+
 class TvqInspectorModel {
  public:
-  TvqInspectorModel();
+  // dialogs: what its rows' editors ask and tell through.
+  explicit TvqInspectorModel(TUserDialogs& dialogs);
   ~TvqInspectorModel();
   TvqInspectorModel(const TvqInspectorModel&) = delete;
   TvqInspectorModel& operator=(const TvqInspectorModel&) = delete;
@@ -85,6 +88,8 @@ class TvqInspectorModel {
   void PostRefresh(bool rebuild);
   // The inspector models alive now.
   static const std::vector<TvqInspectorModel*>& LiveModels();
+  // The dialogs the model was made with, handed to each row's editor.
+  TUserDialogs& Dialogs() const { return dialogs_; }
 
   // --- settings the owner gives
   TvqAliases& Aliases() { return aliases_; }
@@ -220,6 +225,7 @@ class TvqInspectorModel {
   void SetValueLoaded(TvqInspectorRow* row, bool loaded);
   bool ListHas(const std::vector<std::string>& list, const std::string& name) const;
 
+  TUserDialogs& dialogs_;
   TvqComponentList objects_;
   TvqAliases aliases_;
   std::vector<TClass> classes_;

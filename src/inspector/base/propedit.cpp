@@ -24,7 +24,13 @@ TvqPropertyEditorClass OtherItemEditorClass();
 
 namespace {
 constexpr int kMaxEntryIndex = 65536;
+
+// The dialogs of an editor no host has handed any: nobody attends it.
+TUserDialogs& UnattendedEditorDialogs() {
+  static TUnattendedDialogs dialogs;
+  return dialogs;
 }
+}  // namespace
 
 void RaisePropertyUnchanged() { throw EPropertyUnchanged(false); }
 
@@ -67,7 +73,7 @@ TvqPropertyEditorClass TvqPropertyEditor::StaticEditorClass() {
 }
 
 TvqPropertyEditor::TvqPropertyEditor(TObject* owner, int count, TvqPropertyEditor* parent)
-    : Owner(owner), Parent(parent) {
+    : Owner(owner), Parent(parent), dialogs_(parent ? parent->dialogs_ : &UnattendedEditorDialogs()) {
   if (Parent) Parent->children_.push_back(this);
   TvqPropertyEditor::SetPropCount(count);
 }
@@ -83,6 +89,11 @@ TvqPropertyEditor::~TvqPropertyEditor() {
   for (TvqPropertyEditor* child : children_) child->Parent = nullptr;
   for (IInterface* intf : interfaces_)
     if (intf) intf->_Release();
+}
+
+void TvqPropertyEditor::SetDialogs(TUserDialogs& dialogs) {
+  dialogs_ = &dialogs;
+  for (TvqPropertyEditor* child : children_) child->SetDialogs(dialogs);
 }
 
 void TvqPropertyEditor::SetPropCount(int count) {
@@ -236,9 +247,9 @@ void TvqPropertyEditor::ShowPropertyMessages(bool before) {
     if (params.Message.empty()) continue;
     const std::string text = Format(Translate(params.Message), {params.ItemText, params.MessageArg});
     if ((params.Flags & ppfConfirm) && before) {
-      if (!ProgramDialogs().AskYesNo(text)) RaisePropertyUnchanged();
+      if (!Dialogs().AskYesNo(text)) RaisePropertyUnchanged();
     } else if (!(params.Flags & ppfConfirm) && !before) {
-      ProgramDialogs().ShowMessage(TMessageKind::Warning, text);
+      Dialogs().ShowMessage(TMessageKind::Warning, text);
     }
   }
 }

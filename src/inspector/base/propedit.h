@@ -22,6 +22,7 @@
 namespace vq {
 
 class IInterface;
+class TUserDialogs;
 class TvqPropertyEditor;
 class Variant;
 
@@ -238,6 +239,12 @@ class TvqPropertyEditor {
   void SetFloatValue(double value);
   void SetStrValue(const std::string& value);
   TObject* GetOwner() const { return Owner; }
+  // The dialogs the editor asks and tells through: those its host handed it,
+  // a sub-editor's those of its parent when made. Until a host hands some,
+  // nobody attends: questions are answered no, dialogs cancelled.
+  TUserDialogs& Dialogs() const { return *dialogs_; }
+  // Hands dialogs to the editor and to its live sub-editors.
+  void SetDialogs(TUserDialogs& dialogs);
   void InvalidateValueList() { flags_ |= 1; }
   bool CanCycleValues() { return GetAttribute(paRevertable) && GetAttribute(paValueList); }
   // Appends every bound instance; with an expected class each must be one
@@ -271,6 +278,7 @@ class TvqPropertyEditor {
   // The live editors made with this one as their parent.
   std::vector<TvqPropertyEditor*> children_;
   std::vector<std::pair<std::string, TObject*>> valueList_;
+  TUserDialogs* dialogs_;
   bool valueListMade_ = false;
   std::uint8_t flags_ = 1;
 };

@@ -46,8 +46,8 @@ bool TPropsGroupPattern::Matches(const std::string& name) const {
 }
 
 TPropFormViewPropsGroupModel::TPropFormViewPropsGroupModel(const std::vector<TObject*>& objects,
-                                                           const std::string& expression)
-    : pattern_(expression) {
+                                                           const std::string& expression, TUserDialogs& dialogs)
+    : Inspector(dialogs), pattern_(expression) {
   Inspector.OnFilterProperty = [this](const TPropInfo* prop) { return prop && pattern_.Matches(prop->Name); };
   Inspector.OnPropertyChanged = [this](TvqModifiedMode) { Modified = true; };
   Inspector.SetInspectedObjects(objects);
@@ -90,8 +90,8 @@ std::string TPropEditViewPropsGroup::GroupExpression() {
 void TPropEditViewPropsGroup::ButtonClick(TEditInfo&) {
   std::vector<TObject*> objects;
   for (int i = 0; i < PropCount; ++i) objects.push_back(GetComponent(i));
-  TPropFormViewPropsGroupModel model(objects, GroupExpression());
-  if (!ProgramDialogs().RunModal(&DefaultShowPropsGroupForm, model)) RaisePropertyUnchanged();
+  TPropFormViewPropsGroupModel model(objects, GroupExpression(), Dialogs());
+  if (!Dialogs().RunModal(&DefaultShowPropsGroupForm, model)) RaisePropertyUnchanged();
 }
 
 void RegisterPropsGroupViewEditor() {

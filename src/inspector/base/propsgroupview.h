@@ -31,10 +31,11 @@ class TPropsGroupPattern {
 };
 
 // The window's model: the inspector over the objects with the filter, and
-// whether anything changed.
+// whether anything changed; its editors ask through dialogs.
 class TPropFormViewPropsGroupModel {
  public:
-  TPropFormViewPropsGroupModel(const std::vector<TObject*>& objects, const std::string& expression);
+  TPropFormViewPropsGroupModel(const std::vector<TObject*>& objects, const std::string& expression,
+                               TUserDialogs& dialogs);
   TvqInspectorModel Inspector;
   bool Modified = false;
 

@@ -71,7 +71,7 @@ void TLoginInfoEdit::Edit(bool) {
     ScopeExit restore([] { QApplication::restoreOverrideCursor(); });
     PrepareLoginEdit(employee, model, helper);
   }
-  ProgramDialogs().RunModal(&RunLoginEdit, model);
+  Dialogs().RunModal(&RunLoginEdit, model);
   RaisePropertyUnchanged();
 }
 

@@ -111,18 +111,18 @@ void TFormLayoutEditor::Edit(bool readOnly) {
   std::string text;
   bool changed = false;
   if (type == ftForm || type == ftUserForm)
-    changed = ProgramDialogs().RunModal(&DefaultEditFormDetailLayout, TLayoutDesigner::Form, first, text, readOnly);
+    changed = Dialogs().RunModal(&DefaultEditFormDetailLayout, TLayoutDesigner::Form, first, text, readOnly);
   else if (type == ftScreenSaverNote)
-    changed = ProgramDialogs().RunModal(&DefaultEditFormDetailLayout, TLayoutDesigner::Notes, first, text, readOnly);
+    changed = Dialogs().RunModal(&DefaultEditFormDetailLayout, TLayoutDesigner::Notes, first, text, readOnly);
   else if (type == ftUnknown || type == ftDishRestFormat || type > ftReserveChartFormat)
     throw Exception("Unknown Form Type");
   else if (!readOnly)
-    changed = ProgramDialogs().RunModal(&DefaultEditReceiptFormat, first, text);
+    changed = Dialogs().RunModal(&DefaultEditReceiptFormat, first, text);
   if (!changed) RaisePropertyUnchanged();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ScopeExit restore([] { QApplication::restoreOverrideCursor(); });
   for (TObject* object : objects)
-    ProgramDialogs().RunModal(&DefaultStoreFormDetailLayout, ObjectAs<TVQ7FormDetail>(object), text);
+    Dialogs().RunModal(&DefaultStoreFormDetailLayout, ObjectAs<TVQ7FormDetail>(object), text);
 }
 
 tErrorDescr eMaketVersionTooLow{
@@ -153,8 +153,8 @@ void TMaketDesigner::Edit(bool readOnly) {
   if (TVQ7Document* document = layout->GetDocumentItem(); document && layout->FMakVersion < document->FMinMakVersion)
     ProcessErrorDescr(eMaketVersionTooLow, {TVarRec(layout->FMakVersion), TVarRec(document->FMinMakVersion)});
   const bool changed = layout->GetMaketFlag(mfGraphMaket)
-                           ? ProgramDialogs().RunModal(&DefaultEditGraphMaketLayout, layout)
-                           : ProgramDialogs().RunModal(&DefaultEditMaketLayout, layout, readOnly);
+                           ? Dialogs().RunModal(&DefaultEditGraphMaketLayout, layout)
+                           : Dialogs().RunModal(&DefaultEditMaketLayout, layout, readOnly);
   if (!changed) RaisePropertyUnchanged();
 }
 

@@ -135,7 +135,7 @@ bool THallPlanEditor::HasAttribute(int attribute) {
 }
 
 void THallPlanEditor::Edit(bool) {
-  if (auto* plan = First<THallPlan>(*this)) ProgramDialogs().RunModal(&DefaultOpenHallPlanEditor, plan);
+  if (auto* plan = First<THallPlan>(*this)) Dialogs().RunModal(&DefaultOpenHallPlanEditor, plan);
   RaisePropertyUnchanged();
 }
 
@@ -157,7 +157,7 @@ void TSelectorFormEdit::ButtonClick(TEditInfo& info) { Edit(DesignerRowReadOnly(
 
 void TSelectorFormEdit::Edit(bool readOnly) {
   if (auto* selector = First<TSelector>(*this))
-    ProgramDialogs().RunModal(&DefaultOpenSelectorEditor, selector->GetGroup(), selector, readOnly);
+    Dialogs().RunModal(&DefaultOpenSelectorEditor, selector->GetGroup(), selector, readOnly);
   RaisePropertyUnchanged();
 }
 
@@ -177,7 +177,7 @@ void TMenuGroupSelectorsEdit::Edit(bool readOnly) {
     auto* group = ObjectAs<TSelectorGroup>(FindItem(groups, GetPropInfo()->Index, true));
     TReferentCollection* own = item->GetCollection();
     const int32_t operation = GetRefNumOperation(own != nullptr ? own->GetRefNo() : 0);
-    ProgramDialogs().RunModal(&DefaultOpenSelectorEditorForGroup, group, operation, readOnly, item->GetIdent());
+    Dialogs().RunModal(&DefaultOpenSelectorEditorForGroup, group, operation, readOnly, item->GetIdent());
   }
   RaisePropertyUnchanged();
 }
@@ -186,7 +186,7 @@ bool TOLAPReportDesigner::GetAttribute(int attribute) { return attribute == paDi
 
 void TOLAPReportDesigner::Edit(bool) {
   if (auto* report = First<Tvq7OlapReport>(*this))
-    ProgramDialogs().RunModal(&DefaultOpenOLAPReportDesigner, report, OLAPDesignerResourceLibrary());
+    Dialogs().RunModal(&DefaultOpenOLAPReportDesigner, report, OLAPDesignerResourceLibrary());
   RaisePropertyUnchanged();
 }
 
@@ -200,14 +200,14 @@ void TCubeSQLQueryEditor::GetValueText(std::string& text) { text = "[SQL Query T
 
 void TCubeSQLQueryEditor::Edit(bool) {
   auto* cube = First<Tvq7OlapCube>(*this);
-  if (cube == nullptr || !ProgramDialogs().RunModal(&DefaultEditCubeSQLQuery, cube)) RaisePropertyUnchanged();
+  if (cube == nullptr || !Dialogs().RunModal(&DefaultEditCubeSQLQuery, cube)) RaisePropertyUnchanged();
 }
 
 void TCubeSQLScriptEditor::GetValueText(std::string& text) { text = "[SQL Script Text]"; }
 
 void TCubeSQLScriptEditor::Edit(bool) {
   auto* cube = First<Tvq7OlapCube>(*this);
-  if (cube == nullptr || !ProgramDialogs().RunModal(&DefaultEditCubeSQLScript, cube)) RaisePropertyUnchanged();
+  if (cube == nullptr || !Dialogs().RunModal(&DefaultEditCubeSQLScript, cube)) RaisePropertyUnchanged();
 }
 
 // --- scripts
@@ -218,7 +218,7 @@ bool TPascalScriptProperty::GetAttribute(int attribute) {
 
 void TPascalScriptProperty::ButtonClick(TEditInfo&) {
   auto* script = First<TVQ7PasScript>(*this);
-  if (script == nullptr || !ProgramDialogs().RunModal(&DefaultEditCommonScript, script)) RaisePropertyUnchanged();
+  if (script == nullptr || !Dialogs().RunModal(&DefaultEditCommonScript, script)) RaisePropertyUnchanged();
 }
 
 bool TMcrScriptEdit::GetAttribute(int attribute) {
@@ -238,7 +238,7 @@ void TMcrScriptEdit::ButtonClick(TEditInfo&) {
   TScriptFormRequest request;
   PrepareForm(request);
   request.Text = first->Text();
-  switch (ProgramDialogs().RunModal(&RunScriptForm, request)) {
+  switch (Dialogs().RunModal(&RunScriptForm, request)) {
     case sfrOk:
       for (int i = 0; i < PropCount; ++i)
         if (TStrings* list = ListAt(i)) list->SetText(request.Text);
@@ -285,7 +285,7 @@ void TMaketRepParamsDesigner::Edit(bool) {
       ProcessErrorDescr(eNoDataSource, {TVarRec(owner != nullptr ? owner->GetName() : document->GetName())});
   }
   std::string params = detail->FRepParams;
-  if (!ProgramDialogs().RunModal(&DefaultEditReportParams, detail, params)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&DefaultEditReportParams, detail, params)) RaisePropertyUnchanged();
   detail->FRepParams = params;
 }
 
@@ -309,7 +309,7 @@ void TSQLRoleConfEdit::ButtonClick(TEditInfo&) {
   std::unique_ptr<TSettingsItem> item(static_cast<TSettingsItem*>(config->Create().release()));
   item->AfterConstruction();
   TArrayOfConst args{TVarRec(role->FSQLUserName), TVarRec(role->FSQLPassword.Value()), TVarRec(check.Get())};
-  std::unique_ptr<TSettingsItem> result = EditSettingsItem(std::move(item), args, 0, "user.ini");
+  std::unique_ptr<TSettingsItem> result = EditSettingsItem(Dialogs(), std::move(item), args, 0, "user.ini");
   if (result == nullptr) RaisePropertyUnchanged();
   const TPropInfo* user = result->ClassType()->FindProperty("UserNameStr");
   const TPropInfo* password = result->ClassType()->FindProperty("PasswordStr");

@@ -99,8 +99,6 @@ std::vector<TReferentItem*> GroupRestaurants(TReferentItem* group) {
   return result;
 }
 
-bool ScheduleConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
-
 // ---- one restaurant
 
 TPropEditAvailabilitySchedule4OnePoint::TPropEditAvailabilitySchedule4OnePoint(TObject* owner, int count,
@@ -194,7 +192,7 @@ void TPropEditAvailabilityScheduleSomeGroup::SetGroupPeriod(int32_t value) {
   const std::string periodText = value == 0 ? Translate("Always") : GetItemDisplayNameByRefNo(kPeriodsRefNo, value);
   const std::string question = Format(Translate("%S [sale points: %D]: change period for %D item(-s) to '%S'?"),
                                       {groupText, int32_t(restaurants.size()), int32_t(PropCount), periodText});
-  if (!ScheduleConfirm(question)) RaisePropertyUnchanged();
+  if (!Dialogs().AskYesNo(question)) RaisePropertyUnchanged();
   for (int i = 0; i < PropCount; ++i)
     if (auto* item = dynamic_cast<TReferentItem*>(GetComponent(i)))
       for (TReferentItem* r : restaurants) SetSchedulePeriod(item, r->GetIdent(), value);

@@ -28,10 +28,6 @@ void SetSchedulePeriod(TReferentItem* item, int32_t restaurant, int32_t period);
 // them without a group), in collection order.
 std::vector<TReferentItem*> GroupRestaurants(TReferentItem* group);
 
-// The question before a period goes to a whole group, asked through the
-// program's dialogs (true for Yes).
-bool ScheduleConfirm(const std::string& question);
-
 // One restaurant.
 class TPropEditAvailabilitySchedule4OnePoint : public TRefProperty {
   VQ_PROPERTY_EDITOR_CLASS(TPropEditAvailabilitySchedule4OnePoint, TRefProperty);

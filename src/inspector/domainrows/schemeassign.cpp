@@ -284,8 +284,7 @@ void TMaketSelectorAssignSubProperty::Edit(bool readOnly) {
   auto* group = ObjectAs<TSelectorGroup>(FindItem(groups, GroupIdent, true));
   if (TMaketScheme* scheme = ExactMaketScheme(PropCount > 0 ? GetComponent(0) : nullptr)) {
     Link = scheme->GetMaketLink(LinkKind, true);
-    ProgramDialogs().RunModal(&DefaultOpenSelectorEditorForGroup, group, kMaketLinkPagesOperation, readOnly,
-                              Link->GetIdent());
+    Dialogs().RunModal(&DefaultOpenSelectorEditorForGroup, group, kMaketLinkPagesOperation, readOnly, Link->GetIdent());
   }
   RaisePropertyUnchanged();
 }

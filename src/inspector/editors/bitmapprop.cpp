@@ -8,13 +8,13 @@
 
 namespace vq {
 
-bool DefaultBitmapEditor(TBitmap& picture) {
+bool DefaultBitmapEditor(TUserDialogs& dialogs, TBitmap& picture) {
   TvqPictureDialogData data;
   data.Caption = Translate("Picture Editor");
   data.ClipboardFormat = "bitmap";
   data.Filter = "Bitmaps|*.bmp";
   data.Graphic.Data = picture.Data;
-  if (!ProgramDialogs().RunModal(&ExecPictureDialog, data)) return false;
+  if (!dialogs.RunModal(&ExecPictureDialog, data)) return false;
   picture.Data = data.Graphic.Data;
   return true;
 }
@@ -70,7 +70,7 @@ void TBitmapProperty::StorvAdavoic(const TGraphic& graphic) {
 void TBitmapProperty::Edit(bool /*readOnly*/) {
   TBitmap picture;
   LoadGraphic(picture);
-  if (!BitmapEditorHook(picture)) RaisePropertyUnchanged();
+  if (!BitmapEditorHook(Dialogs(), picture)) RaisePropertyUnchanged();
   StorvAdavoic(picture);
 }
 

@@ -12,10 +12,11 @@
 
 namespace vq {
 
-// Opens the picture editor over picture; true on OK, picture then holding the
-// result. The default is the plain picture dialog; the manager sets "Picture Editor".
-bool DefaultBitmapEditor(TBitmap& picture);
-inline Hook<bool(TBitmap& picture)> BitmapEditorHook{&DefaultBitmapEditor};
+// Opens the picture editor over picture through dialogs; true on OK, picture
+// then holding the result. The default is the plain picture dialog; the
+// manager sets "Picture Editor".
+bool DefaultBitmapEditor(TUserDialogs& dialogs, TBitmap& picture);
+inline Hook<bool(TUserDialogs& dialogs, TBitmap& picture)> BitmapEditorHook{&DefaultBitmapEditor};
 
 class TBitmapProperty : public TvqGraphicProperty {
   VQ_PROPERTY_EDITOR(TBitmapProperty, TvqGraphicProperty);

@@ -139,7 +139,7 @@ void TvqGraphicProperty::Edit(bool /*readOnly*/) {
   data.ClipboardFormat = GetClipboardFormat();
   data.Filter = GetFilter();
   if (TGraphic* graphic = GetGraphic()) data.Graphic.Data = graphic->Data;
-  if (!ProgramDialogs().RunModal(&ExecPictureDialog, data)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ExecPictureDialog, data)) RaisePropertyUnchanged();
   SetGraphic(data.Graphic.Empty() ? nullptr : &data.Graphic);
 }
 

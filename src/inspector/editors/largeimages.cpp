@@ -134,7 +134,7 @@ void TLargeImageFileNameProperty::ButtonClick(TEditInfo& info) {
   TFileChoice choice;
   choice.Filter = "Images|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
   choice.Start = current.empty() ? folder : current;
-  const std::string chosen = ProgramDialogs().ChooseFile(choice);
+  const std::string chosen = Dialogs().ChooseFile(choice);
   if (chosen.empty()) RaisePropertyUnchanged();
   const std::string entry = ImageEntryOfFile(folder, chosen);
   if (entry.empty()) RaisePropertyUnchanged();  // a file elsewhere is ignored

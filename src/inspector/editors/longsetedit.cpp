@@ -285,7 +285,7 @@ void TLongSetProperty::internalSetValue(const std::string& value) {
   bool anyOn = false;
   for (int i = 0; i < PropCount; ++i)
     if (TLongSet* set = GetLongSetAt(i)) anyOn = anyOn || !set->IsEmpty();
-  if (anyOn && !anyNamed && !ProgramDialogs().AskYesNo(Translate("Do you really want to clear ALL fields?"))) return;
+  if (anyOn && !anyNamed && !Dialogs().AskYesNo(Translate("Do you really want to clear ALL fields?"))) return;
   // Bits of numbers that name no element are kept. The sets change only
   // once every bit of every object was accepted.
   std::vector<std::unique_ptr<TLongSet>> results;
@@ -338,7 +338,7 @@ void TLongSetProperty::Edit(bool) {
   TLongSetChooseModel model;
   if (!model.Execute(*this)) RaisePropertyUnchanged();
   ClearChanged();
-  if (!ProgramDialogs().RunModal(&RunLongSetChooser, model)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&RunLongSetChooser, model)) RaisePropertyUnchanged();
   if (GetOneGroupOnlyMode()) {
     const int32_t chosen = model.SelectedGroup() != nullptr ? model.SelectedGroup()->GetIdent() : 0;
     if (chosen != GetOrdValue()) SetOrdValue(chosen);

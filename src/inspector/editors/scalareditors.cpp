@@ -35,13 +35,12 @@ std::string& MemoFont() {
 void SetUTF8MemoFont(const std::string& setting) { MemoFont() = setting.empty() ? "MS Sans Serif" : setting; }
 const std::string& UTF8MemoFont() { return MemoFont(); }
 
-bool ShowUTF8StringForm(const std::string& caption, std::string& text, int maxLength, const std::string& font,
-                        bool readOnly) {
+bool ShowUTF8StringForm(TUserDialogs& dialogs, const std::string& caption, std::string& text, int maxLength,
+                        const std::string& font, bool readOnly) {
   const bool bom = text.rfind(kUTF8Bom, 0) == 0;
   std::string shown = bom ? text.substr(3) : text;
   // The form never sees the mark.
-  if (!ProgramDialogs().RunModal(&ExecUTF8StringForm, caption, shown, maxLength, font, readOnly) || readOnly)
-    return false;
+  if (!dialogs.RunModal(&ExecUTF8StringForm, caption, shown, maxLength, font, readOnly) || readOnly) return false;
   text = bom ? kUTF8Bom + shown : shown;
   return true;
 }
@@ -222,7 +221,7 @@ void TLongStringProperty::ButtonClick(TEditInfo& /*info*/) {
   std::string caption = Name();
   if (auto* persistent = ObjectAs<TPersistent>(first)) caption = persistent->GetNamePath() + "." + Name();
   std::string text = Value();
-  if (!ProgramDialogs().RunModal(&ExecStringListDialog, caption, text)) return;
+  if (!Dialogs().RunModal(&ExecStringListDialog, caption, text)) return;
   SetValue(Trim(text));
 }
 
@@ -240,7 +239,7 @@ void TPropEditUTF8StringMemo::ButtonClick(TEditInfo& /*info*/) {
   std::string caption;
   GetPropertyAliasCaption(GetComponent(0), Name(), caption);
   std::string text = GetStrValue();
-  if (!ShowUTF8StringForm(caption, text, GetEditLimit(), UTF8MemoFont(), false)) RaisePropertyUnchanged();
+  if (!ShowUTF8StringForm(Dialogs(), caption, text, GetEditLimit(), UTF8MemoFont(), false)) RaisePropertyUnchanged();
   SetStrValue(text);
 }
 

@@ -22,10 +22,10 @@ std::int32_t HexOrDecStrToInt(const std::string& text);
 // an empty text means "MS Sans Serif".
 void SetUTF8MemoFont(const std::string& setting);
 const std::string& UTF8MemoFont();
-// Opens the UTF-8 form over a stored text, keeping a byte-order mark that
-// the stored text had; false when the form was not accepted.
-bool ShowUTF8StringForm(const std::string& caption, std::string& text, int maxLength, const std::string& font,
-                        bool readOnly);
+// Opens the UTF-8 form through dialogs over a stored text, keeping a
+// byte-order mark that the stored text had; false when the form was not accepted.
+bool ShowUTF8StringForm(TUserDialogs& dialogs, const std::string& caption, std::string& text, int maxLength,
+                        const std::string& font, bool readOnly);
 
 // A fixed-point number in a 64-bit (or 32-bit) ordinal property.
 class TFloatInInt64Property : public TvqOrdinalProperty {

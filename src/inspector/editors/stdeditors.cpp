@@ -228,7 +228,7 @@ void TvqColorProperty::ButtonClick(TEditInfo& info) {
       custom.push_back(ini.ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
   }
   std::int32_t colour = std::int32_t(GetOrdValue());
-  const bool ok = ProgramDialogs().RunModal(&ExecColorDialog, colour, custom);
+  const bool ok = Dialogs().RunModal(&ExecColorDialog, colour, custom);
   {
     FlushSharedIniImage();
     TMemIniFile ini(file);
@@ -419,8 +419,7 @@ void TPasswordProperty::GetValueText(std::string& text) { text = GetStrValue().e
 void TvqStringProperty::ButtonClick(TEditInfo& info) {
   std::string text = Value();
   if (text.empty() && ViewOnly()) return;
-  if (!ProgramDialogs().RunModal(&ExecStringForm, info.Caption, text, GetEditLimit(), ViewOnly()))
-    RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ExecStringForm, info.Caption, text, GetEditLimit(), ViewOnly())) RaisePropertyUnchanged();
   SetValue(text);
 }
 
@@ -718,7 +717,7 @@ void TvqStringsProperty::Edit(bool /*readOnly*/) {
   std::string lines = list->Text();
   std::string caption = Entry(0).Instance->ClassName() + "." + Name();
   if (auto* persistent = ObjectAs<TPersistent>(Entry(0).Instance)) caption = persistent->GetNamePath() + "." + Name();
-  if (!ProgramDialogs().RunModal(&ExecStringListDialog, caption, lines)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ExecStringListDialog, caption, lines)) RaisePropertyUnchanged();
   list->SetText(lines);
 }
 

@@ -112,8 +112,8 @@ void TItemMNameEdit::internalSetValue(const std::string& value) {
   if (first != nullptr && !first->HasFlag(TReferentItem::rfNew))
     action = GetParameterShortValue(kNameActionParameter, naRename);
   if (action == naUndo)
-    action = ProgramDialogs().RunModal(&DefaultAskItemNameAction,
-                                       Translate("What kind of action do you want to perform with selected items?"));
+    action = Dialogs().RunModal(&DefaultAskItemNameAction,
+                                Translate("What kind of action do you want to perform with selected items?"));
   if (action == naRename) {
     TvqStringProperty::internalSetValue(value);
     return;
@@ -155,7 +155,7 @@ void TItemRefCodeEdit::internalSetValue(const std::string& value) {
       const std::string question =
           Format(Translate("Code %d is already assigned to item '%s' (%s). Replace with valid code?"),
                  {TVarRec(code), TVarRec(other->GetItemName()), TVarRec(Translate(other->GetClassCaption()))});
-      if (!ProgramDialogs().AskYesNo(question)) throw EPropertyUnchanged();
+      if (!Dialogs().AskYesNo(question)) throw EPropertyUnchanged();
       code = CodeController().NextFreeCode(collection->GetRefID(), prop, 0, item, {});
     }
   }

@@ -65,10 +65,11 @@ void SetLikeFilterCondition(TvqFilterCriteria& criteria, TvqPropertyColumn* colu
   criteria.Conditions.push_back(std::move(condition));
 }
 
-bool ShowLikeFilter(TvqFilterCriteria& criteria, TvqPropertyColumn* column, const std::string& columnCaption) {
+bool ShowLikeFilter(TUserDialogs& dialogs, TvqFilterCriteria& criteria, TvqPropertyColumn* column,
+                    const std::string& columnCaption) {
   if (!column || !SupportsLikeFilter(column->Properties, column->ValueType)) return false;
   std::string fragment = LikeFilterFragment(criteria, column);
-  if (!ProgramDialogs().RunModal(&RunLikeFilterDialog, columnCaption, fragment)) return false;
+  if (!dialogs.RunModal(&RunLikeFilterDialog, columnCaption, fragment)) return false;
   SetLikeFilterCondition(criteria, column, fragment);
   return true;
 }

@@ -26,9 +26,10 @@ std::string LikeFilterFragment(const TvqFilterCriteria& criteria, const TvqPrope
 // The root becomes "and", the column's conditions go, and one "like"
 // condition "%" + fragment + "%" is added.
 void SetLikeFilterCondition(TvqFilterCriteria& criteria, TvqPropertyColumn* column, const std::string& fragment);
-// The whole step: asks through RunLikeFilterDialog and sets the condition;
+// The whole step: asks dialogs through RunLikeFilterDialog and sets the condition;
 // false (criteria untouched) when cancelled or the column has no like support.
-bool ShowLikeFilter(TvqFilterCriteria& criteria, TvqPropertyColumn* column, const std::string& columnCaption);
+bool ShowLikeFilter(TUserDialogs& dialogs, TvqFilterCriteria& criteria, TvqPropertyColumn* column,
+                    const std::string& columnCaption);
 // SQL "like" without regard to ASCII case: "%" any run, "_" one character.
 bool LikeMatches(std::string_view text, std::string_view pattern);
 

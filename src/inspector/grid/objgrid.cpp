@@ -153,8 +153,10 @@ class TvqObjectGrid::TFreeWatch : public TComponent {
   TvqObjectGrid& grid_;
 };
 
-TvqObjectGrid::TvqObjectGrid()
-    : fillCache_(std::make_unique<TvqColumnFillCache>()), freeWatch_(std::make_unique<TFreeWatch>(*this)) {
+TvqObjectGrid::TvqObjectGrid(TUserDialogs& dialogs)
+    : dialogs_(dialogs),
+      fillCache_(std::make_unique<TvqColumnFillCache>()),
+      freeWatch_(std::make_unique<TFreeWatch>(*this)) {
   aliases_.OnChange = [this] {
     // The captions an item-bound column's alias takes while the columns are
     // built (a price type's name) are no change of the user's aliases.
@@ -314,6 +316,7 @@ TvqGridBand* TvqObjectGrid::CategoryBand(const TvqBandItem* item) {
 }
 
 void TvqObjectGrid::AddEditor(TvqPropertyEditor* editor) {
+  editor->SetDialogs(dialogs_);
   const std::string name = editor->Name();
   const TvqEditPropertiesClass properties = GetEditPropertiesClass(editor, true);
   if (!properties || ListHas(hiddenProps_, name)) {
@@ -909,7 +912,7 @@ bool TvqObjectGrid::OffersFragmentFilter(const TvqPropertyColumn* column) const 
 
 bool TvqObjectGrid::ChooseFragmentFilter(TvqPropertyColumn* column) {
   if (!OffersFragmentFilter(column)) return false;
-  if (!ShowLikeFilter(filter_, column, column->Caption)) return false;
+  if (!ShowLikeFilter(dialogs_, filter_, column, column->Caption)) return false;
   filter_.Active = true;
   ApplyFilter();
   return true;

@@ -156,12 +156,18 @@ int CompareGridValues(const std::string& textA, const Variant& nativeA, const st
 // Raised for objects of two classes.
 VQ_DECLARE_EXCEPTION(EvqObjectGridError, Exception);
 
+class TUserDialogs;
+
 class TvqObjectGrid {
  public:
-  TvqObjectGrid();
+  // dialogs: what its columns' editors and its filters ask and tell through.
+  explicit TvqObjectGrid(TUserDialogs& dialogs);
   ~TvqObjectGrid();
   TvqObjectGrid(const TvqObjectGrid&) = delete;
   TvqObjectGrid& operator=(const TvqObjectGrid&) = delete;
+
+  // The dialogs the grid was made with, handed to each column's editor.
+  TUserDialogs& Dialogs() const { return dialogs_; }
 
   // --- objects
   // True when the object class changed. Raises EvqObjectGridError for
@@ -420,6 +426,7 @@ class TvqObjectGrid {
   bool CurrentObjectChanging();
   void Notify();
 
+  TUserDialogs& dialogs_;
   TvqAliases aliases_;
   std::vector<std::string> hiddenProps_, readOnlyProps_;
   bool readOnly_ = false;

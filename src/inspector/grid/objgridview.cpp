@@ -190,7 +190,7 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
     try {
       return grid_.SetCellChecked(row, column, value.toInt() == Qt::Checked);
     } catch (...) {
-      ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+      grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
       return false;
     }
   }
@@ -200,7 +200,7 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
   try {
     grid_.ApplyValue(row, column, value.toString().toStdString());
   } catch (...) {
-    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+    grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
     return false;
   }
   return true;
@@ -347,7 +347,7 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
           g.ApplyValue(g.RowOfObject(object), column, text.toStdString(), &shown);
         } catch (...) {
           line->setText(QString::fromStdString(shown));
-          ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+          g.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
         }
       });
     }
@@ -418,7 +418,7 @@ bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
           return true;
         }
       } catch (...) {
-        ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+        model_.Grid().Dialogs().RunModal(&ShowInspectorError, std::current_exception());
         return true;
       }
     }
@@ -494,7 +494,7 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
       try {
         grid_.GroupBy(column, groupBox_->LevelAt(inBox.x()));
       } catch (...) {
-        ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+        grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
       }
     };
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(this), static_cast<QAbstractItemView*>(frozen_)})
@@ -576,7 +576,7 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
         try {
           grid_.ChooseFragmentFilter(c);
         } catch (...) {
-          ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+          grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
         }
       });
     if (c && !c->IsImages()) {
@@ -589,12 +589,12 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
     }
     if (c && !c->IsImages()) {
       // The filter's value entries: all rows, the blanks, each distinct text.
-      const auto guarded = [](auto run) {
-        return [run] {
+      const auto guarded = [this](auto run) {
+        return [this, run] {
           try {
             run();
           } catch (...) {
-            ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+            grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
           }
         };
       };
@@ -786,7 +786,7 @@ bool TvqObjectGridView::event(QEvent* event) {
     try {
       grid_.PostLayoutChange(static_cast<TvqInspectorMessage*>(event)->WParam != 0);
     } catch (...) {
-      ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+      grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
     }
     return true;
   }
@@ -941,7 +941,7 @@ void TvqGroupByBox::Regroup(int entry, int level) {
   try {
     grid_.GroupBy(grouped[size_t(entry)], level);
   } catch (...) {
-    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
+    grid_.Dialogs().RunModal(&ShowInspectorError, std::current_exception());
   }
 }
 

@@ -595,7 +595,7 @@ void TModifierComboMenuItemProperty::SetRefValue(int32_t value) {
     const std::string question =
         Format(Translate("Menu Item and Modifier names are different, rename '%s'('%s') to '%s'('%s')?"),
                {name, alt, itemName, itemAlt});
-    const int answer = ProgramDialogs().RunModal(&AskModifierRename, question);
+    const int answer = Dialogs().RunModal(&AskModifierRename, question);
     if (answer == mrCancel) RaisePropertyUnchanged();
     copyNames = answer == mrYes;
   }

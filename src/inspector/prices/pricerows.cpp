@@ -113,7 +113,7 @@ void SetLocalPrice(TReferentItem* item, int32_t priceType, TPriceSpecies species
 
 // --- price rows
 
-TPriceRowValues::TPriceRowValues() = default;
+TPriceRowValues::TPriceRowValues(TUserDialogs& dialogs) : dialogs_(dialogs) {}
 TPriceRowValues::~TPriceRowValues() = default;
 
 bool TPriceRowValues::IsTemporary(const TCommonPriceValue* price) const {
@@ -171,7 +171,7 @@ void TPriceRowValues::CheckPriceValues(const std::vector<TReferentItem*>& items,
     const std::string question = Format(Translate("Price Type '%s' round rule have lesser presicion than input "
                                                   "value, do you want to continue?"),
                                         {type->GetCaption(false)});
-    if (!ProgramDialogs().AskYesNo(question)) RaisePropertyUnchanged();
+    if (!dialogs_.AskYesNo(question)) RaisePropertyUnchanged();
   }
   if (species != psDish && species != psLoLimit) return;
   for (TReferentItem* item : items) {
@@ -199,7 +199,7 @@ void TPriceRowValues::SetPriceFor(TReferentItem* item, TPriceType* type, int64_t
     TCommonPriceValue* price = FindPriceFor(item, type, true, species);
     if (price == nullptr) return;
     if (DeleteDuplicatePrices(price) > 0)
-      ProgramDialogs().ShowMessage(
+      dialogs_.ShowMessage(
           TMessageKind::Warning,
           Translate("The price value is set. You may need to analyze the database: please contact your dealer."));
     if (IsTemporary(price)) return;
@@ -273,7 +273,7 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
 TPriceValueProperty::~TPriceValueProperty() = default;
 
 TPriceRowValues& TPriceValueProperty::Values() {
-  if (!values_) values_ = std::make_unique<TPriceRowValues>();
+  if (!values_) values_ = std::make_unique<TPriceRowValues>(Dialogs());
   return *values_;
 }
 

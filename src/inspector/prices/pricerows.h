@@ -18,6 +18,7 @@
 namespace vq {
 
 class TReferentItem;
+class TUserDialogs;
 
 extern tErrorDescr ePriceRecalcInProgress;  // 4137
 extern tErrorDescr ePriceBelowLoLimit;      // 4115
@@ -54,7 +55,8 @@ void SetLocalPrice(TReferentItem* item, int32_t priceType, TPriceSpecies species
 // The values behind the price rows of one inspection.
 class TPriceRowValues {
  public:
-  TPriceRowValues();
+  // dialogs: the rounding question and the duplicate-price warning.
+  explicit TPriceRowValues(TUserDialogs& dialogs);
   ~TPriceRowValues();
   TPriceRowValues(const TPriceRowValues&) = delete;
   TPriceRowValues& operator=(const TPriceRowValues&) = delete;
@@ -80,6 +82,7 @@ class TPriceRowValues {
   void CheckPriceValues(const std::vector<TReferentItem*>& items, TPriceType* type, int64_t value,
                         TPriceSpecies species);
   void SetPriceFor(TReferentItem* item, TPriceType* type, int64_t value, TPriceSpecies species);
+  TUserDialogs& dialogs_;
   std::map<std::string, std::unique_ptr<TCommonPriceValue>> temporary_;
 };
 

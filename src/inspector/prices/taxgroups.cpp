@@ -81,7 +81,7 @@ void TPropEditMenuItemTaxGroup::GetProperties(TObject*, const TvqGetPropEditProc
 
 void TPropEditMenuItemTaxGroup::ButtonClick(TEditInfo& info) {
   if (info.ButtonIndex != kTaxGroupButton) return TRefProperty::ButtonClick(info);
-  const std::optional<int> mode = ProgramDialogs().RunModal(&ShowTaxGroupMenu, TaxGroupMenuCaptions());
+  const std::optional<int> mode = Dialogs().RunModal(&ShowTaxGroupMenu, TaxGroupMenuCaptions());
   if (mode && info.Inspector != nullptr) RegroupTaxGroupRows(*info.Inspector, *mode);
   // Rows moved, no value changed.
   throw EPropertyUnchanged();

@@ -12,7 +12,7 @@
 namespace vq {
 
 TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
-    : QDialog(parent), model_(model), inspector_(std::make_unique<TvqInspectorModel>()) {
+    : QDialog(parent), model_(model), inspector_(std::make_unique<TvqInspectorModel>(model.Dialogs())) {
   setObjectName("fmSettingsForm");
   setWindowTitle(QString::fromStdString(model.Caption()));
   TSettingsItem& item = model.Item();

@@ -49,6 +49,11 @@ void TSettingsItem::RequestClose(bool ok) {
   if (OnCloseRequest) OnCloseRequest(ok);
 }
 
+TUserDialogs& TSettingsItem::Dialogs() const {
+  static TUnattendedDialogs unattended;
+  return dialogs_ != nullptr ? *dialogs_ : unattended;
+}
+
 std::vector<std::string> TSettingsItem::StoredProperties() {
   return SettingsStoredProperties(ClassType(), [this](const std::string& name) {
     bool store = true;
@@ -57,7 +62,7 @@ std::vector<std::string> TSettingsItem::StoredProperties() {
   });
 }
 
-int AskInheritanceMode() {
+int AskInheritanceMode(TUserDialogs& dialogs) {
   // The buttons answer 2, 1 and 0 in the order shown; Cancel (and the title
   // bar's close button) -1.
   TChoice choice;
@@ -66,22 +71,26 @@ int AskInheritanceMode() {
                     Translate("Don't apply to childs"), Translate("Cancel")};
   choice.Default = 0;
   choice.Cancel = 3;
-  const int button = ProgramDialogs().AskChoice(choice);
+  const int button = dialogs.AskChoice(choice);
   return button >= 0 && button < choice.Cancel ? 2 - button : -1;
 }
 
-bool SettingsConfirm(const std::string& question) { return ProgramDialogs().AskYesNo(question); }
+bool SettingsConfirm(TUserDialogs& dialogs, const std::string& question) { return dialogs.AskYesNo(question); }
 
-TSettingsFormModel::TSettingsFormModel(TSettingsItem& item, std::string storageFile)
-    : item_(item), storageFile_(std::move(storageFile)) {
+TSettingsFormModel::TSettingsFormModel(TSettingsItem& item, std::string storageFile, TUserDialogs& dialogs)
+    : item_(item), storageFile_(std::move(storageFile)), dialogs_(dialogs) {
   item_.AfterConstruction();
+  item_.SetDialogs(&dialogs_);
   item_.OnCloseRequest = [this](bool ok) {
     closeRequested_ = ok ? 1 : 0;
     if (OnCloseRequested) OnCloseRequested(ok);
   };
 }
 
-TSettingsFormModel::~TSettingsFormModel() { item_.OnCloseRequest = nullptr; }
+TSettingsFormModel::~TSettingsFormModel() {
+  item_.OnCloseRequest = nullptr;
+  item_.SetDialogs(nullptr);
+}
 
 std::string TSettingsFormModel::Caption() const { return Translate(item_.Caption); }
 
@@ -93,14 +102,14 @@ bool TSettingsFormModel::Ok() {
   if (item_.AskInheritance) {
     bool chosenNow = false;
     if (item_.GetInheritanceMode() == imUndecided) {
-      const int answer = AskInheritanceMode();
+      const int answer = AskInheritanceMode(dialogs_);
       if (answer < 0 || answer > 2) return false;
       item_.InheritanceMode = static_cast<uint8_t>(answer + 1);
       chosenNow = true;
     }
     const uint8_t mode = item_.GetInheritanceMode();
     if (!chosenNow && mode != imOwnOnly && mode != imUndecided &&
-        !SettingsConfirm(Translate("All changes will be applied to all childs. Do you wish to continue?")))
+        !SettingsConfirm(dialogs_, Translate("All changes will be applied to all childs. Do you wish to continue?")))
       return false;
   }
   try {
@@ -108,7 +117,7 @@ bool TSettingsFormModel::Ok() {
   } catch (const Exception& e) {
     // The user may correct the settings and try again, or cancel.
     LastError = e.Message();
-    ProgramDialogs().ShowMessage(TMessageKind::Error, LastError);
+    dialogs_.ShowMessage(TMessageKind::Error, LastError);
     return false;
   }
   return true;
@@ -153,8 +162,9 @@ bool DefaultRunSettingsDialog(TSettingsFormModel& model) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-std::unique_ptr<TSettingsItem> EditSettingsItem(std::unique_ptr<TSettingsItem> item, const TArrayOfConst& args,
-                                                uint8_t flags, const std::string& storageFile) {
+std::unique_ptr<TSettingsItem> EditSettingsItem(TUserDialogs& dialogs, std::unique_ptr<TSettingsItem> item,
+                                                const TArrayOfConst& args, uint8_t flags,
+                                                const std::string& storageFile) {
   item->AfterConstruction();
   item->SetArgs(args);
   item->Flags = flags;
@@ -162,9 +172,9 @@ std::unique_ptr<TSettingsItem> EditSettingsItem(std::unique_ptr<TSettingsItem> i
   item->ChildMode = (flags & sfChildMode) != 0;
   bool ok = false;
   {
-    TSettingsFormModel model(*item, storageFile);
+    TSettingsFormModel model(*item, storageFile, dialogs);
     model.RestoreValues();
-    ok = ProgramDialogs().RunModal(&DefaultRunSettingsDialog, model);
+    ok = dialogs.RunModal(&DefaultRunSettingsDialog, model);
     model.Close(ok);
   }
   if (!ok || (flags & sfFreeAfterOk)) return nullptr;

@@ -19,6 +19,8 @@
 
 namespace vq {
 
+class TUserDialogs;
+
 // Option bits of EditSettingsItem.
 enum : uint8_t { sfFreeAfterOk = 1, sfAskInheritance = 2, sfChildMode = 4, sfAutoAccept = 8 };
 // Form options of an item.
@@ -71,6 +73,10 @@ class TSettingsItem : public TComponent {
   // Asks the dialog showing the item to end, with OK or with Cancel.
   void RequestClose(bool ok);
   std::function<void(bool ok)> OnCloseRequest;
+  // The dialogs of the settings dialog showing the item, which its actions
+  // ask through; while none shows it nobody attends (questions answered no).
+  TUserDialogs& Dialogs() const;
+  void SetDialogs(TUserDialogs* dialogs) { dialogs_ = dialogs; }
 
   // The published properties kept in "user.ini": StoreProperty's answer,
   // and never a password.
@@ -80,22 +86,27 @@ class TSettingsItem : public TComponent {
   std::vector<std::string> actionNames_;
   std::vector<std::string> actionCaptions_;
   std::vector<TActionHandler> actionHandlers_;
+  TUserDialogs* dialogs_ = nullptr;
 };
 
 // The child-elements question: 2 "Apply all changes", 1 "Apply shared
 // changes", 0 "Don't apply to childs", -1 Cancel (closing the window by its
 // title bar is a Cancel too).
-// Asked through the program's dialogs.
-int AskInheritanceMode();
-// A Yes/No question of the dialog, asked through the program's dialogs; true for Yes.
-bool SettingsConfirm(const std::string& question);
+// Asked through dialogs.
+int AskInheritanceMode(TUserDialogs& dialogs);
+// A Yes/No question of the dialog, asked through dialogs; true for Yes.
+bool SettingsConfirm(TUserDialogs& dialogs, const std::string& question);
 
 // The settings dialog without widgets, over an item it does not own.
 class TSettingsFormModel {
  public:
-  // storageFile: where the kept values go ("user.ini").
-  TSettingsFormModel(TSettingsItem& item, std::string storageFile);
+  // storageFile: where the kept values go ("user.ini"); dialogs: what the
+  // dialog, its inspector and the item's actions ask and tell through.
+  TSettingsFormModel(TSettingsItem& item, std::string storageFile, TUserDialogs& dialogs);
   ~TSettingsFormModel();
+  TSettingsFormModel(const TSettingsFormModel&) = delete;
+  TSettingsFormModel& operator=(const TSettingsFormModel&) = delete;
+  TUserDialogs& Dialogs() const { return dialogs_; }
 
   TSettingsItem& Item() { return item_; }
   std::string Caption() const;
@@ -120,16 +131,18 @@ class TSettingsFormModel {
  private:
   TSettingsItem& item_;
   std::string storageFile_;
+  TUserDialogs& dialogs_;
   int closeRequested_ = -1;
 };
 
 // Shows an item: the Qt dialog runs over the model and answers OK or Cancel.
-// It runs through the program's dialogs (RunModal): tests answer through the model.
+// It runs through the model's dialogs (RunModal): tests answer through the model.
 bool DefaultRunSettingsDialog(TSettingsFormModel& model);
 
-// Makes an item with args, stores flags and shows it: the item after OK;
-// null after Cancel, and after OK with sfFreeAfterOk (the item did its work).
-std::unique_ptr<TSettingsItem> EditSettingsItem(std::unique_ptr<TSettingsItem> item, const TArrayOfConst& args,
-                                                uint8_t flags, const std::string& storageFile);
+// Makes an item with args, stores flags and shows it through dialogs: the
+// item after OK; null after Cancel, and after OK with sfFreeAfterOk (the item did its work).
+std::unique_ptr<TSettingsItem> EditSettingsItem(TUserDialogs& dialogs, std::unique_ptr<TSettingsItem> item,
+                                                const TArrayOfConst& args, uint8_t flags,
+                                                const std::string& storageFile);
 
 }  // namespace vq

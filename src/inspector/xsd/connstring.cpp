@@ -125,7 +125,7 @@ bool TPropEditADOConnectionString::GetAttribute(int attribute) {
 
 void TPropEditADOConnectionString::ButtonClick(TEditInfo&) {
   std::string text = GetStrValue();
-  ProgramDialogs().RunModal(&ExecConnectionStringDialog, text);  // a cancelled dialog leaves the text as it was
+  Dialogs().RunModal(&ExecConnectionStringDialog, text);  // a cancelled dialog leaves the text as it was
   internalSetValue(text);
   RaisePropertyUnchanged();
 }

@@ -196,7 +196,8 @@ void NativeUpgradeDriverConfig(const std::string& programFolder, const std::stri
   if (handle) dlclose(handle);
 }
 
-void EditDriverConfigDocument(const std::string& libraryName, const std::string& caption, std::string& config) {
+void EditDriverConfigDocument(TUserDialogs& dialogs, const std::string& libraryName, const std::string& caption,
+                              std::string& config) {
   const std::string schema = ReadDriverSchema(DriversFolder(), libraryName);
   if (ChooseRawEditing(schema, config)) {
     TTextBoxModel box;
@@ -205,19 +206,19 @@ void EditDriverConfigDocument(const std::string& libraryName, const std::string&
     box.Encodings = {tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8};
     box.DefaultExt = ".xml";
     box.Text = config;
-    if (!ProgramDialogs().RunModal(&DefaultShowTextBox, box)) RaisePropertyUnchanged();
+    if (!dialogs.RunModal(&DefaultShowTextBox, box)) RaisePropertyUnchanged();
     config = box.Text;
     return;
   }
-  ProgramDialogs().RunModal(&DefaultUpgradeDriverConfig, LibraryFile(DriversFolder(), libraryName), config);
+  dialogs.RunModal(&DefaultUpgradeDriverConfig, LibraryFile(DriversFolder(), libraryName), config);
   std::unique_ptr<TSettingsItem> edited = EditSettingsItem(
-      std::make_unique<TSettingsItemXML>(), {schema, config, caption}, 0, StoreBaseFolder() + "/user.ini");
+      dialogs, std::make_unique<TSettingsItemXML>(), {schema, config, caption}, 0, StoreBaseFolder() + "/user.ini");
   auto* item = dynamic_cast<TSettingsItemXML*>(edited.get());
   if (item == nullptr) RaisePropertyUnchanged();
   config = item->SaveValuesToText();
 }
 
-bool EditDeviceDriverConfig(TDeviceDriver& driver) {
+bool EditDeviceDriverConfig(TUserDialogs& dialogs, TDeviceDriver& driver) {
   const int32_t kind = driver.GetDriverKind();
   if (kind == 0) RaisePropertyUnchanged();
   auto* params = ObjectAs<TFiscDevParams>(
@@ -232,7 +233,7 @@ bool EditDeviceDriverConfig(TDeviceDriver& driver) {
   if (library.empty()) return false;
   const int32_t document = kind == 3 ? 3 : 1;
   std::string config = driver.GetParamBlob(document);
-  EditDriverConfigDocument(library, params->GetName(), config);
+  EditDriverConfigDocument(dialogs, library, params->GetName(), config);
   driver.SetParamBlob(document, config);
   return true;
 }
@@ -244,7 +245,8 @@ bool TPropEditDeviceDriverDeviceConfigV1::GetAttribute(int attribute) {
 
 void TPropEditDeviceDriverDeviceConfigV1::ButtonClick(TEditInfo& info) {
   auto* driver = PropCount > 0 ? ObjectAs<TDeviceDriver>(GetComponent(0)) : nullptr;
-  if (driver == nullptr || !EditDeviceDriverConfig(*driver)) TvqStringPropertyWithFormEdit::ButtonClick(info);
+  if (driver == nullptr || !EditDeviceDriverConfig(Dialogs(), *driver))
+    TvqStringPropertyWithFormEdit::ButtonClick(info);
 }
 
 bool NoHexSequenceForm(std::string&) {
@@ -262,7 +264,7 @@ bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
 
 void TPropEditCommonHEXSequence::ButtonClick(TEditInfo&) {
   std::string text = GetStrValue();
-  if (!ProgramDialogs().RunModal(&DefaultHexSequenceEdit, text)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&DefaultHexSequenceEdit, text)) RaisePropertyUnchanged();
   SetStrValue(text);
 }
 

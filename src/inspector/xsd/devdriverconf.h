@@ -56,12 +56,13 @@ void SetDriversFolder(const std::string& folder);
 // Edits a configuration document for a library (its name as the driver
 // names it) and a dialog caption: schema editing after the upgrade step, or
 // raw text. Cancel raises EPropertyUnchanged; otherwise config is the result.
-void EditDriverConfigDocument(const std::string& libraryName, const std::string& caption, std::string& config);
+void EditDriverConfigDocument(TUserDialogs& dialogs, const std::string& libraryName, const std::string& caption,
+                              std::string& config);
 
 // The editing of a driver's configuration document: false when it
 // declines (the base editor's text form takes over), true when it ended
 // (stored or cancelled: cancelled raises EPropertyUnchanged).
-bool EditDeviceDriverConfig(TDeviceDriver& driver);
+bool EditDeviceDriverConfig(TUserDialogs& dialogs, TDeviceDriver& driver);
 
 class TPropEditDeviceDriverDeviceConfigV1 : public TvqStringPropertyWithFormEdit {
   VQ_PROPERTY_EDITOR(TPropEditDeviceDriverDeviceConfigV1, TvqStringPropertyWithFormEdit);

@@ -162,7 +162,7 @@ void PropagateToChildren(IConfItem& t, const std::string& oldValues, const std::
   }
 }
 
-bool EditSystemConf(IConfItem& x, const std::string& language, const std::string& storageFile) {
+bool EditSystemConf(TUserDialogs& dialogs, IConfItem& x, const std::string& language, const std::string& storageFile) {
   IConfItem* t = x.MainParent();
   if (IsRoot(t)) throw Exception(Translate("Can't edit root item"));
   const std::string schemaText = TopSchema(*t);
@@ -182,7 +182,7 @@ bool EditSystemConf(IConfItem& x, const std::string& language, const std::string
   std::string values = x.Values();
   if (values.empty()) values = InheritedValues(*t, schemaText);
   std::unique_ptr<TSettingsItem> edited = EditSettingsItem(
-      std::make_unique<TSettingsItemXML>(), {NodeXml(schema), values, caption, language}, flags, storageFile);
+      dialogs, std::make_unique<TSettingsItemXML>(), {NodeXml(schema), values, caption, language}, flags, storageFile);
   auto* item = dynamic_cast<TSettingsItemXML*>(edited.get());
   if (item == nullptr) return false;
   const std::string result = item->SaveValuesToText();
@@ -310,7 +310,7 @@ void TPropEditSystemConfData::ButtonClick(TEditInfo&) {
   TRefConfTree tree;
   IConfItem* node = tree.Node(item);
   if (node == nullptr) throw Exception(Translate("unknown confItem type"));
-  EditSystemConf(*node, ActiveLanguageCode(), StoreBaseFolder() + "/user.ini");
+  EditSystemConf(Dialogs(), *node, ActiveLanguageCode(), StoreBaseFolder() + "/user.ini");
   // The values are stored on the items themselves.
   RaisePropertyUnchanged();
 }

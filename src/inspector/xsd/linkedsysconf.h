@@ -60,10 +60,10 @@ void PropagateToChildren(IConfItem& t, const std::string& oldValues, const std::
 std::string MergeValuesText(const std::string& schemaText, const std::string& oldValues, const std::string& newValues,
                             const std::string& childValues, uint8_t mode);
 
-// The button action on item x: shows its values in the settings dialog and
-// stores the result (false: cancelled, nothing stored). Raises "Can't edit
-// root item", "Schema is empty" or "unknown confItem type".
-bool EditSystemConf(IConfItem& x, const std::string& language, const std::string& storageFile);
+// The button action on item x: shows its values in the settings dialog
+// through dialogs and stores the result (false: cancelled, nothing stored).
+// Raises "Can't edit root item", "Schema is empty" or "unknown confItem type".
+bool EditSystemConf(TUserDialogs& dialogs, IConfItem& x, const std::string& language, const std::string& storageFile);
 
 // The hierarchy over the linked-system collections: nodes for reference
 // items, kept as long as the tree.

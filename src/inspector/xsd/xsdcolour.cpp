@@ -76,7 +76,7 @@ void TXSDvqColourEditor::ButtonClick(TEditInfo& info) {
   if (info.ButtonIndex != 1) return;
   std::vector<std::string> custom;
   auto colour = static_cast<std::int32_t>(XsdColourNumber(GetStrValue()));
-  if (ProgramDialogs().RunModal(&ExecColorDialog, colour, custom)) SetValue(IntToStr(colour));
+  if (Dialogs().RunModal(&ExecColorDialog, colour, custom)) SetValue(IntToStr(colour));
 }
 
 void RegisterXsdNamedEditors() {

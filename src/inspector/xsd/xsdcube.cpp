@@ -106,7 +106,7 @@ void TXSDvqLinkToCubeItemEditor::LoadCubeValues() {
   if (!complete) {
     std::string names;
     for (const std::string& name : table.FieldNames) names += "\n" + name;
-    ProgramDialogs().ShowMessage(
+    Dialogs().ShowMessage(
         TMessageKind::Information,
         table.FieldNames.empty()
             ? Translate("The database is empty, there are no fields. There may be errors in connection CB or "

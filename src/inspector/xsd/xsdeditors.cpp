@@ -399,7 +399,7 @@ void TMessageDialogPropertyEditor::ButtonClick(TEditInfo& info) {
     TvqStringProperty::ButtonClick(info);
     return;
   }
-  ProgramDialogs().ShowMessage(TMessageKind::Information, GetMessage());
+  Dialogs().ShowMessage(TMessageKind::Information, GetMessage());
   RaisePropertyUnchanged();
 }
 

@@ -260,7 +260,7 @@ class TZoneList final : public QListWidget {
 
 class TCubeFieldsDialog final : public QDialog {
  public:
-  explicit TCubeFieldsDialog(TCubeFieldsEditor& editor) : editor_(editor) {
+  explicit TCubeFieldsDialog(TCubeFieldsEditor& editor) : editor_(editor), inspector_(ProgramDialogs()) {
     setWindowTitle(Q(editor.Caption()));
     setMinimumSize(500, 390);
     resize(900, 600);

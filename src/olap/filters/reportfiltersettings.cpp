@@ -155,8 +155,8 @@ bool EditReportFilterSettings(TFilterItems& items) {
   TOLAPReportFilterSettings settings;
   settings.AfterConstruction();
   settings.SetArgs({TVarRec(static_cast<TObject*>(&items))});
-  TSettingsFormModel model(settings, "");
-  return ProgramDialogs().RunModal(&DefaultRunSettingsDialog, model);
+  TSettingsFormModel model(settings, "", ProgramDialogs());
+  return model.Dialogs().RunModal(&DefaultRunSettingsDialog, model);
 }
 
 // --- the rows

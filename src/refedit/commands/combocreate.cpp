@@ -7,6 +7,7 @@
 #include "domain/menu/menuitems.h"
 #include "domain/menu/modifiers.h"
 #include "domain/staff/access.h"
+#include "kernel/programcontext.h"
 #include "refedit/window/refeditreg.h"
 #include "refs/items/classif.h"
 #include "refs/items/custprops.h"
@@ -194,8 +195,8 @@ class TVQ7MenuItemCreateCombo : public TRefEditActionCommon {
     TArrayOfConst args;
     for (TReferentItem* item : info.Items)
       if (item != nullptr) args.push_back(TVarRec(item->GetIdent()));
-    std::unique_ptr<TSettingsItem> settings =
-        EditSettingsItem(std::make_unique<TMenuItemComboCompsSettings>(), args, 0, StoreBaseFolder() + "/user.ini");
+    std::unique_ptr<TSettingsItem> settings = EditSettingsItem(
+        ProgramDialogs(), std::make_unique<TMenuItemComboCompsSettings>(), args, 0, StoreBaseFolder() + "/user.ini");
     if (!settings) return;
     auto& comps = static_cast<TMenuItemComboCompsSettings&>(*settings);
     CreateComboMenuItem(comps.Components(), info.Groups.empty() ? nullptr : info.Groups.front());

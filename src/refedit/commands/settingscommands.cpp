@@ -5,6 +5,7 @@
 #include "core/values/varrecut.h"
 #include "domain/menu/prices.h"
 #include "domain/stations/stations.h"
+#include "kernel/programcontext.h"
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
@@ -110,7 +111,7 @@ class TPriceTypeCopyValues : public TRefEditActionCommon {
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1) return;
     std::unique_ptr<TSettingsItem> settings =
-        EditSettingsItem(std::make_unique<TCopyPriceTypeValuesSettings>(),
+        EditSettingsItem(ProgramDialogs(), std::make_unique<TCopyPriceTypeValuesSettings>(),
                          {TVarRec(0), TVarRec(info.Items.front()->GetIdent())}, 0, SettingsFile());
     if (!settings) return;
     auto& copy = static_cast<TCopyPriceTypeValuesSettings&>(*settings);
@@ -129,7 +130,7 @@ class TPriceTypeCopyValues : public TRefEditActionCommon {
   }
 
  private:
-  static bool RefEditConfirmAsk(const std::string& question) { return SettingsConfirm(question); }
+  static bool RefEditConfirmAsk(const std::string& question) { return SettingsConfirm(ProgramDialogs(), question); }
 };
 
 class TCashGroupSendWaiterMassage : public TRefEditActionCommon {
@@ -144,8 +145,8 @@ class TCashGroupSendWaiterMassage : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.empty()) return;
-    EditSettingsItem(std::make_unique<TSendWaiterMessageSettings>(), {TVarRec(info.Items.front()->GetIdent())},
-                     sfFreeAfterOk, SettingsFile());
+    EditSettingsItem(ProgramDialogs(), std::make_unique<TSendWaiterMessageSettings>(),
+                     {TVarRec(info.Items.front()->GetIdent())}, sfFreeAfterOk, SettingsFile());
   }
 };
 

@@ -11,6 +11,7 @@
 #include "domain/settings/filters.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
+#include "kernel/programcontext.h"
 #include "refedit/usage/filtersform.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/refeditview.h"
@@ -20,7 +21,7 @@
 namespace vq {
 
 TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
-    : QWidget(parent), form_(form), restaurantModel_(std::make_unique<TvqInspectorModel>()) {
+    : QWidget(parent), form_(form), restaurantModel_(std::make_unique<TvqInspectorModel>(ProgramDialogs())) {
   setObjectName("TfmFilters");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 
 #include "core/text/localize.h"
 #include "inspector/grid/objgrid.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/views/buttonsview.h"
 #include "refedit/window/refeditform.h"
@@ -21,7 +22,7 @@
 namespace vq {
 
 void TfmRefEditView::BuildTableView(QVBoxLayout* rows) {
-  grid_ = std::make_unique<TvqObjectGrid>();
+  grid_ = std::make_unique<TvqObjectGrid>(ProgramDialogs());
   grid_->SetReadOnly(true);
   // Before the view, which calls it ahead of its own.
   grid_->OnLayoutChanged = [this] { GridLayoutChanged(); };

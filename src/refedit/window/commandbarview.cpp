@@ -13,6 +13,7 @@
 #include "core/text/localize.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/grid/objgrid.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/commands/itemactions.h"
 #include "refedit/tree/classtreeview.h"
@@ -83,7 +84,7 @@ void TfmRefEditView::BuildEditorCommands() {
   });
   // The list is the window's item view, so its rows are what is exported.
   const auto exportRows = [this](TTableExportKind kind) {
-    TvqObjectGrid grid;
+    TvqObjectGrid grid(ProgramDialogs());
     if (controller_.SetupGrid(grid)) ExportTable(grid, kind);
   };
   AddCommand("aToXLS", "Export to &Excel", nullptr, QKeySequence(),

@@ -15,6 +15,7 @@
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
 #include "inspector/base/propaliases.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/chooser.h"
@@ -190,7 +191,7 @@ class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditComm
 };
 
 TfmRefEdit::TfmRefEdit()
-    : inspector_(std::make_unique<TvqInspectorModel>()),
+    : inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
       host_(std::make_unique<THost>(*this)),
       transfer_(*host_),
       commandSet_(*host_, transfer_),

@@ -241,8 +241,9 @@ std::pair<std::string, std::string> CallCB4Import(const std::string& function, T
 std::string DefaultCB4ImportStorage() { return StoreBaseFolder() + "/user.ini"; }
 
 bool RunCostImport(TClass itemClass, int32_t ident) {
-  std::unique_ptr<TSettingsItem> accepted = EditSettingsItem(
-      std::make_unique<TCB4importSettings>(), {TVarRec(itemClass), TVarRec(ident)}, 0, CB4ImportStorageHook());
+  std::unique_ptr<TSettingsItem> accepted =
+      EditSettingsItem(ProgramDialogs(), std::make_unique<TCB4importSettings>(), {TVarRec(itemClass), TVarRec(ident)},
+                       0, CB4ImportStorageHook());
   auto* settings = ObjectAs<TCB4importSettings>(accepted.get());
   if (settings == nullptr) return false;
   {

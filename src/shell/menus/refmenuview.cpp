@@ -526,9 +526,11 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
   } else if (target == kCmdDataRestore) {
     RunDataRestore(&frame_);
   } else if (target == kCmdSQLExchange) {
-    EditSettingsItem(std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
+    EditSettingsItem(ProgramDialogs(), std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk,
+                     StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdOrbilinkExport) {
-    EditSettingsItem(std::make_unique<TOrbilinkExportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
+    EditSettingsItem(ProgramDialogs(), std::make_unique<TOrbilinkExportSettings>(), {}, sfFreeAfterOk,
+                     StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdImportCostCB) {
     RunCostImportCommand();
   } else if (target == kCmdSystemInfo) {
