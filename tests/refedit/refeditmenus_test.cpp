@@ -260,6 +260,63 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
   EXPECT_EQ(Action("aAutoArrange")->text().toStdString(), "A&uto Arrange") << "the groups keep no sequence";
 }
 
+// The taxes (a flat tree over a priority collection) show their groups in
+// their sequence under the group-sequence header, not by caption: the
+// arrange entries give way while the tree has the focus, a stored tree
+// order does not survive the opening, and the header's click returns the
+// rows to their sequence.
+TEST_F(RefEditMenus, TheTaxesTreeStandsInItsSequenceUnderTheGroupSequenceHeader) {
+  const auto openTaxes = [this]() -> TfmRefEditView& {
+    Open("TfmTaxes");
+    view_ = std::make_unique<TfmRefEditView>(*window_);
+    view_->resize(900, 420);
+    view_->show();
+    QApplication::processEvents();
+    return *view_;
+  };
+  const auto shownGroups = [this] {
+    std::vector<std::string> names;
+    for (QTreeWidgetItemIterator it(view_->Tree()); *it != nullptr; ++it)
+      if (TReferentItem* group = view_->Tree()->GroupOf(*it)) names.push_back(group->GetItemName());
+    return names;
+  };
+  TfmRefEditView* view = &openTaxes();
+  QPushButton* header = view->GroupSequenceHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_EQ(header->text().toStdString(), "Groups sequence editing mode");
+  EXPECT_EQ(header->property("imageIndex").toInt(), 2) << "the taxes' own picture";
+  ASSERT_EQ(shownGroups(), (std::vector<std::string>{"VAT", "Service tax"})) << "the sequence, not the names";
+
+  view->Commands().SetFocusedArea(TvqArea::Groups);
+  EXPECT_EQ(Action("aAutoArrange")->text().toStdString(), "A&uto Arrange (by sequence)");
+  EXPECT_FALSE(Enabled("aByName")) << "the groups' sequence is not arranged";
+  // The items' order by name gives way to the sequence at the header's click.
+  view->Commands().SetFocusedArea(TvqArea::Items);
+  ASSERT_TRUE(Run("aByName"));
+  header->click();
+  QApplication::processEvents();
+  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+
+  // A tree order stored with the window's settings gives way at the opening.
+  window_->Tree()->SetArrangeStyle(asName);
+  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  view_.reset();
+  window_.reset();
+  RefEditConfirmHook.Reset();
+  view = &openTaxes();
+  EXPECT_EQ(window_->Tree()->ArrangeStyle(), asAuto);
+  EXPECT_EQ(shownGroups(), (std::vector<std::string>{"VAT", "Service tax"}));
+}
+
+// A tree that is not flat keeps no group sequence: no header.
+TEST_F(RefEditMenus, ATreeOfSeveralLevelsHasNoGroupSequenceHeader) {
+  TfmRefEditView& view = OpenModifiers();
+  ASSERT_NE(view.GroupSequenceHeader(), nullptr);
+  EXPECT_FALSE(view.GroupSequenceHeader()->isVisible());
+  EXPECT_FALSE(window_->GroupSequenceHeaderShown());
+}
+
 // Move Up and Move Down swap a modifier with its neighbour in the order on
 // the server's collection; the ends of the group stay where they are, and
 // the group's default modifier (its first) keeps its place: it does not move

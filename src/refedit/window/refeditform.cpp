@@ -279,6 +279,8 @@ void TfmRefEdit::FormShow() {
   if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
   // A chooser opens on the rows of its class where a tab lists them.
   if (const int tab = ChooserTab(); tab >= 0) SelectTab(tab);
+  // The groups show their sequence: a stored tree order does not stay behind it.
+  if (GroupSequenceHeaderShown()) tree_->SetArrangeStyle(asAuto);
 }
 
 int TfmRefEdit::ChooserTab() {
@@ -366,6 +368,8 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     tree_ = std::make_unique<TvqClassTree>(*treeSource_);
     tree_->Rule().FlatTree = IsFlatTree();
     tree_->SetShowRoot(showRoot_);
+    if (dynamic_cast<TCustomPriorityCollection*>(classifier) != nullptr)
+      tree_->SequenceKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
     TLeafCollections& leaves = cls->GetLeafCollections();
     for (int32_t i = 0; i < leaves.Count(); ++i) {
       TReferentCollection* leaf = leaves.GetCollection(i);
@@ -817,6 +821,10 @@ bool TfmRefEdit::SetGridOwnOrder(bool on) {
   const bool beep = on && priority && rows_.ViewMode() == vmTable && rows_.Rows().size() > 1;
   commandSet_.MarkStale();
   return beep;
+}
+
+bool TfmRefEdit::GroupSequenceHeaderShown() const {
+  return tree_ != nullptr && IsFlatTree() && tree_->SequenceOrdered();
 }
 
 bool TfmRefEdit::SequenceHeaderShown() {
@@ -1400,7 +1408,10 @@ void TfmRefEdit::ApplyBatch() {
         break;
     }
   }
-  if (flags & bfResort) flags |= bfRedraw;
+  if (flags & bfResort) {
+    flags |= bfRedraw;
+    if (tree_ && tree_->SequenceOrdered()) tree_->Resort();
+  }
   if (flags & bfRefresh) {
     if (sendModified(false)) drawListItems();
   } else if (flags & (bfRebuild | bfResort)) {

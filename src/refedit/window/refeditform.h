@@ -401,6 +401,12 @@ class TfmRefEdit {
   bool SequenceHeaderShown();
   TSequenceHeader ItemsSequenceHeader();
   bool SequenceHeaderClick(bool& beep) { return SetListArrangeStyle(asAuto, beep); }
+  // The group-sequence header under the tree ("hGroupsSeq"): shown while the
+  // tree is flat, two levels deep, over a priority classifier, whose groups
+  // it then shows in their sequence. A click on it is a sequence header's
+  // click (SequenceHeaderClick).
+  bool GroupSequenceHeaderShown() const;
+  int GroupSequenceHeaderImage() { return policies_.View->GetHeaderImageIndex(1); }
   // The view shown.
   TvqViewMode ViewMode() const { return rows_.ViewMode(); }
   // The view asked for (stored with the settings): the one shown unless the
