@@ -83,10 +83,10 @@ class RefEditMenus : public DemoEditors {
   }
   void TearDown() override {
     // Closing may ask about a reset layout: no one is there to answer.
-    RefEditConfirmHook.Set([](const std::string&) { return false; });
+    dialogs_.OnConfirm = [](const std::string&) { return false; };
     view_.reset();
     window_.reset();
-    RefEditConfirmHook.Reset();
+    dialogs_.OnConfirm = nullptr;
     DemoEditors::TearDown();
   }
 
@@ -207,10 +207,10 @@ TEST_F(RefEditMenus, ListStyleAndArrangeChoiceComeBackWhenTheWindowOpensAgain) {
   };
   // Closing stores the settings (and may ask about a reset layout).
   auto close = [this] {
-    RefEditConfirmHook.Set([](const std::string&) { return false; });
+    dialogs_.OnConfirm = [](const std::string&) { return false; };
     view_.reset();
     window_.reset();
-    RefEditConfirmHook.Reset();
+    dialogs_.OnConfirm = nullptr;
   };
   for (const auto& c : cases) {
     close();
@@ -300,10 +300,10 @@ TEST_F(RefEditMenus, TheTaxesTreeStandsInItsSequenceUnderTheGroupSequenceHeader)
 
   // A tree order stored with the window's settings gives way at the opening.
   window_->Tree()->SetArrangeStyle(asName);
-  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
   view_.reset();
   window_.reset();
-  RefEditConfirmHook.Reset();
+  dialogs_.OnConfirm = nullptr;
   view = &openTaxes();
   EXPECT_EQ(window_->Tree()->ArrangeStyle(), asAuto);
   EXPECT_EQ(shownGroups(), (std::vector<std::string>{"VAT", "Service tax"}));
@@ -423,9 +423,9 @@ TEST_F(RefEditMenus, ResetViewSettingsAskBeforeResettingALayout) {
   EXPECT_FALSE(Enabled("aResetGrid")) << "the grid is not shown";
   ASSERT_TRUE(Enabled("aResetInsp"));
   std::vector<std::string> questions;
-  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), false; });
+  dialogs_.OnConfirm = [&](const std::string& q) { return questions.push_back(q), false; };
   view.CommandAction("aResetInsp")->trigger();
-  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_NE(questions[0].find("Inspector view settings for "), std::string::npos) << questions[0];
   EXPECT_NE(questions[0].find("will be reset. Continue?"), std::string::npos) << questions[0];

@@ -686,7 +686,7 @@ class TfmGroupEdit : public TfmTGRowForm {
             Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
                              "continue?"),
                    {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
-        if (!RefEditConfirmHook(question)) return false;
+        if (!RefEditConfirm(question)) return false;
       }
       return IRefEditDeletePolicy::BeforeDeleteItems(items);
     }

@@ -78,7 +78,8 @@ class TFlagScope {
 
 }  // namespace
 
-bool DefaultRefEditError(const std::string& message, const std::string& question) {
+bool RefEditError(const std::string& message, const std::string& question) {
+  // The error box asks the program's dialogs itself where they show no forms.
   if (question.empty()) {
     ShowErrorBox(-1, message, MsgButtons({mbOK}));
     return false;
@@ -245,7 +246,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
         !policies_.Inspect->PropertyNeedsSavedItem(editor, item->GetCollection()))
       return;
-    allowEdit = RefEditErrorHook(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
+    allowEdit = RefEditError(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
   };
   {
     TDebugBlock block("%S.initForm", {TVarRec(name)});
@@ -791,7 +792,7 @@ void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
 
 bool TfmRefEdit::ConfirmFindReset() {
   if (!rows_.Find().Active() || commandSet_.FocusedArea() == TvqArea::None) return true;
-  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirmHook(question); }))
+  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirm(question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
   if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
@@ -910,9 +911,9 @@ bool TfmRefEdit::LoadExtraClassAliases(const std::vector<TClass>& classes, TvqAl
   try {
     MergeClassAliases(std::vector<TClass>(all.begin() + std::ptrdiff_t(classes.size()), all.end()), aliases);
   } catch (const Exception& e) {
-    RefEditErrorHook("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
-                         "\n\nThe edit form will be closed.",
-                     "");
+    RefEditError("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
+                     "\n\nThe edit form will be closed.",
+                 "");
     return false;
   }
   return true;
@@ -1025,7 +1026,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
         item->UnlockRecord(0);
     }
     SetRefTransactionActive(false);
-    RefEditErrorHook(message, "");
+    RefEditError(message, "");
     return false;
   }
   return true;
@@ -1047,7 +1048,7 @@ bool TfmRefEdit::sendModified(bool undo) {
   // command that changes data (they all ask here first) is refused until
   // the save ends.
   if (session_.Sending()) {
-    if (!undo) RefEditErrorHook(Translate(kSaveRunning), "");
+    if (!undo) RefEditError(Translate(kSaveRunning), "");
     return false;
   }
   if (readOnly_) return true;
@@ -1090,11 +1091,11 @@ bool TfmRefEdit::ApplyPendingChanges() {
   }
   bool result = false;
   if (session_.Saving()) {
-    RefEditErrorHook(message, "");
+    RefEditError(message, "");
     FocusErrorProperty(helpContext);
   } else if (session_.Undoing()) {
-    if (RefEditErrorHook(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
-  } else if (RefEditErrorHook(message, "Undo changes and continue?")) {
+    if (RefEditError(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
+  } else if (RefEditError(message, "Undo changes and continue?")) {
     result = UndoChanges();
   } else {
     FocusErrorProperty(helpContext);
@@ -1149,7 +1150,7 @@ bool TfmRefEdit::CommitTransaction() {
   } catch (const Exception& e) {
     failure = e.Message();
   }
-  RefEditErrorHook(failure + "\n\n" + Translate(kSaveFailed), "");
+  RefEditError(failure + "\n\n" + Translate(kSaveFailed), "");
   RollbackTransaction();
   return false;
 }
