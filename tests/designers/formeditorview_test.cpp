@@ -28,6 +28,7 @@
 #include "checkview/sampledata.h"
 #include "core/text/localize.h"
 #include "designers/forms/eventhandlersview.h"
+#include "designers/forms/formeditoropen.h"
 #include "designers/forms/formerrorline.h"
 #include "designers/forms/forminspector.h"
 #include "designers/forms/formpalette.h"
@@ -37,6 +38,7 @@
 #include "designers/receiptformat/receiptformatview.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/schemecolors.h"
+#include "inspector/base/objinspector.h"
 #include "inspector/domainrows/itemlistforms.h"
 #include "kernel/taskkernel.h"
 #include "refs/items/refregistry.h"
@@ -147,6 +149,49 @@ TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
   EXPECT_NE(editor.Model().FormText().find("object btnNew: TGButton"), std::string::npos);
   EXPECT_FALSE(editor.AlignPalette()->isVisible());
   EXPECT_EQ(editor.AlignPalette()->size(), QSize(160, 85));
+}
+
+// The text view's two loads on their own: the memo takes the form as text
+// (dropping what was typed), and the memo's text becomes the form, a broken
+// one raising with its line marked and the cursor on it.
+TEST_F(FormEditorWindow, LoadsTheMemoFromTheFormAndTheFormFromTheMemo) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  editor.TextEdit()->setText("typed over");
+  editor.LoadTextFromDFM();
+  EXPECT_TRUE(editor.TextEdit()->text().contains("object btnPay: TGButton"));
+  EXPECT_FALSE(editor.TextEdit()->text().contains("typed over"));
+
+  struct Case {
+    const char* text;
+    bool loads;
+    int errorLine;
+  };
+  const Case cases[] = {
+      {"object DesignForm: TvqStoredForm\r\n  Width = 500\r\n  Height = 300\r\n"
+       "  object btnTip: TGButton\r\n    Text = 'Tip'\r\n  end\r\nend\r\n",
+       true, -1},
+      {"object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor.TextEdit()->setText(c.text);
+    if (c.loads) {
+      editor.LoadDFMFromText();
+      EXPECT_NE(editor.Model().DesignForm()->FindComponent("btnTip"), nullptr);
+      EXPECT_EQ(editor.Model().DesignForm()->FindComponent("btnPay"), nullptr);
+      EXPECT_EQ(editor.Model().DesignForm()->Width(), 500);
+      // The instance's text stays what was opened until OK.
+      EXPECT_EQ(editor.Model().FormText(), kForm);
+    } else {
+      EXPECT_THROW(editor.LoadDFMFromText(), Exception);
+      EXPECT_EQ(editor.MarkedErrorLine(), c.errorLine);
+      int line = -1, index = -1;
+      editor.TextEdit()->getCursorPosition(&line, &index);
+      EXPECT_EQ(line, c.errorLine);
+    }
+  }
 }
 
 TEST_F(FormEditorWindow, UnchangedOrReadOnlyGivesNothingBack) {
@@ -543,6 +588,37 @@ TEST_F(FormEditorInspector, PropertiesTabFollowsTheSelection) {
   EXPECT_TRUE(viewer.Inspector().Shows("Width"));
   EXPECT_FALSE(viewer.Inspector().Editable("Width"));
   EXPECT_FALSE(viewer.ColorSchemes()->isEnabled());
+}
+
+// The form's ActiveControl row names a control placed on the form; the
+// choice is written into the form's text.
+TEST_F(FormEditorInspector, TheFormsActiveControlIsChosenAmongItsControls) {
+  InstallFormDesigner();
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n  Width = 400\r\n  Height = 300\r\n"
+      "  object pnlKeys: TGPanel\r\n    Width = 200\r\n    Height = 200\r\n"
+      "    object btnInner: TGButton\r\n      Width = 50\r\n      Height = 50\r\n    end\r\n  end\r\n"
+      "  object btnPay: TGButton\r\n    Left = 210\r\n    Width = 100\r\n    Height = 50\r\n  end\r\nend\r\n",
+      false);
+  editor.show();
+  TvqStoredForm* form = editor.Model().DesignForm();
+  TvqInspectorModel rows;
+  rows.SetInspectedObject(form);
+  TvqInspectorRow* row = rows.FindRow("ActiveControl");
+  ASSERT_NE(row, nullptr);
+  std::vector<std::string> offered;
+  row->Editor->GetValues([&](const std::string& name, TObject*) { offered.push_back(name); });
+  EXPECT_EQ(offered, (std::vector<std::string>{"", "pnlKeys", "btnInner", "btnPay"}));
+
+  ASSERT_TRUE(editor.Inspector().Editable("ActiveControl"));
+  ASSERT_TRUE(editor.Inspector().SetValue("ActiveControl", "btnInner"));
+  EXPECT_EQ(form->ActiveControl(), form->FindComponent("btnInner"));
+  EXPECT_NE(editor.Model().GetFormText().find("  ActiveControl = btnInner\r\n"), std::string::npos);
+  EXPECT_THROW(editor.Inspector().SetValue("ActiveControl", "btnNowhere"), EPropertyError);
+  EXPECT_EQ(form->ActiveControl(), form->FindComponent("btnInner"));
+  ASSERT_TRUE(editor.Inspector().SetValue("ActiveControl", ""));
+  EXPECT_EQ(form->ActiveControl(), nullptr);
 }
 
 // A menu panel's item list hands the designer the item picked, which its

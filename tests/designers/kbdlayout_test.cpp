@@ -12,9 +12,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
 #include <QSplitter>
+#include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -485,8 +487,8 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   EXPECT_TRUE(closed.isNull());  // freed on close
 }
 
-// The window keeps its place, the inspector pane's width and the help
-// label's height in user.ini and opens with them again.
+// The window keeps its place, where its tool bar is docked, the inspector
+// pane's width and the help label's height in user.ini and opens with them again.
 TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   InstallKeyboardLayoutEditor([path = start_.Path()] { return path; });
   editor_.reset();
@@ -511,6 +513,15 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   oiInsp->header()->resizeSection(0, captionWidth);
   const auto chosen = panes(*form);
   ASSERT_NE(chosen, opened);
+  // The user docks the tool bar at the window's left edge.
+  auto* bars = form->findChild<QMainWindow*>("bmTools");
+  ASSERT_NE(bars, nullptr);
+  QToolBar* toolbar = form->GetOwnToolBar();
+  EXPECT_EQ(bars->toolBarArea(toolbar), Qt::TopToolBarArea);
+  bars->addToolBar(Qt::LeftToolBarArea, toolbar);
+  QCoreApplication::processEvents();
+  const QRect barPlace = toolbar->geometry();
+  ASSERT_GT(barPlace.height(), barPlace.width());
   const QRect placed = form->geometry();
   ASSERT_EQ(placed.size(), QSize(1000, 640));
   form->close();
@@ -521,6 +532,9 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   EXPECT_NE(stored.find("TfmLayout.pnlInsp"), std::string::npos) << stored;
   EXPECT_NE(stored.find("TfmLayout.lblInspHelp"), std::string::npos) << stored;
   EXPECT_NE(stored.find("OptionsView.RowHeaderWidth"), std::string::npos) << stored;
+  for (const char* key : {"ToolbarLeft=", "ToolbarTop=", "ToolbarWidth=", "ToolbarHeight="})
+    EXPECT_NE(stored.find(key), std::string::npos) << key << "\n" << stored;
+  EXPECT_NE(stored.find("ToolbarHeight=" + std::to_string(barPlace.height())), std::string::npos) << stored;
 
   form = OpenKbdLayoutEditor(layout_);
   ASSERT_NE(form, nullptr);
@@ -528,6 +542,7 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   EXPECT_EQ(form->geometry(), placed);
   EXPECT_EQ(panes(*form), chosen);
   EXPECT_EQ(form->findChild<tvqObjectInspector*>("oiInsp")->header()->sectionSize(0), captionWidth);
+  EXPECT_EQ(form->findChild<QMainWindow*>("bmTools")->toolBarArea(form->GetOwnToolBar()), Qt::LeftToolBarArea);
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -17,9 +17,12 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
+#include "cashscreen/screenhost.h"
 #include "core/data/componentio.h"
 #include "core/data/componentstream.h"
 #include "core/system/errors.h"
+#include "rtl/sysutils.h"
+#include "ui/vqapplication.h"
 
 // Set by the build (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7_SCREEN_PATH[];
@@ -183,6 +186,61 @@ struct OperationSink : TObject {
   }
   void AfterOperation(TObject* sender, std::int32_t op, std::int32_t param) { After.emplace_back(sender, op, param); }
 };
+
+struct ShowSink : TObject {
+  TScreenHost* Host = nullptr;
+  std::vector<TObject*> Senders;
+  TVisualComponent* FocusedThen = nullptr;
+  void Shown(TObject* sender) {
+    Senders.push_back(sender);
+    FocusedThen = Host->ActiveControl();
+  }
+};
+
+// The stored active control: read by name, written back, given the focus
+// when the shown form's screen can focus it, and forgotten when it goes.
+TEST_F(StoredFormTest, TheStoredActiveControlTakesTheFocusWhenTheFormIsShown) {
+  EnsureApplication();
+  const std::string stored = Replace(
+      Replace(kPayForm, "  Width = 400\r\n", "  Width = 400\r\n  ActiveControl = btnTip\r\n"), "  object EventsStorage",
+      "  object btnTip: TGButton\r\n    Left = 0\r\n    Top = 60\r\n    Width = 100\r\n    Height = 50\r\n"
+      "  end\r\n  object EventsStorage");
+  struct Case {
+    bool tipEnabled;
+    bool tipFocused;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.tipEnabled);
+    tEventList events;
+    std::unique_ptr<TvqStoredForm> owned = CreateStoredForm(stored, &events);
+    TvqStoredForm* form = owned.get();
+    auto* tip = ObjectAs<TGButton>(form->FindComponent("btnTip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(form->ActiveControl(), tip);
+    EXPECT_NE(SaveStoredForm(form, &events).find("  ActiveControl = btnTip\r\n"), std::string::npos);
+    tip->SetEnabled(c.tipEnabled);
+    form->SetVisible(false);
+    TScreenHostWidget host(std::move(owned));
+    ShowSink sink;
+    sink.Host = &host;
+    form->OnShow = MethodOf<&ShowSink::Shown>(&sink);
+    form->SetVisible(true);
+    ASSERT_EQ(sink.Senders.size(), 1u);
+    EXPECT_EQ(sink.Senders[0], form);
+    EXPECT_EQ(sink.FocusedThen, nullptr) << "OnShow runs before the focus moves";
+    EXPECT_EQ(host.ActiveControl(), c.tipFocused ? static_cast<TVisualComponent*>(tip) : nullptr);
+    form->SetVisible(false);
+    delete tip;
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    EXPECT_EQ(SaveStoredForm(form, &events).find("ActiveControl"), std::string::npos);
+  }
+  // Only a control of the form itself.
+  TvqStoredForm one, other;
+  auto* foreign = new TGButton(&other);
+  foreign->SetParent(&other);
+  EXPECT_THROW(one.SetActiveControl(foreign), EInvalidOperation);
+  EXPECT_EQ(one.ActiveControl(), nullptr);
+}
 
 TEST_F(StoredFormTest, CloseOperations) {
   struct Case {

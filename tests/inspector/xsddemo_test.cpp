@@ -588,5 +588,47 @@ TEST_F(SettingsDemo, TheStationsFiscalDriverOpensInSchemaEditingFromItsOldForm) 
   EXPECT_EQ(entry->GetParams()->FindByIdent(1)->FValBlb, driver.GetParamBlob(1));
 }
 
+// The inspector window edits a day's opening and closing time in the day's
+// two sub-rows; without operational hours those cells take nothing.
+TEST_F(SettingsDemo, TheInspectorWindowEditsADaysTimesInItsTwoCells) {
+  struct Case {
+    int32_t restaurant;
+    bool editable;
+  };
+  for (const Case& c : {Case{1, true}, Case{kDemoHilltop, false}}) {
+    SCOPED_TRACE(c.restaurant);
+    auto* restaurant =
+        ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, c.restaurant, false)));
+    ASSERT_NE(restaurant, nullptr);
+    TvqInspectorModel inspector;
+    inspector.SetInspectedObject(restaurant);
+    tvqObjectInspector view(inspector);
+    view.resize(520, 900);
+    view.show();
+    TvqInspectorRow* hours = inspector.FindRow("OperationalHours");
+    ASSERT_NE(hours, nullptr);
+    TvqInspectorRow* monday = nullptr;
+    for (TvqInspectorRow* day : hours->Children)
+      if (dynamic_cast<TPropEditOneDayHoursValue*>(day->Editor)->Day == dwMonday) monday = day;
+    ASSERT_NE(monday, nullptr);
+    ASSERT_EQ(monday->Children.size(), 2u);
+    for (TvqInspectorRow* cell : monday->Children) {
+      const QModelIndex index = view.IndexOf(cell, 1);
+      ASSERT_TRUE(index.isValid());
+      EXPECT_EQ(bool(view.model()->flags(index) & Qt::ItemIsEditable), c.editable) << cell->Name;
+    }
+    if (!c.editable) continue;
+    // Typed into the cells as the view's editor commits them.
+    ASSERT_TRUE(view.model()->setData(view.IndexOf(monday->Children[0], 1), QString("10:00:00"), Qt::EditRole));
+    ASSERT_TRUE(view.model()->setData(view.IndexOf(monday->Children[1], 1), QString("22:30:00"), Qt::EditRole));
+    auto* day = dynamic_cast<TPropEditOneDayHoursValue*>(monday->Editor);
+    TPeriodDetail* detail = day->FindDetail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->FStartTime.Value(), 10 * 3600000);
+    EXPECT_EQ(detail->FEndTime.Value(), 22 * 3600000 + 30 * 60000);
+    EXPECT_EQ(view.model()->data(view.IndexOf(monday->Children[1], 1), Qt::DisplayRole).toString(), "22:30:00");
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

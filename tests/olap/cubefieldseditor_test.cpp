@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -36,6 +38,7 @@
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -514,6 +517,86 @@ TEST_F(CubeEditorsDemo, TheStructureShowsWhichComponentsHoldTheCubesFields) {
   EXPECT_FALSE(ShowCubeFields(cube));
   EXPECT_EQ(root, Qt::Checked) << "the sales table holds the cube's fields";
   EXPECT_FALSE(toggled);
+}
+
+// The window's splitters keep every part above its least size, and where
+// the user left them (and the inspector's caption column) is kept in
+// "user.ini" for the next window.
+TEST_F(CubeEditorsDemo, TheFieldsWindowsSplittersKeepTheirPlaces) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  const std::string base = StoreBaseFolder();
+  SetStoreBaseFolder(temp_.Path());
+  ScopeExit restoreBase([&base] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(base);
+  });
+  struct Parts {
+    QList<int> top, lower, right;
+    double ratio = 0;
+    int header = 0;
+  };
+  const auto run = [&](const std::function<void(QWidget*, Parts&)>& act) {
+    Parts parts;
+    QTimer::singleShot(0, [&] {
+      QWidget* window = QApplication::activeModalWidget();
+      if (window == nullptr) return;
+      act(window, parts);
+      window->close();
+    });
+    EXPECT_FALSE(ShowCubeFields(cube));
+    return parts;
+  };
+  const auto read = [](QWidget* window, Parts& parts) {
+    auto* top = window->findChild<QSplitter*>("splTop");
+    auto* lower = window->findChild<QSplitter*>("splMain");
+    auto* right = window->findChild<QSplitter*>("pnlRight");
+    auto* structure = window->findChild<QSplitter*>("Struct");
+    auto* props = window->findChild<QTreeView*>("Props");
+    ASSERT_TRUE(top && lower && right && structure && props);
+    parts.top = top->sizes();
+    parts.lower = lower->sizes();
+    parts.right = right->sizes();
+    const QList<int> s = structure->sizes();
+    parts.ratio = double(s[0]) / (s[0] + s[1]);
+    parts.header = props->header()->sectionSize(0);
+  };
+
+  const Parts first = run([&](QWidget* window, Parts& parts) {
+    read(window, parts);
+    auto* top = window->findChild<QSplitter*>("splTop");
+    auto* lower = window->findChild<QSplitter*>("splMain");
+    auto* right = window->findChild<QSplitter*>("pnlRight");
+    // Squeezed parts stop at their least size.
+    const int width = lower->sizes()[0] + lower->sizes()[1] + lower->sizes()[2];
+    lower->setSizes({1, 1, width});
+    EXPECT_GE(lower->sizes()[0], 70);
+    EXPECT_GE(lower->sizes()[1], 210);
+    const int height = right->sizes()[0] + right->sizes()[1];
+    right->setSizes({1, height});
+    EXPECT_GE(right->sizes()[0], 160);
+    right->setSizes({height, 1});
+    EXPECT_GE(right->sizes()[1], 100);
+    // Where the user leaves them.
+    top->setSizes({150, top->sizes()[0] + top->sizes()[1] - 150});
+    lower->setSizes({130, width - 130 - 300, 300});
+    right->setSizes({height - 180, 180});
+    window->findChild<QSplitter*>("Struct")->setSizes({100, 300});
+    window->findChild<QTreeView*>("Props")->header()->resizeSection(0, 120);
+  });
+  EXPECT_EQ(first.header, 99);
+  EXPECT_NEAR(first.ratio, 0.509, 0.01);
+
+  const Parts second = run(read);
+  ASSERT_EQ(second.top.size(), 2);
+  ASSERT_EQ(second.lower.size(), 3);
+  ASSERT_EQ(second.right.size(), 2);
+  EXPECT_EQ(second.top[0], 150);
+  EXPECT_EQ(second.lower[0], 130);
+  EXPECT_EQ(second.lower[2], 300);
+  EXPECT_EQ(second.right[1], 180);
+  EXPECT_NEAR(second.ratio, 0.25, 0.01);
+  EXPECT_EQ(second.header, 120);
 }
 
 TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/text/localize.h"
 #include "localdb/base/dataset.h"
 #include "localdb/base/dbintf.h"
 #include "localdb/base/startup.h"
@@ -15,6 +17,7 @@
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "support/tempfolder.h"
 
 namespace vq::test {
 namespace {
@@ -40,6 +43,89 @@ class QdbCopyReports : public ::testing::Test {
   }
   std::vector<Report> reports_;
 };
+
+TEST(QdbToolOptions, KnownNamesAreOptionsAndTheRestStays) {
+  ScopeExit reset([] { SetCopyToolOptions({}); });
+  const std::vector<std::string> rest =
+      SetCopyToolOptions({"create", "mnd:main.eng", "log", "PSW:secret", "desc.txt", "MO", "CNX", "ALD:"});
+  EXPECT_EQ(rest, (std::vector<std::string>{"create", "desc.txt", "CNX"}));
+  struct Case {
+    const char* name;
+    bool given;
+    const char* value;
+  };
+  for (const Case& c : {Case{"MND:", true, "main.eng"}, Case{"LOG", true, ""}, Case{"PSW:", true, "secret"},
+                        Case{"MO", true, ""}, Case{"ALD:", true, ""}, Case{"CN", false, ""}, Case{"M", false, ""}}) {
+    std::string value = "?";
+    EXPECT_EQ(CopyToolOption(c.name, &value), c.given) << c.name;
+    if (c.given) {
+      EXPECT_EQ(value, c.value) << c.name;
+    }
+  }
+  SetCopyToolOptions({});
+  EXPECT_FALSE(CopyToolOption("LOG"));
+}
+
+TEST(QdbToolOptions, TranslatedPropertiesKeepTheirLanguage) {
+  const std::pair<const char*, int> cases[] = {{"Name", 0},           {"description", 0}, {"AltName", 1},
+                                               {"ALTDESCRIPTION", 1}, {"AltComment", -1}, {"Code", -1}};
+  for (const auto& [name, language] : cases) EXPECT_EQ(PropertyLanguage(name), language) << name;
+}
+
+// Texts of the translated properties come back in their language; those the
+// dictionaries lack are written into them at the end of the run, unless a
+// dictionary's file is read-only, which is said instead.
+TEST(QdbToolOptions, NewTranslationsAreSavedAtTheEndOfTheRun) {
+  test::TTempFolder folder{"qdbdicts"};
+  const std::string main = folder.File("main.eng"), alt = folder.File("alt.fra");
+  {
+    TDictionary known;
+    known.Ext = ".eng";
+    known.AddTranslate("Soup", "Zuppa", false);
+    known.SaveToFile(main);
+  }
+  std::vector<std::pair<int, std::string>> logged;
+  SetCopyLogHandler([&](int level, const std::string& format, const TArrayOfConst& args, std::string&) {
+    logged.emplace_back(level, Format(format, std::span<const TVarRec>(args)));
+  });
+  ScopeExit reset([] {
+    SetCopyToolOptions({});
+    SetCopyLogHandler({});
+    ResetCopyReports();
+  });
+  const auto keys = [](const std::string& file) {
+    TDictionary d;
+    d.LoadFromFile(file);
+    std::vector<std::string> all;
+    for (int i = 0; i < d.Count(); ++i) all.push_back(d.Key(i) + "=" + d.GetTranslation(i));
+    return all;
+  };
+
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    std::filesystem::remove(alt);
+    SetCopyToolOptions({"MND:" + main, "ALD:" + alt});
+    if (readOnly) std::filesystem::permissions(main, std::filesystem::perms::owner_read);
+    EXPECT_EQ(TranslateCopyText("Name", "Soup"), "Zuppa");
+    const std::string added = readOnly ? "Salt" : "Bread";
+    EXPECT_EQ(TranslateCopyText("Description", added), added);
+    EXPECT_EQ(TranslateCopyText("AltName", "Pane"), "Pane");
+    EXPECT_EQ(TranslateCopyText("Code", "Water"), "Water");
+    logged.clear();
+    FinishCopyLog();
+    EXPECT_EQ(keys(alt), (std::vector<std::string>{"Pane="}));
+    if (readOnly) {
+      EXPECT_EQ(keys(main), (std::vector<std::string>{"Bread=", "Soup=Zuppa"})) << "nothing saved";
+      ASSERT_EQ(logged.size(), 1u);
+      EXPECT_EQ(logged[0],
+                std::make_pair(6, "Can not save new main translations: dictionary file " + main + " is read only."));
+    } else {
+      EXPECT_EQ(keys(main), (std::vector<std::string>{"Bread=", "Soup=Zuppa"}));
+      EXPECT_TRUE(logged.empty());
+    }
+  }
+  std::filesystem::permissions(main, std::filesystem::perms::owner_all);
+}
 
 TEST_F(QdbCopyReports, ProgressOnlyForTheOutermostOperation) {
   SetCopyOperationName("[a.qdb -> b.db]");

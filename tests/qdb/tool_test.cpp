@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/text/localize.h"
 #include "qdbtest.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -74,6 +75,48 @@ TEST(QdbTool, CreateDumpAndCheck) {
   EXPECT_GE(r.status, 1);
   EXPECT_LE(r.status, 127);
   EXPECT_NE(r.out.find("table MENUITEMS: record page 0 is corrupted"), std::string::npos) << r.out;
+}
+
+// A dump shows the names in the main dictionary's language; the names it
+// lacks are added to the dictionary's file when the tool ends. A password
+// is never taken from the command line.
+TEST(QdbTool, DumpTranslatesNamesAndKeepsTheNewOnes) {
+  TTempFolder dir("qdb");
+  std::ofstream(dir.File("desc.txt")) << "menu.qdb\nMENU ITEMS, 1, 512\n1, SIFR, L, 4\n2, NAME, FTSTRING, 20\n";
+  const std::string file = dir.File("menu.qdb"), dict = dir.File("main.eng");
+  ASSERT_EQ(Tool(" create " + dir.File("desc.txt") + " " + file).status, 0);
+  {
+    TODatabase db;
+    ASSERT_EQ(OpenDb(db, file, GetLocalDBKey()), qdbOk);
+    TOTable* t;
+    ASSERT_EQ(db.GetTable(0, t), qdbOk);
+    int pos;
+    for (auto [sifr, name] : {std::pair{1, "soup"}, std::pair{2, "bread"}}) {
+      ASSERT_EQ(t->BeginInsert(false), qdbOk);
+      t->SetFieldInteger(0, sifr);
+      t->SetFieldString(1, name);
+      ASSERT_EQ(t->Post(pos), qdbOk);
+    }
+  }
+  {
+    TDictionary known;
+    known.Ext = ".eng";
+    known.AddTranslate("soup", "zuppa", false);
+    known.SaveToFile(dict);
+  }
+  ToolRun r = Tool("MND:" + dict + " dump " + file);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1\tzuppa\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2\tbread\n"), std::string::npos) << r.out;
+  TDictionary after;
+  after.LoadFromFile(dict);
+  ASSERT_EQ(after.Count(), 2);
+  EXPECT_EQ(after.Key(0) + "=" + after.GetTranslation(0), "bread=");
+  EXPECT_EQ(after.Key(1) + "=" + after.GetTranslation(1), "soup=zuppa");
+
+  r = Tool("PSW:" + GetLocalDBKey() + " dump " + file);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("--password-file"), std::string::npos) << r.out;
 }
 
 TEST(QdbTool, LocalKeyAndPassThroughFiles) {

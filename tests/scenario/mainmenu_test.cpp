@@ -56,5 +56,62 @@ TEST_F(MainMenuScenario, EveryEntryOpensAndClosesWithoutAnError) {
   }
 }
 
+bool Lists(const std::string& answer, const std::string& path) {
+  std::istringstream in(answer.substr(answer.rfind("OK ", 0) == 0 ? 3 : 0));
+  for (std::string entry; std::getline(in, entry, '|');)
+    if (entry == path) return true;
+  return false;
+}
+
+// The debug console traces every window opened while it is open, each as a
+// block with its time; the schedule's reference synchronisation is not
+// offered while the manager works with the reference server itself, which
+// then keeps its backup and restore.
+TEST_F(MainMenuScenario, TheDebugConsoleTracesOpenedWindowsAndTheScheduleSyncWaitsForAReportServer) {
+  const std::string enabled = A().Ask("menus");
+  EXPECT_TRUE(Lists(enabled, "Service/Manager Station/Debug console")) << enabled;
+  EXPECT_TRUE(Lists(enabled, "Service/Data Backup")) << enabled;
+  const std::string all = A().Ask("menus all");
+  EXPECT_FALSE(Lists(all, "Service/Synchronize references (schedule)")) << all;
+
+  const std::string console = A().Ask("menu Service/Manager Station/Debug console");
+  ASSERT_TRUE(StartsWith(console, "OK ")) << console;
+  const std::string title = console.substr(3);
+  const std::string opened = A().Ask("menu Personnel/Employees");
+  ASSERT_TRUE(StartsWith(opened, "OK ")) << opened;
+  const std::string trace = A().Ask("text " + title);
+  ASSERT_TRUE(StartsWith(trace, "OK ")) << trace;
+  // "[hh:nn:ss] -> <frame>.openMdiWindow (<form>)", then at the same depth
+  // "[hh:nn:ss] <- <the same> (<seconds> s)".
+  std::istringstream lines(trace.substr(3));
+  std::string block, depth;
+  bool closed = false;
+  for (std::string line; std::getline(lines, line, '|');) {
+    if (line.size() < 11 || line[0] != '[' || line[9] != ']') continue;
+    const std::string body = line.substr(11);
+    const std::string blanks = body.substr(0, body.find_first_not_of(' '));
+    const std::string rest = body.substr(blanks.size());
+    if (block.empty() && rest.rfind("-> ", 0) == 0 && rest.find(".openMdiWindow (") != std::string::npos) {
+      block = rest.substr(3);
+      depth = blanks;
+    } else if (!block.empty() && rest.rfind("<- " + block + " (", 0) == 0) {
+      EXPECT_EQ(blanks, depth) << line;
+      EXPECT_EQ(rest.substr(rest.size() - 3), " s)") << line;
+      closed = true;
+    }
+  }
+  EXPECT_FALSE(block.empty()) << trace;
+  EXPECT_TRUE(closed) << trace;
+
+  // Closed, the console writes nowhere and the next window opens as well.
+  EXPECT_EQ(A().Ask("close"), "OK");
+  EXPECT_EQ(A().Ask("menu Service/Manager Station/Debug console"), console) << "one console at most";
+  EXPECT_EQ(A().Ask("close"), "OK");
+  const std::string again = A().Ask("menu Personnel/Employees");
+  EXPECT_TRUE(StartsWith(again, "OK ")) << again;
+  const std::string shown = A().Ask("windows");
+  EXPECT_EQ(shown.find(title), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace vq::test

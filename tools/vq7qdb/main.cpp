@@ -1,8 +1,11 @@
 // vq7qdb: create a QDB file from a text description, dump its tables and
 // records, or check its heads, chains, pages and directory.
-//   vq7qdb [--password-file F] create DESC.txt [FILE]
-//   vq7qdb [--password-file F] dump FILE [TABLE]
+//   vq7qdb [--password-file F] [MND:DICT] [ALD:DICT] create DESC.txt [FILE]
+//   vq7qdb [--password-file F] [MND:DICT] [ALD:DICT] dump FILE [TABLE]
 //   vq7qdb [--password-file F] check FILE
+// A dump shows the names and descriptions in the main (MND:) and the
+// alternative (ALD:) data dictionary's language; texts a dictionary lacks
+// are added to its file when the tool ends.
 // The password is the first line of --password-file, else (create) the
 // description's file line's, else the local database key; "**RAWPAGES**"
 // selects the pass-through scrambler.
@@ -14,6 +17,7 @@
 
 #include "kernel/programcontext.h"
 #include "localdb/qdb/creatint.h"
+#include "localdb/qdb/qdbcopylog.h"
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/qdb/scrambler.h"
@@ -24,7 +28,8 @@ namespace {
 using namespace vq;
 
 int Usage() {
-  std::cerr << "usage: vq7qdb [--password-file F] create DESC.txt [FILE] | dump FILE [TABLE] | check FILE\n";
+  std::cerr << "usage: vq7qdb [--password-file F] [MND:DICT] [ALD:DICT] create DESC.txt [FILE] | dump FILE [TABLE] | "
+               "check FILE\n";
   return 2;
 }
 
@@ -116,7 +121,10 @@ int Dump(const std::string& file, const std::string& only, const std::string& pa
       for (std::size_t f = 0; f < table->Fields().size(); ++f) {
         std::string text;
         rc = table->FieldText(static_cast<int>(f), r, 255, text);
-        if (rc != qdbOk) text = "<" + QdbErrorText(rc) + ">";
+        if (rc != qdbOk)
+          text = "<" + QdbErrorText(rc) + ">";
+        else
+          text = TranslateCopyText(table->Fields()[f].Name, text);
         line += (f ? "\t" : "") + text;
       }
       std::cout << line << "\n";
@@ -166,10 +174,26 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
   }
-  if (args.size() < 2) return Usage();
-  if (args[0] == "create" && args.size() <= 3)
-    return Create(args[1], args.size() > 2 ? args[2] : "", password, passwordGiven);
-  if (args[0] == "dump" && args.size() <= 3) return Dump(args[1], args.size() > 2 ? args[2] : "", password);
-  if (args[0] == "check" && args.size() == 2) return Check(args[1], password);
-  return Usage();
+  args = SetCopyToolOptions(args);
+  // A password on the command line shows in every process list.
+  if (CopyToolOption("PSW:")) {
+    std::cerr << "give the password with --password-file\n";
+    return 2;
+  }
+  int status = 0;
+  if (args.size() >= 2 && args[0] == "create" && args.size() <= 3)
+    status = Create(args[1], args.size() > 2 ? args[2] : "", password, passwordGiven);
+  else if (args.size() >= 2 && args[0] == "dump" && args.size() <= 3)
+    status = Dump(args[1], args.size() > 2 ? args[2] : "", password);
+  else if (args.size() == 2 && args[0] == "check")
+    status = Check(args[1], password);
+  else
+    return Usage();
+  try {
+    FinishCopyLog();
+  } catch (const std::exception& e) {
+    std::cerr << "cannot save the new translations: " << e.what() << "\n";
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

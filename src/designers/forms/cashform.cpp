@@ -1,10 +1,41 @@
 #include "designers/forms/cashform.h"
 
+#include "rtl/sysutils.h"
+
 namespace vq {
 
 TAncestorForm::TAncestorForm(TComponent* owner) : TVisualComponent(owner) { SetAcceptsControls(true); }
 
 Tvq7CashForm::Tvq7CashForm(TComponent* owner) : TAncestorForm(owner) {}
+
+void Tvq7CashForm::SetActiveControl(TVisualComponent* control) {
+  if (control == activeControl_) return;
+  if (control != nullptr) {
+    const TVisualComponent* up = control->Parent();
+    while (up != nullptr && up != this) up = up->Parent();
+    if (up == nullptr) throw EInvalidOperation("Cannot focus a control of another form");
+  }
+  if (activeControl_ != nullptr) activeControl_->RemoveFreeNotification(this);
+  activeControl_ = control;
+  if (activeControl_ != nullptr) activeControl_->FreeNotification(this);
+}
+
+void Tvq7CashForm::Notification(TComponent* component, TOperation operation) {
+  TAncestorForm::Notification(component, operation);
+  if (operation == opRemove && component == activeControl_) activeControl_ = nullptr;
+}
+
+void Tvq7CashForm::DoShow() {
+  if (OnShow) OnShow(this);
+  if (OnShowScript) OnShowScript(this);
+  if (Designing() || activeControl_ == nullptr || !activeControl_->CanFocus()) return;
+  if (TScreenHost* host = Host()) host->SetActiveControl(activeControl_);
+}
+
+void Tvq7CashForm::DoHide() {
+  if (OnHide) OnHide(this);
+  if (OnHideScript) OnHideScript(this);
+}
 
 std::int32_t Tvq7CashForm::ReceiveCardInput(const std::string& data) {
   for (int i = 0; i < ComponentCount(); ++i)
@@ -29,6 +60,14 @@ void Tvq7CashForm::WndProc(TScreenMessage& m) {
     OnRefObject(ObjectAs<TReferentItem>(m.Object), static_cast<std::int32_t>(m.WParam), res);
     m.Result = res;
     if (res != 0) return;
+  }
+  if (m.Msg == BCM_SHOWINGCHANGED) {
+    TAncestorForm::WndProc(m);
+    if (m.WParam != 0)
+      DoShow();
+    else
+      DoHide();
+    return;
   }
   if (m.Msg == BCM_OPERATION && OnOperation) {
     std::int32_t res = static_cast<std::int32_t>(m.Result);
@@ -59,6 +98,7 @@ VQ_BEGIN_CLASS(TAncestorForm)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(Tvq7CashForm)
+VQ_PROP(ActiveControl, &Self::ActiveControl, &Self::SetActiveControl);
 VQ_PROP(BorderWidth, &Self::BorderWidth, &Self::SetBorderWidth).Default(0);
 VQ_PROP(ClientHeight, &Self::ClientHeight, &Self::SetClientHeight);
 VQ_PROP(ClientWidth, &Self::ClientWidth, &Self::SetClientWidth);

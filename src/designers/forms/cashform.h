@@ -49,6 +49,12 @@ class Tvq7CashForm : public TAncestorForm, public ICardInputReceiver {
  public:
   explicit Tvq7CashForm(TComponent* owner = nullptr);
 
+  // The control that takes the focus when the form is shown: a control on
+  // this form, or null; forgotten when it goes. Another form's control
+  // raises EInvalidOperation.
+  TVisualComponent* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TVisualComponent* control);
+
   std::int32_t BorderWidth() const { return borderWidth_; }
   void SetBorderWidth(std::int32_t value) { borderWidth_ = value; }
   std::int32_t ClientWidth() const { return Width() - 2 * borderWidth_; }
@@ -63,6 +69,11 @@ class Tvq7CashForm : public TAncestorForm, public ICardInputReceiver {
 
   // The inherited OnCreate, then OnCreateScript; run once the form is loaded.
   void DoCreate();
+  // The form became visible on its screen: OnShow, then OnShowScript, then
+  // the active control takes the focus (not while the form is designed).
+  void DoShow();
+  // The form was hidden: OnHide, then OnHideScript.
+  void DoHide();
   // Hides the form with that modal result and tells OnCloseForm.
   void Close(std::int32_t modalResult);
   std::int32_t ModalResult() const { return modalResult_; }
@@ -82,8 +93,10 @@ class Tvq7CashForm : public TAncestorForm, public ICardInputReceiver {
  protected:
   void WndProc(TScreenMessage& message) override;
   void PaintFrame() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  TVisualComponent* activeControl_ = nullptr;
   std::int32_t borderWidth_ = 0;
   std::int32_t modalResult_ = kFormResultNone;
 };

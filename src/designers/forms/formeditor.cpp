@@ -262,10 +262,7 @@ void TFormEditorModel::CheckResolution() {
 
 bool TFormEditorModel::ApplyChanges(std::int32_t& modalResult) {
   if (readOnly_) return false;
-  if (textView_) {
-    RestoreOnExit loading(loading_, true);
-    Load(ViewText);
-  }
+  if (textView_) LoadDFMFromText();
   CheckResolution();
   const std::string text = GetFormText();
   if (text == formText_) {
@@ -279,17 +276,21 @@ bool TFormEditorModel::ApplyChanges(std::int32_t& modalResult) {
 void TFormEditorModel::SetTextView(bool on) {
   if (on == textView_) return;
   if (on) {
-    ViewText = GetFormText();
+    LoadTextFromDFM();
     textView_ = true;
     return;
   }
-  {
-    // A failure leaves the text view, with its error line.
-    RestoreOnExit loading(loading_, true);
-    Load(ViewText);
-  }
+  // A failure leaves the text view, with its error line.
+  LoadDFMFromText();
   surface_->ClearUndo();
   textView_ = false;
+}
+
+void TFormEditorModel::LoadTextFromDFM() { ViewText = GetFormText(); }
+
+void TFormEditorModel::LoadDFMFromText() {
+  RestoreOnExit loading(loading_, true);
+  Load(ViewText);
 }
 
 int TFormEditorModel::ErrorLine() const {

@@ -79,11 +79,17 @@ class TFormEditorModel {
   // text view's text is loaded first; errors pass on and keep the window open.
   bool ApplyChanges(std::int32_t& modalResult);
 
-  // The text view: entering fills ViewText; leaving loads it, and on failure
-  // stays in the text view (the error line known) and passes the error on.
+  // The text view: entering fills ViewText (LoadTextFromDFM); leaving loads
+  // it (LoadDFMFromText), and on failure stays in the text view (the error
+  // line known) and passes the error on.
   bool TextView() const { return textView_; }
   void SetTextView(bool on);
   std::string ViewText;
+  // ViewText := the design form as text.
+  void LoadTextFromDFM();
+  // Reads ViewText into the design form as a load from the text view does
+  // (FormText kept); a failure keeps its position in ErrorPosition and passes on.
+  void LoadDFMFromText();
   // The 0-based line of ViewText holding ErrorPosition; -1 when none.
   int ErrorLine() const;
   void ClearError() { errorPosition_ = -1; }

@@ -773,6 +773,18 @@ void TfmFormEditor::HighlightError() {
 
 int TfmFormEditor::MarkedErrorLine() const { return vq::MarkedErrorLine(memo_); }
 
+void TfmFormEditor::LoadTextFromDFM() {
+  model_.LoadTextFromDFM();
+  const QSignalBlocker quiet(memo_);
+  memo_->setText(Q(model_.ViewText));
+}
+
+void TfmFormEditor::LoadDFMFromText() {
+  model_.ViewText = memo_->text().toStdString();
+  ScopeFail highlight([this] { HighlightError(); });
+  model_.LoadDFMFromText();
+}
+
 void TfmFormEditor::ChangeViewMode() {
   if (!model_.TextView()) {
     model_.SetTextView(true);

@@ -129,6 +129,14 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner, public TItem
   void ArmPalette(const std::string& className);
   // Flips the view; a broken text keeps the text view and shows the error.
   void ChangeViewMode();
+  // The text view's memo receives the design form as text.
+  void LoadTextFromDFM();
+  // The memo's lines, as one text, become the design form; a failure marks
+  // the error line (HighlightError) and passes on.
+  void LoadDFMFromText();
+  // Puts the memo's cursor on the error's line, marked red until a key is
+  // typed there; nothing when the error's place is unknown.
+  void HighlightError();
   // OK: the model's ApplyChanges, errors shown and the window left open.
   void TryAccept();
 
@@ -157,7 +165,6 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner, public TItem
   // Design option bits 4 and 6, once the window is shown.
   void ApplyShowOptions();
   void ShowError(const std::string& text);
-  void HighlightError();
   // Tells OnChange (an item list chained there) of a change of the form.
   void Changed(TObject* object, int change);
 

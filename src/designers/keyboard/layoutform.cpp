@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -149,6 +150,53 @@ VQ_BEGIN_CLASS(TvqInspectorComponent)
 VQ_PROP(OptionsView, &Self::GetOptionsView, nullptr);
 VQ_END_CLASS
 
+// The window as its store sees it: besides its place, where its tool bar
+// sits (left, top, width and height in the window's bar area). The bar
+// docks at any edge of the window; a place read back docks it at the edge
+// the place lies along (a bar taller than wide at the left or right).
+class TvqLayoutFormComponent : public TvqFormComponent {
+  VQ_OBJECT(TvqLayoutFormComponent, TvqFormComponent)
+
+ public:
+  explicit TvqLayoutFormComponent(TComponent* owner = nullptr, QWidget* window = nullptr, QMainWindow* bars = nullptr,
+                                  QToolBar* bar = nullptr)
+      : TvqFormComponent(owner, window), bars_(bars), bar_(bar) {}
+  int32_t GetToolbarLeft() const { return Place().x(); }
+  void SetToolbarLeft(int32_t v) { Dock(QRect(v, Place().y(), Place().width(), Place().height())); }
+  int32_t GetToolbarTop() const { return Place().y(); }
+  void SetToolbarTop(int32_t v) { Dock(QRect(Place().x(), v, Place().width(), Place().height())); }
+  int32_t GetToolbarWidth() const { return Place().width(); }
+  void SetToolbarWidth(int32_t v) { Dock(QRect(Place().x(), Place().y(), v, Place().height())); }
+  int32_t GetToolbarHeight() const { return Place().height(); }
+  void SetToolbarHeight(int32_t v) { Dock(QRect(Place().x(), Place().y(), Place().width(), v)); }
+  // The bar's own place from now on, not the one read at opening.
+  void ForgetReadPlace() { placed_ = QRect(); }
+
+ private:
+  QRect Place() const { return placed_.isValid() ? placed_ : bar_ ? bar_->geometry() : QRect(); }
+  void Dock(const QRect& place) {
+    placed_ = place;
+    if (!bars_ || !bar_ || place.width() <= 0 || place.height() <= 0) return;
+    const QPoint centre = place.center();
+    const Qt::ToolBarArea area = place.height() > place.width()
+                                     ? (centre.x() < bars_->width() / 2 ? Qt::LeftToolBarArea : Qt::RightToolBarArea)
+                                     : (centre.y() < bars_->height() / 2 ? Qt::TopToolBarArea : Qt::BottomToolBarArea);
+    if (bars_->toolBarArea(bar_) != area) bars_->addToolBar(area, bar_);
+  }
+
+  QPointer<QMainWindow> bars_;
+  QPointer<QToolBar> bar_;
+  // What the store read, until the bar is laid out there.
+  QRect placed_;
+};
+
+VQ_BEGIN_CLASS(TvqLayoutFormComponent)
+VQ_PROP(ToolbarLeft, &Self::GetToolbarLeft, &Self::SetToolbarLeft);
+VQ_PROP(ToolbarTop, &Self::GetToolbarTop, &Self::SetToolbarTop);
+VQ_PROP(ToolbarWidth, &Self::GetToolbarWidth, &Self::SetToolbarWidth);
+VQ_PROP(ToolbarHeight, &Self::GetToolbarHeight, &Self::SetToolbarHeight);
+VQ_END_CLASS
+
 }  // namespace
 
 TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
@@ -159,10 +207,19 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   OpenWindows().push_back(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  toolbar_ = new QToolBar("Toolbar", this);
+  // The bar area: the tool bar docks at any of its edges, the rest fills it.
+  bars_ = new QMainWindow(this);
+  // A main window is made a window of its own; this one lives inside the form.
+  bars_->setWindowFlags(Qt::Widget);
+  bars_->setObjectName("bmTools");
+  bars_->setAnimated(false);
+  layout->addWidget(bars_, 1);
+  toolbar_ = new QToolBar("Toolbar", bars_);
   toolbar_->setObjectName("Toolbar");
-  layout->addWidget(toolbar_);
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  toolbar_->setMovable(true);
+  toolbar_->setFloatable(false);
+  bars_->addToolBar(Qt::TopToolBarArea, toolbar_);
+  auto* splitter = new QSplitter(Qt::Horizontal, bars_);
   splitter->setObjectName("splRight");
   view_ = std::make_unique<TvqKbdPanelView>(editor_->Panel(), splitter);
   view_->setObjectName("kbdPanel");
@@ -189,7 +246,7 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   splitter->addWidget(pnlInsp);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 0);
-  layout->addWidget(splitter, 1);
+  bars_->setCentralWidget(splitter);
   CreateStore(splitter, splInsp);
   connect(oiInsp_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowHelp(); });
 
@@ -307,7 +364,7 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
 }
 
 void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
-  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_ = new TvqLayoutFormComponent(nullptr, this, bars_, toolbar_);
   storeComponent_->SetName("fmLayout");
   storeComponent_->MdiChild = true;
   auto* pnlInsp = new TvqSplitterPane(storeComponent_, splRight, 1);
@@ -323,6 +380,7 @@ void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
   store_->SetStorageName(".\\user.ini");
   store_->NamePrefix = "TfmLayout";
   store_->Options = {soPosition};
+  store_->AddEntry(storeComponent_, {"ToolbarLeft", "ToolbarTop", "ToolbarWidth", "ToolbarHeight"});
   store_->AddEntry(pnlInsp, {"Width"});
   store_->AddEntry(helpLabel, {"Height"});
   store_->AddEntry(inspector, {"OptionsView.RowHeaderWidth", "OptionsView.ValueWidth"});
@@ -330,6 +388,9 @@ void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
 
 void TfmLayout::RestoreWindowLayout() {
   if (store_ == nullptr || store_->Active()) return;
+  // The kept sizes apply to the laid-out panes.
+  layout()->activate();
+  bars_->layout()->activate();
   // An MDI child is placed by its sub-window frame.
   auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
   storeComponent_->SetWindow(sub != nullptr ? static_cast<QWidget*>(sub) : this);
@@ -337,7 +398,9 @@ void TfmLayout::RestoreWindowLayout() {
 }
 
 void TfmLayout::StoreWindowLayout() {
-  if (store_ != nullptr && store_->Active()) store_->Store();
+  if (store_ == nullptr || !store_->Active()) return;
+  static_cast<TvqLayoutFormComponent*>(storeComponent_)->ForgetReadPlace();
+  store_->Store();
 }
 
 TfmLayout::~TfmLayout() {

@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QPrinter;
 class QSplitter;
+class QMainWindow;
 class QToolBar;
 
 namespace vq {
@@ -46,8 +47,8 @@ class TfmLayout : public TMdiForm {
   // The keyboard onto a printer page: the caption and the time, then the keys.
   void PrintTo(QPrinter& printer);
 
-  // The window's layout in "user.ini" under "TfmLayout": its place, the
-  // inspector pane's width and the help label's height. Restored once the
+  // The window's layout in "user.ini" under "TfmLayout": its place, where
+  // its tool bar sits, the inspector pane's width and the help label's height. Restored once the
   // window has its place (the opener calls it after showing), kept on close.
   void RestoreWindowLayout();
   void StoreWindowLayout();
@@ -83,6 +84,7 @@ class TfmLayout : public TMdiForm {
   std::unique_ptr<TvqKbdPanelView> view_;
   std::unique_ptr<tvqObjectInspector> oiInsp_;
   QLabel* lblInspHelp_ = nullptr;
+  QMainWindow* bars_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QMenu* pmKbdItem_ = nullptr;
   std::map<std::string, QAction*> actions_;

@@ -76,6 +76,31 @@ TTimeEditor::TTimeEditor(TObject* owner, int count, TvqPropertyEditor* parent)
   value_.OnChange = [this](TTimeValue& v) { StoreValue(v); };
 }
 
+namespace {
+
+// A time cell of a range row: the row decides whether it may be written.
+class TTimeCellProperty : public TvqTimeProperty {
+  VQ_PROPERTY_EDITOR(TTimeCellProperty, TvqTimeProperty);
+  bool GetAttribute(int attribute) override {
+    if (attribute == paReadOnly && Parent != nullptr && Parent->GetAttribute(paReadOnly)) return true;
+    return TvqTimeProperty::GetAttribute(attribute);
+  }
+};
+
+}  // namespace
+
+bool TTimeEditor::HasAttribute(int attribute) {
+  return attribute == paSubProperties || TvqMultiPropertyEditor::HasAttribute(attribute);
+}
+
+void TTimeEditor::GetProperties(TObject* owner, const TvqGetPropEditProc& proc) {
+  for (const char* name : {"StartTime", "EndTime"}) {
+    auto* cell = new TTimeCellProperty(owner, 1, this);
+    cell->SetPropEntry(0, &value_, TTimeValue::StaticClass()->FindProperty(name));
+    proc(cell);
+  }
+}
+
 // ---- one day
 
 namespace {

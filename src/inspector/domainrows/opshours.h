@@ -36,10 +36,13 @@ class TTimeValue : public TPersistent {
   bool busy_ = false;
 };
 
-// Two time rows (start, end) over a value of its own.
+// Two time cells (start, end) over a value of its own, shown as the row's
+// two sub-rows; a sub-row is read-only while the row is.
 class TTimeEditor : public TvqMultiPropertyEditor {
   VQ_PROPERTY_EDITOR_CLASS(TTimeEditor, TvqMultiPropertyEditor);
   TTimeEditor(TObject* owner, int count, TvqPropertyEditor* parent);
+  bool HasAttribute(int attribute) override;
+  void GetProperties(TObject* owner, const TvqGetPropEditProc& proc) override;
   virtual void LoadValue(TTimeValue& value) {}
   virtual void StoreValue(TTimeValue& value) {}
   TTimeValue& TimeValue() { return value_; }

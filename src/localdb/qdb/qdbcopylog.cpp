@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "core/system/errors.h"
@@ -13,6 +15,7 @@
 #include "localdb/qdb/qdbnotify.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -32,8 +35,19 @@ int CheckLocalDB(const std::string& fileName) {
 
 namespace {
 
+// A data dictionary of the run: its file, and whether texts were added.
+struct TRunDictionary {
+  std::string FileName;
+  TDictionary Dictionary;
+  bool Changed = false;
+};
+
 struct CopyState {
   std::string operation;
+  // The tool's options by name, with their values.
+  std::map<std::string, std::string> options;
+  // Main (0) and alternative (1) data dictionaries, read on first use.
+  std::unique_ptr<TRunDictionary> dictionaries[2];
   int depth = 0;
   std::set<std::string> reported;
   TCopyLogHandler handler;
@@ -135,6 +149,103 @@ TCopyLogHandler SetCopyLogHandler(TCopyLogHandler handler) {
 }
 
 void SetCopyLogFile(const std::string& fileName) { State().logFile = fileName; }
+
+namespace {
+
+constexpr std::string_view kToolOptionNames[] = {"PSW:", "CN", "M", "MO", "LOG", "MND:", "ALD:"};
+constexpr const char* kDictionaryOption[2] = {"MND:", "ALD:"};
+constexpr const char* kReadOnlyDictionary[2] = {"Can not save new main translations: dictionary file %s is read only.",
+                                                "Can not save new alt translations: dictionary file %s is read only."};
+
+TRunDictionary* RunDictionary(int language) {
+  auto& slot = State().dictionaries[language];
+  if (!slot) {
+    std::string file;
+    if (!CopyToolOption(kDictionaryOption[language], &file) || file.empty()) return nullptr;
+    slot = std::make_unique<TRunDictionary>();
+    slot->FileName = file;
+    slot->Dictionary.LoadFromFile(file);
+  }
+  return slot.get();
+}
+
+}  // namespace
+
+std::vector<std::string> SetCopyToolOptions(const std::vector<std::string>& arguments) {
+  auto& s = State();
+  s.options.clear();
+  for (auto& d : s.dictionaries) d.reset();
+  std::vector<std::string> rest;
+  for (const std::string& argument : arguments) {
+    bool option = false;
+    for (std::string_view name : kToolOptionNames) {
+      const bool valued = name.back() == ':';
+      if (valued ? argument.size() >= name.size() && SameText(std::string_view(argument).substr(0, name.size()), name)
+                 : SameText(argument, name)) {
+        s.options[std::string(name)] = valued ? argument.substr(name.size()) : std::string();
+        option = true;
+        break;
+      }
+    }
+    if (!option) rest.push_back(argument);
+  }
+  return rest;
+}
+
+bool CopyToolOption(std::string_view name, std::string* value) {
+  const auto& options = State().options;
+  const auto found = options.find(std::string(name));
+  if (found == options.end()) return false;
+  if (value) *value = found->second;
+  return true;
+}
+
+int PropertyLanguage(std::string_view propertyName) {
+  // Sorted by name, as the unit keeps them.
+  static constexpr std::pair<std::string_view, int> kLanguages[] = {
+      {"AltDescription", 1}, {"AltName", 1}, {"Description", 0}, {"Name", 0}};
+  for (const auto& [name, language] : kLanguages)
+    if (SameText(name, propertyName)) return language;
+  return -1;
+}
+
+std::string TranslateCopyText(std::string_view propertyName, const std::string& text) {
+  const int language = PropertyLanguage(propertyName);
+  if (language < 0 || Trim(text).empty()) return text;
+  TRunDictionary* run = RunDictionary(language);
+  if (run == nullptr) return text;
+  std::string result;
+  if (run->Dictionary.Lookup(text, result)) return result;
+  int index = 0;
+  if (!run->Dictionary.Find(text, index)) {
+    run->Dictionary.AddTranslate(text, "", false);
+    run->Changed = true;
+  }
+  return text;
+}
+
+void FinishCopyLog() {
+  auto& s = State();
+  for (int language = 0; language < 2; ++language) {
+    TRunDictionary* run = s.dictionaries[language].get();
+    if (run == nullptr || !run->Changed) continue;
+    // Read-only as the file's attribute says: no one may write it.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(run->FileName, error);
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (!error && fs::exists(status) && (status.permissions() & writable) == fs::perms::none) {
+      std::string answer;
+      CopyLog(6, kReadOnlyDictionary[language], {TVarRec(run->FileName)}, answer);
+      continue;
+    }
+    // Written back under its own name, whatever case its extension has.
+    run->Dictionary.Ext = std::filesystem::path(run->FileName).extension().string();
+    run->Dictionary.SaveToFile(run->FileName);
+    run->Changed = false;
+  }
+  if (CopyToolOption("LOG")) s.logFile.clear();
+}
 
 void ResetCopyReports() {
   auto& s = State();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "rtl/varrec.h"
 
@@ -49,5 +51,29 @@ TCopyLogHandler SetCopyLogHandler(TCopyLogHandler handler);
 void SetCopyLogFile(const std::string& fileName);
 // Forgets the copy run's reported names, depth and shown texts (a new run; tests).
 void ResetCopyReports();
+
+// The options a tool gave the log unit, by name: "PSW:", "CN", "M", "MO",
+// "LOG", "MND:" and "ALD:"; a name ending in ':' carries its value after
+// it ("MND:main.lng"). Other arguments are not options and are answered
+// back in their order. Empty until a tool sets them.
+std::vector<std::string> SetCopyToolOptions(const std::vector<std::string>& arguments);
+bool CopyToolOption(std::string_view name, std::string* value = nullptr);
+
+// The data language a translated property is kept in: 0 the main one
+// ("Name", "Description"), 1 the alternative one ("AltName",
+// "AltDescription"); -1 for any other property. Case is ignored.
+int PropertyLanguage(std::string_view propertyName);
+
+// The translation store of a tool run: the main and the alternative data
+// dictionary read from the files "MND:" and "ALD:" name. A text of a
+// translated property comes back in its language; a text the dictionary
+// does not hold yet is added to it untranslated, for the translators.
+// Without the option of that language the text comes back as it is.
+std::string TranslateCopyText(std::string_view propertyName, const std::string& text);
+// The end of the tool's run: a dictionary that gained texts is written back
+// to its file, unless that file is read-only, which is reported at level 6
+// instead ("Can not save new main translations: dictionary file %s is read
+// only.", the alternative one likewise); then the log file is closed.
+void FinishCopyLog();
 
 }  // namespace vq

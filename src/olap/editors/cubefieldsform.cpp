@@ -15,13 +15,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
@@ -37,7 +41,9 @@
 #include "olap/editors/reportfields.h"
 #include "refedit/window/aliascache.h"
 #include "rtl/stringlist.h"
+#include "ui/formplacement.h"
 #include "ui/languageevent.h"
+#include "ui/propstore.h"
 #include "ui/qtext.h"
 
 namespace vq {
@@ -49,6 +55,121 @@ QString T(const char* text) { return Q(Translate(text)); }
 QColor ColorOf(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 constexpr const char* kCubeFieldMime = "application/x-vq-cube-field";
+
+// A pane of a splitter as the window's store sees it: its extent along the
+// splitter is its Width (or Height); setting it takes the difference from
+// the giver pane, the splitter keeping every pane above its minimum.
+class TvqSplitPane : public TComponent {
+  VQ_OBJECT(TvqSplitPane, TComponent)
+
+ public:
+  explicit TvqSplitPane(TComponent* owner = nullptr, QSplitter* splitter = nullptr, int index = 0, int giver = 0)
+      : TComponent(owner), splitter_(splitter), index_(index), giver_(giver) {}
+  int32_t GetWidth() const { return Extent(Qt::Horizontal); }
+  void SetWidth(int32_t v) { SetExtent(Qt::Horizontal, v); }
+  int32_t GetHeight() const { return Extent(Qt::Vertical); }
+  void SetHeight(int32_t v) { SetExtent(Qt::Vertical, v); }
+
+ private:
+  int32_t Extent(Qt::Orientation o) const {
+    if (!splitter_ || splitter_->orientation() != o) return 0;
+    const QList<int> sizes = splitter_->sizes();
+    return index_ < sizes.size() ? sizes[index_] : 0;
+  }
+  void SetExtent(Qt::Orientation o, int32_t v) {
+    if (!splitter_ || splitter_->orientation() != o || v <= 0) return;
+    QList<int> sizes = splitter_->sizes();
+    if (index_ >= sizes.size() || giver_ >= sizes.size() || index_ == giver_) return;
+    sizes[giver_] = std::max(1, sizes[giver_] + sizes[index_] - v);
+    sizes[index_] = v;
+    splitter_->setSizes(sizes);
+  }
+
+  QPointer<QSplitter> splitter_;
+  int index_ = 0;
+  int giver_ = 0;
+};
+
+VQ_BEGIN_CLASS(TvqSplitPane)
+VQ_PROP(Width, &Self::GetWidth, &Self::SetWidth);
+VQ_PROP(Height, &Self::GetHeight, &Self::SetHeight);
+VQ_END_CLASS
+
+// The source structure's split between its master and detail trees, as the
+// share of the width the master tree takes.
+class TvqStructSplit : public TComponent {
+  VQ_OBJECT(TvqStructSplit, TComponent)
+
+ public:
+  explicit TvqStructSplit(TComponent* owner = nullptr, QSplitter* splitter = nullptr)
+      : TComponent(owner), splitter_(splitter) {}
+  double GetMasterRatio() const {
+    if (!splitter_) return 0;
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    return total > 0 ? double(sizes[0]) / total : 0;
+  }
+  void SetMasterRatio(double value) {
+    if (!splitter_ || !(value > 0 && value < 1)) return;
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() != 2) return;
+    const int total = sizes[0] + sizes[1];
+    const int master = int(std::lround(total * value));
+    splitter_->setSizes({master, total - master});
+  }
+
+ private:
+  QPointer<QSplitter> splitter_;
+};
+
+VQ_BEGIN_CLASS(TvqStructSplit)
+VQ_PROP(MasterRatio, &Self::GetMasterRatio, &Self::SetMasterRatio);
+VQ_END_CLASS
+
+// The inspector's caption column as the window's store sees it.
+class TvqPropsColumns : public TPersistent {
+  VQ_OBJECT(TvqPropsColumns, TPersistent)
+
+ public:
+  explicit TvqPropsColumns(tvqObjectInspector* view = nullptr) : view_(view) {}
+  int32_t GetRowHeaderWidth() const { return view_ ? view_->header()->sectionSize(0) : 0; }
+  void SetRowHeaderWidth(int32_t v) {
+    if (!view_ || v <= 0) return;
+    view_->Model().HeaderWidth = v;
+    view_->header()->resizeSection(0, v);
+  }
+
+ private:
+  QPointer<tvqObjectInspector> view_;
+};
+
+VQ_BEGIN_CLASS(TvqPropsColumns)
+VQ_PROP(RowHeaderWidth, &Self::GetRowHeaderWidth, &Self::SetRowHeaderWidth);
+VQ_END_CLASS
+
+class TvqPropsComponent : public TComponent {
+  VQ_OBJECT(TvqPropsComponent, TComponent)
+
+ public:
+  explicit TvqPropsComponent(TComponent* owner = nullptr, tvqObjectInspector* view = nullptr)
+      : TComponent(owner), columns_(std::make_unique<TvqPropsColumns>(view)) {}
+  TvqPropsColumns* GetOptionsView() const { return columns_.get(); }
+
+ private:
+  std::unique_ptr<TvqPropsColumns> columns_;
+};
+
+VQ_BEGIN_CLASS(TvqPropsComponent)
+VQ_PROP(OptionsView, &Self::GetOptionsView, nullptr);
+VQ_END_CLASS
+
+// The least sizes of the window's parts.
+constexpr int kUpFieldsMinHeight = 70, kVerDimsMinWidth = 70, kMainMinWidth = 210, kMainMinHeight = 260,
+              kRightMinWidth = 200, kPropsMinHeight = 160, kBottomMinHeight = 100;
+// The inspector's caption column until the user widens it.
+constexpr int kPropsRowHeaderWidth = 99;
+// The master tree's share of the structure's width until the user moves the split.
+constexpr double kDefaultMasterRatio = 0.5092592592592593;
 
 // One zone: a row of field buttons that takes drops of other buttons.
 class TZoneList final : public QListWidget {
@@ -221,7 +342,6 @@ class TCubeFieldsDialog final : public QDialog {
       });
       zones_[axis] = zone;
     }
-    zones_[daVertDim]->setMaximumWidth(160);
 
     masters_ = new QTreeWidget(this);
     masters_->setObjectName("tvMaster");
@@ -263,43 +383,87 @@ class TCubeFieldsDialog final : public QDialog {
     });
     editor_.Struct().OnChanged = [this] { Schedule(); };
 
+    // The facts and the horizontal dimensions on top; below, from left to
+    // right, the vertical dimensions, the structure and the inspector over
+    // the outside zone. Every splitter keeps both neighbours above their
+    // least size, and the store keeps where the user left them.
     auto* structure = new QSplitter(this);
+    structure->setObjectName("Struct");
+    structure->setChildrenCollapsible(false);
     structure->addWidget(masters_);
     structure->addWidget(details_);
     status_ = new QLabel(this);
     auto* middle = new QWidget(this);
+    middle->setObjectName("pnlMain");
+    middle->setMinimumSize(kMainMinWidth, kMainMinHeight);
     auto* middleLayout = new QVBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
     middleLayout->addWidget(structure, 1);
     middleLayout->addWidget(status_);
 
     auto* inspectorView = new tvqObjectInspector(inspector_, this);
+    inspectorView->setObjectName("Props");
     inspectorView_ = inspectorView;
+    inspector_.HeaderWidth = kPropsRowHeaderWidth;
+    inspectorView->header()->resizeSection(0, kPropsRowHeaderWidth);
+    inspectorView->setMinimumHeight(kPropsMinHeight);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
       if (editor_.CloseQuery(true)) accept();
       Schedule();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* right = new QWidget(this);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(inspectorView, 2);
-    rightLayout->addWidget(zones_[daOutDim], 1);
-    rightLayout->addWidget(buttons);
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName("pnlBottom");
+    bottom->setMinimumHeight(kBottomMinHeight);
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addWidget(zones_[daOutDim], 1);
+    bottomLayout->addWidget(buttons);
+    auto* right = new QSplitter(Qt::Vertical, this);
+    right->setObjectName("pnlRight");
+    right->setChildrenCollapsible(false);
+    right->setMinimumWidth(kRightMinWidth);
+    right->addWidget(inspectorView);
+    right->addWidget(bottom);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 0);
 
+    zones_[daVertDim]->setObjectName("sbVerDims");
+    zones_[daVertDim]->setMinimumWidth(kVerDimsMinWidth);
     auto* lower = new QSplitter(this);
+    lower->setObjectName("splMain");
+    lower->setChildrenCollapsible(false);
     lower->addWidget(zones_[daVertDim]);
     lower->addWidget(middle);
     lower->addWidget(right);
+    lower->setStretchFactor(0, 0);
     lower->setStretchFactor(1, 1);
+    lower->setStretchFactor(2, 0);
+
+    auto* upFields = new QWidget(this);
+    upFields->setObjectName("sbUpFields");
+    upFields->setMinimumHeight(kUpFieldsMinHeight);
+    auto* upLayout = new QVBoxLayout(upFields);
+    upLayout->setContentsMargins(0, 0, 0, 0);
+    upLayout->setSpacing(0);
+    upLayout->addWidget(zones_[daFact]);
+    upLayout->addWidget(zones_[daHorDim]);
+    auto* top = new QSplitter(Qt::Vertical, this);
+    top->setObjectName("splTop");
+    top->setChildrenCollapsible(false);
+    top->addWidget(upFields);
+    top->addWidget(lower);
+    top->setStretchFactor(0, 0);
+    top->setStretchFactor(1, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
-    layout->addWidget(zones_[daFact]);
-    layout->addWidget(zones_[daHorDim]);
-    layout->addWidget(lower, 1);
-    for (tdDimAxis axis : {daFact, daHorDim}) zones_[axis]->setMaximumHeight(60);
+    layout->addWidget(top, 1);
+    top->setSizes({kUpFieldsMinHeight + 50, 600});
+    lower->setSizes({120, 500, 280});
+    right->setSizes({400, 160});
+    CreateStore(top, lower, right, structure, inspectorView);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     editor_.FillStructure();
@@ -322,7 +486,50 @@ class TCubeFieldsDialog final : public QDialog {
     editor_.OnFocusProperty = nullptr;
   }
 
+ protected:
+  // The kept sizes are read once the window has its own.
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    if (store_ == nullptr || store_->Active()) return;
+    masterRatio_->SetMasterRatio(kDefaultMasterRatio);
+    store_->SetActive(true);
+  }
+  void done(int result) override {
+    if (store_ != nullptr && store_->Active()) store_->Store();
+    QDialog::done(result);
+  }
+
  private:
+  void CreateStore(QSplitter* top, QSplitter* lower, QSplitter* right, QSplitter* structure,
+                   tvqObjectInspector* props) {
+    form_ = std::make_unique<TvqFormComponent>(nullptr, this);
+    form_->SetName("fmCubeFields");
+    // The middle pane gives and takes what the kept panes change.
+    auto* upFields = new TvqSplitPane(form_.get(), top, 0, 1);
+    upFields->SetName("sbUpFields");
+    auto* verDims = new TvqSplitPane(form_.get(), lower, 0, 1);
+    verDims->SetName("sbVerDims");
+    auto* pnlRight = new TvqSplitPane(form_.get(), lower, 2, 1);
+    pnlRight->SetName("pnlRight");
+    auto* pnlBottom = new TvqSplitPane(form_.get(), right, 1, 0);
+    pnlBottom->SetName("pnlBottom");
+    auto* split = new TvqStructSplit(form_.get(), structure);
+    split->SetName("Struct");
+    auto* columns = new TvqPropsComponent(form_.get(), props);
+    columns->SetName("Props");
+    store_ = new TvqPropertiesStore(form_.get());
+    store_->SetName("Store");
+    store_->SetActive(false);
+    store_->SetStorageName(".\\user.ini");
+    store_->NamePrefix = "TfmCubeFields";
+    store_->AddEntry(pnlBottom, {"Height"});
+    store_->AddEntry(pnlRight, {"Width"});
+    store_->AddEntry(upFields, {"Height"});
+    store_->AddEntry(verDims, {"Width"});
+    store_->AddEntry(columns, {"OptionsView.RowHeaderWidth"});
+    store_->AddEntry(split, {"MasterRatio"});
+    masterRatio_ = split;
+  }
   TMDNode* NodeOf(QTreeWidgetItem* item) const {
     auto it = nodes_.find(item);
     return it == nodes_.end() ? nullptr : it->second;
@@ -442,6 +649,9 @@ class TCubeFieldsDialog final : public QDialog {
   std::map<QTreeWidgetItem*, TMDNode*> nodes_;
   bool rebuilding_ = false;
   bool scheduled_ = false;
+  std::unique_ptr<TvqFormComponent> form_;
+  TvqPropertiesStore* store_ = nullptr;
+  TvqStructSplit* masterRatio_ = nullptr;
 };
 
 }  // namespace

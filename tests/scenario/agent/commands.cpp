@@ -140,9 +140,9 @@ QModelIndex FindListRow(const QListView& list, const QString& text, int nth = 1)
 
 // Read-only commands, which "until" may repeat.
 const std::set<std::string, std::less<>>& ReadCommands() {
-  static const std::set<std::string, std::less<>> names{"rows",    "inspect", "dialog",  "window", "windows",
-                                                        "menus",   "hover",   "props",   "list",   "table",
-                                                        "buttons", "enabled", "editable"};
+  static const std::set<std::string, std::less<>> names{"rows",    "inspect", "dialog",   "window", "windows",
+                                                        "menus",   "hover",   "props",    "list",   "table",
+                                                        "buttons", "enabled", "editable", "text"};
   return names;
 }
 
@@ -476,6 +476,26 @@ std::string Windows(TAgentCall&) {
   return "OK " + S(titles.join(QLatin1Char('|')));
 }
 
+// The text box of the shown window of that title (an editor window or a
+// window of its own), its lines joined by '|'.
+std::string TextOf(TAgentCall& call) {
+  const QString title = Q(call.Rest());
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    if (TitleOf(w) == title) window = w;
+    if (auto* area = w->findChild<QMdiArea*>())
+      for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->isVisible() && sub->windowTitle() == title) window = sub;
+  }
+  if (window == nullptr) return call.NotYet("no window \"" + S(title) + "\"");
+  if (auto* plain = window->findChild<QPlainTextEdit*>())
+    return "OK " + S(plain->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char('|')));
+  if (auto* rich = window->findChild<QTextEdit*>())
+    return "OK " + S(rich->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char('|')));
+  return call.NotYet("no text box in " + Window(window));
+}
+
 std::string Until(TAgentCall& call) {
   int seconds = 0;
   call.Words() >> seconds;
@@ -550,6 +570,8 @@ const TAgentCommands& Table() {
       {"window", "", "\"OK <title>\" of the active window",
        [](TAgentCall&) -> std::string { return "OK " + S(TitleOf(ActiveWindow())); }},
       {"windows", "", "\"OK <titles of the shown windows, editor windows indented, joined by |>\"", Windows},
+      {"text", "<window title> ...", "\"OK <lines of the text box of the shown window of that title joined by |>\"",
+       TextOf},
       {"menus", "[all]", "\"OK <paths of the main menu's enabled entries (all: every entry) joined by |>\"",
        [](TAgentCall& call) -> std::string {
          return "OK " + S(MenuPaths(MainFrame(), call.Rest() == "all").join(QLatin1Char('|')));
