@@ -166,6 +166,7 @@ void PutName32(TNetBytes& b, std::size_t at, const std::string& name) {
 
 TNetBytes EventFrame(TFrameKind kind, std::int32_t eventNo, const TNetBytes* data) {
   TNetBytes f;
+  f.reserve(kHeaderSize + 1 + 4 + (data ? data->size() : 0));
   auto start = BeginFrame(f, kind);
   TWriter w(f);
   w.I32(eventNo);

@@ -39,7 +39,9 @@ ENetRemoteError::ENetRemoteError(std::string server, TNetErrorInfo info)
 
 TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::int32_t handle, const std::uint8_t* data,
                         std::size_t size) {
-  TNetBytes b(kNetEventHeaderSize, 0);
+  TNetBytes b;
+  b.reserve(kNetEventHeaderSize + size);
+  b.resize(kNetEventHeaderSize, 0);
   std::uint32_t total = static_cast<std::uint32_t>(kNetEventHeaderSize + size);
   for (int i = 0; i < 4; ++i) {
     b[i] = static_cast<std::uint8_t>(total >> (8 * i));
@@ -72,6 +74,8 @@ TNetBytes EncodeErrorInfo(const TNetErrorInfo& info) {
 
 std::shared_ptr<TNetBytes> ReplyFrame(std::uint32_t id, bool ok, const TNetBytes& payload) {
   auto f = std::make_shared<TNetBytes>();
+  // Sized once: grown byte by byte, a small frame took seven allocations.
+  f->reserve(kHeaderSize + 1 + 4 + 1 + payload.size());
   auto start = BeginFrame(*f, TFrameKind::Reply);
   TWriter w(*f);
   w.U32(id);
@@ -881,6 +885,7 @@ void CheckFunctionName(const std::string& function) {
 
 TNetBytes CallFrame(std::uint8_t flags, int timeoutMs, const std::string& function, const TNetBytes& args) {
   TNetBytes f;
+  f.reserve(kHeaderSize + 1 + 4 + 1 + 4 + 1 + function.size() + args.size());
   auto start = BeginFrame(f, TFrameKind::Call);
   TWriter w(f);
   w.U32(0);  // the call id, set on the network thread

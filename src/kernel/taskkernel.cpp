@@ -135,31 +135,46 @@ bool WaitForKind(int32_t kind, TTaskSignal& signal, int32_t timeOut, bool ignore
   std::shared_ptr<TaskRec> t = tCurrent;
   if (!t) return false;
   Kernel& k = K();
+  // Signals leave the queue under the kernel lock, their payloads are freed
+  // after it (declared before the lock, they outlive it also when the wait
+  // raises): a payload's destructor may call the kernel.
+  std::deque<TTaskSignal> dropped;
+  TTaskSignal taken;
   std::unique_lock<std::mutex> lock(k.m);
   auto ready = [&] {
     auto& q = t->signals;
     if (anyKind) return !q.empty();
     if (ignoreOther) {
-      while (!q.empty() && q.front().Kind != kind) q.pop_front();
+      while (!q.empty() && q.front().Kind != kind) {
+        dropped.push_back(std::move(q.front()));
+        q.pop_front();
+      }
       return !q.empty();
     }
     for (auto& s : q)
       if (s.Kind == kind) return true;
     return false;
   };
+  bool found = false;
   if (KernelWait(lock, t.get(), timeOut, ready)) {
     auto& q = t->signals;
     for (auto it = q.begin(); it != q.end(); ++it) {
       if (anyKind || it->Kind == kind) {
-        signal = *it;
-        signal.KernelWord = 0;
+        taken = std::move(*it);
         q.erase(it);
-        return true;
+        found = true;
+        break;
       }
     }
   }
-  signal.KernelWord = 1;
-  return false;
+  lock.unlock();
+  if (!found) {
+    signal.KernelWord = 1;
+    return false;
+  }
+  signal = std::move(taken);
+  signal.KernelWord = 0;
+  return true;
 }
 
 void JoinThreads(const std::vector<pthread_t>& threads) {
@@ -286,6 +301,10 @@ bool GetTaskInfo(int task, TTaskInfo& info) {
 }
 
 bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
+  return SendSignal(task, kind, param1, param2, TSignalPayload());
+}
+
+bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2, TSignalPayload payload) {
   Kernel& k = K();
   std::function<void()> notify;
   std::shared_ptr<TaskRec> receiver;
@@ -294,7 +313,7 @@ bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
     auto it = k.tasks.find(task);
     if (it == k.tasks.end()) return false;
     receiver = it->second;
-    receiver->signals.push_back(TTaskSignal{0, kind, param1, param2});
+    receiver->signals.push_back(TTaskSignal{0, kind, param1, param2, std::move(payload)});
     // Task 0 may be blocked in its GUI loop rather than in a kernel wait.
     if (task == 0) notify = k.task0SignalNotify;
   }
@@ -324,11 +343,20 @@ bool WaitSignalExists(int32_t timeOut) {
 
 void RemoveSignals(int task, int32_t kind) {
   Kernel& k = K();
+  // Their payloads are freed once the kernel lock is let go.
+  std::deque<TTaskSignal> removed;
   std::lock_guard<std::mutex> lock(k.m);
   auto it = k.tasks.find(task);
   if (it == k.tasks.end()) return;
   auto& q = it->second->signals;
-  std::erase_if(q, [&](const TTaskSignal& s) { return s.Kind == kind; });
+  for (auto s = q.begin(); s != q.end();) {
+    if (s->Kind != kind) {
+      ++s;
+      continue;
+    }
+    removed.push_back(std::move(*s));
+    s = q.erase(s);
+  }
 }
 
 bool TerminateEx(int task) {
@@ -602,6 +630,8 @@ void ShutdownTaskKernel() {
 }
 
 TBatonRelease::TBatonRelease() : released_(false) {
+  // A thread that is not a task holds no baton: it leaves the kernel's lock alone.
+  if (!tCurrent) return;
   Kernel& k = K();
   std::lock_guard<std::mutex> lock(k.m);
   if (tCurrent && k.owner == tCurrent.get()) {

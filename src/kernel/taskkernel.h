@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,37 @@
 
 namespace vq {
 
-// A signal as a wait hands it out. Parameters are pointer-sized so that
-// pointers travel in them unchanged.
+// An object a signal carries, owned by the signal: it is freed with the
+// signal (and the copies made of it), also when the signal is dropped
+// unserved: discarded by a wait, removed, or still queued when its task ends.
+class TSignalPayload {
+ public:
+  TSignalPayload() = default;
+  template <class T>
+  explicit TSignalPayload(std::shared_ptr<T> object) : object_(std::move(object)), type_(&kTypeKey<T>) {}
+  // The object when the payload holds a T, else null.
+  template <class T>
+  std::shared_ptr<T> As() const {
+    return type_ == &kTypeKey<T> ? std::static_pointer_cast<T>(object_) : nullptr;
+  }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  // One address per type: what tells a payload's type without run-time type information.
+  template <class T>
+  static constexpr char kTypeKey = 0;
+  std::shared_ptr<void> object_;
+  const void* type_ = nullptr;
+};
+
+// A signal as a wait hands it out: two numbers and, for what does not fit
+// in them, a payload it owns.
 struct TTaskSignal {
   int32_t KernelWord = 0;  // 1 after a wait that ended by its time-out
   int32_t Kind = 0;
   intptr_t Param1 = 0;
   intptr_t Param2 = 0;
+  TSignalPayload Payload;
 };
 
 // Thrown inside a task at its next kernel call after it was asked to end.
@@ -70,6 +95,9 @@ bool GetTaskInfo(int task, TTaskInfo& info);
 // Queues a signal for task; false when the task does not exist. Any thread
 // may send.
 bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2);
+// The same with a payload; when the task does not exist the payload is freed
+// on return.
+bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2, TSignalPayload payload);
 
 // Gives up the baton until a signal of kind is queued for the calling task or
 // timeOut ms pass (-1: no limit); true with the signal removed from the queue.

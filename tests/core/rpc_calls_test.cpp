@@ -238,7 +238,8 @@ TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
   TTaskSignal s;
   ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
   EXPECT_EQ(s.Param2, 300);
-  auto block = TakeEventBlock(s.Param1);
+  auto block = TakeEventBlock(s);
+  ASSERT_TRUE(block);
   EXPECT_EQ(EventNumber(*block), 300);
   EXPECT_EQ(EventSender(*block), "B");
   EXPECT_EQ(EventDataSize(*block), payload.size());
@@ -249,7 +250,8 @@ TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
   }
   ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
   EXPECT_EQ(s.Param2, kNetEventLost);
-  block = TakeEventBlock(s.Param1);
+  block = TakeEventBlock(s);
+  ASSERT_TRUE(block);
   EXPECT_EQ(ShortStringAt(*block, 82), "B");
   StopListenTaskEvents(me);
 }
@@ -288,7 +290,7 @@ TEST_F(RpcStations, ServerSideEventsReachTheChosenClients) {
   TTaskSignal s;
   ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
   EXPECT_EQ(s.Param2, 199);
-  TakeEventBlock(s.Param1);
+  EXPECT_TRUE(TakeEventBlock(s));
   EXPECT_EQ(atB.Size(), 0u);
 
   EXPECT_TRUE(IsConnected("B"));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <random>
 #include <set>
@@ -66,6 +67,19 @@ class NetStations : public ::testing::Test {
       return args;
     }
     if (function == "AskBack") return b_->Call("A", "Echo", args, 5000);
+    if (function == "Lock" || function == "Change" || function == "Unlock") {
+      {
+        std::lock_guard lk(servedMutex_);
+        served_.push_back(function + " " + Text(args));
+      }
+      // The serving task gives the baton up for a while: the calls behind
+      // this one start meanwhile, each in a task of its own.
+      if (function == "Change" && changeWaits_) {
+        TTaskSignal s;
+        WaitSignal(kNeverSignalKind, s, 1);
+      }
+      return args;
+    }
     if (function == "Later") {
       auto reply = DeferCurrentReply();
       std::lock_guard lk(laterMutex_);
@@ -103,6 +117,10 @@ class NetStations : public ::testing::Test {
   std::mutex laterMutex_;
   std::vector<std::pair<std::string, std::shared_ptr<TDeferredReply>>> later_;
   bool secondDeferral_ = false;
+  // Lock, Change and Unlock as they started on B, with their arguments.
+  std::mutex servedMutex_;
+  std::vector<std::string> served_;
+  std::atomic<bool> changeWaits_{false};
 
   std::size_t LaterCount() {
     std::lock_guard lk(laterMutex_);
@@ -144,6 +162,71 @@ TEST_F(NetStations, FramesAroundAReplyReachTheirListenerOrServerFunction) {
     EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), Text(payload));
     payload = Bytes("asked back " + std::to_string(i));
     ASSERT_EQ(a_->Call("B", "AskBack", payload, 5000), payload);
+  }
+}
+
+// A station's calls start on the server in the order it sent them: a lock
+// answered, changes and the unlock sent without waiting, then the next lock.
+// Also when the caller is a task, when a change's task waits (the next calls
+// start meanwhile) and when another caller of the station reads answers too.
+TEST_F(NetStations, AStationsCallsStartInTheOrderSent) {
+  struct Case {
+    const char* name;
+    bool callerIsTask;
+    bool changeWaits;
+    bool otherCaller;
+  } cases[] = {
+      {"thread caller", false, false, false},
+      {"task caller", true, false, false},
+      {"waiting change", true, true, false},
+      {"second caller", false, false, true},
+      {"task caller beside a second caller", true, true, true},
+  };
+  for (const Case& c : cases) {
+    changeWaits_ = c.changeWaits;
+    {
+      std::lock_guard lk(servedMutex_);
+      served_.clear();
+    }
+    std::atomic<bool> done{false};
+    std::thread other;
+    if (c.otherCaller)
+      other = std::thread([&] {
+        while (!done) a_->Call("B", "Echo", Bytes("beside"), 5000);
+      });
+    std::vector<std::string> sent;
+    auto run = [&] {
+      for (int i = 0; i < 150; ++i) {
+        const std::string n = std::to_string(i);
+        sent.push_back("Lock " + n);
+        a_->Call("B", "Lock", Bytes(n), 5000);
+        for (const char* part : {"a", "b"}) {
+          sent.push_back("Change " + n + part);
+          a_->CallNoWait("B", "Change", Bytes(n + part));
+        }
+        sent.push_back("Unlock " + n);
+        a_->CallNoWait("B", "Unlock", Bytes(n));
+      }
+      sent.push_back("Lock end");
+      a_->Call("B", "Lock", Bytes("end"), 5000);
+    };
+    if (c.callerIsTask) {
+      std::promise<void> finished;
+      NewTask(
+          [&] {
+            run();
+            finished.set_value();
+          },
+          0, nullptr, "Ordered caller");
+      finished.get_future().wait();
+    } else {
+      run();
+    }
+    done = true;
+    if (other.joinable()) other.join();
+    // The last lock is answered once it started; what came before it started earlier.
+    std::lock_guard lk(servedMutex_);
+    EXPECT_EQ(served_, sent) << c.name;
   }
 }
 

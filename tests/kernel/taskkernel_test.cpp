@@ -17,6 +17,7 @@
 #include "kernel_test_support.h"
 #include "rtl/clockwait.h"
 #include "rtl/scopeguard.h"
+#include "support/spinuntil.h"
 
 namespace vq::test {
 namespace {
@@ -79,6 +80,68 @@ TEST_F(TaskKernelTest, SignalsCarryPointersAndWaitsPickTheirKind) {
   RemoveSignals(0, 12);
   EXPECT_FALSE(WaitSignal(12, s, 0));
   EXPECT_FALSE(SendSignal(4711, 1, 0, 0));
+}
+
+// A signal's payload is freed with the signal, whichever way the signal
+// ends: served and let go, or dropped unserved.
+TEST_F(TaskKernelTest, APayloadIsFreedWithItsSignalServedOrDropped) {
+  struct TCounted {
+    TCounted(std::atomic<int>& f, int v) : freed(f), value(v) {}
+    ~TCounted() { ++freed; }
+    std::atomic<int>& freed;
+    int value;
+  };
+  constexpr int32_t kCarrier = 20, kOther = 21;
+  std::atomic<int> freed{0};
+  auto payload = [&](int value) { return TSignalPayload(std::make_shared<TCounted>(freed, value)); };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"served",
+       [&] {
+         ASSERT_TRUE(SendSignal(0, kCarrier, 1, 2, payload(7)));
+         TTaskSignal s;
+         ASSERT_TRUE(WaitSignal(kCarrier, s, 0));
+         const auto counted = s.Payload.As<TCounted>();
+         ASSERT_TRUE(counted);
+         EXPECT_EQ(counted->value, 7);
+         EXPECT_EQ(s.Payload.As<int>(), nullptr) << "a payload answers only as its own type";
+         EXPECT_EQ(freed.load(), 0) << "freed while its signal still held it";
+       }},
+      {"removed",
+       [&] {
+         SendSignal(0, kCarrier, 0, 0, payload(1));
+         RemoveSignals(0, kCarrier);
+       }},
+      {"discarded by a wait for another kind",
+       [&] {
+         SendSignal(0, kCarrier, 0, 0, payload(2));
+         SendSignal(0, kOther, 0, 0);
+         TTaskSignal s;
+         ASSERT_TRUE(WaitSignalIgnoreOther(kOther, s, 0));
+       }},
+      {"sent to a task that does not exist", [&] { EXPECT_FALSE(SendSignal(4711, kCarrier, 0, 0, payload(3))); }},
+      {"still queued when its task ended",
+       [&] {
+         NewTask(
+             [&] {
+               SendSignal(GetTaskHandle(), kCarrier, 0, 0, payload(4));
+               SendSignal(0, kDone, 0, 0);
+             },
+             0, nullptr, "leaves a signal");
+         Expect(kDone);
+         TBatonRelease release;
+         EXPECT_TRUE(SpinUntil([&] { return freed.load() == 1; }));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freed = 0;
+    c.run();
+    EXPECT_EQ(freed.load(), 1);
+  }
 }
 
 TEST_F(TaskKernelTest, TimeOutsComeFromTheInjectedClock) {

@@ -9,15 +9,17 @@
 // reference, B applying such an event without the network.
 //
 // The server's data folder (and the baseline's file) lie in VQ_BENCH_FOLDER,
-// else in the temporary folder: run the program once with a folder on the
-// disk and once on a memory file system (VQ_BENCH_FOLDER=/dev/shm) for the
-// commit's two figures.
+// else in the temporary folder; the commit's pair is named after the file
+// system it ran on (EventFromCommitOnAToB/disk or /tmpfs, beside its
+// baseline of the same name): run the program once with a folder on the disk
+// and once on a memory file system (VQ_BENCH_FOLDER=/dev/shm) for both pairs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,19 @@ namespace {
 constexpr int kItems = 100000;
 constexpr int32_t kCachedRefNo = 12;
 
+// The folder the server's data folder goes in.
+std::filesystem::path BenchParent() {
+  const char* chosen = std::getenv("VQ_BENCH_FOLDER");
+  return chosen != nullptr && *chosen != 0 ? std::filesystem::path(chosen) : std::filesystem::temp_directory_path();
+}
+
+// "tmpfs" when that folder is on a memory file system, else "disk".
+std::string BenchMedium() {
+  constexpr long kTmpfsMagic = 0x01021994;
+  struct statfs fs {};
+  return ::statfs(BenchParent().c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kTmpfsMagic ? "tmpfs" : "disk";
+}
+
 std::string Bytes(TBytesStream& s) {
   return std::string(reinterpret_cast<const char*>(s.Bytes().data()), static_cast<std::size_t>(s.Size()));
 }
@@ -79,10 +94,7 @@ struct TBenchStations {
   TBenchStations() {
     task0 = std::make_unique<TTask0Scope>();
     InitDomainModel();
-    const char* chosen = std::getenv("VQ_BENCH_FOLDER");
-    const std::filesystem::path parent =
-        chosen != nullptr && *chosen != 0 ? std::filesystem::path(chosen) : std::filesystem::temp_directory_path();
-    folder = parent / ("vq-bench-refserv-" + std::to_string(getpid()));
+    folder = BenchParent() / ("vq-bench-refserv-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "data");
     RefCollectionNames()[kCachedRefNo] = "CACHED";
     // The server's data files (version 3, then the collection in net object
@@ -267,7 +279,6 @@ void BM_EventFromCommitOnAToB(benchmark::State& state) {
     state.SkipWithError("B missed the last value");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EventFromCommitOnAToB)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);
 
 // The baseline: one bare remote call of A to the server and back (reading
 // TICKS item 1), the least a commit that must reach B costs, and the least
@@ -292,7 +303,14 @@ void BM_EventFromCommitOnAToBBaseline(benchmark::State& state) {
   if (fd >= 0) ::close(fd);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EventFromCommitOnAToBBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);
+// The pair under the name of the file system the server's folder is on.
+const auto* const kEventPair =
+    benchmark::RegisterBenchmark(("BM_EventFromCommitOnAToB/" + BenchMedium()).c_str(), BM_EventFromCommitOnAToB)
+        -> Unit(benchmark::kMicrosecond) -> UseRealTime() -> Apply(bench::Repeated);
+const auto* const kEventPairBaseline =
+    benchmark::RegisterBenchmark(("BM_EventFromCommitOnAToBBaseline/" + BenchMedium()).c_str(),
+                                 BM_EventFromCommitOnAToBBaseline) -> Unit(benchmark::kMicrosecond) -> UseRealTime()
+        -> Apply(bench::Repeated);
 
 // For reference: B applies the same kind of event handed to it directly, as
 // its manager task does once the block arrived. It moves B's version past

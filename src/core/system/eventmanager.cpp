@@ -98,8 +98,7 @@ void EventManagerProc() {
       }
       TTaskSignal signal;
       if (!TaskGetSignal(signal)) continue;
-      std::unique_ptr<TNetBytes> block;
-      if (signal.Kind == kNetEventSignalKind) block = TakeEventBlock(signal.Param1);
+      std::shared_ptr<TNetBytes> block = TakeEventBlock(signal);
       {
         std::lock_guard lk(gMutex);
         if (!gList) break;

@@ -465,8 +465,7 @@ bool Subscribe(std::int32_t eventNo, const std::string& server, int task, const 
   TNetKernel* k = gKernel;
   if (!k) return false;
   auto sink = [task](std::int32_t no, TNetBytes block) {
-    auto* p = new TNetBytes(std::move(block));
-    if (!SendSignal(task, kNetEventSignalKind, reinterpret_cast<std::intptr_t>(p), no)) delete p;
+    SendEventSignal(task, no, std::make_shared<TNetBytes>(std::move(block)));
   };
   try {
     handle = k->Listen(eventNo, server, sink, tell);
@@ -689,8 +688,12 @@ std::vector<std::string> GetEventClientNames(std::int32_t eventNo) {
   return k ? k->EventClientNames(eventNo) : std::vector<std::string>{};
 }
 
-std::unique_ptr<TNetBytes> TakeEventBlock(std::intptr_t param1) {
-  return std::unique_ptr<TNetBytes>(reinterpret_cast<TNetBytes*>(param1));
+std::shared_ptr<TNetBytes> TakeEventBlock(const TTaskSignal& signal) {
+  return signal.Kind == kNetEventSignalKind ? signal.Payload.As<TNetBytes>() : nullptr;
+}
+
+bool SendEventSignal(int task, std::int32_t eventNo, std::shared_ptr<TNetBytes> block) {
+  return SendSignal(task, kNetEventSignalKind, 0, eventNo, TSignalPayload(std::move(block)));
 }
 
 TNetBytes NewEventData(std::int32_t eventNo, std::size_t size, const void* data) {

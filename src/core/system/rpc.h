@@ -15,14 +15,15 @@
 #include "core/system/errors.h"
 #include "core/system/rpcresults.h"
 #include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
 #include "rtl/forward.h"
 #include "rtl/inifiles.h"
 #include "rtl/varrec.h"
 
 namespace vq {
 
-// Network events reach a subscribed task as this signal kind: Param1 is the
-// event block (take it with TakeEventBlock), Param2 the event number.
+// Network events reach a subscribed task as this signal kind: its payload is
+// the event block (take it with TakeEventBlock), Param2 the event number.
 inline constexpr std::int32_t kNetEventSignalKind = 16389;
 // The codes that wrap a failed remote call.
 inline constexpr std::int32_t kRPCRemoteFailedCode = kNetErrRemoteFailed;  // 217
@@ -210,8 +211,11 @@ void ServerEventsDurable(std::uint64_t point);
 void RestartServerEventPoints();
 std::vector<std::string> GetEventClientNames(std::int32_t eventNo);
 
-// Takes ownership of the event block a kNetEventSignalKind signal carries.
-std::unique_ptr<TNetBytes> TakeEventBlock(std::intptr_t param1);
+// The event block a kNetEventSignalKind signal carries; null for another signal.
+std::shared_ptr<TNetBytes> TakeEventBlock(const TTaskSignal& signal);
+// A kNetEventSignalKind signal with block for task; false (the block freed)
+// when the task has gone.
+bool SendEventSignal(int task, std::int32_t eventNo, std::shared_ptr<TNetBytes> block);
 
 // A new event block of size + 44 bytes: total size, event number and the data.
 TNetBytes NewEventData(std::int32_t eventNo, std::size_t size, const void* data);

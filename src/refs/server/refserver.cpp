@@ -147,7 +147,7 @@ namespace {
 // Connected to server: log in again and synchronise with it; a failed
 // synchronisation is retried after a growing, capped delay with the same
 // event block.
-void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& block, std::int32_t eventNo) {
+void ConnectedToServer(const std::string& server, const std::shared_ptr<TNetBytes>& block, std::int32_t eventNo) {
   if (!gReconnectEnabled) return;
   if (!ReloginToServer(server)) return;
   if (SynchronizeWith(server, false, false, nullptr, nullptr)) {
@@ -158,7 +158,7 @@ void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& bl
   ProcessErrorDescr(eTraceSyncRetry, {TVarRec(server), TVarRec(gRetryDelay)});
   TaskSleep(gRetryDelay);
   gRetryDelay = NextReconnectDelay(gRetryDelay);
-  SendSignal(GetTaskHandle(), kNetEventSignalKind, reinterpret_cast<std::intptr_t>(block.release()), eventNo);
+  SendEventSignal(GetTaskHandle(), eventNo, block);
 }
 
 // The reference-manager task: one kernel signal at a time.
@@ -181,7 +181,7 @@ void ManagerTaskLoop() {
         continue;
       }
       if (signal.Kind != kNetEventSignalKind) continue;
-      std::unique_ptr<TNetBytes> block = TakeEventBlock(signal.Param1);
+      std::shared_ptr<TNetBytes> block = TakeEventBlock(signal);
       if (!block) continue;
       std::int32_t eventNo = EventNumber(*block);
       if (eventNo == kNetEventStopped) break;

@@ -92,10 +92,10 @@ void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
     else if (waiter->Version == DataVersion)
       waiter->Reached = true;
     if (!send || !(waiter->Reached || waiter->Failed)) continue;
-    intptr_t info = 0;
-    if (waiter->Failed) info = reinterpret_cast<intptr_t>(SaveErrorInfo().release());
-    if (!SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, info))
-      delete reinterpret_cast<TSavedErrorInfo*>(info);
+    // A failure carries the error it met; the signal owns it.
+    TSignalPayload info;
+    if (waiter->Failed) info = TSignalPayload(std::make_shared<std::unique_ptr<TSavedErrorInfo>>(SaveErrorInfo()));
+    SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, 0, std::move(info));
     VersionWaiters.erase(VersionWaiters.begin() + std::ptrdiff_t(i));
   }
 }
@@ -137,9 +137,9 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
     return reached;
   }
   if (signal.Param1 == 1) {
-    std::unique_ptr<TSavedErrorInfo> info(reinterpret_cast<TSavedErrorInfo*>(signal.Param2));
-    if (info) {
-      RestoreErrorInfo(std::move(info), false);
+    const auto info = signal.Payload.As<std::unique_ptr<TSavedErrorInfo>>();
+    if (info && *info) {
+      RestoreErrorInfo(std::move(*info), false);
       throw EBaseReferentException(Format(eSyncFailed.Format, {name, reason}));
     }
     RaiseRefError(eSyncFailed, {name, reason});
