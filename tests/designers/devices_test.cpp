@@ -53,6 +53,7 @@
 #include "rtl/sysutils.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
+#include "support/editordialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -601,10 +602,11 @@ TEST_F(DevicesEditor, AStationHeldElsewhereKeepsItsTree) {
   ASSERT_EQ(peer->Ask("lock " + name + " 1"), "OK 1");
 
   std::vector<std::string> refusals;
-  RefEditErrorHook.Set([&refusals](const std::string& message, const std::string&) {
+  TEditorDialogs dialogs(context_.Dialogs);
+  dialogs.OnError = [&refusals](const std::string& message, const std::string&) {
     refusals.push_back(message);
     return false;
-  });
+  };
   ASSERT_TRUE(w.SelectGroups({station}));
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesDriversTab)));
   const int32_t rows = w.DeviceTree().RowCount();
@@ -615,7 +617,6 @@ TEST_F(DevicesEditor, AStationHeldElsewhereKeepsItsTree) {
   w.DeviceTree().DragEnter(drag);
   EXPECT_FALSE(w.DeviceTree().Drop(drag, -1));
   w.DeviceTree().DragLeave();
-  RefEditErrorHook.Reset();
   station->GetCollection()->SetLockOnEdit(false);
 
   EXPECT_EQ(w.DeviceTree().RowCount(), rows);

@@ -64,7 +64,7 @@ class PictureLibrary : public uitest::GuiFixture {
       auto it = pictures_.find(name);
       return it == pictures_.end() ? QImage() : it->second;
     });
-    RefEditConfirmHook.Set([](const std::string&) { return true; });
+    context_.Dialogs.OnQuestion = [](const std::string&) { return true; };
     context_.Dialogs.OnModal(&AskImagesDrop, [this](const std::string& question, bool replace) {
       questions_.push_back(question);
       EXPECT_EQ(replace, question == "Do you want to add images from files or replace selected?");
@@ -89,8 +89,6 @@ class PictureLibrary : public uitest::GuiFixture {
     FindNamedImageHook.Reset();
     SetNamedImageHook.Reset();
     NamedItemImageHook.Reset();
-    RefEditConfirmHook.Reset();
-    RunChooserHook.Reset();
     chain_.Stop();
   }
 
@@ -330,7 +328,7 @@ TEST_F(PictureLibrary, PasteImageChoosesAPictureOfTheLibrary) {
   TImageNode* chosen = Picture("tea.bmp");
   ASSERT_NE(chosen, nullptr);
   bool ok = true;
-  RunChooserHook.Set([&](TfmRefEdit& form) {
+  context_.Dialogs.OnModal(&ShowChooserModal, [&](TfmRefEdit& form) {
     EXPECT_EQ(form.FormClassName(), "TfmImages");
     EXPECT_TRUE(form.SelectGroups({List(kDemoPictureList)}));
     const int row = form.RowOf(chosen);

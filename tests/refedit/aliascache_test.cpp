@@ -16,6 +16,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
+#include "support/editordialogs.h"
 #include "support/fakeinspectordata.h"
 
 namespace vq::test {
@@ -23,6 +24,8 @@ namespace {
 
 class AliasCache : public ::testing::Test {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override {
     ClearAliasesCache();
     aliasData_.Language = [this] { return language_; };
@@ -79,10 +82,10 @@ TEST_F(AliasCache, AFailureCachesNothingAndIsShownWhenAsked) {
   fail_ = true;
   EXPECT_THROW(LoadObjectsAliases({&currency}, aliases, false), Exception);
   std::vector<std::string> shown;
-  RefEditErrorHook.Set([&](const std::string& m, const std::string&) {
+  dialogs_.OnError = [&](const std::string& m, const std::string&) {
     shown.push_back(m);
     return false;
-  });
+  };
   EXPECT_FALSE(LoadObjectsAliases({&currency, &currency}, aliases, true));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("Inspection settings were not loaded due to following errors:", 0), 0u);

@@ -23,6 +23,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "rtl/sysutils.h"
+#include "support/editordialogs.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -42,6 +43,8 @@ class TfmChooserProbe : public TfmRefEdit {
 
 class Chooser : public ::testing::Test {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override {
     collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
     for (int32_t ident : {1, 2, 3}) {
@@ -51,7 +54,7 @@ class Chooser : public ::testing::Test {
     gChooserCollection = collection_.get();
   }
   void TearDown() override {
-    RunChooserHook.Reset();
+    dialogs_.OnChooser(nullptr);
     RefChooseItemHook.Reset();
     RefEditFormForClassHook.Reset();
     gChooserCollection = nullptr;
@@ -87,7 +90,7 @@ TEST_F(Chooser, OkNeedsTheRightSelection) {
 TEST_F(Chooser, ChooseItemsRunsTheFormModally) {
   const TRefEditFormClass form = RefEditFormClassOf<TfmChooserProbe>();
   int runs = 0;
-  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+  dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     ++runs;
     EXPECT_EQ(chooser.ModalSelect(), 1);
     EXPECT_NE(chooser.Caption().find(" [Choose "), std::string::npos) << chooser.Caption();
@@ -106,7 +109,7 @@ TEST_F(Chooser, ChooseItemsRunsTheFormModally) {
   EXPECT_EQ(items, std::vector<TReferentItem*>{Item(3)});
 
   // Cancel: false, and the list is emptied.
-  RunChooserHook.Set([](TfmRefEdit&) { return false; });
+  dialogs_.OnChooser([](TfmRefEdit&) { return false; });
   EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, false));
   EXPECT_TRUE(items.empty());
   EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), nullptr, nullptr, false));
@@ -151,7 +154,7 @@ TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {
   request.ItemClass = TCurrency::StaticClass();
   request.Current = Item(1);
   request.Accept = [](TReferentItem* item) { return item->GetIdent() != 2; };
-  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+  dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{Item(1)});
     chooser.SelectRows({0}, false);
     chooser.SelectRows({1}, true);  // currency 2: refused by the link's filter
@@ -168,6 +171,8 @@ TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {
 // the program's own modal dialog.
 TEST_F(Chooser, ListStyleComesBackInTheNextChooser) {
   EnsureApplication();
+  // The chooser shows its own dialog here.
+  dialogs_.Dialogs().ShowWindow(&ShowChooserModal);
   const TRefEditFormClass form = RefEditFormClassOf<TfmChooserProbe>();
   // Runs step in the chooser's dialog once it is shown, then cancels it.
   const auto inDialog = [](std::function<void(TfmRefEditView&)> step) {
@@ -191,6 +196,48 @@ TEST_F(Chooser, ListStyleComesBackInTheNextChooser) {
     ASSERT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, single));
     EXPECT_EQ(shown, QListView::IconMode) << single;
   }
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The editor asks through the program's dialogs: its error messages and
+// error questions, its Yes/No questions and its string choice reach
+// whoever answers them, and with nobody answering a question is no and a
+// string choice picks no line (not the first).
+TEST(EditorDialogs, TheEditorsQuestionsReachTheProgramsDialogs) {
+  TScriptedContext context;
+  EXPECT_EQ(ChooseString("Choose Items Type", {"Dishes", "Categories"}), -1) << "nobody chose";
+  EXPECT_FALSE(RefEditConfirm("Delete 'Tea'?"));
+  EXPECT_EQ(context.Dialogs.Questions(), std::vector<std::string>{"Delete 'Tea'?"});
+  EXPECT_FALSE(RefEditError("Not saved", ""));
+  ASSERT_EQ(context.Dialogs.Messages().size(), 1u);
+  EXPECT_EQ(context.Dialogs.Messages()[0].Kind, TMessageKind::Error);
+  EXPECT_EQ(context.Dialogs.Messages()[0].Text, "Not saved");
+
+  const struct {
+    int button;
+    bool yes;
+  } answers[] = {{0, true}, {1, false}, {-1, false}};
+  for (const auto& a : answers) {
+    context.Dialogs.AnswerChoice(a.button);
+    EXPECT_EQ(RefEditError("Not saved", "Undo changes and continue?"), a.yes) << a.button;
+    const TChoice asked = context.Dialogs.Choices().back();
+    EXPECT_EQ(asked.Question, "Not saved\n\nUndo changes and continue?");
+    EXPECT_EQ(asked.Buttons, (std::vector<std::string>{"&Yes", "&No"}));
+  }
+  context.Dialogs.AnswerYesNo(true);
+  EXPECT_TRUE(RefEditConfirm("Delete 'Tea'?"));
+  std::vector<std::string> offered;
+  context.Dialogs.OnModal(&ChooseStringModal, [&](const std::string&, const std::vector<std::string>& lines) {
+    offered = lines;
+    return std::optional<int>(1);
+  });
+  EXPECT_EQ(ChooseString("Choose Items Type", {"Dishes", "Categories"}), 1);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Dishes", "Categories"}));
 }
 
 }  // namespace

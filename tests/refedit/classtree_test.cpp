@@ -253,6 +253,37 @@ TEST(ClassTree, OrderByArrangeStyle) {
   }
 }
 
+// A flat tree of depth 2 over a classifier with a sequence shows its groups
+// in that sequence whatever the arrange style, and again after the sequence
+// changed; a deeper or not flat tree goes by the arrange style.
+TEST(ClassTree, AFlatTreeOfTwoLevelsFollowsTheSequence) {
+  TFakeSource s;
+  s.Add({1, -1, 0, "Alpha"});
+  s.Add({2, -1, 0, "Beta"});
+  s.Add({3, -1, 0, "Gamma"});
+  std::map<int, int64_t> sequence{{1, 2}, {2, 0}, {3, 1}};
+  TvqClassTree tree(s);
+  tree.SequenceKey = [&](TReferentItem* item) { return sequence.at(s.Id(item)); };
+  tree.Rule().FlatTree = true;
+  tree.SetArrangeStyle(asName);
+  tree.drawTreeItems();
+  ASSERT_TRUE(tree.SequenceOrdered());
+  EXPECT_EQ(Ids(s, tree.VisibleOrder()), (std::vector<int>{2, 3, 1}));
+  sequence = {{1, 0}, {2, 1}, {3, 2}};
+  const uint32_t generation = tree.Generation();
+  tree.Resort();
+  EXPECT_EQ(Ids(s, tree.VisibleOrder()), (std::vector<int>{1, 2, 3}));
+  EXPECT_NE(tree.Generation(), generation) << "a view shows the new order";
+  sequence = {{1, 2}, {2, 1}, {3, 0}};
+  for (const auto& [flat, depth] : {std::pair{false, 2}, std::pair{true, 3}}) {
+    tree.Rule().FlatTree = flat;
+    tree.Rule().TreeDepth = depth;
+    tree.Resort();
+    EXPECT_FALSE(tree.SequenceOrdered());
+    EXPECT_EQ(Ids(s, tree.VisibleOrder()), (std::vector<int>{1, 2, 3})) << "by name, flat " << flat;
+  }
+}
+
 TEST(ClassTree, NodeUpkeep) {
   TFakeSource s;
   MenuTree(s);

@@ -55,8 +55,8 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
   TReferentCollection* categories = GetCollectionByRefNo(kCategListRefNo, true, true);
   ASSERT_NE(categories, nullptr);
   RegisterEditorForm(categories->GetItemClass(), RefEditFormClassOf<TfmTestCategories>(), kRefEditModeChoose);
-  ScopeExit reset([] {
-    RunChooserHook.Reset();
+  ScopeExit reset([this] {
+    dialogs_.OnChooser(nullptr);
     ClearEditorForms();
   });
   TfmRefEdit& w = OpenDishes();
@@ -65,7 +65,7 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
   const size_t rows = w.ListItems().size();
   TReferentItem* picked = nullptr;
   for (bool ok : {false, true}) {
-    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    dialogs_.OnChooser([&](TfmRefEdit& chooser) {
       EXPECT_EQ(chooser.ModalSelect(), 1);
       if (!chooser.SelectRows({0}, true) || chooser.SelectedItems().empty()) return false;
       picked = chooser.SelectedItems().front();
@@ -115,7 +115,7 @@ TEST_F(EditorChainCopies, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   window_ = std::make_unique<TfmTestOwnedDishes>();
   window_->AfterConstruction();
   window_->FormShow();
-  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  dialogs_.OnConfirm = [](const std::string&) { return true; };
   TfmRefEdit& w = *window_;
   ASSERT_GT(w.ListItems().size(), 1u);
   ASSERT_FALSE(w.AddActions().empty());
@@ -167,7 +167,7 @@ TEST_F(EditorChainCopies, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
 TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
-  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  dialogs_.OnConfirm = [](const std::string&) { return true; };
   std::unique_ptr<TfmRefEdit> windows[2];
   int dishesTab = -1;
   for (auto& w : windows) {
@@ -695,10 +695,10 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   ASSERT_TRUE(w.IsFindActive());
   ASSERT_TRUE(w.SetBrowseMode(bmSubtrees));
   w.SetFocusedArea(TvqArea::Items);
-  RefEditConfirmHook.Set([this](const std::string& text) {
+  dialogs_.OnConfirm = [this](const std::string& text) {
     confirms_.push_back(text);
     return true;
-  });
+  };
   EXPECT_TRUE(w.ConfirmFindReset());
   EXPECT_EQ(confirms_, std::vector<std::string>{kSearchResetQuestion});
   EXPECT_FALSE(w.IsFindActive());

@@ -96,6 +96,7 @@
 #include "shell/frame/shellhooks.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
+#include "support/editordialogs.h"
 #include "support/errorcode.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -202,15 +203,17 @@ struct TAsked {
 
 class EditorChain : public uitest::GuiFixture {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, TDemoLogin::Until::Connected));
     password_ = chain_.Password();
     staffPassword_ = chain_.StaffPassword();
-    RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
+    dialogs_.OnError = [this](const std::string& message, const std::string& question) {
       asked_.messages.push_back(message);
       asked_.questions.push_back(question);
       return asked_.answer;
-    });
+    };
   }
 
   void Login(const std::string& user, const std::string& password) { chain_.Login(user, password); }
@@ -223,7 +226,7 @@ class EditorChain : public uitest::GuiFixture {
 
   void TearDown() override {
     window_.reset();
-    RefEditConfirmHook.Reset();
+    dialogs_.OnConfirm = nullptr;
     peer_.reset();
     chain_.Stop();
   }
@@ -243,10 +246,10 @@ class EditorChain : public uitest::GuiFixture {
     window_ = std::make_unique<TfmTestDishes>();
     window_->AfterConstruction();
     window_->FormShow();
-    RefEditConfirmHook.Set([this](const std::string& text) {
+    dialogs_.OnConfirm = [this](const std::string& text) {
       confirms_.push_back(text);
       return true;
-    });
+    };
     return *window_;
   }
 

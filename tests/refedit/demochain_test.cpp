@@ -647,10 +647,10 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
 
   TReferentItem* scheme = form.ListItems().front().first;
   const size_t before = form.Referrers().size();
-  RefEditConfirmHook.Set([this](const std::string& text) {
+  dialogs_.OnConfirm = [this](const std::string& text) {
     confirms_.push_back(text);
     return true;
-  });
+  };
   ASSERT_TRUE(form.DeleteItems({scheme})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_EQ(confirms_.size(), 1u);
   EXPECT_TRUE(IsItemDeleted(scheme));

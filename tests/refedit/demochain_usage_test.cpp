@@ -233,7 +233,7 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
   EXPECT_TRUE(b.ListItems().empty());
   std::vector<std::string> questions;
   bool answer = false;
-  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), answer; });
+  dialogs_.OnConfirm = [&](const std::string& q) { return questions.push_back(q), answer; };
   EXPECT_EQ(intoB.Paste(TvqArea::Items, false), -1) << "No keeps the search";
   EXPECT_TRUE(b.FindPanel().Active());
   ASSERT_EQ(questions.size(), 1u);
@@ -788,7 +788,7 @@ TEST_F(EditorChainUsage, TheDiscountsUsageFormFollowsItsPivotDiscounts) {
   TfmDiscountsProbe editor;
   editor.AfterConstruction();
   editor.FormShow();
-  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  dialogs_.OnConfirm = [](const std::string&) { return true; };
   ASSERT_TRUE(editor.DeleteItems({before[1]})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   RunLoopUntil([&] { return form.CurrentPivot() != before[1]; });
   EXPECT_EQ(nodes(), std::vector<TReferentItem*>{before[0]});

@@ -16,6 +16,7 @@
 #include "refs/items/domainhooks.h"
 #include "refs/items/refregistry.h"
 #include "support/demologin.h"
+#include "support/editordialogs.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -24,6 +25,8 @@ namespace vq::test {
 
 class DemoEditors : public uitest::GuiFixture {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
 
   void TearDown() override {

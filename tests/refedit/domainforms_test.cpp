@@ -211,13 +211,13 @@ TEST_F(DomainEditorsChain, ACategoryOfAnotherClassificationTheOtherWayIsRefused)
   ASSERT_EQ(w.AddItemsToTab(w.CurrentTab(), {local[3]}, lunch, created, false), 1) << "4.1 excluded";
   ASSERT_TRUE(w.SelectTab(included));
   std::vector<std::string> shown;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+  dialogs_.OnError = [&](const std::string& message, const std::string&) {
     shown.push_back(message);
     return false;
-  });
+  };
   created.clear();
   EXPECT_EQ(w.AddItemsToTab(w.CurrentTab(), {local[1]}, lunch, created, false), 0) << "3.1 refused";
-  RefEditErrorHook.Reset();
+  dialogs_.OnError = nullptr;
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown.front().find("There is category 'Category 4.1' of another classification removed"), std::string::npos)
       << shown.front();
@@ -278,14 +278,14 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
 
   // A copy with buttons that lead to another page asks first, outside its own group only.
   int asked = 0;
-  RefEditConfirmHook.Set([&](const std::string& text) {
+  dialogs_.OnConfirm = [&](const std::string& text) {
     ++asked;
     EXPECT_NE(text.find("Links to other selectors from 'Starters' copy"), std::string::npos) << text;
     return false;
-  });
+  };
   EXPECT_EQ(w.CopyItem(CollectionByRefNo(kSelectorsRefNo), starters, barMenu, true), nullptr);
   EXPECT_EQ(asked, 1);
-  RefEditConfirmHook.Reset();
+  dialogs_.OnConfirm = nullptr;
 
   auto* commands = dynamic_cast<IFormToolCommands*>(&w);
   ASSERT_NE(commands, nullptr);
@@ -365,7 +365,6 @@ TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
 
 // A send that fails stops "Add &Group Content" before any page is filled.
 TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeSent) {
-  test::TScriptedContext context;
   auto* starters = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 1)));
   ASSERT_NE(starters, nullptr);
   starters->FGoToOperation = 401;  // would add the modifier group's six modifiers
@@ -385,18 +384,18 @@ TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeS
   ASSERT_TRUE(w.Inspector().CommitValue(name, ""));
   ASSERT_EQ(w.ModifiedMode(), mmItems);
   int errors = 0;
-  RefEditErrorHook.Set([&](const std::string&, const std::string&) {
+  dialogs_.OnError = [&](const std::string&, const std::string&) {
     ++errors;
     return false;
-  });
+  };
   std::vector<std::string> told;
-  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { told.push_back(text); };
+  dialogs_.Dialogs().OnMessage = [&](TMessageKind, const std::string& text) { told.push_back(text); };
   const size_t before = starters->GetDetails().size();
   bool visible = false, enabled = false;
   commands->UpdateToolCommand("aAddContent", visible, enabled);
   EXPECT_TRUE(visible && enabled);
   EXPECT_FALSE(commands->ExecuteToolCommand("aAddContent"));
-  RefEditErrorHook.Reset();
+  dialogs_.OnError = nullptr;
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(told.empty()) << told.front();
   EXPECT_EQ(starters->GetDetails().size(), before) << "no page was filled";
@@ -728,9 +727,9 @@ TEST_F(DomainEditorsChain, RemovingARatedDeviceFromItsServingPositionKeepsIt) {
   commands.SetFocusedArea(TvqArea::Items);
   commands.Update();
   EXPECT_EQ(commands.DeleteState().Caption, "&Remove");
-  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  dialogs_.OnConfirm = [](const std::string&) { return true; };
   EXPECT_TRUE(w.DeleteItems({table}));
-  RefEditConfirmHook.Reset();
+  dialogs_.OnConfirm = nullptr;
   EXPECT_FALSE(IsItemDeleted(table));
   EXPECT_EQ(table->FServingPosition.Value(), 0);
   EXPECT_LT(w.RowOf(table), 0);
@@ -748,14 +747,14 @@ TEST_F(DomainEditorsChain, DeletingAnEmployeeOfTwoRolesOnlyUnlinksIt) {
   TfmRefEdit& w = Open("TfmEmployees");
   ASSERT_TRUE(w.SelectGroups({waiters}));
   w.UpdateTabs();
-  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  dialogs_.OnConfirm = [](const std::string&) { return true; };
   EXPECT_TRUE(w.DeleteItems({anna}));
   EXPECT_FALSE(IsItemDeleted(anna));
   EXPECT_FALSE(ItemHasChild(waiters, anna));
   EXPECT_TRUE(ItemHasChild(admins, anna));
   EXPECT_TRUE(w.DeleteItems({clara}));
   EXPECT_TRUE(IsItemDeleted(clara));
-  RefEditConfirmHook.Reset();
+  dialogs_.OnConfirm = nullptr;
 }
 
 // The service schemes and price types windows name the usage lists of their items.

@@ -23,6 +23,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "support/currentdialogs.h"
+#include "support/editordialogs.h"
 #include "ui/propstore.h"
 
 namespace vq::test {
@@ -88,7 +89,6 @@ class Framework : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     NotifyAllFormsHook.Reset();
-    RefEditErrorHook.Reset();
     ApplicationClosingHook.Reset();
     AllowEmptyValueHook.Reset();
     if (AllReferences() != nullptr) StopBaseReferenceManager();
@@ -235,6 +235,7 @@ class TfmOwnerProbe : public TfmFrameworkProbe {
 // A currency names the currency types as its parent collection: a tab that
 // does not offer creation has the user pick the new currency's type.
 TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
+  TEditorDialogs dialogs;
   StartBaseReferenceManager(false, "MAN1");
   TReferentCollection types(TCurrencyType::StaticClass(), 16, 16);
   for (int32_t ident : {1, 2}) Rename(types.CreateItem(ident), "type " + std::to_string(ident));
@@ -244,7 +245,6 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   ScopeExit reset([] {
     RefCollectionTable()[kCurrencyTypesRefNo] = nullptr;
     gCurrencyTypes = nullptr;
-    RunChooserHook.Reset();
     ClearEditorForms();
   });
   auto owned = std::make_unique<TfmOwnerProbe>(std::vector<TObject*>{collections_[0].get()});
@@ -257,7 +257,7 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
 
   // No form chooses types yet: there is nothing to pick from.
   int runs = 0;
-  RunChooserHook.Set([&](TfmRefEdit&) { return ++runs, true; });
+  dialogs.OnChooser([&](TfmRefEdit&) { return ++runs, true; });
   EXPECT_EQ(window.GetTabRootItem(tab), nullptr);
   EXPECT_EQ(runs, 0);
 
@@ -271,7 +271,7 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
                {"the accepted candidate is the owner", 1, true, 2},
                {"cancel", 1, false, 0}};
   for (const Case& c : cases) {
-    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    dialogs.OnChooser([&](TfmRefEdit& chooser) {
       EXPECT_EQ(chooser.ModalSelect(), 1) << c.what;
       chooser.SelectRows({c.row}, true);
       EXPECT_EQ(chooser.OkEnabled(), c.row == 1) << c.what;
@@ -298,7 +298,7 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   asking->AfterConstruction();
   asking->FormShow();
   ASSERT_EQ(asking->AddActions().size(), 2u);
-  RunChooserHook.Set([](TfmRefEdit& chooser) {
+  dialogs.OnChooser([](TfmRefEdit& chooser) {
     chooser.SelectRows({1}, true);
     return chooser.OkEnabled();
   });
@@ -489,16 +489,16 @@ TEST_F(Framework, TheFindPanelsTextFiltersTheRows) {
 // An add command from a focused view with the find panel on first asks to
 // reset the search: No leaves the panel and makes nothing, Yes closes it.
 TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
+  TEditorDialogs dialogs;
   StartBaseReferenceManager(false, "MAN1");
   TTask0Scope task0;  // items are made on the trusted thread
   collections_[0]->SetMaxIdent(1000);
   std::vector<std::string> questions;
   bool answer = false;
-  RefEditConfirmHook.Set([&](const std::string& text) {
+  dialogs.OnConfirm = [&](const std::string& text) {
     questions.push_back(text);
     return answer;
-  });
-  ScopeExit reset([] { RefEditConfirmHook.Reset(); });
+  };
   struct Case {
     const char* what;
     bool active;
@@ -552,14 +552,15 @@ class TWindowCount : public IRefEditOwner {
 
 // A send the user did not ask for (another window's 1428) offers to undo.
 TEST_F(Framework, AFailedSendOutsideTheSaveOffersToUndo) {
+  TEditorDialogs dialogs;
   ManualClock clock;
   ScopedClock scoped(clock);
   std::vector<std::string> questions;
   bool answer = false;
-  RefEditErrorHook.Set([&](const std::string&, const std::string& question) {
+  dialogs.OnError = [&](const std::string&, const std::string& question) {
     questions.push_back(question);
     return answer;
-  });
+  };
   AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
   TfmRefEdit& window = Open();
   ASSERT_TRUE(window.SelectRows({0}, true));
@@ -589,6 +590,7 @@ class TfmFailingUndo : public TfmFrameworkProbe {
 };
 
 TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
+  TEditorDialogs dialogs;
   // The undo's errors are collected like a send's.
   const std::string kUndoFailed =
       "Following errors occured while sending:\nthe store is gone|Can not continue. Exit program?";
@@ -606,11 +608,11 @@ TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> asked;
-    RefEditErrorHook.Set([&](const std::string& message, const std::string& question) {
+    dialogs.OnError = [&](const std::string& message, const std::string& question) {
       // The first failure is the empty required name; only the undo's message matters here.
       asked.push_back((question == "Undo changes and continue?" ? std::string() : message) + "|" + question);
       return question == "Undo changes and continue?" || c.exitAnswer;
-    });
+    };
     int closeRequests = 0;
     RequestApplicationCloseHook.Set([&] { ++closeRequests; });
     AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
@@ -631,11 +633,12 @@ TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
 
 // A property whose editor needs stored items asks to save a new item first.
 TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
+  TEditorDialogs dialogs;
   std::vector<std::string> asked;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string& question) {
+  dialogs.OnError = [&](const std::string& message, const std::string& question) {
     asked.push_back(message + "|" + question);
     return false;
-  });
+  };
   auto& window = static_cast<TfmFrameworkProbe&>(Open());
   struct Case {
     bool needsSaved, newItem;
@@ -717,13 +720,14 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
 }
 
 TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
+  TEditorDialogs dialogs;
   ManualClock clock;
   ScopedClock scoped(clock);
   int errors = 0, notices = 0;
-  RefEditErrorHook.Set([&](const std::string&, const std::string&) {
+  dialogs.OnError = [&](const std::string&, const std::string&) {
     ++errors;
     return false;
-  });
+  };
   NotifyAllFormsHook.Set([&] { ++notices; });
   TfmRefEdit& window = Open();
   // Every value counts as missing: every send fails its required check.

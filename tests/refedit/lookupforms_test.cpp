@@ -99,11 +99,11 @@ TEST_F(LookUpEditors, TheMenuTablesListEveryRowOfTheirKindAndMakeRowsWithoutOwne
 // A stop-list row without its card data is refused on saving.
 TEST_F(LookUpEditors, AStopListRowWithoutInputIsNotSaved) {
   std::vector<std::string> errors;
-  RefEditErrorHook.Set([&errors](const std::string& text, const std::string&) {
+  dialogs_.OnError = [&errors](const std::string& text, const std::string&) {
     errors.push_back(text);
     return false;
-  });
-  ScopeExit reset([] { RefEditErrorHook.Reset(); });
+  };
+  ScopeExit reset([this] { dialogs_.OnError = nullptr; });
   auto& w = dynamic_cast<TfmLookUpItemsCommonForm&>(Open("TfmLookUpItemsBlockLists"));
   ASSERT_NE(w.AddNewItem(nullptr), nullptr);
   EXPECT_FALSE(w.SaveChanges());

@@ -24,6 +24,7 @@
 #include "refserv/demo/demodata.h"
 #include "rtl/object.h"
 #include "support/demologin.h"
+#include "support/editordialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -34,6 +35,8 @@ namespace {
 
 class PeriodsChain : public uitest::GuiFixture {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     FindPeriodImageHook.Set([this](const std::string& key) {
@@ -56,7 +59,7 @@ class PeriodsChain : public uitest::GuiFixture {
     FindPeriodImageHook.Reset();
     AddPeriodImageHook.Reset();
     PeriodsServerReachableHook.Reset();
-    RefEditErrorHook.Reset();
+    dialogs_.OnError = nullptr;
     chain_.Stop();
   }
 
@@ -123,7 +126,6 @@ TEST_F(PeriodsChain, DetailsShowComposedIconsAndExcludingDetailsStayInPlace) {
 }
 
 TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {
-  test::TScriptedContext context;
   ASSERT_NO_FATAL_FAILURE(SelectDemoPeriod());
   TfmRefEditView view(*window_);
   view.resize(900, 420);
@@ -137,13 +139,13 @@ TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {
   bool reachable = false;
   PeriodsServerReachableHook.Set([&] { return reachable; });
   std::vector<std::string> errors;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+  dialogs_.OnError = [&](const std::string& message, const std::string&) {
     errors.push_back(message);
     return false;
-  });
+  };
   TReferentItem* chosen = nullptr;
   int shown = 0;
-  context.Dialogs.OnModal(&ShowPeriodsVisualizer, [&](TfmVisualizer& form) {
+  dialogs_.Dialogs().OnModal(&ShowPeriodsVisualizer, [&](TfmVisualizer& form) {
     ++shown;
     chosen = form.Chosen();
   });

@@ -83,10 +83,10 @@ class RefEditMenus : public DemoEditors {
   }
   void TearDown() override {
     // Closing may ask about a reset layout: no one is there to answer.
-    RefEditConfirmHook.Set([](const std::string&) { return false; });
+    dialogs_.OnConfirm = [](const std::string&) { return false; };
     view_.reset();
     window_.reset();
-    RefEditConfirmHook.Reset();
+    dialogs_.OnConfirm = nullptr;
     DemoEditors::TearDown();
   }
 
@@ -207,10 +207,10 @@ TEST_F(RefEditMenus, ListStyleAndArrangeChoiceComeBackWhenTheWindowOpensAgain) {
   };
   // Closing stores the settings (and may ask about a reset layout).
   auto close = [this] {
-    RefEditConfirmHook.Set([](const std::string&) { return false; });
+    dialogs_.OnConfirm = [](const std::string&) { return false; };
     view_.reset();
     window_.reset();
-    RefEditConfirmHook.Reset();
+    dialogs_.OnConfirm = nullptr;
   };
   for (const auto& c : cases) {
     close();
@@ -258,6 +258,63 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
   EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end())) << "the demo's group names sort plainly";
   EXPECT_EQ(window_->ListArrangeStyle(), rows) << "the rows keep their order";
   EXPECT_EQ(Action("aAutoArrange")->text().toStdString(), "A&uto Arrange") << "the groups keep no sequence";
+}
+
+// The taxes (a flat tree over a priority collection) show their groups in
+// their sequence under the group-sequence header, not by caption: the
+// arrange entries give way while the tree has the focus, a stored tree
+// order does not survive the opening, and the header's click returns the
+// rows to their sequence.
+TEST_F(RefEditMenus, TheTaxesTreeStandsInItsSequenceUnderTheGroupSequenceHeader) {
+  const auto openTaxes = [this]() -> TfmRefEditView& {
+    Open("TfmTaxes");
+    view_ = std::make_unique<TfmRefEditView>(*window_);
+    view_->resize(900, 420);
+    view_->show();
+    QApplication::processEvents();
+    return *view_;
+  };
+  const auto shownGroups = [this] {
+    std::vector<std::string> names;
+    for (QTreeWidgetItemIterator it(view_->Tree()); *it != nullptr; ++it)
+      if (TReferentItem* group = view_->Tree()->GroupOf(*it)) names.push_back(group->GetItemName());
+    return names;
+  };
+  TfmRefEditView* view = &openTaxes();
+  QPushButton* header = view->GroupSequenceHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_EQ(header->text().toStdString(), "Groups sequence editing mode");
+  EXPECT_EQ(header->property("imageIndex").toInt(), 2) << "the taxes' own picture";
+  ASSERT_EQ(shownGroups(), (std::vector<std::string>{"VAT", "Service tax"})) << "the sequence, not the names";
+
+  view->Commands().SetFocusedArea(TvqArea::Groups);
+  EXPECT_EQ(Action("aAutoArrange")->text().toStdString(), "A&uto Arrange (by sequence)");
+  EXPECT_FALSE(Enabled("aByName")) << "the groups' sequence is not arranged";
+  // The items' order by name gives way to the sequence at the header's click.
+  view->Commands().SetFocusedArea(TvqArea::Items);
+  ASSERT_TRUE(Run("aByName"));
+  header->click();
+  QApplication::processEvents();
+  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+
+  // A tree order stored with the window's settings gives way at the opening.
+  window_->Tree()->SetArrangeStyle(asName);
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
+  view_.reset();
+  window_.reset();
+  dialogs_.OnConfirm = nullptr;
+  view = &openTaxes();
+  EXPECT_EQ(window_->Tree()->ArrangeStyle(), asAuto);
+  EXPECT_EQ(shownGroups(), (std::vector<std::string>{"VAT", "Service tax"}));
+}
+
+// A tree that is not flat keeps no group sequence: no header.
+TEST_F(RefEditMenus, ATreeOfSeveralLevelsHasNoGroupSequenceHeader) {
+  TfmRefEditView& view = OpenModifiers();
+  ASSERT_NE(view.GroupSequenceHeader(), nullptr);
+  EXPECT_FALSE(view.GroupSequenceHeader()->isVisible());
+  EXPECT_FALSE(window_->GroupSequenceHeaderShown());
 }
 
 // Move Up and Move Down swap a modifier with its neighbour in the order on
@@ -366,9 +423,9 @@ TEST_F(RefEditMenus, ResetViewSettingsAskBeforeResettingALayout) {
   EXPECT_FALSE(Enabled("aResetGrid")) << "the grid is not shown";
   ASSERT_TRUE(Enabled("aResetInsp"));
   std::vector<std::string> questions;
-  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), false; });
+  dialogs_.OnConfirm = [&](const std::string& q) { return questions.push_back(q), false; };
   view.CommandAction("aResetInsp")->trigger();
-  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_NE(questions[0].find("Inspector view settings for "), std::string::npos) << questions[0];
   EXPECT_NE(questions[0].find("will be reset. Continue?"), std::string::npos) << questions[0];

@@ -21,6 +21,7 @@
 #include "rtl/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/editordialogs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -193,6 +194,8 @@ class TPartsWindow : public TfmRefEdit {
 
 class RefEditWindowParts : public uitest::GuiFixture {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override {
     collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
     for (int32_t ident : {1, 2, 3}) collection_->CreateItem(ident);
@@ -200,14 +203,14 @@ class RefEditWindowParts : public uitest::GuiFixture {
     window_->AfterConstruction();
     window_->FormShow();
     // The window's failures come here rather than in a message box.
-    RefEditErrorHook.Set([this](const std::string& message, const std::string&) {
+    dialogs_.OnError = [this](const std::string& message, const std::string&) {
       errors_.push_back(message);
       return false;
-    });
+    };
   }
   void TearDown() override {
-    RefEditConfirmHook.Reset();
-    RefEditErrorHook.Reset();
+    dialogs_.OnConfirm = nullptr;
+    dialogs_.OnError = nullptr;
     window_.reset();
     collection_.reset();
   }
@@ -270,7 +273,7 @@ TEST_F(RefEditWindowParts, DeleteRunRefusalsAndTheFormsDeletion) {
   std::vector<std::string>& errors = errors_;
   for (const Case& c : cases) {
     int asked = 0;
-    RefEditConfirmHook.Set([&](const std::string&) { return ++asked, c.answer; });
+    dialogs_.OnConfirm = [&](const std::string&) { return ++asked, c.answer; };
     window_->SetReadOnly(c.readOnly);
     window_->SetRecycleBin(c.recycleBin);
     window_->refuse = c.refuse;

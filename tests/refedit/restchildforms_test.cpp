@@ -231,17 +231,15 @@ TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
 // logs in with it; the server gives the session the role.
 TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordGiven) {
   RegisterRefForms();
-  ScopeExit reset([] {
-    RunChooserHook.Reset();
+  ScopeExit reset([this] {
+    dialogs_.OnChooser(nullptr);
     ClearEditorForms();
   });
   std::vector<std::string> choosers;
-  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+  dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     choosers.push_back(chooser.Caption());
     return false;
   });
-  // The window's inspector takes the program's dialogs when it is made.
-  test::TScriptedContext context;
   TfmRefEdit& w = Open("TfmEmployees");
   auto* waiters = Demo<TRole>(kRolesRefNo, 12);
   ASSERT_NE(waiters, nullptr);
@@ -281,7 +279,7 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     EXPECT_EQ(made->GetRole(), waiters);
 
     std::vector<std::string> errors;
-    context.Dialogs.OnModal(&RunLoginEdit, [&](TLoginEditModel& model) {
+    dialogs_.Dialogs().OnModal(&RunLoginEdit, [&](TLoginEditModel& model) {
       model.Pass1Changed("nina-pass-7", true);
       model.Pass2Changed("nina-pass-7", true);
       return model.Ok([&](std::exception_ptr e) {
@@ -311,6 +309,7 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
 // its roles, and a role row enables OK as well. An employee row does not.
 TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurantsList) {
   RegisterRefForms();
+  dialogs_.Dialogs().ShowWindow(&ShowChooserModal);
   ScopeExit clear([] { ClearEditorForms(); });
   const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
   ASSERT_EQ(form, FindRefFormClass("TfmEmployees"));
@@ -367,12 +366,12 @@ TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInIt
   const TRefEditFormClass form = FindRefEditFormClass(TRole::StaticClass(), kRefEditModeChoose);
   auto* waiters = Demo<TRole>(kRolesRefNo, 12);
   auto* bistro = Demo<TVQ7Restaurant>(kRestaurantsRefNo, 1);
-  ScopeExit reset([] {
-    RunChooserHook.Reset();
+  ScopeExit reset([this] {
+    dialogs_.OnChooser(nullptr);
     ClearEditorForms();
   });
   int runs = 0;
-  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+  dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     ++runs;
     EXPECT_EQ(chooser.SelectedGroups(), std::vector<TReferentItem*>{bistro});
     EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{waiters});
@@ -523,20 +522,20 @@ TEST_F(RestaurantBoundChain, ANewFormulaTakesTheChosenScopeAndTheLookedUpObject)
     std::string title;
     std::vector<std::string> lines;
     int lookUps = 0;
-    ChooseStringHook.Set([&](const std::string& caption, const std::vector<std::string>& offered) {
+    dialogs_.OnChooseString([&](const std::string& caption, const std::vector<std::string>& offered) {
       title = caption;
       lines = offered;
       return c.scopeAnswer;
     });
-    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    dialogs_.OnChooser([&](TfmRefEdit& chooser) {
       ++lookUps;
       const int row = chooser.RowOf(modiGroup);
       return c.pick && row >= 0 && chooser.SelectRows({row}, true) && chooser.OkEnabled();
     });
     const int changes = w.ChangeCount();
     TReferentItem* made = w.AddNewItem(TPriceFormulaDoCalc::StaticClass());
-    ChooseStringHook.Reset();
-    RunChooserHook.Reset();
+    dialogs_.OnChooseString(nullptr);
+    dialogs_.OnChooser(nullptr);
     EXPECT_EQ(title, "Choose Formula Scope");
     EXPECT_EQ(lines.size(), 2u) << "fsModifier and fsModiGroup";
     EXPECT_EQ(lookUps, c.scopeAnswer < 0 ? 0 : 1);

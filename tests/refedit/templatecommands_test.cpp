@@ -23,6 +23,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "support/currentdialogs.h"
+#include "support/editordialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -53,6 +54,8 @@ std::string ReadTemplateFile(const std::string& path) {
 
 class EditTemplateCommands : public ::testing::Test {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   EditTemplateCommands() : folder_("vqtmplcmd"), previousFolder_(StoreBaseFolder()) {
     FlushSharedIniImage();
     SetStoreBaseFolder(folder_.Path());
@@ -70,12 +73,12 @@ class EditTemplateCommands : public ::testing::Test {
   }
   ~EditTemplateCommands() override {
     // Closing asks about changed layouts; a test's own answers are gone by now.
-    RefEditConfirmHook.Set([](const std::string&) { return false; });
+    dialogs_.OnConfirm = [](const std::string&) { return false; };
     window_.reset();
     grid_.Storage = nullptr;
     FlushSharedIniImage();
     SetStoreBaseFolder(previousFolder_);
-    RefEditConfirmHook.Reset();
+    dialogs_.OnConfirm = nullptr;
   }
   TRefEditTemplateCommands& Use() { return window_->UseTemplates(grid_, "Maria"); }
   int NameWidth() { return grid_.FindPropertyColumn("Name")->Width; }
@@ -155,7 +158,6 @@ TEST_F(EditTemplateCommands, StatesFollowTheChosenTemplateTheViewAndTheSelection
 }
 
 TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) {
-  test::TScriptedContext context;
   EnsureApplication();
   TRefEditTemplateCommands& commands = Use();
   // The user's own layout, kept in user.ini.
@@ -184,7 +186,7 @@ TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) 
   EXPECT_TRUE(action("aNewEditTemplate")->isVisible());
   EXPECT_FALSE(action("aSaveEditTemplate")->isEnabled());
 
-  context.Dialogs.OnText = [](const std::string&, const std::string&, std::string& name) {
+  dialogs_.Dialogs().OnText = [](const std::string&, const std::string&, std::string& name) {
     return name = "Wide", true;
   };
   action("aNewEditTemplate")->trigger();
@@ -235,7 +237,7 @@ TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) 
   ASSERT_TRUE(action("aResetGrid")->isEnabled());
   std::vector<std::string> questions;
   bool answer = false;
-  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), answer; });
+  dialogs_.OnConfirm = [&](const std::string& q) { return questions.push_back(q), answer; };
   action("aResetGrid")->trigger();
   EXPECT_EQ(NameWidth(), 120);
   answer = true;
@@ -259,7 +261,7 @@ TEST_F(EditTemplateCommands, ClosingAsksToKeepChangedLayouts) {
   ASSERT_TRUE(commands.ResetGrid(yes));
   ASSERT_TRUE(commands.ResetInspector(yes));
   std::vector<std::string> questions;
-  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), false; });
+  dialogs_.OnConfirm = [&](const std::string& q) { return questions.push_back(q), false; };
   window_->AskSaveViewSettings();
   const std::vector<std::string> both = {
       "Grid view settings were changed. Do you want to save new settings (old settings will remain unchaged in "
@@ -270,7 +272,7 @@ TEST_F(EditTemplateCommands, ClosingAsksToKeepChangedLayouts) {
   questions.clear();
   window_.reset();
   EXPECT_EQ(questions, both) << "on close";
-  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
 }
 
 // The same questions come when the tab changes and when the inspected
@@ -285,7 +287,7 @@ TEST_F(EditTemplateCommands, TabAndClassChangesAskToKeepChangedLayouts) {
                                : mixed.CreateItemOfClass(ident, TPriceTypeUsual::StaticClass());
     SetStrProp(item, item->ClassType()->FindProperty("Name"), "mixed " + std::to_string(ident));
   }
-  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
   window_ = std::make_unique<TfmTemplateProbe>(std::vector<TObject*>{collection_.get(), &mixed});
   window_->AfterConstruction();
   window_->FormShow();
@@ -295,7 +297,7 @@ TEST_F(EditTemplateCommands, TabAndClassChangesAskToKeepChangedLayouts) {
   ASSERT_TRUE(commands.ResetInspector(yes));
   int asked = 0;
   bool answer = false;
-  RefEditConfirmHook.Set([&](const std::string&) { return ++asked, answer; });
+  dialogs_.OnConfirm = [&](const std::string&) { return ++asked, answer; };
 
   ASSERT_TRUE(window_->SelectRows({0}, true));
   EXPECT_EQ(asked, 0) << "the first selection";
@@ -321,7 +323,7 @@ TEST_F(EditTemplateCommands, TabAndClassChangesAskToKeepChangedLayouts) {
   ASSERT_TRUE(window_->SelectRows({0, 1}, true));
   ASSERT_TRUE(window_->SelectRows({0}, false));
   EXPECT_EQ(asked, 0);
-  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  dialogs_.OnConfirm = [](const std::string&) { return false; };
   window_.reset();
 }
 

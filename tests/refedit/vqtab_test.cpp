@@ -21,6 +21,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/editordialogs.h"
 #include "ui/dialogs.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
@@ -79,6 +80,8 @@ TLinkRow* Row(TReferentCollection& rows, int32_t ident, int32_t target, int32_t 
 // Link rows pointing into two numbered collections of targets.
 class LinkTab : public ::testing::Test {
  protected:
+  // The editor's questions and error boxes, answered as the test says.
+  TEditorDialogs dialogs_;
   void SetUp() override {
     StartBaseReferenceManager(false, "MAN1");
     rows_ = std::make_unique<TReferentCollection>(TLinkRow::StaticClass(), 16, 16);
@@ -288,9 +291,9 @@ class TfmTargetChooser : public TfmRefEdit {
 // The add command of a link tab: the kind of target first (one line per
 // shown tag), then the targets with that kind's chooser and filter.
 TEST_F(LinkTab, ChooseLinkedItemsPicksTheKindThenTheTargets) {
-  ScopeExit reset([] {
-    ChooseStringHook.Reset();
-    RunChooserHook.Reset();
+  ScopeExit reset([this] {
+    dialogs_.OnChooseString(nullptr);
+    dialogs_.OnChooser(nullptr);
     ClearEditorForms();
     gPickFrom = nullptr;
   });
@@ -300,12 +303,12 @@ TEST_F(LinkTab, ChooseLinkedItemsPicksTheKindThenTheTargets) {
   RegisterEditorForm(TTargetB::StaticClass(), RefEditFormClassOf<TfmTargetChooser>(), kRefEditModeChoose);
   std::vector<std::string> offered;
   int line = 1;
-  ChooseStringHook.Set([&](const std::string& caption, const std::vector<std::string>& lines) {
+  dialogs_.OnChooseString([&](const std::string& caption, const std::vector<std::string>& lines) {
     EXPECT_EQ(caption, "Choose Items Type");
     offered = lines;
     return line;
   });
-  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+  dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     EXPECT_EQ(chooser.ModalSelect(), 2);
     chooser.SelectRows({0, 1, 2}, true);
     EXPECT_FALSE(chooser.OkEnabled()) << "B 3 is refused by its entry's filter";
@@ -411,10 +414,10 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
   window.AfterConstruction();
   window.FormShow();
   std::vector<std::string> errors;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+  dialogs_.OnError = [&](const std::string& message, const std::string&) {
     errors.push_back(message);
     return false;
-  });
+  };
   TvqTab* tab = window.CurrentTab();
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(tab->IsLinkTab());
@@ -446,7 +449,7 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
   EXPECT_EQ(window.AddItemsToTab(tab, {A(3)}, nullptr, created, true), 0);
   EXPECT_TRUE(created.empty());
   EXPECT_TRUE(errors.empty()) << errors.front();
-  RefEditErrorHook.Reset();
+  dialogs_.OnError = nullptr;
 }
 
 // A window whose tab shows its links' targets (or the links themselves),
@@ -551,22 +554,22 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
 TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
   TTask0Scope task0;  // items are made on the trusted thread
   rows_->SetMaxIdent(1000);
-  ScopeExit reset([] {
-    ChooseStringHook.Reset();
-    RunChooserHook.Reset();
-    RefEditErrorHook.Reset();
+  ScopeExit reset([this] {
+    dialogs_.OnChooseString(nullptr);
+    dialogs_.OnChooser(nullptr);
+    dialogs_.OnError = nullptr;
     ClearEditorForms();
     gPickFrom = nullptr;
   });
   std::vector<std::string> errors;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+  dialogs_.OnError = [&](const std::string& message, const std::string&) {
     errors.push_back(message);
     return false;
-  });
+  };
   gPickFrom = targetsA_.get();
   RegisterEditorForm(TTargetA::StaticClass(), RefEditFormClassOf<TfmTargetChooser>(), kRefEditModeChoose);
   std::vector<TReferentItem*> picks;
-  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+  dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     for (TReferentItem* pick : picks) chooser.SelectRows({chooser.RowOf(pick)}, true);
     return chooser.OkEnabled();
   });
@@ -582,7 +585,7 @@ TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ChooseStringHook.Set([&](const std::string&, const std::vector<std::string>&) { return c.kind; });
+    dialogs_.OnChooseString([&](const std::string&, const std::vector<std::string>&) { return c.kind; });
     picks = c.picks;
     TfmLinkTargets window(rows_.get(), true, nullptr);
     window.AfterConstruction();

@@ -353,7 +353,6 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
   }
   void TearDown() override {
     OpenRefEditFormHook.Reset();
-    ConfirmXMLImportHook.Reset();
     RecreateXMLCollectionsHook.Reset();
     // Other suites count the registered commands.
     ClearRefEditActions();
@@ -583,14 +582,23 @@ TEST_F(XMLExchangeProtocol, OnlyYesImportsAndTheStatusesReachTheirWindow) {
   add(12, "Okroshka", false, "another item has this ident");
   Answer("copy", {ObjectToNetString(&statuses), "ignored"});
 
-  std::string asked;
-  ConfirmXMLImportHook.Set([&] { return false; });
+  // The backup question offers "&Yes" and "&No"; No and nobody's answer decline.
+  TScriptedContext context;
+  std::vector<int> answers{1, -1, 0};
+  context.Dialogs.OnChoice = [&](const TChoice& choice) {
+    EXPECT_EQ(choice.Question, kXMLImportQuestion);
+    EXPECT_EQ(choice.Buttons, (std::vector<std::string>{"&Yes", "&No"}));
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
   const size_t before = Calls().size();
+  for (int declined = 0; declined < 2; ++declined) {
+    Run("TRefsEditXMLExchangeCommit", window);
+    EXPECT_EQ(Calls().size(), before) << "declining the backup question leaves the server untouched";
+  }
   Run("TRefsEditXMLExchangeCommit", window);
-  EXPECT_EQ(Calls().size(), before) << "declining the backup question leaves the server untouched";
-
-  ConfirmXMLImportHook.Set([&] { return true; });
-  Run("TRefsEditXMLExchangeCommit", window);
+  EXPECT_TRUE(answers.empty());
   ASSERT_EQ(Calls().size(), before + 1);
   const std::vector<std::string> call = Calls().back();
   ASSERT_EQ(call.size(), 4u);
@@ -613,7 +621,6 @@ TEST_F(XMLExchangeProtocol, OnlyYesImportsAndTheStatusesReachTheirWindow) {
   EXPECT_TRUE(shown.HasExternalSource());
   Shoot(*statusWindow, "TfmRefsEditXMLItemsImportStatus");
 
-  // The default question offers exactly "&Yes" and "&No".
   EXPECT_NE(std::string(kXMLImportQuestion).find("make sure to create backup"), std::string::npos);
 }
 

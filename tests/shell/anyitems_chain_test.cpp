@@ -23,6 +23,7 @@
 #include "shell/hooks/schemaanswers.h"
 #include "support/currentdialogs.h"
 #include "support/demologin.h"
+#include "support/editordialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
@@ -90,15 +91,12 @@ TEST_F(AnyItemsChain, AListRowOfASchemaSettingIsEditedInTheAnyItemsForm) {
     return true;
   });
   std::vector<std::string> errors;
-  RefEditConfirmHook.Set([](const std::string&) { return true; });
-  RefEditErrorHook.Set([&errors](const std::string& message, const std::string&) {
+  context.Dialogs.OnQuestion = [](const std::string&) { return true; };
+  TEditorDialogs dialogs(context.Dialogs);
+  dialogs.OnError = [&errors](const std::string& message, const std::string&) {
     errors.push_back(message);
     return false;
-  });
-  ScopeExit reset([] {
-    RefEditConfirmHook.Reset();
-    RefEditErrorHook.Reset();
-  });
+  };
   inspector.ButtonClick(row, 0);
   EXPECT_EQ(errors, std::vector<std::string>{});
   EXPECT_EQ(caption, "Extended property 'Served' types list");

@@ -2,6 +2,7 @@
 // group bar, the editors' own rules and price recalculation, the menu and
 // classification editors, combo groups and the settings analysis.
 #include "refmenu_chain.h"
+#include "support/editordialogs.h"
 
 namespace vq::test {
 namespace {
@@ -453,11 +454,11 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
 
   std::vector<std::string> asked;
   bool answer = true;
-  RefEditConfirmHook.Set([&](const std::string& text) {
+  test::TEditorDialogs dialogs;
+  dialogs.OnConfirm = [&](const std::string& text) {
     asked.push_back(text);
     return answer;
-  });
-  ScopeExit restore([] { RefEditConfirmHook.Reset(); });
+  };
   ASSERT_TRUE(form.SelectTab(dishTab));
   ASSERT_TRUE(form.SelectGroups({cold}));
   ASSERT_TRUE(form.DeleteItems({dish}));
@@ -619,11 +620,11 @@ TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
     return answer;
   };
   std::vector<std::string> errors;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+  test::TEditorDialogs dialogs(context.Dialogs);
+  dialogs.OnError = [&](const std::string& message, const std::string&) {
     errors.push_back(message);
     return false;
-  });
-  ScopeExit reset([] { RefEditErrorHook.Reset(); });
+  };
   TReferentCollection* menuItems = CollectionByRefNo(kMenuItemsRefNo);
   const int32_t dishes = menuItems->GetCount();
   TReferentItem* starters = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);

@@ -119,11 +119,11 @@ class TEditStation {
  public:
   TEditStation(TScriptedDialogs& dialogs, const std::string& server, bool lockOnEdit, const std::string& iniFile)
       : server_(server), lockOnEdit_(lockOnEdit), iniFile_(iniFile), dialogs_(dialogs) {
-    RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
-      asked_.push_back(message);
-      // Questions get No: the station keeps its edits and reports.
-      return false;
-    });
+    // The windows' error messages are the station's failures.
+    dialogs_.OnMessage = [this](TMessageKind kind, const std::string& text) {
+      if (kind == TMessageKind::Error) asked_.push_back(text);
+    };
+    AnswerChoicesNo();
     const auto confirm = [this](const std::string& question) {
       questions_.push_back(question);
       return yes_;
@@ -132,6 +132,8 @@ class TEditStation {
   }
   ~TEditStation() {
     dialogs_.OnQuestion = nullptr;
+    dialogs_.OnMessage = nullptr;
+    dialogs_.OnChoice = nullptr;
     view_.reset();
     window_.reset();
   }
@@ -289,7 +291,8 @@ class TEditStation {
 
          XMLExchange([this](std::istringstream& in, size_t) -> std::string {
            if (xmlLoaded_ == nullptr) return "ERR 0 nothing loaded";
-           ConfirmXMLImportHook.Set([] { return true; });
+           // The backup question's "&Yes".
+           dialogs_.OnChoice = [](const TChoice&) { return 0; };
            if (!RunXMLCommand("TRefsEditXMLExchangeCommit", xmlLoaded_.get(), {})) return Asked("not offered");
            auto* status = XMLWindow<TfmRefsEditXMLItemsImportStatus>();
            if (status == nullptr) return "ERR 0 no status window";
@@ -508,12 +511,20 @@ class TEditStation {
            int line = -1;
            int32_t ident = 0;
            in >> line >> ident;
-           ChooseStringHook.Set([line](const std::string&, const std::vector<std::string>&) { return line; });
-           RunChooserHook.Set([ident](TfmRefEdit& chooser) {
+           dialogs_.OnModal(&ChooseStringModal, [line](const std::string&, const std::vector<std::string>&) {
+             return line >= 0 ? std::optional<int>(line) : std::nullopt;
+           });
+           dialogs_.OnModal(&ShowChooserModal, [ident](TfmRefEdit& chooser) {
              for (size_t i = 0; i < chooser.ListItems().size(); ++i)
                if (chooser.ListItems()[i].first->GetIdent() == ident)
                  return chooser.SelectRows({static_cast<int>(i)}, true) && chooser.OkEnabled();
              return false;
+           });
+           // Later choices are cancelled again.
+           ScopeExit reset([this] {
+             dialogs_.OnModal(&ChooseStringModal,
+                              [](const std::string&, const std::vector<std::string>&) { return std::optional<int>(); });
+             dialogs_.OnModal(&ShowChooserModal, [](TfmRefEdit&) { return false; });
            });
            const size_t before = asked_.size();
            // The item view's add command, as the "Ins" key runs it there.
@@ -526,8 +537,6 @@ class TEditStation {
              made = window_->ExecuteAddAction(*action);
              break;
            }
-           ChooseStringHook.Reset();
-           RunChooserHook.Reset();
            if (made == nullptr || asked_.size() > before) return Asked("nothing made");
            return "OK " + std::to_string(made->GetIdent());
          })},
@@ -708,11 +717,9 @@ class TEditStation {
         {"delete", "", "the window's Delete on the selected items, its question answered Yes: \"OK <items>\"",
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
            const std::vector<TReferentItem*> items = window_->SelectedItems();
-           RefEditConfirmHook.Set([this](const std::string& question) {
-             questions_.push_back(question);
-             return true;
-           });
-           ScopeExit reset([] { RefEditConfirmHook.Reset(); });
+           // The delete question is answered Yes whatever the station answers otherwise.
+           ScopeExit reset([this, answer = yes_] { yes_ = answer; });
+           yes_ = true;
            const size_t before = asked_.size();
            if (!window_->DeleteItems(items) || asked_.size() > before) return Asked("nothing deleted");
            return "OK " + std::to_string(items.size());
@@ -1135,7 +1142,7 @@ class TEditStation {
       failed = e.Message();
     }
     dialogs_.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel&) { return false; });
-    dialogs_.OnChoice = nullptr;
+    AnswerChoicesNo();
     if (!failed.empty()) return "ERR 0 " + failed;
     if (!refused.empty()) return "ERR 0 " + refused;
     if (!shown) return Asked("no settings shown");
@@ -1200,7 +1207,7 @@ class TEditStation {
       ScopeExit reset([this] {
         OpenRefEditFormHook.Reset();
         dialogs_.OnFile = nullptr;
-        ConfirmXMLImportHook.Reset();
+        AnswerChoicesNo();
       });
       return command(in, asked_.size());
     };
@@ -1236,6 +1243,15 @@ class TEditStation {
   }
 
   // The last thing the window showed, or what failed.
+  // A choice the windows offer is answered by its cancelling button (No):
+  // the station keeps its edits and reports the message the question follows.
+  void AnswerChoicesNo() {
+    dialogs_.OnChoice = [this](const TChoice& choice) {
+      const size_t cut = choice.Question.rfind("\n\n");
+      asked_.push_back(cut == std::string::npos ? choice.Question : choice.Question.substr(0, cut));
+      return choice.Cancel;
+    };
+  }
   std::string Asked(const std::string& fallback) { return "ERR 0 " + (asked_.empty() ? fallback : asked_.back()); }
 
   std::string server_;

@@ -236,7 +236,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
       try {
         form_.DeleteItems(pictures);
       } catch (const Exception& e) {
-        RefEditErrorHook(e.Message(), "");
+        RefEditError(e.Message(), "");
       }
     }
   } else if (ProgramDialogs().RunModal(&AskImagesDrop, std::string("Do you want to add images from files?"), false) ==

@@ -364,7 +364,7 @@ bool TfmDevices::EditItem(TReferentItem* item) {
     item->BeginEdit();
   } catch (const Exception& e) {
     if (item->IsEditing()) item->Cancel();
-    RefEditErrorHook(e.Message(), "");
+    RefEditError(e.Message(), "");
     return false;
   }
   return true;

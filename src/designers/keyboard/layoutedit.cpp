@@ -86,7 +86,7 @@ TReferentItem* DefaultChooseObject(bool kitchen) {
     kinds.push_back(kind);
     captions.push_back(GetEnumCaption(VQ_TYPEINFO(TTradeObj), k));
   }
-  const int chosen = ChooseStringHook(Translate("Choose object type"), captions);
+  const int chosen = ChooseString(Translate("Choose object type"), captions);
   if (chosen < 0 || size_t(chosen) >= kinds.size()) return nullptr;
   TReferentCollection* collection = CollectionByRefNo(TradeObjRefNo(kinds[size_t(chosen)]));
   if (collection == nullptr) return nullptr;

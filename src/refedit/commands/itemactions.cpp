@@ -318,7 +318,7 @@ int ChangeItemsStatus(TfmRefEdit& window, TvqArea area, bool activate) {
       failures.push_back(e.Message());
     }
   }
-  if (!failures.empty()) RefEditErrorHook(Translate("Items with errors were not changed."), "");
+  if (!failures.empty()) RefEditError(Translate("Items with errors were not changed."), "");
   return changed;
 }
 

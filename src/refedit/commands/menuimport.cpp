@@ -28,7 +28,7 @@ bool ImportMenu(TfmRefEdit& form) {
   try {
     RunWithWaitWindow([&] { RefImportMenuFromFile(file, parent); }, Translate("Import Menu"), {});
   } catch (const std::exception& e) {
-    RefEditErrorHook(e.what(), "");
+    RefEditError(e.what(), "");
   }
   return true;
 }

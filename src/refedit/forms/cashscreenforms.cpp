@@ -154,9 +154,9 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
                           bool withSubItems) override {
     auto* page = As<TSelector>(source);
     if (page != nullptr && withSubItems && owner != page->GetGroup() && LinksOtherPages(*page) &&
-        !RefEditConfirmHook(Format(Translate("Links to other selectors from '%s' copy will be removed, do you wish "
-                                             "to continue?"),
-                                   {TVarRec(page->GetCaption(false))})))
+        !RefEditConfirm(Format(Translate("Links to other selectors from '%s' copy will be removed, do you wish "
+                                         "to continue?"),
+                               {TVarRec(page->GetCaption(false))})))
       return nullptr;
     return TSelectorDetailTab::CopyItem(collection, source, owner, withSubItems);
   }
@@ -198,7 +198,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
       page->AddDefaultButtons(made);
     } catch (const Exception& e) {
       RollbackTransaction();
-      RefEditErrorHook(e.Message(), "");
+      RefEditError(e.Message(), "");
       return false;
     }
     if (made.empty()) {

@@ -39,7 +39,7 @@ class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
   bool ExecuteToolCommand(std::string_view name) override {
     if (name != kVisualizerCommand) return false;
     if (!PeriodsServerReachableHook()) {
-      RefEditErrorHook(Translate("Periods visualizer is not available while disconnected."), "");
+      RefEditError(Translate("Periods visualizer is not available while disconnected."), "");
       return true;
     }
     if (!sendModified(false)) return true;

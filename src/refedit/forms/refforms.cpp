@@ -58,11 +58,11 @@ constexpr char kDiscountEditorClasses[] =
 constexpr TRefFormRow kRefFormRows[] = {
     {"TfmRights", "Rights", 12, RFD::Classifier, 4, rfFlatTree, ""},
     {"TfmMenuGroups", "Menu Groups", 36, RFD::Coll, 13, 0, ""},
-    {"TfmCourses", "Courses", 5, RFD::Coll, 9, 0, "", 0, "TfmFilterCourses", "TKurs", ""},
+    {"TfmCourses", "Courses", 5, RFD::Coll, 9, rfItemsSeqImage, "", 0, "TfmFilterCourses", "TKurs", ""},
     {"TfmPriceConstants", "Price Constants", 15, RFD::Classifier, 167, 0, ""},
-    {"TfmModiSchemes", "Modifier Schemes", 3, RFD::Classifier, 16, 0,
+    {"TfmModiSchemes", "Modifier Schemes", 3, RFD::Classifier, 16, rfItemsSeqImage,
      "TModiSchemeUsual,TModiSchemeUsualContainer,TModiSchemeDetailUsual,TModiGroupUsual"},
-    {"TfmModifierSchemesCombo", "Combo Schemes", 3, RFD::Classifier, 16, 0,
+    {"TfmModifierSchemesCombo", "Combo Schemes", 3, RFD::Classifier, 16, rfItemsSeqImage,
      "TModiSchemeCombo,TModiSchemeComboContainer,TModiSchemeDetailCombo,TModiGroupCombo"},
     {"TfmModifierSchemesUsualOnly", "Modifier Schemes", 3, RFD::Coll, 16, 0, "TModiSchemeUsual"},
     {"TfmModifierSchemesComboOnly", "Combo Schemes", 3, RFD::Coll, 16, 0, "TModiSchemeCombo"},
@@ -78,7 +78,7 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmOrderVoids", "Order Voids", 16, RFD::Coll, 90, 0, ""},
     {"TfmDepositCollectReasons", "Reasons of deposit/collect money", -1, RFD::Coll, 146, rfKeepImage, ""},
     {"TfmRateClasses", "Rate Classes", 27, RFD::Coll, 51, 0, ""},
-    {"TfmTaxes", "Taxes", 30, RFD::Classifier, 33, rfOverviewOff | rfFlatTree, ""},
+    {"TfmTaxes", "Taxes", 30, RFD::Classifier, 33, rfOverviewOff | rfFlatTree | rfGroupsSeqImage, ""},
     {"TfmFiscalGroups", "Fiscal Groups", 31, RFD::Classifier, 35, rfOverviewOff | rfFlatTree, ""},
     {"TfmExemptions", "Exemptions", 32, RFD::Classifier, 34, rfOverviewOff | rfFlatTree, ""},
     {"TfmKeyboards", "Keyboards and Layouts", 40, RFD::Classifier, 76, rfFlatTree, "", 0, "TfmFilterKeyboards",
@@ -334,6 +334,12 @@ class TRowFormOf : public Base {
     bool ItemVisible(TReferentItem* item) override {
       return Base::TRules::ItemVisible(item) &&
              (form_.Tree() != nullptr || form_.filter_.empty() || form_.InFilter(item->GetRealClass()));
+    }
+    int GetHeaderImageIndex(int kind) override {
+      if ((kind == 1 && (form_.row_.Options & rfGroupsSeqImage)) ||
+          (kind == 2 && (form_.row_.Options & rfItemsSeqImage)))
+        return 2;
+      return Base::TRules::GetHeaderImageIndex(kind);
     }
     // A collection's own class may be the base of the filtered ones (loaded
     // dishes are TVQ7MenuItem, their real class TVQ7MenuItemUsual): the add
@@ -680,7 +686,7 @@ class TfmGroupEdit : public TfmTGRowForm {
             Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
                              "continue?"),
                    {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
-        if (!RefEditConfirmHook(question)) return false;
+        if (!RefEditConfirm(question)) return false;
       }
       return IRefEditDeletePolicy::BeforeDeleteItems(items);
     }

@@ -36,6 +36,10 @@ enum : uint8_t {
   rfKeepImage = 0x08,
   // The root node is shown after the inherited set-up.
   rfShowRoot = 0x10,
+  // The group-sequence header, or the items' in sequence editing mode,
+  // shows the sequence picture (image 2).
+  rfGroupsSeqImage = 0x20,
+  rfItemsSeqImage = 0x40,
 };
 
 struct TRefFormRow {

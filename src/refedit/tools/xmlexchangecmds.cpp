@@ -102,7 +102,7 @@ std::string AskXMLExchangeFile(bool save) {
   return ProgramDialogs().ChooseFile(choice);
 }
 
-bool DefaultConfirmXMLImport() { return QueryDlgEx(kXMLImportQuestion, mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0; }
+bool ConfirmXMLImport() { return QueryDlgEx(kXMLImportQuestion, mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0; }
 
 void RecreateXMLCollections() {
   // The connection's loaded items, asked before anything here goes.
@@ -222,7 +222,7 @@ class TRefsEditXMLExchangeCommit : public TrefsEditXMLExchangeSaveLoad {
     info.Enabled = basket != nullptr && !basket->LoadedSetId.empty();
   }
   void Execute(TRefEditActionInfo& info) override {
-    if (info.Owner == nullptr || !ConfirmXMLImportHook()) return;
+    if (info.Owner == nullptr || !ConfirmXMLImport()) return;
     answer_ = XMLExchangeCommit(info.Owner->Classifier());
     TfmRefsEditXMLItemsImportStatus* window = OpenXMLImportStatusWindow();
     if (window == nullptr) return;

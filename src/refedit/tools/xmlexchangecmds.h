@@ -37,9 +37,9 @@ std::string XMLExchangeCommit(TObject* classifier);
 // The file to write (save) or read, chosen through the program's dialogs;
 // empty when cancelled.
 std::string AskXMLExchangeFile(bool save);
-// The backup question before an import; true for "&Yes" alone.
-bool DefaultConfirmXMLImport();
-inline Hook<bool()> ConfirmXMLImportHook{&DefaultConfirmXMLImport};
+// The backup question before an import, asked through the program's
+// dialogs; true for "&Yes" alone.
+bool ConfirmXMLImport();
 // Remakes the exchange collections (the loaded ones emptied and
 // unregistered, then created, loaded with the items the server holds for
 // this connection's last load ("read"), and marked externally sourced).

@@ -202,7 +202,7 @@ bool TRefEditDrops::DropLink(const TDropState& s) {
     target->Post();
   } catch (const std::exception& e) {
     if (target->IsEditing()) target->Cancel();
-    RefEditErrorHook(e.what(), "");
+    RefEditError(e.what(), "");
     return false;
   }
   window_.drawListItems();
@@ -227,7 +227,7 @@ bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target, bool copy) {
   if (s.Kind == dkMove && (window_.GetEditorOptions() & eoConfirmDragMove) != 0) {
     const std::string question = MoveQuestion(static_cast<int>(s.Result.size()), s.Result.front()->GetItemName(),
                                               s.TargetGroup != nullptr ? s.TargetGroup->GetItemName() : std::string());
-    if (!RefEditConfirmHook(question)) return false;
+    if (!RefEditConfirm(question)) return false;
   }
   switch (s.Kind) {
     case dkMove:

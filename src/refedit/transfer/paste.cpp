@@ -331,7 +331,7 @@ int TRefEditClipCommands::Paste(TvqArea area, bool withSubItems) {
       for (TReferentItem* copy : copies)
         if (copy != nullptr && copy->HasFlag(TReferentItem::rfNew)) copy->Delete(0, false);
       window_.RollbackTransaction();
-      RefEditErrorHook(e.Message(), "");
+      RefEditError(e.Message(), "");
       return 0;
     }
     window_.ShowPastedGroups(copies);

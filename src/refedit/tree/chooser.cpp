@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "inspector/links/linkprop.h"
+#include "kernel/programcontext.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/referent.h"
@@ -64,7 +65,7 @@ bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TRef
   form->AfterConstruction(nullptr, true);
   form->FormShow();
   if (preselected != nullptr) form->LocateItem(preselected);
-  if (!RunChooserHook(*form)) return false;
+  if (!ProgramDialogs().RunModal(&ShowChooserModal, *form)) return false;
   *items = form->ChooserSelection();
   return true;
 }
@@ -77,12 +78,18 @@ TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const T
   return items.front();
 }
 
-int ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines) {
+std::optional<int> ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines) {
   TfmSelStr dialog;
   for (size_t i = 0; i < lines.size(); ++i) dialog.AddValue(lines[i], std::to_string(i));
-  if (dialog.Execute(caption) != mrOk) return -1;
+  if (dialog.Execute(caption) != mrOk) return std::nullopt;
   const std::string value = dialog.GetSelectedValue();
-  return value.empty() ? -1 : std::stoi(value);
+  if (value.empty()) return std::nullopt;
+  return std::stoi(value);
+}
+
+int ChooseString(const std::string& caption, const std::vector<std::string>& lines) {
+  // Nobody attending gives no line, not the first.
+  return ProgramDialogs().RunModal(&ChooseStringModal, caption, lines).value_or(-1);
 }
 
 void InstallLinkChooser() {

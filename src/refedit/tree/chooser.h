@@ -6,11 +6,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "refedit/window/refeditreg.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
@@ -24,10 +24,9 @@ using TChooseFilter = std::function<bool(TReferentItem* item)>;
 bool ChooserOkEnabled(bool single, TClass chooserClass, const std::vector<TReferentItem*>& selected,
                       const TChooseFilter& filter);
 
-// Shows the prepared chooser modally; true for OK. The default shows the
-// form's Qt view in a modal dialog.
+// Shows the prepared chooser's Qt view in a modal dialog; true for OK. The
+// choosers run it as the program's modal window (TUserDialogs::RunModal).
 bool ShowChooserModal(TfmRefEdit& form);
-inline Hook<bool(TfmRefEdit& form)> RunChooserHook{&ShowChooserModal};
 
 // Runs formClass as a chooser for itemClass. A null list gives false. In
 // single mode a first entry of the list is preselected. On OK the list
@@ -39,11 +38,13 @@ bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TRef
 TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const TChooseFilter& filter,
                           TReferentItem* current = nullptr);
 
-// The string-choice dialog: the index of the chosen line, -1 when
+// The string-choice dialog: the index of the chosen line, none when
 // cancelled. One line is taken without showing.
-int ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines);
-inline Hook<int(const std::string& caption, const std::vector<std::string>& lines)> ChooseStringHook{
-    &ChooseStringModal};
+std::optional<int> ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines);
+// The string choice as the program's modal window (ChooseStringModal run
+// through TUserDialogs::RunModal): the chosen line's index, -1 when cancelled
+// or when nobody attends.
+int ChooseString(const std::string& caption, const std::vector<std::string>& lines);
 
 // Fills the link editors' hooks: the form for an item class (mode 4) and
 // the chooser.

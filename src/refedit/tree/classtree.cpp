@@ -326,6 +326,11 @@ void TvqClassTree::RemoveTreeNode(TNode* node) {
 void TvqClassTree::SortNodes(std::vector<std::unique_ptr<TNode>>& nodes, bool deep) {
   if (NodeOrder != nullptr) {
     std::stable_sort(nodes.begin(), nodes.end(), [this](const auto& a, const auto& b) { return NodeOrder(*a, *b); });
+  } else if (SequenceOrdered()) {
+    std::stable_sort(nodes.begin(), nodes.end(), [this](const auto& a, const auto& b) {
+      if (a->Item == nullptr || b->Item == nullptr) return a->Item == nullptr && b->Item != nullptr;
+      return SequenceKey(a->Item) < SequenceKey(b->Item);
+    });
   } else if (style_ != asCustom && style_ != asNone) {
     std::stable_sort(nodes.begin(), nodes.end(), [this](const auto& a, const auto& b) {
       if (a->Item == nullptr || b->Item == nullptr) return a->Item == nullptr && b->Item != nullptr;
@@ -334,6 +339,12 @@ void TvqClassTree::SortNodes(std::vector<std::unique_ptr<TNode>>& nodes, bool de
   }
   if (deep)
     for (auto& node : nodes) SortNodes(node->Children, true);
+}
+
+void TvqClassTree::Resort() {
+  SortNodes(top_, true);
+  // A view of the nodes shows them again in their new order.
+  ++generation_;
 }
 
 void TvqClassTree::SetArrangeStyle(TvqArrangeStyle style) {

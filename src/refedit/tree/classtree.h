@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -111,6 +112,13 @@ class TvqClassTree {
   // An order of the window's own for sibling nodes (a less-than); it
   // replaces the arrange style's.
   bool (*NodeOrder)(const TNode& a, const TNode& b) = nullptr;
+  // The position of a group in its priority classifier's sequence; set for
+  // a classifier that keeps one. A flat tree of depth 2 over such a
+  // classifier shows its groups in that sequence, whatever the arrange style.
+  std::function<int64_t(TReferentItem*)> SequenceKey;
+  bool SequenceOrdered() const { return SequenceKey && rule_.FlatTree && rule_.TreeDepth == 2; }
+  // Sorts the nodes again (the sequence changed under them).
+  void Resort();
   void SetAcceptItem(TAcceptItem accept, void* data) {
     accept_ = accept;
     acceptData_ = data;

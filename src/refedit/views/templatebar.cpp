@@ -71,7 +71,7 @@ void ShowState(QAction* action, const TCommandState& state) {
   action->setChecked(state.Checked);
 }
 
-bool Confirm(const std::string& question) { return RefEditConfirmHook(question); }
+bool Confirm(const std::string& question) { return RefEditConfirm(question); }
 
 }  // namespace
 

@@ -28,7 +28,7 @@ void FillTemplateBar(QWidget* bar, const TEditTemplates& templates);
 // every change of the entries) and the actions aNewEditTemplate,
 // aSaveEditTemplate, aDelEditTemplate, aShowTmpl, aResetGrid and aResetInsp,
 // added to owner. The window must have its template commands (UseTemplates)
-// and outlive owner. Questions go to RefEditConfirmHook, the new template's
+// and outlive owner. Questions go to RefEditConfirm, the new template's
 // name to the program's text question. focused names the area the resets look at.
 QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::function<TvqArea()> focused);
 // Brings the actions' captions, states and check marks up to date, and

@@ -181,7 +181,7 @@ TRefEditTemplateCommands& TfmRefEdit::UseTemplates(TvqObjectGrid& grid, const st
 }
 
 void TfmRefEdit::AskSaveViewSettings() {
-  if (templateCommands_) templateCommands_->AskSaveSettings([](const std::string& q) { return RefEditConfirmHook(q); });
+  if (templateCommands_) templateCommands_->AskSaveSettings([](const std::string& q) { return RefEditConfirm(q); });
 }
 
 bool TfmRefEdit::InspectedClassesChange(const std::vector<TObject*>& next) const {
@@ -197,7 +197,7 @@ void TfmRefEdit::AskSaveViewSettingsReporting() {
   try {
     AskSaveViewSettings();
   } catch (const std::exception& e) {
-    RefEditErrorHook(e.what(), "");
+    RefEditError(e.what(), "");
   }
 }
 

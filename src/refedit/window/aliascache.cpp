@@ -131,9 +131,9 @@ bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliase
     }
   } catch (const Exception& e) {
     if (!showErrors) throw;
-    RefEditErrorHook("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
-                         "\n\nThe edit form will be closed.",
-                     "");
+    RefEditError("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
+                     "\n\nThe edit form will be closed.",
+                 "");
     return false;
   }
   return true;

@@ -87,7 +87,9 @@ bool DraftsHoldEveryPendingAction(const std::vector<TReferentItem*>& items) {
 
 }  // namespace
 
-bool DefaultRefEditConfirm(const std::string& text) {
+bool RefEditConfirm(const std::string& text) {
+  TUserDialogs& dialogs = ProgramDialogs();
+  if (!dialogs.ShowsMessageForms()) return dialogs.AskYesNo(text);
   // A question, not an error: the question icon under the program's title;
   // No is the answer of Escape.
   TvqMessageForm form(LangStrToWide(text), mtConfirmation, {TranslateToWide("&Yes"), TranslateToWide("&No")}, 0, 1);
@@ -105,7 +107,7 @@ bool TRefEditTransfer::ConfirmDelete(const std::vector<TReferentItem*>& objects)
       if (std::find(classes.begin(), classes.end(), caption) == classes.end()) classes.push_back(caption);
     }
   }
-  return RefEditConfirmHook(ConfirmDeleteText(ItemsText(objects), classes));
+  return RefEditConfirm(ConfirmDeleteText(ItemsText(objects), classes));
 }
 
 bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
@@ -164,7 +166,7 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
     failure = e.Message();
   }
   host_.RedrawRows();
-  if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotDeleted), "");
+  if (!failure.empty()) RefEditError(failure + "\n\n" + Translate(kNotDeleted), "");
   return failure.empty();
 }
 
@@ -214,7 +216,7 @@ void TRefEditTransfer::DeleteStored(TReferentItem* item) {
 
 bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
   if (!host_.SendModified() || items.empty()) return false;
-  if (!RefEditConfirmHook(ConfirmRecoverText(ItemsText(items)))) return false;
+  if (!RefEditConfirm(ConfirmRecoverText(ItemsText(items)))) return false;
   host_.BeginUpdate();
   ScopeExit end([this] { host_.EndUpdate(); });
   TRunFlag recovering(recovering_);
@@ -227,7 +229,7 @@ bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
     failure = e.Message();
   }
   host_.RedrawRows();
-  if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotRecovered), "");
+  if (!failure.empty()) RefEditError(failure + "\n\n" + Translate(kNotRecovered), "");
   return failure.empty();
 }
 

@@ -79,7 +79,8 @@ class TFlagScope {
 
 }  // namespace
 
-bool DefaultRefEditError(const std::string& message, const std::string& question) {
+bool RefEditError(const std::string& message, const std::string& question) {
+  // The error box asks the program's dialogs itself where they show no forms.
   if (question.empty()) {
     ShowErrorBox(-1, message, MsgButtons({mbOK}));
     return false;
@@ -246,7 +247,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
         !policies_.Inspect->PropertyNeedsSavedItem(editor, item->GetCollection()))
       return;
-    allowEdit = RefEditErrorHook(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
+    allowEdit = RefEditError(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
   };
   {
     TDebugBlock block("%S.initForm", {TVarRec(name)});
@@ -280,6 +281,8 @@ void TfmRefEdit::FormShow() {
   if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
   // A chooser opens on the rows of its class where a tab lists them.
   if (const int tab = ChooserTab(); tab >= 0) SelectTab(tab);
+  // The groups show their sequence: a stored tree order does not stay behind it.
+  if (GroupSequenceHeaderShown()) tree_->SetArrangeStyle(asAuto);
 }
 
 int TfmRefEdit::ChooserTab() {
@@ -367,6 +370,8 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     tree_ = std::make_unique<TvqClassTree>(*treeSource_);
     tree_->Rule().FlatTree = IsFlatTree();
     tree_->SetShowRoot(showRoot_);
+    if (dynamic_cast<TCustomPriorityCollection*>(classifier) != nullptr)
+      tree_->SequenceKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
     TLeafCollections& leaves = cls->GetLeafCollections();
     for (int32_t i = 0; i < leaves.Count(); ++i) {
       TReferentCollection* leaf = leaves.GetCollection(i);
@@ -788,7 +793,7 @@ void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
 
 bool TfmRefEdit::ConfirmFindReset() {
   if (!rows_.Find().Active() || commandSet_.FocusedArea() == TvqArea::None) return true;
-  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirmHook(question); }))
+  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirm(question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
   if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
@@ -818,6 +823,10 @@ bool TfmRefEdit::SetGridOwnOrder(bool on) {
   const bool beep = on && priority && rows_.ViewMode() == vmTable && rows_.Rows().size() > 1;
   commandSet_.MarkStale();
   return beep;
+}
+
+bool TfmRefEdit::GroupSequenceHeaderShown() const {
+  return tree_ != nullptr && IsFlatTree() && tree_->SequenceOrdered();
 }
 
 bool TfmRefEdit::SequenceHeaderShown() {
@@ -903,9 +912,9 @@ bool TfmRefEdit::LoadExtraClassAliases(const std::vector<TClass>& classes, TvqAl
   try {
     MergeClassAliases(std::vector<TClass>(all.begin() + std::ptrdiff_t(classes.size()), all.end()), aliases);
   } catch (const Exception& e) {
-    RefEditErrorHook("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
-                         "\n\nThe edit form will be closed.",
-                     "");
+    RefEditError("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
+                     "\n\nThe edit form will be closed.",
+                 "");
     return false;
   }
   return true;
@@ -1018,7 +1027,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
         item->UnlockRecord(0);
     }
     SetRefTransactionActive(false);
-    RefEditErrorHook(message, "");
+    RefEditError(message, "");
     return false;
   }
   return true;
@@ -1040,7 +1049,7 @@ bool TfmRefEdit::sendModified(bool undo) {
   // command that changes data (they all ask here first) is refused until
   // the save ends.
   if (session_.Sending()) {
-    if (!undo) RefEditErrorHook(Translate(kSaveRunning), "");
+    if (!undo) RefEditError(Translate(kSaveRunning), "");
     return false;
   }
   if (readOnly_) return true;
@@ -1083,11 +1092,11 @@ bool TfmRefEdit::ApplyPendingChanges() {
   }
   bool result = false;
   if (session_.Saving()) {
-    RefEditErrorHook(message, "");
+    RefEditError(message, "");
     FocusErrorProperty(helpContext);
   } else if (session_.Undoing()) {
-    if (RefEditErrorHook(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
-  } else if (RefEditErrorHook(message, "Undo changes and continue?")) {
+    if (RefEditError(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
+  } else if (RefEditError(message, "Undo changes and continue?")) {
     result = UndoChanges();
   } else {
     FocusErrorProperty(helpContext);
@@ -1142,7 +1151,7 @@ bool TfmRefEdit::CommitTransaction() {
   } catch (const Exception& e) {
     failure = e.Message();
   }
-  RefEditErrorHook(failure + "\n\n" + Translate(kSaveFailed), "");
+  RefEditError(failure + "\n\n" + Translate(kSaveFailed), "");
   RollbackTransaction();
   return false;
 }
@@ -1401,7 +1410,10 @@ void TfmRefEdit::ApplyBatch() {
         break;
     }
   }
-  if (flags & bfResort) flags |= bfRedraw;
+  if (flags & bfResort) {
+    flags |= bfRedraw;
+    if (tree_ && tree_->SequenceOrdered()) tree_->Resort();
+  }
   if (flags & bfRefresh) {
     if (sendModified(false)) drawListItems();
   } else if (flags & (bfRebuild | bfResort)) {

@@ -55,17 +55,17 @@ struct TResetFacts;
 enum class TvqArea : uint8_t;
 enum TvqGridEnterAction : std::uint8_t;
 
-// What the window asks the user when something failed: the message, and
-// with a question (non-empty) whether the answer is Yes. The program shows
-// a message box; tests and the edit station answer themselves.
-bool DefaultRefEditError(const std::string& message, const std::string& question);
-inline Hook<bool(const std::string& message, const std::string& question)> RefEditErrorHook{&DefaultRefEditError};
+// What the window tells the user when something failed: the message, and
+// with a question (non-empty) whether the answer is Yes. Asked through the
+// program's dialogs: the program's error box where they show windows, else
+// an error message, or a choice of Yes and No, to whoever answers them.
+bool RefEditError(const std::string& message, const std::string& question);
 // Told after a successful save (message 1435: the shell updates its menu state).
 inline Hook<void()> RefEditSavedHook{[] {}};
 inline const TRequiredHook kRefEditSavedRequired{"RefEditSavedHook", RefEditSavedHook};
-// A Yes/No question of the window (delete, recover); true for Yes.
-bool DefaultRefEditConfirm(const std::string& text);
-inline Hook<bool(const std::string& text)> RefEditConfirmHook{&DefaultRefEditConfirm};
+// A Yes/No question of the window (delete, recover); true for Yes. The
+// program's question form where the dialogs show windows, else their AskYesNo.
+bool RefEditConfirm(const std::string& text);
 // Message 1433 to every form after a failed send.
 inline Hook<void()> NotifyAllFormsHook{[] {}};
 inline const TRequiredHook kNotifyAllFormsRequired{"NotifyAllFormsHook", NotifyAllFormsHook};
@@ -401,6 +401,12 @@ class TfmRefEdit {
   bool SequenceHeaderShown();
   TSequenceHeader ItemsSequenceHeader();
   bool SequenceHeaderClick(bool& beep) { return SetListArrangeStyle(asAuto, beep); }
+  // The group-sequence header under the tree ("hGroupsSeq"): shown while the
+  // tree is flat, two levels deep, over a priority classifier, whose groups
+  // it then shows in their sequence. A click on it is a sequence header's
+  // click (SequenceHeaderClick).
+  bool GroupSequenceHeaderShown() const;
+  int GroupSequenceHeaderImage() { return policies_.View->GetHeaderImageIndex(1); }
   // The view shown.
   TvqViewMode ViewMode() const { return rows_.ViewMode(); }
   // The view asked for (stored with the settings): the one shown unless the

@@ -264,12 +264,6 @@ void TRefEditMenus::UseTemplates(const std::string& userName) {
   UpdateStates();
 }
 
-bool TRefEditMenus::GroupSequenceShown() {
-  TvqClassTree* tree = window_.Tree();
-  return tree != nullptr && window_.IsFlatTree() && tree->Rule().TreeDepth == 2 &&
-         dynamic_cast<TCustomPriorityCollection*>(window_.Classifier()) != nullptr;
-}
-
 TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
   TMoveTarget target;
   TMoveFacts facts;
@@ -282,7 +276,7 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
   if (area == TvqArea::Groups && tree != nullptr) {
     objects = window_.SelectedGroups();
     collection = dynamic_cast<TReferentCollection*>(window_.Classifier());
-    facts.OrderShown = GroupSequenceShown();
+    facts.OrderShown = window_.GroupSequenceHeaderShown();
     shown = [this, tree](TReferentItem* item) {
       return tree->IsItemListed(item, nullptr, false) && window_.ItemVisible(item);
     };
@@ -410,13 +404,13 @@ void TRefEditMenus::UpdateStates() {
 
   // The arrange commands follow the focused area: the tree's order or the rows'.
   const bool treeFocused = area == TvqArea::Groups && tree != nullptr;
-  const bool sequence = treeFocused ? GroupSequenceShown()
+  const bool sequence = treeFocused ? window_.GroupSequenceHeaderShown()
                                     : dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
   const TvqArrangeStyle current = treeFocused ? tree->ArrangeStyle() : window_.ListArrangeStyle();
   for (const TArrangeCommand& command : kArrangeCommands) {
     QAction* action = view_.CommandAction(command.Name);
     action->setChecked(command.Style == current);
-    action->setEnabled(!(treeFocused && GroupSequenceShown()));
+    action->setEnabled(!(treeFocused && window_.GroupSequenceHeaderShown()));
     if (command.Style == asAuto) action->setText(Caption(sequence ? "A&uto Arrange (by sequence)" : "A&uto Arrange"));
   }
   // The table orders its rows itself: no arrange submenu, no Select All there.

@@ -67,8 +67,6 @@ class TRefEditMenus : public QObject {
   void BuildMoveCommands();
   void BuildNavigationCommands();
   void BuildMenus();
-  // The tree's order counts: a flat tree two levels deep over a priority collection.
-  bool GroupSequenceShown();
   TMoveTarget MoveTarget(bool up);
   void Move(bool up);
   void Arrange(TvqArrangeStyle style);

@@ -73,7 +73,7 @@ TReferentItem* TRefEditTransfer::AddNewGroup(TReferentCollection* collection, TC
   } catch (const Exception& e) {
     if (group != nullptr) host_.RollbackTransaction();
     if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
-    RefEditErrorHook(e.Message(), "");
+    RefEditError(e.Message(), "");
     return nullptr;
   }
   // The tree shows the new group at once, selected alone; the send posts
@@ -120,7 +120,7 @@ TReferentItem* TRefEditTransfer::MakeShownItem(TvqTab& tab, TClass cls, TReferen
   try {
     item = host_.CreateNewItem(TvqTab::GetCollection(&tab), cls, owner, source, 0);
   } catch (const Exception& e) {
-    RefEditErrorHook(e.Message(), "");
+    RefEditError(e.Message(), "");
     return nullptr;
   }
   // A form may refuse quietly (its user cancelled a question).
@@ -236,7 +236,7 @@ void TRefEditTransfer::DropFailedLinkRow(TReferentItem* row, const std::string& 
   } else if (row != nullptr && row->IsEditing()) {
     row->Cancel();
   }
-  RefEditErrorHook(message, "");
+  RefEditError(message, "");
 }
 
 TReferentItem* TRefEditTransfer::LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group) {
@@ -310,7 +310,7 @@ bool TRefEditTransfer::AddItemsToGroup(TvqTab* tab, const std::vector<TReferentI
   }
   if (failure.empty()) return true;
   host_.RollbackTransaction();
-  RefEditErrorHook(failure, "");
+  RefEditError(failure, "");
   return false;
 }
 

@@ -179,7 +179,7 @@ bool TvqTab::ChooseLinkedItems(bool single) {
     entries.push_back(&info);
     lines.push_back(GetClassCaption(info.ItemClass));
   }
-  const int chosen = ChooseStringHook(Translate("Choose Items Type"), lines);
+  const int chosen = ChooseString(Translate("Choose Items Type"), lines);
   if (chosen < 0 || chosen >= static_cast<int>(entries.size())) return true;
   const TTabRefInfo& info = *entries[size_t(chosen)];
   TRefEditFormClass form = FindRefEditFormClass(info.ItemClass, kRefEditModeChoose);

@@ -72,7 +72,13 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       return reinterpret_cast<uintptr_t>(group->ClassType()) ^ static_cast<uint64_t>(GetItemStateWithCut(group, true));
     };
     tree_->OnGroupsChanged = [this](const std::vector<TReferentItem*>& groups) { TreeSelectionChanged(groups); };
-    layout->addWidget(tree_, 1);
+    auto* treePanel = new QVBoxLayout;
+    treePanel->setContentsMargins(0, 0, 0, 0);
+    treePanel->setSpacing(0);
+    groupSeqHeader_ = MakeSequenceHeader("hGroupsSeq");
+    treePanel->addWidget(groupSeqHeader_);
+    treePanel->addWidget(tree_, 1);
+    layout->addLayout(treePanel, 1);
   }
   list_->setObjectName("lvList");
   list_->setSelectionMode(controller_.ListMultiSelect() ? QAbstractItemView::ExtendedSelection
@@ -89,19 +95,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   itemHelp_->setWordWrap(true);
   rows->addWidget(itemHelp_);
   rows->addWidget(tabBar_);
-  seqHeader_ = new QPushButton(this);
-  seqHeader_->setObjectName("hItemsSeq");
-  seqHeader_->setFlat(true);
-  seqHeader_->setStyleSheet("text-align: left");
-  // Shown and hidden without taking the focus from the rows.
-  seqHeader_->setFocusPolicy(Qt::NoFocus);
-  seqHeader_->hide();
-  connect(seqHeader_, &QPushButton::clicked, this, [this] {
-    bool beep = false;
-    if (controller_.SequenceHeaderClick(beep)) commands_->Invalidate();
-    if (beep) QApplication::beep();
-    Reload();
-  });
+  seqHeader_ = MakeSequenceHeader("hItemsSeq");
   rows->addWidget(seqHeader_);
   BuildFormControls(rows);
   rows->addWidget(list_, 1);
@@ -186,6 +180,24 @@ TfmRefEditView::~TfmRefEditView() {
   controller_.OnResetGridOrder = nullptr;
 }
 
+QPushButton* TfmRefEditView::MakeSequenceHeader(const char* name) {
+  auto* header = new QPushButton(this);
+  header->setObjectName(name);
+  header->setFlat(true);
+  header->setStyleSheet("text-align: left");
+  // Shown and hidden without taking the focus from the rows.
+  header->setFocusPolicy(Qt::NoFocus);
+  header->hide();
+  // Either header's click returns the rows to their sequence.
+  connect(header, &QPushButton::clicked, this, [this] {
+    bool beep = false;
+    if (controller_.SequenceHeaderClick(beep)) commands_->Invalidate();
+    if (beep) QApplication::beep();
+    Reload();
+  });
+  return header;
+}
+
 void TfmRefEditView::ShowSequenceHeader() {
   const bool shown = controller_.SequenceHeaderShown() && !(RowsCovered && RowsCovered());
   if (shown) {
@@ -194,6 +206,13 @@ void TfmRefEditView::ShowSequenceHeader() {
     seqHeader_->setProperty("imageIndex", header.Image);
   }
   seqHeader_->setVisible(shown);
+  if (groupSeqHeader_ == nullptr) return;
+  const bool groupsShown = controller_.GroupSequenceHeaderShown();
+  if (groupsShown) {
+    groupSeqHeader_->setText(QString::fromStdString(Translate("Groups sequence editing mode")));
+    groupSeqHeader_->setProperty("imageIndex", controller_.GroupSequenceHeaderImage());
+  }
+  groupSeqHeader_->setVisible(groupsShown);
 }
 
 void TfmRefEditView::GridLayoutChanged() {

@@ -92,6 +92,9 @@ class TfmRefEditView : public QWidget {
   // The sequence header above the rows of a priority collection ("hItemsSeq"):
   // its text tells the order shown, a click returns to the sequence.
   QPushButton* SequenceHeader() const { return seqHeader_; }
+  // The group-sequence header above the tree ("hGroupsSeq"), shown while the
+  // tree's groups stand in their sequence; null without tree.
+  QPushButton* GroupSequenceHeader() const { return groupSeqHeader_; }
   QLabel* ItemHelp() const { return itemHelp_; }
   QLineEdit* FindEdit() const { return findEdit_; }
   // Rebuilds the rows and the caption from the controller.
@@ -182,7 +185,8 @@ class TfmRefEditView : public QWidget {
   void TabBarClicked(int barIndex);
   // The help bar as the form's HelpVisible has it, and the texts of both labels.
   void ShowHelp();
-  // The sequence header as the controller has it.
+  QPushButton* MakeSequenceHeader(const char* name);
+  // The sequence headers as the controller has them.
   void ShowSequenceHeader();
   // The table's sort, grouping or filter changed: the window's arrange style follows.
   void GridLayoutChanged();
@@ -201,6 +205,7 @@ class TfmRefEditView : public QWidget {
   bool gridSelecting_ = false;
   QTabBar* tabBar_;
   QPushButton* seqHeader_ = nullptr;
+  QPushButton* groupSeqHeader_ = nullptr;
   // The controller's tab at each place of the bar.
   std::vector<int> barTabs_;
   TvqClassTreeView* tree_ = nullptr;
