@@ -7,7 +7,6 @@
 #include <openssl/ssl.h>
 #include <sched.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -72,26 +71,6 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-void* AllocateBodyBlock(std::size_t bytes) {
-  if (bytes < kMappedBodyBlock) return ::operator new(bytes);
-  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) throw std::bad_alloc();
-  return block;
-}
-
-void FreeBodyBlock(void* block, std::size_t bytes) {
-  if (bytes < kMappedBodyBlock) return ::operator delete(block);
-  ::munmap(block, bytes);
-}
-
-void FixLargeAllocationThreshold() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedAllocation));
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kMappedAllocation));
-  });
-}
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -1,8 +1,5 @@
 #include "refedit/window/refeditform.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <QApplication>
 
 #include <algorithm>
@@ -26,6 +23,7 @@
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/editoptions.h"
+#include "refedit/window/namepatterns.h"
 #include "refedit/window/refedithost.h"
 #include "refedit/window/refeditstate.h"
 #include "refedit/window/refedittypes.h"
@@ -87,49 +85,6 @@ bool RefEditError(const std::string& message, const std::string& question) {
   }
   return ShowErrorBox(-1, message + "\n\n" + Translate(question), MsgButtons({mbYes, mbNo})) == mrYes;
 }
-
-// The compiled patterns of system parameter 292.
-struct TfmRefEdit::TPatterns {
-  struct TCompiled {
-    std::unique_ptr<pcre2_code, void (*)(pcre2_code*)> code{nullptr, pcre2_code_free};
-  };
-  std::vector<TCompiled> compiled;
-  std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context{pcre2_match_context_create(nullptr),
-                                                                               pcre2_match_context_free};
-
-  explicit TPatterns(const std::string& lines) {
-    // A pattern from data must not run away: bounded backtracking.
-    pcre2_set_match_limit(context.get(), 100000);
-    pcre2_set_depth_limit(context.get(), 1000);
-    size_t start = 0;
-    while (start <= lines.size()) {
-      size_t end = lines.find('\n', start);
-      if (end == std::string::npos) end = lines.size();
-      std::string line = lines.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      start = end + 1;
-      if (line.empty()) continue;
-      int error = 0;
-      PCRE2_SIZE offset = 0;
-      TCompiled c;
-      c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), PCRE2_UTF | PCRE2_CASELESS,
-                                 &error, &offset, nullptr));
-      // A pattern that does not compile hides nothing.
-      if (c.code) compiled.push_back(std::move(c));
-    }
-  }
-
-  bool Matches(const std::string& name) const {
-    for (const TCompiled& c : compiled) {
-      std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match(
-          pcre2_match_data_create_from_pattern(c.code.get(), nullptr), pcre2_match_data_free);
-      if (pcre2_match(c.code.get(), reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0, match.get(),
-                      context.get()) >= 0)
-        return true;
-    }
-    return false;
-  }
-};
 
 // What the window's parts need of it: the one object that implements
 // their interfaces.
@@ -261,7 +216,7 @@ void TfmRefEdit::InitForm() {
   BuildTabs();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
-  hiddenPropPatterns_ = std::make_unique<TPatterns>(policies_.Inspect->HiddenPropPatternsText());
+  hiddenPropPatterns_ = std::make_unique<TNamePatterns>(policies_.Inspect->HiddenPropPatternsText());
 }
 
 void TfmRefEdit::FormShow() {
@@ -956,7 +911,7 @@ void TfmRefEdit::FillOwnHiddenProps(int kind, const std::vector<TClass>& classes
 }
 
 bool TfmRefEdit::InspFilterProperty(const TPropInfo* prop) {
-  if (!hiddenPropPatterns_ || hiddenPropPatterns_->compiled.empty() || prop == nullptr) return true;
+  if (!hiddenPropPatterns_ || hiddenPropPatterns_->Empty() || prop == nullptr) return true;
   return !hiddenPropPatterns_->Matches(prop->Name);
 }
 

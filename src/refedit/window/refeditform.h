@@ -42,6 +42,7 @@ class TReferentItem;
 class TClassifier;
 class TClassifierTreeSource;
 class TInternalClassifier;
+class TNamePatterns;
 class TvqAddAction;
 struct TCommandState;
 enum class TvqArea : uint8_t;
@@ -808,8 +809,7 @@ class TfmRefEdit {
   TRefEditTabs tabSet_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   bool inspectorSetUp_ = false;
-  struct TPatterns;
-  std::unique_ptr<TPatterns> hiddenPropPatterns_;
+  std::unique_ptr<TNamePatterns> hiddenPropPatterns_;
 
   std::string caption_;
   std::string iconName_;
