@@ -906,7 +906,9 @@ TEST(NetUnreadBudget, AStationThatDoesNotReadItsEventsIsClosedAtItsBacklog) {
   const TNetBytes block(256u << 10, 'x');
   for (int i = 0; i < 256; ++i) {
     b.SendEvent(500, block);
-    if (i % 8 == 7) ASSERT_TRUE(SpinUntil([&] { return readByC.load() > i - 8; }, std::chrono::seconds(10)));
+    if (i % 8 == 7) {
+      ASSERT_TRUE(SpinUntil([&] { return readByC.load() > i - 8; }, std::chrono::seconds(10)));
+    }
   }
   EXPECT_TRUE(SpinUntil([&] { return readByC.load() == 256; }, std::chrono::seconds(10))) << readByC.load();
   EXPECT_TRUE(b.IsConnected("C"));

@@ -122,8 +122,11 @@ TEST_F(ReceiptWithReferences, AModifiersPiecesAreItsDishsOrComponentsTimesItsCou
   for (int r = 0; r < ds->GetRecCount(); ++r) {
     const int row = ds->ViewRow(r);
     const int64_t uni = VarToInt64(ds->RawValue(row, 2));
-    for (const Case& c : cases)
-      if (c.uni == uni) EXPECT_EQ(VarToFrac(ds->RawValue(row, pieces)), c.pieces * 1000) << uni;
+    for (const Case& c : cases) {
+      if (c.uni == uni) {
+        EXPECT_EQ(VarToFrac(ds->RawValue(row, pieces)), c.pieces * 1000) << uni;
+      }
+    }
   }
 }
 

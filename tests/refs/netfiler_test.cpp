@@ -275,7 +275,9 @@ TEST_F(DefinedProperties, StringListLinesGoThroughTheTextConversion) {
   SetNetTextCodec({[](const TObject*, const TPropInfo*, const std::string& s) { return "<" + s + ">"; },
                    [](const TObject*, const TPropInfo*, const std::string& s) {
                      return s.size() >= 2 && s.front() == '<' ? s.substr(1, s.size() - 2) : s;
-                   }});
+                   },
+                   false,
+                   {}});
   THolder h;
   h.Lines.Add("alpha");
   h.Lines.Add("\xD0\xB1\xD0\xB5\xD1\x82\xD0\xB0");

@@ -280,7 +280,9 @@ TEST(ScriptEngine, AWaitingNativeEndsWithinTheRunsBound) {
     EXPECT_EQ(polls, c.Polls);
     EXPECT_EQ(remaining, std::vector<int64_t>{c.Remaining});
     EXPECT_EQ(e.Global("after")->I, c.Code == 0 ? 1 : 0) << "the run ends in the call";
-    if (c.Code == 0) EXPECT_EQ(e.Global("n")->I, 7);
+    if (c.Code == 0) {
+      EXPECT_EQ(e.Global("n")->I, 7);
+    }
     e.Global("after")->I = 0;
   }
   // Outside a run nothing is bounded.
