@@ -39,7 +39,7 @@ TEST_F(BandDataTest, DataSetChooserReadsAndWritesVirtualCounts) {
     m.SetVirtualCount(5);
     return true;
   });
-  EXPECT_TRUE(ChooseDataSet(report_, name));
+  EXPECT_TRUE(ChooseDataSet(context_.Dialogs, report_, name));
   EXPECT_EQ(name, "Virtual[5]");
   context_.Dialogs.OnModal(&ShowDataSetChoice, [](TDataSetChoiceModel& m) {
     EXPECT_EQ(m.Result(), m.Entries()[3]) << "the current dataset is selected";
@@ -47,11 +47,11 @@ TEST_F(BandDataTest, DataSetChooserReadsAndWritesVirtualCounts) {
     return true;
   });
   name = pays_->Name();
-  EXPECT_TRUE(ChooseDataSet(report_, name));
+  EXPECT_TRUE(ChooseDataSet(context_.Dialogs, report_, name));
   EXPECT_EQ(name, "") << "the none entry gives the empty name";
 
   TPDReport bare;
-  EXPECT_FALSE(ChooseDataSet(bare, name)) << "no data source, nothing shown";
+  EXPECT_FALSE(ChooseDataSet(context_.Dialogs, bare, name)) << "no data source, nothing shown";
 }
 
 TEST_F(BandDataTest, CategoryOffersNoneFirstAndClearsOnIt) {
@@ -70,10 +70,10 @@ TEST_F(BandDataTest, CategoryOffersNoneFirstAndClearsOnIt) {
     m.Selected = 0;
     return true;
   });
-  EXPECT_TRUE(EditBandCategory(*band_));
+  EXPECT_TRUE(EditBandCategory(context_.Dialogs, *band_));
   EXPECT_EQ(band_->Category, "");
   auto* bare = new TPDBand(page_);
-  EXPECT_FALSE(EditBandCategory(*bare));
+  EXPECT_FALSE(EditBandCategory(context_.Dialogs, *bare));
 }
 
 TEST_F(BandDataTest, GroupingDefaultsWithoutSumsAndForgetsLostFields) {
@@ -88,7 +88,7 @@ TEST_F(BandDataTest, GroupingDefaultsWithoutSumsAndForgetsLostFields) {
     EXPECT_EQ(m.Lists.List(0).Lines, (std::vector<std::string>{"Amount", "Price", "Weight"}));
     return false;
   });
-  EXPECT_FALSE(EditBandGroups(*band_));
+  EXPECT_FALSE(EditBandGroups(context_.Dialogs, *band_));
   EXPECT_EQ(band_->GroupFields, "") << "a cancelled new grouping is cleared";
 
   band_->GroupFields = "Name;Gone;Quantity";
@@ -99,7 +99,7 @@ TEST_F(BandDataTest, GroupingDefaultsWithoutSumsAndForgetsLostFields) {
     m.Group();
     return true;
   });
-  EXPECT_TRUE(EditBandGroups(*band_));
+  EXPECT_TRUE(EditBandGroups(context_.Dialogs, *band_));
   EXPECT_EQ(band_->GroupFields, "Dish;Name;Quantity");
 
   TGroupingModel model(*band_);
@@ -164,7 +164,7 @@ TEST_F(FormatTest, OpensOnTheFormatsCategoryAndNamesSystemFormatsBack) {
   auto* memo = new TPDMemo(band_);
   memo->Format = "Unsigned";
   context_.Dialogs.OnModal(&ShowFormatEd, [](TFormatModel&) { return true; });
-  EditMemoFormat(*memo);
+  EditMemoFormat(context_.Dialogs, *memo);
   EXPECT_EQ(memo->Format, "0.00;0.00");
 }
 

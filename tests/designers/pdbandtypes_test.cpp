@@ -63,9 +63,9 @@ TEST_F(BandTypesTest, BandTypeAllowedFollowsTheContainer) {
     model.Choose(btPageFooter);
     return true;
   });
-  EXPECT_EQ(TfmPDBandTypes::ChooseBandType(page_), btPageFooter);
+  EXPECT_EQ(TfmPDBandTypes::ChooseBandType(context_.Dialogs, page_), btPageFooter);
   context_.Dialogs.OnModal(&ShowBandTypes, [](TBandTypesModel&) { return false; });
-  EXPECT_EQ(TfmPDBandTypes::ChooseBandType(page_), btNone) << "Cancel";
+  EXPECT_EQ(TfmPDBandTypes::ChooseBandType(context_.Dialogs, page_), btNone) << "Cancel";
 
   TfmPDBandTypes form;
   form.Bind(&onPage);
@@ -120,17 +120,17 @@ TEST_F(BandTypesTest, SortKeysConfirmOrCancelAndNeedADataSet) {
     model.Lists.MoveAll(1);
     return false;
   });
-  EXPECT_FALSE(TfmPDSort::EditSortKeys(*band_));
+  EXPECT_FALSE(TfmPDSort::EditSortKeys(context_.Dialogs, *band_));
   EXPECT_EQ(band_->SortKeys, "Name;Gone") << "Cancel leaves the keys (already in shown form)";
   context_.Dialogs.OnModal(&ShowSortKeys, [](TSortKeysModel&) { return true; });
-  EXPECT_TRUE(TfmPDSort::EditSortKeys(*band_));
+  EXPECT_TRUE(TfmPDSort::EditSortKeys(context_.Dialogs, *band_));
   EXPECT_EQ(band_->SortKeys, "Name") << "the lost key is dropped on OK";
 
   auto* bare = new TPDBand(page_);
   bare->SortKeys = "Name";
   bool shown = false;
   context_.Dialogs.OnModal(&ShowSortKeys, [&](TSortKeysModel&) { return shown = true; });
-  EXPECT_FALSE(TfmPDSort::EditSortKeys(*bare));
+  EXPECT_FALSE(TfmPDSort::EditSortKeys(context_.Dialogs, *bare));
   EXPECT_FALSE(shown);
   EXPECT_EQ(bare->SortKeys, "Name");
 }

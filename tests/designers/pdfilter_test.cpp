@@ -35,7 +35,7 @@ TEST_F(FilterTest, TheFourStoredKindsOpenInTheirMode) {
 TEST_F(FilterTest, ConfirmingStoresShortNotationAndEmptyRemoves) {
   band_->Filter = "Quantity>1";
   context_.Dialogs.OnModal(&ShowFilter, [](TFilterModel&) { return true; });
-  EXPECT_TRUE(TfmPDFilter::EditBandFilter(*band_));
+  EXPECT_TRUE(TfmPDFilter::EditBandFilter(context_.Dialogs, *band_));
   EXPECT_EQ(band_->Filter, "{(*#ShortNotation#*)};begin;  Filter := (Quantity>1);end");
 
   band_->Filter = "begin;Filter := Quantity > 1;end";
@@ -49,7 +49,7 @@ TEST_F(FilterTest, ConfirmingStoresShortNotationAndEmptyRemoves) {
     model.EditorText = "  \n ";
     return true;
   });
-  EXPECT_TRUE(TfmPDFilter::EditBandFilter(*band_));
+  EXPECT_TRUE(TfmPDFilter::EditBandFilter(context_.Dialogs, *band_));
   EXPECT_EQ(band_->Filter, "") << "an empty editor removes the filter";
 
   band_->Filter = "Quantity>1";
@@ -57,7 +57,7 @@ TEST_F(FilterTest, ConfirmingStoresShortNotationAndEmptyRemoves) {
     model.EditorText = "";
     return false;
   });
-  EXPECT_FALSE(TfmPDFilter::EditBandFilter(*band_));
+  EXPECT_FALSE(TfmPDFilter::EditBandFilter(context_.Dialogs, *band_));
   EXPECT_EQ(band_->Filter, "Quantity>1") << "Cancel changes nothing";
 }
 

@@ -157,7 +157,7 @@ void TKeyObjectEdit::SetRefValue(int32_t value) {
     auto* key = ObjectAs<TKbdLayoutKey>(GetComponent(i));
     if (key == nullptr) continue;
     if (key->GetKeyFlag(kbdfOwnCaption) &&
-        ProgramDialogs().AskYesNo(
+        Dialogs().AskYesNo(
             Format(Translate("Do you want to save current name of key: '%s'?"), {TVarRec(key->FName.Value())})))
       continue;
     if (Kind() != toNone) {

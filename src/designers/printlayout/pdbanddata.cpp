@@ -130,10 +130,10 @@ void TfmPDDataSet::Bind(TDataSetChoiceModel* model) {
 
 bool ShowDataSetChoice(TDataSetChoiceModel& model) { return ShowToolForm<TfmPDDataSet>(model); }
 
-bool ChooseDataSet(TPDReport& report, std::string& name) {
+bool ChooseDataSet(TUserDialogs& dialogs, TPDReport& report, std::string& name) {
   if (!report.DataSource()) return false;
   TDataSetChoiceModel model(report, name);
-  if (!ProgramDialogs().RunModal(&ShowDataSetChoice, model)) return false;
+  if (!dialogs.RunModal(&ShowDataSetChoice, model)) return false;
   name = model.Result();
   return true;
 }
@@ -188,10 +188,10 @@ void TfmPDCateg::Bind(TCategoryModel* model) {
 
 bool ShowCategory(TCategoryModel& model) { return ShowToolForm<TfmPDCateg>(model); }
 
-bool EditBandCategory(TPDBand& band) {
+bool EditBandCategory(TUserDialogs& dialogs, TPDBand& band) {
   TCategoryModel model(band);
   if (!model.HasDataSet()) return false;
-  if (!ProgramDialogs().RunModal(&ShowCategory, model)) return false;
+  if (!dialogs.RunModal(&ShowCategory, model)) return false;
   model.Store();
   return true;
 }
@@ -307,10 +307,10 @@ void TfmPDGroup::Bind(TGroupingModel* model) {
 
 bool ShowGrouping(TGroupingModel& model) { return ShowToolForm<TfmPDGroup>(model); }
 
-bool EditBandGroups(TPDBand& band) {
+bool EditBandGroups(TUserDialogs& dialogs, TPDBand& band) {
   TGroupingModel model(band);
   if (!model.HasDataSet()) return false;
-  if (!ProgramDialogs().RunModal(&ShowGrouping, model)) {
+  if (!dialogs.RunModal(&ShowGrouping, model)) {
     model.Cancel();
     return false;
   }

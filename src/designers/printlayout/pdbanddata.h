@@ -15,6 +15,8 @@ class QSpinBox;
 
 namespace vq {
 
+class TUserDialogs;
+
 class TPDBand;
 class TPDDataSet;
 class TPDReport;
@@ -57,7 +59,7 @@ class TfmPDDataSet : public TToolForm {
 };
 bool ShowDataSetChoice(TDataSetChoiceModel& model);
 // False, with nothing shown, when the report has no data source.
-bool ChooseDataSet(TPDReport& report, std::string& name);
+bool ChooseDataSet(TUserDialogs& dialogs, TPDReport& report, std::string& name);
 
 class TCategoryModel {
  public:
@@ -88,7 +90,7 @@ class TfmPDCateg : public TToolForm {
   QListWidget* lbxFields_;
 };
 bool ShowCategory(TCategoryModel& model);
-bool EditBandCategory(TPDBand& band);
+bool EditBandCategory(TUserDialogs& dialogs, TPDBand& band);
 
 // "Aggregate fields" (list 0) and "Grouped fields" (list 1), both sorted.
 class TGroupingModel {
@@ -129,6 +131,6 @@ class TfmPDGroup : public TToolForm {
   TFieldListsPanel* lists_;
 };
 bool ShowGrouping(TGroupingModel& model);
-bool EditBandGroups(TPDBand& band);
+bool EditBandGroups(TUserDialogs& dialogs, TPDBand& band);
 
 }  // namespace vq

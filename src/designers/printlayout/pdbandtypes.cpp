@@ -111,9 +111,9 @@ bool TfmPDBandTypes::eventFilter(QObject* watched, QEvent* event) {
   return TToolForm::eventFilter(watched, event);
 }
 
-TPDBandType TfmPDBandTypes::ChooseBandType(const TPDContainer* container) {
+TPDBandType TfmPDBandTypes::ChooseBandType(TUserDialogs& dialogs, const TPDContainer* container) {
   TBandTypesModel model(container);
-  if (!ProgramDialogs().RunModal(&ShowBandTypes, model)) return btNone;
+  if (!dialogs.RunModal(&ShowBandTypes, model)) return btNone;
   return model.Chosen();
 }
 
@@ -238,10 +238,10 @@ void TfmPDSort::Refresh() {
 
 bool ShowSortKeys(TSortKeysModel& model) { return ShowToolForm<TfmPDSort>(model); }
 
-bool TfmPDSort::EditSortKeys(TPDBand& band) {
+bool TfmPDSort::EditSortKeys(TUserDialogs& dialogs, TPDBand& band) {
   TSortKeysModel model(band);
   if (!model.HasDataSet()) return false;
-  if (!ProgramDialogs().RunModal(&ShowSortKeys, model)) return false;
+  if (!dialogs.RunModal(&ShowSortKeys, model)) return false;
   model.Store();
   return true;
 }

@@ -17,6 +17,8 @@ class QRadioButton;
 
 namespace vq {
 
+class TUserDialogs;
+
 class TPDContainer;
 
 // The types of the bands on the report's current page, at any depth.
@@ -56,7 +58,7 @@ class TfmPDBandTypes : public TToolForm {
   explicit TfmPDBandTypes(QWidget* parent = nullptr);
   void Bind(TBandTypesModel* model);
   // The chosen type after "Ok"; btNone when cancelled or nothing was allowed.
-  static TPDBandType ChooseBandType(const TPDContainer* container);
+  static TPDBandType ChooseBandType(TUserDialogs& dialogs, const TPDContainer* container);
 
   std::vector<QRadioButton*> Buttons() const { return buttons_; }
 
@@ -101,7 +103,7 @@ class TfmPDSort : public TToolForm {
   void Bind(TSortKeysModel* model);
   // True when confirmed and the band's SortKeys rewritten; a band without a
   // dataset shows nothing.
-  static bool EditSortKeys(TPDBand& band);
+  static bool EditSortKeys(TUserDialogs& dialogs, TPDBand& band);
 
   TFieldListsPanel* Lists() const { return lists_; }
   QCheckBox* DescentBox() const { return chkDescent_; }

@@ -376,7 +376,8 @@ bool TMaketDesign::PlaceNewObject(TPDRect rect) {
 
   TPDObject* object = nullptr;
   if (cls == TPDBand::StaticClass()) {
-    const TPDBandType type = !pick.empty() && pickIsDataSet ? btMasterData : TfmPDBandTypes::ChooseBandType(container);
+    const TPDBandType type =
+        !pick.empty() && pickIsDataSet ? btMasterData : TfmPDBandTypes::ChooseBandType(dialogs_, container);
     if (type == btNone) return false;
     auto* band = new TPDBand(container);
     band->SetBandType(type);

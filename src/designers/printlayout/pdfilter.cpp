@@ -210,10 +210,10 @@ void TfmPDFilter::done(int result) {
 
 bool ShowFilter(TFilterModel& model) { return ShowToolForm<TfmPDFilter>(model); }
 
-bool TfmPDFilter::EditBandFilter(TPDBand& band) {
+bool TfmPDFilter::EditBandFilter(TUserDialogs& dialogs, TPDBand& band) {
   TCurrentBandScope current(band);
   TFilterModel model(band);
-  if (!ProgramDialogs().RunModal(&ShowFilter, model)) return false;
+  if (!dialogs.RunModal(&ShowFilter, model)) return false;
   model.Store();
   return true;
 }

@@ -16,6 +16,8 @@ class QsciScintilla;
 
 namespace vq {
 
+class TUserDialogs;
+
 class TPDBand;
 class TLayoutScriptLexer;
 
@@ -63,7 +65,7 @@ class TfmPDFilter : public TToolForm {
   explicit TfmPDFilter(QWidget* parent = nullptr);
   void Bind(TFilterModel* model);
   // True when confirmed; the band's Filter is then replaced.
-  static bool EditBandFilter(TPDBand& band);
+  static bool EditBandFilter(TUserDialogs& dialogs, TPDBand& band);
 
   QsciScintilla* Editor() const { return editor_; }
   QCheckBox* AdvancedBox() const { return chkAdvanced_; }

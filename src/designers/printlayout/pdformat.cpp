@@ -177,9 +177,9 @@ bool ShowFormatEd(TFormatModel& model) {
   return form.exec() == QDialog::Accepted;
 }
 
-void EditMemoFormat(TPDMemo& memo) {
+void EditMemoFormat(TUserDialogs& dialogs, TPDMemo& memo) {
   TFormatModel model(memo.Format, ProgramNow());
-  if (ProgramDialogs().RunModal(&ShowFormatEd, model)) memo.Format = model.Result();
+  if (dialogs.RunModal(&ShowFormatEd, model)) memo.Format = model.Result();
 }
 
 }  // namespace vq

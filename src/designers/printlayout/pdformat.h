@@ -15,6 +15,8 @@ class QListWidget;
 
 namespace vq {
 
+class TUserDialogs;
+
 class TPDMemo;
 
 class TFormatModel {
@@ -59,6 +61,6 @@ class TfmFormatEd : public TToolForm {
 };
 bool ShowFormatEd(TFormatModel& model);
 // Replaces the memo's Format when confirmed.
-void EditMemoFormat(TPDMemo& memo);
+void EditMemoFormat(TUserDialogs& dialogs, TPDMemo& memo);
 
 }  // namespace vq

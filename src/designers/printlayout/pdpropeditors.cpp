@@ -167,13 +167,13 @@ void TPDBandTypeEditor::internalSetValue(const std::string& value) {
 void TPDCategoryEditor::GetValueText(std::string& text) { text = OrNone(GetStrValue()); }
 
 void TPDCategoryEditor::Edit(bool) {
-  if (TPDBand* band = BandOf(*this)) EditBandCategory(*band);
+  if (TPDBand* band = BandOf(*this)) EditBandCategory(Dialogs(), *band);
 }
 
 void TPDSortKeyEditor::GetValueText(std::string& text) { text = OrNone(GetStrValue()); }
 
 void TPDSortKeyEditor::Edit(bool) {
-  if (TPDBand* band = BandOf(*this)) TfmPDSort::EditSortKeys(*band);
+  if (TPDBand* band = BandOf(*this)) TfmPDSort::EditSortKeys(Dialogs(), *band);
 }
 
 void TPDFilterEditor::GetValueText(std::string& text) {
@@ -181,7 +181,7 @@ void TPDFilterEditor::GetValueText(std::string& text) {
 }
 
 void TPDFilterEditor::Edit(bool) {
-  if (TPDBand* band = BandOf(*this)) TfmPDFilter::EditBandFilter(*band);
+  if (TPDBand* band = BandOf(*this)) TfmPDFilter::EditBandFilter(Dialogs(), *band);
 }
 
 void TPDDataSourceNameEditor::Edit(bool) {
@@ -190,7 +190,7 @@ void TPDDataSourceNameEditor::Edit(bool) {
   choice.Filter = Translate("Data Source *.RDT|*.RDT");
   choice.DefaultExt = "RDT";
   choice.Start = GetStrValue();
-  const std::string path = ProgramDialogs().ChooseFile(choice);
+  const std::string path = Dialogs().ChooseFile(choice);
   if (path.empty()) RaisePropertyUnchanged();
   SetStrValue(path);
   MustRecompile(GetComponent(0));
@@ -203,19 +203,19 @@ void TPDDataSetEditor::Edit(bool) {
   TPDReport* report = InspectedReport(object);
   if (report == nullptr) return;
   std::string name = GetStrValue();
-  if (!ChooseDataSet(*report, name)) RaisePropertyUnchanged();
+  if (!ChooseDataSet(Dialogs(), *report, name)) RaisePropertyUnchanged();
   SetStrValue(name);
   MustRecompile(object);
 }
 
 void TPDFormatEditor::Edit(bool) {
-  if (TPDMemo* memo = MemoOf(*this)) EditMemoFormat(*memo);
+  if (TPDMemo* memo = MemoOf(*this)) EditMemoFormat(Dialogs(), *memo);
 }
 
 void TPDGroupEditor::GetValueText(std::string& text) { text = OrNone(GetStrValue()); }
 
 void TPDGroupEditor::Edit(bool) {
-  if (TPDBand* band = BandOf(*this)) EditBandGroups(*band);
+  if (TPDBand* band = BandOf(*this)) EditBandGroups(Dialogs(), *band);
 }
 
 // --- band sections
