@@ -139,7 +139,7 @@ void TDictItemsEdit::Edit(bool) {
   }
   TDictFilterModel model;
   model.Fill(values, current);
-  if (!ProgramDialogs().RunModal(&ShowDictFilter, model)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ShowDictFilter, model)) RaisePropertyUnchanged();
   const std::vector<int32_t> checked = model.CheckedValues();
   field->SetValueListCount(int32_t(checked.size()));
   for (size_t i = 0; i < checked.size(); ++i) field->SetValueListItem(int32_t(i), checked[i]);

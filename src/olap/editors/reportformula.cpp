@@ -224,7 +224,7 @@ void TFactFormulaEdit::Edit(bool) {
   std::string text;
   GetFormulaText(text);
   model.SetFormula(text);
-  if (!ProgramDialogs().RunModal(&ShowFactFormula, model)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ShowFactFormula, model)) RaisePropertyUnchanged();
   SetFormulaText(model.Formula());
 }
 
@@ -256,7 +256,7 @@ void TCubeFieldLinkEdit::Edit(bool) {
   if (Tvq7OlapCubeFields* fields = OwnerFields(Components(*this)))
     for (int32_t i = 0; i < fields->GetCount(); ++i)
       if (IsCandidate(fields->ItemAt(i))) model.AddFact(fields->ItemAt(i));
-  if (!ProgramDialogs().RunModal(&ShowSelFact, model)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ShowSelFact, model)) RaisePropertyUnchanged();
   SetOrdValue(model.SelectedIdent());
 }
 
