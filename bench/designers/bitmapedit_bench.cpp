@@ -16,7 +16,7 @@ QPoint StrokePoint(int i) { return {20 + i * 9, 30 + (i * 37) % 700}; }
 // 100 pencil moves over a 1024 x 768 picture of 8 bits through the editor's model.
 void BM_PencilStroke(benchmark::State& state) {
   TUnattendedProgram program;
-  TBitmapEditModel model;
+  TBitmapEditModel model(ProgramDialogs(), ProgramRandom());
   model.SetPicture(TIndexedRaster(1024, 768, 8));
   for (auto _ : state) {
     model.Press(StrokePoint(0), true);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/system/servercalls.h"
 #include "designers/devices/devicesync.h"
 #include "designers/devices/devicetree.h"
 #include "domain/stations/cashconfig.h"
@@ -37,7 +38,7 @@ struct TStationOf300 {
       host->FComOut = 2;
       modules.AddSorted(host);
     }
-    tree = std::make_unique<TDeviceTreeModel>(ProgramDialogs());
+    tree = std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls());
     for (int h = 0; h < kHosts; ++h) {
       THardNode* host = tree->Config().PlaceModule(nullptr, modules.FindModule(Format("h%.3d.dll", {h}), 0));
       for (int slot = 0; slot < 2; ++slot) tree->Config().PlaceModule(host->Child(slot), printer);

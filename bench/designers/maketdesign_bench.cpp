@@ -46,7 +46,7 @@ void BM_MaketOpenOk(benchmark::State& state) {
   opening.DataSourceName = "TReceiptDataSource";
   opening.ReadText = [] { return Layout(); };
   for (auto _ : state) {
-    TMaketSession session(opening);
+    TMaketSession session(opening, ProgramDialogs());
     TPDListModel view;
     TvqInspectorModel grid{ProgramDialogs()};
     TObjInspModel inspector(grid);
