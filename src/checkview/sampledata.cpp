@@ -1183,6 +1183,18 @@ void PreparePreviewItems(TCheckItemList*& list, int32_t formatKey, int32_t count
 
 // ---- helpers
 
+// Whether a check may hold the item: some active fiscal policy takes its
+// fiscal group (a sample of an unsellable dish fails the whole fill).
+bool HasFiscalPolicy(const TVQ7MenuItem& item) {
+  const int32_t group = item.FTaxDishType.Value();
+  TReferentCollection* rules = GetCollectionByRefNo(kTaxDishRulesRefNo, true, false);
+  for (int32_t i = 0; rules && i < rules->GetCount(); ++i) {
+    const auto* rule = ObjectAs<TTaxDishRule>(static_cast<TObject*>(rules->GetItem(i)));
+    if (rule && rule->FTaxDishType.Value() == group && rule->GetStatus() == rsActive) return true;
+  }
+  return false;
+}
+
 TVQ7MenuItem* RandomMenuItem(bool& aLaCarte, TSaleObjectType kind) {
   TReferentCollection* coll = GetCollectionByRefNo(kMenuItemsRefNo, true, false);
   const int32_t count = coll ? coll->GetCount() : 0;
@@ -1199,7 +1211,8 @@ TVQ7MenuItem* RandomMenuItem(bool& aLaCarte, TSaleObjectType kind) {
     }
     item = ObjectAs<TVQ7MenuItem>(coll->GetItem(Random(count)));
     if (!item) continue;
-    const bool matches = item->GetFlags().Contains(miALaCarteDish) == aLaCarte && item->GetSaleObjectType() == kind;
+    const bool matches = item->GetFlags().Contains(miALaCarteDish) == aLaCarte && item->GetSaleObjectType() == kind &&
+                         HasFiscalPolicy(*item);
     if (matches && draws < kMaxMenuDraws) return item;
     if (draws >= kMaxMenuDraws && item->GetIdent() != 0) break;
   }

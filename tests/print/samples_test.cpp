@@ -136,7 +136,9 @@ TEST(PrintSamples, TheToolPrintsForTheCharsetsItIsGiven) {
     std::filesystem::remove(out);
     std::string messages;
     ASSERT_EQ(RunTool(c.options + inputs + out, &messages), c.status) << c.options << messages;
-    if (c.status == 0) EXPECT_EQ(ReadSample(out), c.text) << c.options;
+    if (c.status == 0) {
+      EXPECT_EQ(ReadSample(out), c.text) << c.options;
+    }
   }
 }
 
