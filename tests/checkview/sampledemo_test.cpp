@@ -161,5 +161,24 @@ TEST_F(SampleDemo, SamplesComeFromTheChainsReferences) {
     EXPECT_TRUE(built.count(int32_t(VarToInt64(shown->RawValue(shown->ViewRow(row), shown->FieldIndex("Dish"))))));
 }
 
+// Whatever dishes a sample draws, a bill's sample fills to its payment rows:
+// a drawn dish whose fiscal group no policy takes used to fail the fill
+// after the dish rows, and the bill's preview lost what is to be paid.
+TEST_F(SampleDemo, EverySampleBillFillsToItsPaymentRows) {
+  PrintSampleCheckHook.Set(&SampleCheckForPrint);
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    TDemoRandom random(seed);
+    TProgramContext context(&dialogs_, &random);
+    ResetSampleData();
+    TBillDataSource source;
+    source.DefineDataSets();
+    source.MakeSampleData();
+    TPDDataSet* pay = source.DataSetByName("BillPay");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_GT(pay->GetRecCount(), 0) << "seed " << seed;
+  }
+  PrintSampleCheckHook.Reset();
+}
+
 }  // namespace
 }  // namespace vq::test
