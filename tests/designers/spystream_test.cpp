@@ -409,7 +409,9 @@ TEST_F(SpyStreamBound, AHostileDatagramIsCutAtTheBoundOfItsBlock) {
     EXPECT_LE(work.Decoded, bound.DecodedPerBlock);
     if (c.ran >= 0) {
       EXPECT_EQ(work.Skipped, frames - c.ran);
-      if (c.ran > 0) EXPECT_EQ(work.Pixels, c.ran * kScreen);
+      if (c.ran > 0) {
+        EXPECT_EQ(work.Pixels, c.ran * kScreen);
+      }
     } else {
       EXPECT_GT(work.Skipped, 0);
       EXPECT_LT(work.Skipped, frames);
