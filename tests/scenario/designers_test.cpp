@@ -196,8 +196,9 @@ TEST_F(DesignerScenario, ATablePlacedInTheHallPlansDesignerReachesTheServer) {
                          {"until 5 window => Hall Plans And Tables", ""}}));
   EXPECT_EQ(ServerAnswer({"entries HALLPLANS " + std::to_string(kTerrace) + " Items"}),
             std::string("OK ") + kFirstTable);
-  // The plan chosen again counts the table (the row keeps its old count
-  // until then).
+  // The plan's row counts the table as soon as the designer has saved, and
+  // again when the plan is chosen anew.
+  EXPECT_TRUE(Walk(A(), {{"until 5 inspect Items => [1 items]", ""}}));
   EXPECT_TRUE(Walk(A(), {{"tree Riverside Bistro/Main hall 1", ""},
                          {"tree Riverside Bistro/Terrace 1", ""},
                          {"until 5 inspect Items => [1 items]", ""}}));

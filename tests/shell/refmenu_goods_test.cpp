@@ -2,6 +2,7 @@
 // group bar, the editors' own rules and price recalculation, the menu and
 // classification editors, combo groups and the settings analysis.
 #include "refmenu_chain.h"
+#include "domain/money/taxes.h"
 #include "support/editordialogs.h"
 
 namespace vq::test {
@@ -135,6 +136,35 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   EXPECT_TRUE(groups->Form().ItemVisible(first)) << "under a container";
   second->FModiGroupType = mgtUsual;
   first->Cancel();
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// Taxes, fiscal groups and exemptions are never moved or copied by drag and
+// drop or paste; a classifier editor without that rule lets them move.
+TEST_F(RefMenuChain, TaxEditorsNeverMoveOrCopyTheirItems) {
+  struct Case {
+    const char* form;
+    int32_t refNo;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"TfmTaxes", kTaxesRefNo, false},
+      {"TfmFiscalGroups", kTaxDishTypesRefNo, false},
+      {"TfmExemptions", kTaxPayTypesRefNo, false},
+      {"TfmPriceConstants", 167, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TRefFormWindow* editor = menu_->OpenForm(c.form);
+    ASSERT_NE(editor, nullptr);
+    TReferentCollection* collection = GetCollectionByRefNo(c.refNo, true, true);
+    ASSERT_NE(collection, nullptr);
+    ASSERT_GE(collection->GetCount(), 1);
+    TReferentItem* item = collection->Item(collection->GetCount() - 1);
+    TReferentItem* target = collection->Item(0);
+    for (int flag : {0, 1})
+      EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, target), c.allowed) << "flag " << flag;
+  }
   frame_->MdiArea()->closeAllSubWindows();
 }
 

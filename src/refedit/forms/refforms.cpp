@@ -78,9 +78,9 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmOrderVoids", "Order Voids", 16, RFD::Coll, 90, 0, ""},
     {"TfmDepositCollectReasons", "Reasons of deposit/collect money", -1, RFD::Coll, 146, rfKeepImage, ""},
     {"TfmRateClasses", "Rate Classes", 27, RFD::Coll, 51, 0, ""},
-    {"TfmTaxes", "Taxes", 30, RFD::Classifier, 33, rfOverviewOff | rfFlatTree | rfGroupsSeqImage, ""},
-    {"TfmFiscalGroups", "Fiscal Groups", 31, RFD::Classifier, 35, rfOverviewOff | rfFlatTree, ""},
-    {"TfmExemptions", "Exemptions", 32, RFD::Classifier, 34, rfOverviewOff | rfFlatTree, ""},
+    {"TfmTaxes", "Taxes", 30, RFD::Classifier, 33, rfOverviewOff | rfFlatTree | rfGroupsSeqImage | rfNoMove, ""},
+    {"TfmFiscalGroups", "Fiscal Groups", 31, RFD::Classifier, 35, rfOverviewOff | rfFlatTree | rfNoMove, ""},
+    {"TfmExemptions", "Exemptions", 32, RFD::Classifier, 34, rfOverviewOff | rfFlatTree | rfNoMove, ""},
     {"TfmKeyboards", "Keyboards and Layouts", 40, RFD::Classifier, 76, rfFlatTree, "", 0, "TfmFilterKeyboards",
      "TKBDType", "TKbdLayout"},
     {"TfmReportRights", "Object Privileges", 48, RFD::Coll, 130, 0, ""},
@@ -340,6 +340,9 @@ class TRowFormOf : public Base {
           (kind == 2 && (form_.row_.Options & rfItemsSeqImage)))
         return 2;
       return Base::TRules::GetHeaderImageIndex(kind);
+    }
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      return !(form_.row_.Options & rfNoMove) && Base::TRules::AllowMoveItem(item, parent, flag, newParent);
     }
     // A collection's own class may be the base of the filtered ones (loaded
     // dishes are TVQ7MenuItem, their real class TVQ7MenuItemUsual): the add

@@ -40,6 +40,8 @@ enum : uint8_t {
   // shows the sequence picture (image 2).
   rfGroupsSeqImage = 0x20,
   rfItemsSeqImage = 0x40,
+  // Items are never moved or copied by drag and drop or paste.
+  rfNoMove = 0x80,
 };
 
 struct TRefFormRow {

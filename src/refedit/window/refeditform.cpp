@@ -1382,7 +1382,9 @@ void TfmRefEdit::ApplyBatch() {
   if (flags & bfInspector) {
     inspector_->RefreshRows((flags & bfSetup) != 0);
     if (flags & bfSetup) SetupInspector();
-  } else if (itemsChanged && !rows_.Selected().empty()) {
+  } else if (itemsChanged && inspector_->HasInspectedObjects()) {
+    // A group chosen in the tree is inspected with no row selected: its rows
+    // show what a designer just saved into it (a hall plan's items).
     inspector_->RefreshRows(false);
   }
 }
