@@ -403,3 +403,35 @@ function(vq_source_definitions file)
   # Nothing to share with the target's batches or its precompiled header.
   set_source_files_properties(${generated} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# vq_write_library_graph(file) writes, for each library defined under src/, its
+# folder (from src/), its name and the libraries of ours it links, one library a
+# line: scripts/foldergraph --links checks against it that every folder's
+# includes follow the libraries it links. Called deferred at the end of the top
+# folder, once every target exists.
+function(vq_write_library_graph file)
+  set(dirs ${PROJECT_SOURCE_DIR}/src)
+  set(content "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(NOT type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
+        continue()
+      endif()
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${dir})
+      set(line "${folder} ${t}")
+      get_target_property(links ${t} LINK_LIBRARIES)
+      foreach(l IN LISTS links)
+        if(TARGET ${l} AND NOT l MATCHES "::")
+          string(APPEND line " ${l}")
+        endif()
+      endforeach()
+      string(APPEND content "${line}\n")
+    endforeach()
+  endwhile()
+  file(WRITE ${file} "${content}")
+endfunction()

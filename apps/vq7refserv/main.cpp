@@ -23,7 +23,7 @@
 #include "refserv/demo/initdemo.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservmodules.h"
-#include "refserv/reporting/demosales.h"
+#include "refserv/reporting/demo/demosales.h"
 #include "refserv/reporting/reportserver.h"
 #include "refserv/reportinghooks.h"
 #include "rtl/inifiles.h"

@@ -37,7 +37,7 @@
 #include "refload/pollevents.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
-#include "refserv/reporting/demoreceiptscube.h"
+#include "refserv/reporting/demo/demoreceiptscube.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

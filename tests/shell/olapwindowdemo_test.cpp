@@ -69,7 +69,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refserv/demo/demodata.h"
-#include "refserv/reporting/demoreceiptscube.h"
+#include "refserv/reporting/demo/demoreceiptscube.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "shell/frame/mainframe.h"

@@ -32,7 +32,7 @@
 #include "refserv/demo/demodata.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
-#include "refserv/reporting/demosales.h"
+#include "refserv/reporting/demo/demosales.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"

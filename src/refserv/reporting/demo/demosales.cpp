@@ -1,4 +1,4 @@
-#include "refserv/reporting/demosales.h"
+#include "refserv/reporting/demo/demosales.h"
 
 #include <cmath>
 #include <map>
@@ -15,7 +15,7 @@
 #include "olap/sql/rowsettext.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "refserv/demo/demodata.h"
-#include "refserv/reporting/demoreceiptscube.h"
+#include "refserv/reporting/demo/demoreceiptscube.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 

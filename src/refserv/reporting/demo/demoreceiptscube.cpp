@@ -4,7 +4,7 @@
 // each. Its built data is kept on the demo report server, and its rows and
 // view go into the reporting database, so a double-click on a check's figure
 // opens that receipt.
-#include "refserv/reporting/demoreceiptscube.h"
+#include "refserv/reporting/demo/demoreceiptscube.h"
 
 #include "domain/olap/olapitems.h"
 #include "domain/olap/olapstatuses.h"

@@ -6,7 +6,7 @@
 
 #include "olap/sql/sqlsupp.h"
 #include "refserv/demo/demodata.h"
-#include "refserv/reporting/demosales.h"
+#include "refserv/reporting/demo/demosales.h"
 #include "rtl/format.h"
 
 namespace vq {
