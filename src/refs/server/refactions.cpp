@@ -74,6 +74,11 @@ tErrorDescr eTraceRollbackItem{.Code = 33, .NoLastError = 1, .Format = "Internal
 // own: a server commit runs inside one already, and a nested level per item
 // would cost the save path for nothing.
 
+// Out of line: a collection kept by a save/load store, not a provider.
+[[gnu::noinline]] void SaveThroughStore(TReferentCollection* c, TReferentItem* item) {
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) store->saveItem(item);
+}
+
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   if (c->GetProvider() != nullptr) {
     c->EnsureProviderOpen();
@@ -87,8 +92,8 @@ void StoreLocally(TReferentCollection* c, TReferentItem* item) {
     } giveBack{keys};
     c->GetProviderKey(item, keys);
     c->GetProvider()->WriteItem(item, keys, TDataProvider::wmWrite);
-  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
-    store->saveItem(item);
+  } else {
+    SaveThroughStore(c, item);
   }
   c->AfterItemWritten(item);
 }
@@ -144,37 +149,45 @@ struct TCollectionWrites {
   TIdentTable<TLastWrite> Items;
 };
 
+// A commit notes its writes collection by collection: the entry last
+// asked for is kept by its exact name, sparing a key per action.
+struct TLastWrites {
+  std::string name;
+  TCollectionWrites* writes = nullptr;
+};
+TLastWrites lastWrites;
+
+// Out of line: the look-up and its key stay off the path of every action.
+[[gnu::noinline]] TCollectionWrites& FindWritesOf(TReferentCollection* c) {
+  static std::map<std::string, TCollectionWrites> writes;
+  lastWrites.writes = &writes[UpperCase(c->GetNameText())];
+  lastWrites.name = c->GetNameText();
+  return *lastWrites.writes;
+}
+
 // The writes noted for c, whose version is now. A collection whose version
 // went back (a restored backup) holds none of them any more: they are
 // forgotten.
 TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
-  static std::map<std::string, TCollectionWrites> writes;
-  // A commit notes its writes collection by collection: the entry last
-  // asked for is kept by its exact name, sparing a key per action.
-  static std::string lastName;
-  static TCollectionWrites* last = nullptr;
-  if (last == nullptr || !EqualBytes(c->GetNameText(), lastName)) {
-    last = &writes[UpperCase(c->GetNameText())];
-    lastName = c->GetNameText();
-  }
-  TCollectionWrites& w = *last;
+  TCollectionWrites& w = lastWrites.writes != nullptr && EqualBytes(c->GetNameText(), lastWrites.name)
+                             ? *lastWrites.writes
+                             : FindWritesOf(c);
   if (now < w.Highest) w.Items.Clear();
   w.Highest = now;
   return w;
 }
 
-// The number of the station's writer, asked once per commit: a commit notes
-// a write per action. A station whose user changed is a new writer.
-uint32_t CommitWriter(const std::string& station) {
-  struct TKnown {
-    uint64_t commit = 0;
-    std::string station;
-    uint32_t writer = 0;
-  };
-  static TKnown known;
-  const TRefServerTransactions* t = ServerTransactionsIfAny();
-  const uint64_t commit = t != nullptr && t->Committing ? t->Commits : 0;
-  if (commit != 0 && known.commit == commit && EqualBytes(known.station, station)) return known.writer;
+// The writer the last commit asked for.
+struct TKnownWriter {
+  uint64_t commit = 0;
+  std::string station;
+  uint32_t writer = 0;
+};
+TKnownWriter knownWriter;
+
+// Out of line: asked once per commit.
+[[gnu::noinline]] uint32_t FindWriter(const std::string& station, uint64_t commit) {
+  TKnownWriter& known = knownWriter;
   const std::string user = GetStationDisplayName(station);
   std::deque<TWriter>& writers = Writers();
   auto it = std::find_if(writers.begin(), writers.end(),
@@ -182,6 +195,16 @@ uint32_t CommitWriter(const std::string& station) {
   if (it == writers.end()) it = writers.insert(writers.end(), TWriter{station, user});
   known = {commit, station, uint32_t(it - writers.begin())};
   return known.writer;
+}
+
+// The number of the station's writer, asked once per commit: a commit notes
+// a write per action. A station whose user changed is a new writer.
+uint32_t CommitWriter(const std::string& station) {
+  const TRefServerTransactions* t = ServerTransactionsIfAny();
+  const uint64_t commit = t != nullptr && t->Committing ? t->Commits : 0;
+  if (commit != 0 && knownWriter.commit == commit && EqualBytes(knownWriter.station, station))
+    return knownWriter.writer;
+  return FindWriter(station, commit);
 }
 
 void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
@@ -348,6 +371,40 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   return item;
 }
 
+namespace {
+
+// A failed server write, inside its handler: the item leaves its write
+// state, takes its stored values back where it has a local source of its
+// own, and goes back into the indexes. Out of line, as the other rare paths
+// of a write: a commit writes item after item.
+[[gnu::noinline, gnu::cold]] void RecoverFailedWrite(TReferentCollection* c, TReferentItem* item, int32_t ident,
+                                                     bool wasNew) {
+  // The trace reads the exception being handled.
+  TraceCurrentException(eTraceWrite, {});
+  c->NotifyAfter(ident, item, 0, nullptr, 3, nUpdated);
+  item->SetFlag(TReferentItem::rfStale, false);
+  if (!wasNew && !c->IsServerSynchronised() && c->HasLocalSource()) {
+    try {
+      item->Reread(0);
+    } catch (...) {
+    }
+  }
+  c->AddToIndexes(item);
+}
+
+// A new item copied from another takes that item's blobs too.
+[[gnu::noinline]] void TakeSourceBlobs(TReferentCollection* c, TReferentItem* item, const std::string& station) {
+  if (auto* source = c->Find(item->GetSourceIdent())) {
+    try {
+      item->AssignBlobsFrom(source, 1, station);
+    } catch (...) {
+      TraceCurrentException(eTraceNewItemAssign, {});
+    }
+  }
+}
+
+}  // namespace
+
 void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident, uint8_t notifyKind, bool,
                                               bool autoUnlock, const std::string& station) {
   TReferentCollection* c = Collection;
@@ -356,30 +413,11 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
     TProtocolFrame frame("InternalRefWriteRecord");
     ServerWriteItem(c, item, station, autoUnlock);
   } catch (...) {
-    // Caught, not guarded: the trace reads the exception being handled.
-    TraceCurrentException(eTraceWrite, {});
-    c->NotifyAfter(ident, item, 0, nullptr, 3, nUpdated);
-    item->SetFlag(TReferentItem::rfStale, false);
-    if (!wasNew && !c->IsServerSynchronised() && c->HasLocalSource()) {
-      try {
-        item->Reread(0);
-      } catch (...) {
-      }
-    }
-    c->AddToIndexes(item);
+    RecoverFailedWrite(c, item, ident, wasNew);
     throw;
   }
   c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
-  // A new item copied from another takes that item's blobs too.
-  if (wasNew && item->GetSourceIdent() != 0) {
-    if (auto* source = c->Find(item->GetSourceIdent())) {
-      try {
-        item->AssignBlobsFrom(source, 1, station);
-      } catch (...) {
-        TraceCurrentException(eTraceNewItemAssign, {});
-      }
-    }
-  }
+  if (wasNew && item->GetSourceIdent() != 0) TakeSourceBlobs(c, item, station);
 }
 
 // --- the collection's part of a server transaction
@@ -442,6 +480,45 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
   }
 }
 
+namespace {
+
+// A failed write of a commit, inside its handler: an item left editing
+// takes its stored values back; the first error stays the one raised.
+[[gnu::noinline, gnu::cold]] void CancelFailedWrite(TReferentItem* item) {
+  // The trace reads the exception being handled.
+  TraceCurrentException(eTraceWriteExecute, {});
+  if (item->GetCollection() == nullptr) return;
+  try {
+    item->Cancel(0);
+  } catch (...) {
+    TraceCurrentException(eTraceWriteExecute, {});
+  }
+}
+
+// The delete of a commit; out of line, so that the writes' path stays short.
+[[gnu::noinline]] void CommitDeleteAction(TReferentCollection* c, TActionItem* action, const std::string& station) {
+  TReferentItem* item = action->GetItem(c);
+  if (item == nullptr) return;
+  try {
+    ServerDeleteItem(c, item, station);
+  } catch (...) {
+    // Caught, not guarded: the trace reads the exception being handled.
+    TraceCurrentException(eTraceCheckDelete, {});
+    if (action->AutoUnlock) {
+      auto error = SaveErrorInfo();
+      try {
+        UnlockFor(c, station, action->ItemIdent);
+      } catch (...) {
+        TraceCurrentException(eTraceUnlock, {});
+      }
+      RestoreErrorInfo(std::move(error), false);
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
 void TReferentCollection::CommitActionItem(TActionItem* action, const std::string& station) {
   if (action->Operation == otRefWriteRecord) {
     if (ServerTransactionsIfAny() == nullptr)
@@ -458,37 +535,11 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
                                            action->NeedBeLocked, action->AutoUnlock, station);
       NoteItemWrite(this, item, station);
     } catch (...) {
-      // Caught, not guarded: the trace reads the exception being handled.
-      TraceCurrentException(eTraceWriteExecute, {});
-      // An item left editing takes its stored values back; the first error stays the one raised.
-      if (item->GetCollection() != nullptr) {
-        try {
-          item->Cancel(0);
-        } catch (...) {
-          TraceCurrentException(eTraceWriteExecute, {});
-        }
-      }
+      CancelFailedWrite(item);
       throw;
     }
   } else if (action->Operation == otRefDeleteRecord) {
-    TReferentItem* item = action->GetItem(this);
-    if (item == nullptr) return;
-    try {
-      ServerDeleteItem(this, item, station);
-    } catch (...) {
-      // Caught, not guarded: the trace reads the exception being handled.
-      TraceCurrentException(eTraceCheckDelete, {});
-      if (action->AutoUnlock) {
-        auto error = SaveErrorInfo();
-        try {
-          UnlockFor(this, station, action->ItemIdent);
-        } catch (...) {
-          TraceCurrentException(eTraceUnlock, {});
-        }
-        RestoreErrorInfo(std::move(error), false);
-      }
-      throw;
-    }
+    CommitDeleteAction(this, action, station);
   }
 }
 

@@ -456,8 +456,10 @@ bool CommitActions(const std::string& station, TActionCollection& actions) {
 }
 
 void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) {
-  if (!Instance()) AssertFailed("ReadActionParameter: no server transactions", "STANDART/referent", __LINE__);
-  Instance()->Processor->ReadActionParameter(action, station, item);
+  TRefServerTransactions* transactions = Instance().get();
+  if (transactions == nullptr)
+    AssertFailed("ReadActionParameter: no server transactions", "STANDART/referent", __LINE__);
+  transactions->Processor->ReadActionParameter(action, station, item);
 }
 
 namespace {

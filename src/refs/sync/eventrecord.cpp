@@ -212,26 +212,35 @@ void TRefEventUserInfo::ClearData() {
   DataSize = 0;
 }
 
+namespace {
+
+// Out of line, the stream and its secret scope: a commit's records mostly
+// take the plain path, which stays short.
+[[gnu::noinline]] void SetMaskedItemData(TRefEventUserInfo& record, TReferentItem* item,
+                                         std::vector<std::string>& secrets) {
+  TMemoryStream stream;
+  const TNetSecretScope masked(stream, std::move(secrets));
+  record.WriteItemData(item, stream);
+  record.SetData(stream.Memory(), int32_t(stream.Size()));
+}
+
+}  // namespace
+
 // Every registered station gets the same event data: its secrets go masked,
 // and a station whose user may see them reads them with RefReadRecord.
 void TRefEventUserInfo::SetItemData(TReferentItem* item) {
   std::vector<std::string> secrets;
   CollectItemSecrets(item, secrets);
   if (!secrets.empty()) std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
-  if (secrets.empty() && WritesPlainItemData()) {
-    // Every commit sends one of these per written item: the station's own
-    // image while the item holds just that, else one written in place.
-    if (const std::string* image = AppliedImageOf(item))
-      Data = *image;
-    else
-      ObjectToNetString(item, Data);
-    DataSize = int32_t(Data.size());
-    return;
-  }
-  TMemoryStream stream;
-  const TNetSecretScope masked(stream, std::move(secrets));
-  WriteItemData(item, stream);
-  SetData(stream.Memory(), int32_t(stream.Size()));
+  if (!secrets.empty() || !WritesPlainItemData()) [[unlikely]]
+    return SetMaskedItemData(*this, item, secrets);
+  // Every commit sends one of these per written item: the station's own
+  // image while the item holds just that, else one written in place.
+  if (const std::string* image = AppliedImageOf(item))
+    Data = *image;
+  else
+    ObjectToNetString(item, Data);
+  DataSize = int32_t(Data.size());
 }
 
 }  // namespace vq
