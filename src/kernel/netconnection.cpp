@@ -2,7 +2,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -188,13 +187,9 @@ TConnection::TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing)
       outgoing_(outgoing),
       serial(NextConnectionSerial()) {}
 
-TConnection::~TConnection() {
-  if (ownPollSet_ && !fdClosed_) ::close(fd_);
-}
-
 bool TConnection::PeerAlive() {
   if (state != TState::Open) return false;
-  const int fd = Fd();
+  const int fd = Socket().native_handle();
   pollfd p{fd, POLLIN | POLLRDHUP, 0};
   if (::poll(&p, 1, 0) < 0) return false;
   if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) return false;
@@ -232,7 +227,7 @@ bool TConnection::TakeFrame(std::uint32_t limit, TNetBytes& body) {
   return true;
 }
 
-std::pair<std::uint8_t*, std::size_t> TConnection::ReadRoom() {
+void TConnection::ReadMore(std::function<void()> then) {
   std::size_t have = rlen_ - rpos_;
   if (rpos_ > 0 && rbuf_.size() - rlen_ < kReadChunk) {
     std::memmove(rbuf_.data(), rbuf_.data() + rpos_, have);
@@ -244,13 +239,9 @@ std::pair<std::uint8_t*, std::size_t> TConnection::ReadRoom() {
   std::size_t missing = wanted_ > have ? wanted_ - have : 0;
   std::size_t room = std::max(kReadChunk, std::min(missing, have));
   if (rbuf_.size() - rlen_ < room) rbuf_.resize(rlen_ + room);
-  return {rbuf_.data() + rlen_, rbuf_.size() - rlen_};
-}
-
-void TConnection::ReadMore(std::function<void()> then) {
-  auto [at, room] = ReadRoom();
   auto self = shared_from_this();
-  AsyncReadSome(asio::buffer(at, room), [this, self, then = std::move(then)](error_code ec, std::size_t n) {
+  AsyncReadSome(asio::buffer(rbuf_.data() + rlen_, rbuf_.size() - rlen_), [this, self, then = std::move(then)](
+                                                                              error_code ec, std::size_t n) {
     if (state == TState::Closed) return;
     if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
     if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
@@ -293,11 +284,6 @@ void TConnection::ReadLoop() {
     if (rbuf_.size() > kKeptBuffer) TNetBytes(kReadChunk).swap(rbuf_);
   } else if (took) {
     readStartedMs_ = NowMs();
-  }
-  if (ownPollSet_) {
-    std::lock_guard lk(readRoleMu_);
-    netReads_ = false;
-    return ArmLocked();
   }
   auto self = shared_from_this();
   ReadMore([this, self] { ReadLoop(); });
@@ -343,7 +329,7 @@ void TConnection::Send(std::shared_ptr<TNetBytes> frame, bool event) {
   if (writeClosed_) return;
   std::size_t offset = 0;
   if (!k_->tls && !writing_ && out_.empty()) {
-    ssize_t n = ::send(Fd(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(Socket().native_handle(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n == static_cast<ssize_t>(frame->size())) return;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       lk.unlock();
@@ -419,7 +405,6 @@ void TConnection::PostClose(const char* reason) {
 }
 
 void TConnection::WriteNext() {
-  if (ownPollSet_) return WriteRaw();
   std::shared_ptr<TNetBytes> front;
   bool event = false;
   {
@@ -491,9 +476,7 @@ void TConnection::Close(const std::string& reason) {
   closeReason_ = reason;
   DisarmTimer();
   watchdog_.cancel();
-  if (ownPollSet_) {
-    CloseRaw();
-  } else if (!handedOver) {
+  if (!handedOver) {
     error_code ignored;
     Socket().shutdown(tcp::socket::shutdown_both, ignored);
     Socket().close(ignored);
@@ -792,7 +775,6 @@ void TConnection::Opened() {
   DisarmTimer();
   KeepAlive(Socket());
   state = TState::Open;
-  if (outgoing_ && !k_->tls) UseOwnPollSet();
   Watch();
   k_->OnAuthenticated(shared_from_this());
   if (state == TState::Open) ReadLoop();

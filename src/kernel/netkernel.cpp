@@ -20,7 +20,6 @@
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
 #include "kernel/taskpool.h"
-#include "rtl/clock.h"
 #include "rtl/clockwait.h"
 
 namespace vq {
@@ -898,10 +897,6 @@ TNetBytes CallFrame(std::uint8_t flags, int timeoutMs, const std::string& functi
   return f;
 }
 
-// How long a caller reads its own answer before it leaves the reading to the
-// network thread: longer answers gain nothing from it.
-constexpr int kOwnReplySliceMs = 100;
-
 void PatchCallId(TNetBytes& f, std::uint32_t id) {
   for (int i = 0; i < 4; ++i) f[kHeaderSize + 1 + i] = static_cast<std::uint8_t>(id >> (8 * i));
 }
@@ -957,16 +952,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   // A task waiting for its answer lets the other tasks run. The time-out runs
   // on the process clock, so tests can move it.
   TBatonRelease release;
-  std::int64_t waitMs = timeoutMs < 0 ? -1 : timeoutMs;
-  if (open && openId != 0 && timeoutMs != 0) {
-    // The caller reads its answer itself for a while, in real time: a quick
-    // answer then wakes it alone. What is left of the time-out waits as before.
-    const std::int64_t start = CurrentClock().NowMs();
-    open->ReadOwnReply(*call, timeoutMs < 0 ? kOwnReplySliceMs : std::min(timeoutMs, kOwnReplySliceMs));
-    if (timeoutMs >= 0) waitMs = std::max<std::int64_t>(0, timeoutMs - (CurrentClock().NowMs() - start));
-  }
   std::unique_lock lk(call->m);
-  if (!ClockWait(lk, call->cv, waitMs, [&] { return call->done; })) {
+  if (!ClockWait(lk, call->cv, timeoutMs < 0 ? -1 : timeoutMs, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [placed] {

@@ -27,7 +27,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -200,7 +199,6 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   enum class TState { Handshake, Open, Closed };
 
   TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing);
-  ~TConnection();
 
   TNetKernel::Impl* k_;
   ssl::stream<tcp::socket> stream_;
@@ -241,15 +239,6 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::atomic<std::size_t> bytesInFlight{0};
 
   tcp::socket& Socket() { return stream_.next_layer(); }
-  // The socket's descriptor, also once it left the event loop.
-  int Fd() { return ownPollSet_ ? fd_ : Socket().native_handle(); }
-
-  // A caller thread that sent call on this connection reads the replies
-  // itself until call is answered or sliceMs pass, so that no other thread
-  // wakes for its reply; nothing when the connection is not watched through
-  // its own poll set, or when the network thread or another caller reads it.
-  // Frames other than replies go back to the network thread in their order.
-  void ReadOwnReply(TPendingCall& call, int sliceMs);
   // Network thread: open, and its socket shows neither an error nor the
   // peer's end of the stream.
   bool PeerAlive();
@@ -284,8 +273,6 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void ReadMore(std::function<void()> then);
   void ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame);
   void ReadLoop();
-  // Where the next read goes in the read buffer, and how much fits there.
-  std::pair<std::uint8_t*, std::size_t> ReadRoom();
   void ArmTimer(int ms, const char* reason);
   void Watch();
   void DisarmTimer();
@@ -302,39 +289,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Refused(const std::string& reason);
   void Opened();
 
-  // A plain outgoing connection, once open, leaves the event loop, which
-  // wakes for every arrival on a socket it holds: its socket is watched
-  // through a poll set of its own, armed for reading only while the network
-  // thread reads it, so a caller reading its own reply wakes nobody else.
-  // The reader (the network thread or one caller) owns the read buffer.
-  void UseOwnPollSet();
-  void WaitPollSet();
-  // Network thread: takes what arrived, then the frames; nothing while a
-  // caller reads.
-  void ReadRaw();
-  // Arms the poll set for what is wanted now; readRoleMu_ held.
-  void ArmLocked();
-  // Caller with the read role: handles the whole reply frames in the buffer;
-  // false at a frame the network thread must handle.
-  bool TakeReplies();
-  void GiveBackReads(bool resume);
-  void WriteRaw();
-  void CloseRaw();
-  bool ownPollSet_ = false;  // set under writeMutex_ before the connection is published
-  int fd_ = -1;
-  int pollFd_ = -1;
-  std::optional<asio::posix::stream_descriptor> pollWatch_;
-  bool pollWaitPending_ = false;  // network thread
-  std::size_t writeOffset_ = 0;   // network thread: bytes of the queue's head written
-  std::mutex readRoleMu_;
-  bool callerReads_ = false;    // guarded by readRoleMu_
-  bool netReads_ = false;       // guarded by readRoleMu_: the network thread holds the read buffer
-  bool wantWrite_ = false;      // guarded by readRoleMu_
-  std::uint32_t armed_ = 0;     // guarded by readRoleMu_: the poll set's events, 0 once fired
-  bool pollClosed_ = false;     // guarded by readRoleMu_
-  bool fdClosed_ = false;       // guarded by readRoleMu_
-
-  TNetBytes rbuf_;          // the reader: bytes read, not yet taken as frames
+  TNetBytes rbuf_;          // network thread: bytes read, not yet taken as frames
   std::size_t rpos_ = 0;    // first byte not taken
   std::size_t rlen_ = 0;    // end of the bytes read
   std::size_t wanted_ = 0;  // size of the frame that is partly in the buffer
