@@ -178,10 +178,15 @@ int EpollFor(int fd, std::uint32_t events = EPOLLIN) {
 // serving thread (task), and the client's reader hands the reply to the
 // waiting caller. Its ratio to the echo is what the hand-overs alone cost:
 // the floor of KernelCall's ratio with one network thread per station.
-// With callerReads the caller reads its reply itself while the client's
-// network thread still watches the socket, registered for every arrival as
-// the network thread's event loop registers each connection.
-void KernelCallFloor(benchmark::State& state, bool quick, bool callerReads) {
+// Who reads the client's replies: its network thread, handing each to the
+// caller; the caller itself while the network thread still watches the
+// socket, registered for every arrival as the network thread's event loop
+// registers each connection; or the caller alone, the network thread
+// watching no socket the caller reads.
+enum class TReplyReader { Network, CallerWatched, Caller };
+
+void KernelCallFloor(benchmark::State& state, bool quick, TReplyReader reader) {
+  const bool callerReads = reader != TReplyReader::Network;
   std::uint16_t port = 0;
   int listener = Listen(port);
   int one = 1;
@@ -212,6 +217,7 @@ void KernelCallFloor(benchmark::State& state, bool quick, bool callerReads) {
   ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   Loopback(client, port);
   std::thread clientReader([&] {
+    if (reader == TReplyReader::Caller) return;
     if (callerReads) {
       // Woken by each reply, as the event loop's thread is, with nothing to do.
       int epoll = EpollFor(client, EPOLLIN | EPOLLRDHUP | EPOLLET);
@@ -278,13 +284,18 @@ void KernelCallBaseline(benchmark::State& state) {
 }
 BENCHMARK(KernelCallBaseline)->UseRealTime()->Apply(bench::Repeated);
 // Named under KernelCall so that bench/ratios sets them beside the echo too.
-const auto* const kFloorQuick = benchmark::RegisterBenchmark("KernelCall/floor_quick", KernelCallFloor, true, false)
-                                    -> UseRealTime() -> Apply(bench::Repeated);
-const auto* const kFloorTask = benchmark::RegisterBenchmark("KernelCall/floor_task", KernelCallFloor, false, false)
-                                   -> UseRealTime() -> Apply(bench::Repeated);
+const auto* const kFloorQuick =
+    benchmark::RegisterBenchmark("KernelCall/floor_quick", KernelCallFloor, true, TReplyReader::Network)
+        -> UseRealTime() -> Apply(bench::Repeated);
+const auto* const kFloorTask =
+    benchmark::RegisterBenchmark("KernelCall/floor_task", KernelCallFloor, false, TReplyReader::Network)
+        -> UseRealTime() -> Apply(bench::Repeated);
 const auto* const kFloorTaskCallerReads =
-    benchmark::RegisterBenchmark("KernelCall/floor_task_caller_reads", KernelCallFloor, false, true) -> UseRealTime()
-        -> Apply(bench::Repeated);
+    benchmark::RegisterBenchmark("KernelCall/floor_task_caller_reads", KernelCallFloor, false,
+                                 TReplyReader::CallerWatched) -> UseRealTime() -> Apply(bench::Repeated);
+const auto* const kFloorTaskCallerAlone =
+    benchmark::RegisterBenchmark("KernelCall/floor_task_caller_alone", KernelCallFloor, false, TReplyReader::Caller)
+        -> UseRealTime() -> Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

@@ -376,6 +376,46 @@ TEST_F(NetStations, TimeOutAndLostConnectionEndTheCallWhileOthersAreServed) {
   dropper.join();
 }
 
+// While a caller waits for a long answer, an event on its connection still
+// reaches its listener at once, the answer still comes home, and the caller's
+// own station closing the connection under it ends the call.
+TEST_F(NetStations, ACallerReadingItsAnswerLetsOtherFramesAndClosesThrough) {
+  TQueue<TReceivedEvent> atA;
+  a_->Listen(320, "B", SinkTo(atA));
+  ASSERT_EQ(a_->Call("B", "Echo", Bytes("open"), 5000), Bytes("open"));
+  auto blocked = std::async(std::launch::async, [&] { return a_->Call("B", "Block", {}, 10000); });
+  ASSERT_TRUE(SpinUntil([&] { return blocking_ == 1; })) << "the blocking call never reached B";
+  b_->SendEvent(320, Bytes("while blocked"));
+  auto ev = atA.Pop(2000);
+  ASSERT_TRUE(ev) << "the event waited for the call";
+  EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), "while blocked");
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(blocked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  {
+    std::lock_guard lk(blockMutex_);
+    released_ = true;
+  }
+  blockCv_.notify_all();
+  EXPECT_EQ(blocked.get(), TNetBytes{});
+
+  {
+    std::lock_guard lk(blockMutex_);
+    released_ = false;
+  }
+  auto dropped = std::async(std::launch::async, [&] { return a_->Call("B", "Block", {}, -1); });
+  ASSERT_TRUE(SpinUntil([&] { return blocking_ == 2; })) << "the second blocking call never reached B";
+  a_->Disconnect("B");
+  ASSERT_EQ(dropped.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the call outlived its connection";
+  try {
+    dropped.get();
+    ADD_FAILURE() << "call survived the disconnect";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();
+  }
+  a_->Connect("B", 5000);
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("again"), 5000), Bytes("again"));
+}
+
 TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
   TQueue<TReceivedEvent> atA, atB;
   std::int32_t h = a_->Listen(300, "B", SinkTo(atA));
