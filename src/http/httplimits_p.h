@@ -18,7 +18,10 @@
 #include <thread>
 #include <utility>
 
+#include <sys/socket.h>
+
 #include "http/httpserver.h"
+#include "http/localpeer.h"
 
 namespace vq {
 
@@ -132,12 +135,32 @@ std::size_t BodyShareOf(const Parser& parser, const THTTPSettings& settings) {
 
 class TConnectionSlot;
 
+// Whose share a connection counts in. A loopback client is told apart by the
+// local user owning its end (every local client has the same address); that
+// takes a question to the kernel, so it is asked only once the loopback
+// connections together reach the per-peer limit: below it no single user
+// can be at the limit.
+struct TConnectionPeer {
+  std::string Address;
+  bool Loopback = false;
+  // The share key when already known; else found from the ends when needed.
+  std::string Key;
+  sockaddr_storage Local{}, Remote{};
+};
+
 struct TConnectionCounts {
   std::mutex lock;
   int total = 0;
+  // Connections by group: all loopback ones together, others by address.
+  std::map<std::string, int> perGroup;
+  // Connections by share key, of those whose key is known (every one of a
+  // group that reached the per-peer limit).
   std::map<std::string, int> perPeer;
   // Connections not yet answered once, oldest first: they give way when places run out.
   std::list<TConnectionSlot*> incomplete;
+  // Connections holding a place, for finding the keys of a group.
+  std::list<TConnectionSlot*> live;
+  TConnectionShareKeys keys;  // asked under lock
 };
 
 // Holds a place among the connections; released with the connection. When
@@ -146,21 +169,32 @@ struct TConnectionCounts {
 // what ran out), so silent or half-sent connections lock nobody out.
 class TConnectionSlot {
  public:
-  TConnectionSlot(std::shared_ptr<TConnectionCounts> counts, std::string peer, const THTTPSettings& settings)
+  TConnectionSlot(std::shared_ptr<TConnectionCounts> counts, TConnectionPeer peer, const THTTPSettings& settings)
       : counts_(std::move(counts)), peer_(std::move(peer)) {
+    group_ = peer_.Loopback ? std::string("loopback") : peer_.Address;
+    if (!peer_.Loopback && peer_.Key.empty()) peer_.Key = peer_.Address;
     std::lock_guard g(counts_->lock);
-    const bool peerFull = counts_->perPeer[peer_] >= settings.MaxConnectionsPerPeer;
+    const int limit = settings.MaxConnectionsPerPeer;
+    bool peerFull = false;
+    // Below the limit in its group no key of the group is at the limit.
+    if (counts_->perGroup[group_] >= limit) {
+      KeyGroupLocked();
+      peerFull = counts_->perPeer[peer_.Key] >= limit;
+    }
     if (peerFull || counts_->total >= settings.MaxConnections) {
       for (TConnectionSlot* other : counts_->incomplete)
-        if (!peerFull || other->peer_ == peer_) {
+        if (!peerFull || (other->keyed_ && other->peer_.Key == peer_.Key)) {
           other->EvictLocked();
           break;
         }
     }
-    int& mine = counts_->perPeer[peer_];
-    granted_ = counts_->total < settings.MaxConnections && mine < settings.MaxConnectionsPerPeer;
+    granted_ = counts_->total < settings.MaxConnections &&
+               (counts_->perGroup[group_] < limit || counts_->perPeer[peer_.Key] < limit);
     ++counts_->total;
-    ++mine;
+    ++counts_->perGroup[group_];
+    keyed_ = !peer_.Key.empty();
+    if (keyed_) ++counts_->perPeer[peer_.Key];
+    live_ = counts_->live.insert(counts_->live.end(), this);
     if (granted_) here_ = counts_->incomplete.insert(counts_->incomplete.end(), this);
   }
   ~TConnectionSlot() {
@@ -187,11 +221,28 @@ class TConnectionSlot {
   }
 
  private:
+  // Finds the keys of this slot and of every other of its group still
+  // without one, counting the others' (this one's is counted as it is taken).
+  void KeyGroupLocked() {
+    if (peer_.Key.empty()) peer_.Key = KeyOf(peer_);
+    for (TConnectionSlot* other : counts_->live)
+      if (!other->keyed_ && other->group_ == group_) {
+        other->peer_.Key = KeyOf(other->peer_);
+        other->keyed_ = true;
+        ++counts_->perPeer[other->peer_.Key];
+      }
+  }
+  std::string KeyOf(const TConnectionPeer& peer) {
+    return counts_->keys.Of(-1, peer.Address, reinterpret_cast<const sockaddr*>(&peer.Local),
+                            reinterpret_cast<const sockaddr*>(&peer.Remote));
+  }
   void Release() {
     if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
     if (std::exchange(released_, true)) return;
     --counts_->total;
-    if (--counts_->perPeer[peer_] == 0) counts_->perPeer.erase(peer_);
+    if (--counts_->perGroup[group_] == 0) counts_->perGroup.erase(group_);
+    if (keyed_ && --counts_->perPeer[peer_.Key] == 0) counts_->perPeer.erase(peer_.Key);
+    if (live_) counts_->live.erase(*std::exchange(live_, std::nullopt));
   }
   void EvictLocked() {
     Release();
@@ -200,10 +251,13 @@ class TConnectionSlot {
   }
 
   std::shared_ptr<TConnectionCounts> counts_;
-  std::string peer_;
+  TConnectionPeer peer_;                                       // its Key guarded by counts_->lock
+  std::string group_;
   bool granted_ = false;
+  bool keyed_ = false;                                         // guarded by counts_->lock
   bool released_ = false, evicted_ = false;                    // guarded by counts_->lock
   std::optional<std::list<TConnectionSlot*>::iterator> here_;  // guarded by counts_->lock
+  std::optional<std::list<TConnectionSlot*>::iterator> live_;  // guarded by counts_->lock
   std::function<void()> close_;                                // guarded by counts_->lock
 };
 

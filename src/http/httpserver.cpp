@@ -59,6 +59,7 @@
 #include "http/errorpages_p.h"
 #include "http/httpanswer_p.h"
 #include "http/httplimits_p.h"
+#include "http/httpstream_p.h"
 #include "http/httproot.h"
 #include "http/httptls_p.h"
 #include "http/localpeer.h"
@@ -331,7 +332,6 @@ struct Tvq7HTTPServer::Impl {
   std::thread acceptThread;
   std::atomic<bool> stopping{false};
   unsigned next = 0;               // where the search for the next connection's worker starts; the accepting thread's
-  TConnectionShareKeys shareKeys;  // the accepting thread's
   std::optional<tcp::acceptor> acceptor;
   // The listening address when it is one address: every connection's local end.
   std::optional<tcp::endpoint> listening;
@@ -476,164 +476,45 @@ void MakeRefusal(http::status status, TAnswer& out) {
   MakeAnswer(r, 11, false, false, out);
 }
 
-// A completion handler of one signature behind a virtual call. The streams'
-// operations take only this type, so Asio and Beast instantiate each of them
-// once per stream kind instead of once per composed operation that calls it.
-template <class Signature>
-class TErasedHandler;
-template <class... Args>
-class TErasedHandler<void(Args...)> {
- public:
-  template <class Handler>
-  requires(!std::is_same_v<std::decay_t<Handler>, TErasedHandler>) explicit TErasedHandler(Handler&& handler)
-      : impl_(std::make_unique<Impl<std::decay_t<Handler>>>(std::forward<Handler>(handler))) {}
-
-  // Called once; the handler lives until it returns (it may start the next operation).
-  void operator()(Args... args) {
-    auto impl = std::move(impl_);
-    impl->Call(args...);
-  }
-
- private:
-  struct Base {
-    virtual ~Base() = default;
-    virtual void Call(Args... args) = 0;
-  };
-  template <class Handler>
-  struct Impl final : Base {
-    explicit Impl(Handler&& h) : handler(std::move(h)) {}
-    explicit Impl(const Handler& h) : handler(h) {}
-    void Call(Args... args) override { handler(args...); }
-    Handler handler;
-  };
-  std::unique_ptr<Base> impl_;
-};
-
-using TIoHandler = TErasedHandler<void(beast::error_code, std::size_t)>;
-using TDoneHandler = TErasedHandler<void(beast::error_code)>;
-
-// The buffers of one write, copied out of whatever sequence the serializer
-// hands over (a write may take fewer than all of them).
-class TWriteBuffers {
- public:
-  using value_type = asio::const_buffer;
-  using const_iterator = const asio::const_buffer*;
-
-  template <class Buffers>
-  explicit TWriteBuffers(const Buffers& buffers) {
-    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers) && count_ < kMax;
-         ++it) {
-      asio::const_buffer b = *it;
-      if (b.size() > 0) items_[count_++] = b;
-    }
-  }
-  const asio::const_buffer* begin() const { return items_.data(); }
-  const asio::const_buffer* end() const { return items_.data() + count_; }
-
- private:
-  static constexpr std::size_t kMax = 16;
-  std::array<asio::const_buffer, kMax> items_{};
-  std::size_t count_ = 0;
-};
-
-template <class Buffers>
-asio::mutable_buffer FirstReadBuffer(const Buffers& buffers) {
-  for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
-    asio::mutable_buffer b = *it;
-    if (b.size() > 0) return b;
-  }
-  return {};
-}
-
-// A connection's stream, plain or TLS, behind one type: the HTTP reads and
-// writes over it are compiled once.
-class TAnyStream {
- public:
-  using executor_type = beast::tcp_stream::executor_type;
-
-  explicit TAnyStream(beast::tcp_stream stream) : impl_(std::make_unique<TOf<beast::tcp_stream>>(std::move(stream))) {}
-  explicit TAnyStream(beast::ssl_stream<beast::tcp_stream> stream)
-      : impl_(std::make_unique<TOf<beast::ssl_stream<beast::tcp_stream>>>(std::move(stream))) {}
-
-  executor_type get_executor() { return impl_->Lowest().get_executor(); }
-  beast::tcp_stream& Lowest() { return impl_->Lowest(); }
-  bool IsTLS() const { return impl_->IsTLS(); }
-
-  template <class Buffers, class Handler>
-  void async_read_some(const Buffers& buffers, Handler&& handler) {
-    impl_->ReadSome(FirstReadBuffer(buffers), TIoHandler(std::forward<Handler>(handler)));
-  }
-  template <class Buffers, class Handler>
-  void async_write_some(const Buffers& buffers, Handler&& handler) {
-    impl_->WriteSome(TWriteBuffers(buffers), TIoHandler(std::forward<Handler>(handler)));
-  }
-  template <class Handler>
-  void AsyncHandshake(Handler&& handler) {
-    impl_->Handshake(TDoneHandler(std::forward<Handler>(handler)));
-  }
-
- private:
-  struct TBase {
-    virtual ~TBase() = default;
-    virtual beast::tcp_stream& Lowest() = 0;
-    virtual bool IsTLS() const = 0;
-    virtual void ReadSome(asio::mutable_buffer buffer, TIoHandler handler) = 0;
-    virtual void WriteSome(TWriteBuffers buffers, TIoHandler handler) = 0;
-    virtual void Handshake(TDoneHandler handler) = 0;
-  };
-  template <class Stream>
-  struct TOf final : TBase {
-    static constexpr bool kTLS = !std::is_same_v<Stream, beast::tcp_stream>;
-    explicit TOf(Stream s) : stream(std::move(s)) {}
-    beast::tcp_stream& Lowest() override { return beast::get_lowest_layer(stream); }
-    bool IsTLS() const override { return kTLS; }
-    void ReadSome(asio::mutable_buffer buffer, TIoHandler handler) override {
-      stream.async_read_some(buffer, std::move(handler));
-    }
-    void WriteSome(TWriteBuffers buffers, TIoHandler handler) override {
-      stream.async_write_some(buffers, std::move(handler));
-    }
-    void Handshake(TDoneHandler handler) override {
-      if constexpr (kTLS)
-        stream.async_handshake(asio::ssl::stream_base::server, std::move(handler));
-      else
-        asio::post(Lowest().get_executor(), [h = std::move(handler)]() mutable { h(beast::error_code()); });
-    }
-    Stream stream;
-  };
-  std::unique_ptr<TBase> impl_;
-};
+using http_detail::TAnyStream;
 
 // One connection over an asynchronous stream (plain or TLS).
 class TSession : public std::enable_shared_from_this<TSession> {
  public:
-  TSession(Tvq7HTTPServer::Impl& server, TWorker& worker, TAnyStream stream, std::unique_ptr<TConnectionSlot> slot,
+  // Takes over fd, a socket non-blocking from its accept.
+  TSession(Tvq7HTTPServer::Impl& server, TWorker& worker, int fd, bool v6, std::unique_ptr<TConnectionSlot> slot,
            std::string peer)
       : server_(server),
         worker_(worker),
-        stream_(std::move(stream)),
-        idle_(Lowest().get_executor()),
-        delay_(Lowest().get_executor()),
+        fd_(fd),
+        v6_(v6),
+        tls_(server.tls.has_value()),
+        idle_(worker.Context.get_executor()),
+        delay_(worker.Context.get_executor()),
         slot_(std::move(slot)),
         peer_(std::move(peer)) {}
+  ~TSession() {
+    if (!stream_ && fd_ >= 0) ::close(fd_);
+  }
 
   // Starts on the connection's own context: its handlers all run on that thread.
   void Start() {
-    slot_->OnEvicted([weak = this->weak_from_this(), executor = Lowest().get_executor()] {
+    slot_->OnEvicted([weak = this->weak_from_this(), executor = worker_.Context.get_executor()] {
       asio::post(executor, [weak] {
         if (auto self = weak.lock()) self->Close();
       });
     });
-    asio::dispatch(Lowest().get_executor(), [self = this->shared_from_this()] { self->Run(); });
+    asio::dispatch(worker_.Context.get_executor(), [self = this->shared_from_this()] { self->Run(); });
   }
 
  private:
   void Run() {
-    if (!stream_.IsTLS()) {
+    if (!tls_) {
       Begin();
     } else {
+      if (!Attach()) return Close();
       Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-      stream_.AsyncHandshake([self = this->shared_from_this()](beast::error_code ec) {
+      stream_->AsyncHandshake([self = this->shared_from_this()](beast::error_code ec) {
         if (!ec) return self->Begin();
         ConnectionFailed(self->peer_, "the TLS handshake", ec);
         self->Close();
@@ -641,15 +522,34 @@ class TSession : public std::enable_shared_from_this<TSession> {
     }
   }
 
-  beast::tcp_stream& Lowest() { return stream_.Lowest(); }
+  // A plain connection is handed to the context only when it has to wait:
+  // one answered at once and closed costs the context nothing.
+  bool Attach() {
+    if (stream_) return true;
+    tcp::socket socket(worker_.Context);
+    beast::error_code ec;
+    socket.assign(v6_ ? tcp::v6() : tcp::v4(), fd_, ec);
+    if (ec) {
+      ConnectionFailed(peer_, "setting up the socket", ec);
+      return false;
+    }
+    beast::tcp_stream stream(std::move(socket));
+    if (tls_)
+      stream_.emplace(beast::ssl_stream<beast::tcp_stream>(std::move(stream), *server_.tls));
+    else
+      stream_.emplace(std::move(stream));
+    return true;
+  }
+
+  beast::tcp_stream& Lowest() { return stream_->Lowest(); }
 
   void Begin() {
     if (!slot_->Granted()) return Refuse(http::status::service_unavailable);
-    if (!stream_.IsTLS()) {
+    if (!tls_) {
       // A new connection's request has mostly arrived by now: it is read
       // here, without a round through the context or a keep-alive timer.
       beast::error_code ec;
-      const std::size_t n = ReadNow(Lowest().socket().native_handle(), buffer_.prepare(kReadSize), ec);
+      const std::size_t n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
       if (!ec) {
         buffer_.commit(n);
         return ReadHeader();
@@ -667,11 +567,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // whose wait outlasted it (rather than setting a timer per request).
   void Wait() {
     if (buffer_.size() > 0) return ReadHeader();
+    if (!Attach()) return Close();
     Lowest().expires_never();
     waitingSince_ = std::chrono::steady_clock::now();
     waiting_ = true;
     if (!idleArmed_) ArmIdle(waitingSince_ + KeepAlive());
-    stream_.async_read_some(buffer_.prepare(kReadSize),
+    stream_->async_read_some(buffer_.prepare(kReadSize),
                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->waiting_ = false;
                               if (ec) return self->Close();
@@ -707,10 +608,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (ec == http::error::need_more) ec = {};
     if (Failed(ec)) return;
     if (parser_->is_done()) return Answer();
+    if (!Attach()) return Close();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     if (parser_->is_header_done()) return ReadBody();
     http::async_read_header(
-        stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+        *stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
           if (self->Failed(ec)) return;
           self->Lowest().expires_after(std::chrono::milliseconds(self->server_.settings.RequestTimeout));
           self->ReadBody();
@@ -724,7 +626,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
       bodyWaitArmed_ = true;
       bodyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(server_.settings.RequestTimeout);
     }
-    auto wake = [weak = this->weak_from_this(), executor = Lowest().get_executor()] {
+    auto wake = [weak = this->weak_from_this(), executor = worker_.Context.get_executor()] {
       asio::post(executor, [weak] {
         if (auto self = weak.lock(); self && !self->closed_ && self->bodyWaitArmed_) self->ReadBody();
       });
@@ -747,7 +649,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     bodyWaitArmed_ = false;
     delay_.cancel();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-    http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+    http::async_read(*stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (self->Failed(ec)) return;
       self->Answer();
     });
@@ -777,7 +679,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   void Answer() {
-    Lowest().expires_never();
+    if (stream_) Lowest().expires_never();
     slot_->Complete();
     const bool keepAlive = parser_->keep_alive();
     const bool head = parser_->IsHead();
@@ -807,11 +709,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
     std::array<asio::const_buffer, 2> buffers{asio::buffer(answer_.Head),
                                               asio::buffer(answer_.Body.data(), answer_.Body.size())};
     std::size_t sent = 0;
-    if (!stream_.IsTLS()) {
+    if (!tls_) {
       // What the socket takes at once goes out here, without a deadline or
       // a round through the context; the rest waits under the deadline.
       beast::error_code ec;
-      sent = WriteNow(Lowest().socket().native_handle(), buffers, ec);
+      sent = WriteNow(fd_, buffers, ec);
       if (ec == asio::error::would_block || ec == asio::error::try_again) {
         ec = {};
         sent = 0;
@@ -828,8 +730,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
         buffers[0] = {};
       }
     }
+    if (!Attach()) return Close();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-    asio::async_write(stream_, buffers, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+    asio::async_write(*stream_, buffers, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         ConnectionFailed(self->peer_, "writing an answer", ec);
         return self->Close();
@@ -844,7 +747,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     // Requests sent ahead go through the context, so that a long run of
     // them does not deepen the stack.
     if (buffer_.size() > 0)
-      return asio::post(Lowest().get_executor(), [self = this->shared_from_this()] { self->Wait(); });
+      return asio::post(worker_.Context.get_executor(), [self = this->shared_from_this()] { self->Wait(); });
     Wait();
   }
 
@@ -859,14 +762,24 @@ class TSession : public std::enable_shared_from_this<TSession> {
     answer_.ReleaseBody();
     idle_.cancel();
     delay_.cancel();
+    if (!stream_) {
+      if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(std::exchange(fd_, -1));
+      }
+      return;
+    }
     beast::error_code ec;
     Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
     Lowest().close();
+    fd_ = -1;
   }
 
   Tvq7HTTPServer::Impl& server_;
   TWorker& worker_;
-  TAnyStream stream_;
+  int fd_;  // the socket; the stream's once attached
+  bool v6_, tls_;
+  std::optional<TAnyStream> stream_;
   asio::steady_timer idle_;
   asio::steady_timer delay_;
   std::chrono::steady_clock::time_point waitingSince_;
@@ -1097,10 +1010,18 @@ void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, sockle
     endpoint.resize(length);
     peer = endpoint.address().to_string();
   }
-  auto slot = std::make_unique<TConnectionSlot>(
-      counts,
-      shareKeys.Of(fd, peer, listening ? listening->data() : nullptr, reinterpret_cast<const sockaddr*>(&address)),
-      settings);
+  TConnectionPeer who;
+  who.Loopback = IsLoopbackEndpoint(reinterpret_cast<const sockaddr&>(address));
+  std::memcpy(&who.Remote, &address, std::min<std::size_t>(length, sizeof who.Remote));
+  // The local end, for finding the client's user should it be needed.
+  if (listening) {
+    std::memcpy(&who.Local, listening->data(), listening->size());
+  } else if (who.Loopback) {
+    socklen_t localLength = sizeof who.Local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&who.Local), &localLength) != 0) who.Local = {};
+  }
+  who.Address = peer;
+  auto slot = std::make_unique<TConnectionSlot>(counts, std::move(who), settings);
   TArrival arrival(fd, address.ss_family == AF_INET6, std::move(slot), std::move(peer));
   unowned = -1;
   PickWorker().Deliver(std::move(arrival));
@@ -1118,16 +1039,10 @@ void Tvq7HTTPServer::Impl::AwaitArrivals(TWorker& worker) {
 
 void Tvq7HTTPServer::Impl::Serve(TWorker& worker, TArrival& arrival) {
   try {
-    tcp::socket socket(worker.Context);
-    beast::error_code ec;
-    socket.assign(arrival.V6 ? tcp::v6() : tcp::v4(), arrival.Fd, ec);
-    if (ec) return ConnectionFailed(arrival.Peer, "setting up the socket", ec);
+    auto session = std::make_shared<TSession>(*this, worker, arrival.Fd, arrival.V6, std::move(arrival.Slot),
+                                              std::move(arrival.Peer));
     arrival.Fd = -1;
-    beast::tcp_stream stream(std::move(socket));
-    TAnyStream any =
-        tls ? TAnyStream(beast::ssl_stream<beast::tcp_stream>(std::move(stream), *tls)) : TAnyStream(std::move(stream));
-    std::make_shared<TSession>(*this, worker, std::move(any), std::move(arrival.Slot), std::move(arrival.Peer))
-        ->Start();
+    session->Start();
   } catch (const std::exception& e) {
     ConnectionFailed(arrival.Peer, "setting up the connection", e.what());
   }
@@ -1325,7 +1240,11 @@ void Tvq7HTTPServer::ServeExternal(std::unique_ptr<TNetExtConnection> connection
     HTTPLog(12, "HTTPConnectHandler: connection from a non-loopback peer closed");
     return;
   }
-  auto slot = std::make_shared<TConnectionSlot>(d.counts, ConnectionShareKey(connection->Handle(), peer), d.settings);
+  TConnectionPeer who;
+  who.Address = peer;
+  who.Loopback = true;
+  who.Key = ConnectionShareKey(connection->Handle(), peer);
+  auto slot = std::make_shared<TConnectionSlot>(d.counts, std::move(who), d.settings);
   std::shared_ptr<TNetExtConnection> shared(std::move(connection));
   // An evicted connection's blocked read wakes when its socket shuts down.
   slot->OnEvicted([weak = std::weak_ptr<TNetExtConnection>(shared)] {

@@ -39,19 +39,6 @@ bool SameHex(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsLoopbackEndpoint(const sockaddr& address) {
-  if (address.sa_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
-    return (ntohl(in.sin_addr.s_addr) >> 24) == 127;
-  }
-  if (address.sa_family == AF_INET6) {
-    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
-    if (IN6_IS_ADDR_LOOPBACK(&in6.sin6_addr)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr) && in6.sin6_addr.s6_addr[12] == 127;
-  }
-  return false;
-}
-
 // Asks the kernel over link for the one socket with these ends (an exact
 // look-up, not a walk of every socket); -1 when it cannot tell. An answer
 // is taken only when it is this question's (its sequence number), so a late
@@ -119,6 +106,19 @@ sockaddr_storage Unmapped(const sockaddr_storage& address) {
 
 }  // namespace
 
+bool IsLoopbackEndpoint(const sockaddr& address) {
+  if (address.sa_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    return (ntohl(in.sin_addr.s_addr) >> 24) == 127;
+  }
+  if (address.sa_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    if (IN6_IS_ADDR_LOOPBACK(&in6.sin6_addr)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr) && in6.sin6_addr.s6_addr[12] == 127;
+  }
+  return false;
+}
+
 std::string SocketTableEndpoint(const sockaddr& address) {
   if (address.sa_family == AF_INET) {
     const auto& in = reinterpret_cast<const sockaddr_in&>(address);
@@ -159,7 +159,7 @@ std::string TConnectionShareKeys::Of(int socket, const std::string& peerAddress,
                                      const sockaddr* remote) {
   sockaddr_storage mine{}, theirs{};
   socklen_t mineSize = sizeof mine, theirsSize = sizeof theirs;
-  if (socket < 0) return peerAddress;
+  if (socket < 0 && (!local || !remote)) return peerAddress;
   if (local)
     std::memcpy(&mine, local, local->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
   else if (::getsockname(socket, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0)

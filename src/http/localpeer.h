@@ -11,6 +11,9 @@ struct sockaddr;
 
 namespace vq {
 
+// Whether an end is on this machine's loopback (a v4-mapped one included).
+bool IsLoopbackEndpoint(const sockaddr& address);
+
 // An endpoint as the kernel's socket tables write it ("0100007F:1F90" for
 // 127.0.0.1:8080, IPv6 in 32 digits); a v4-mapped IPv6 address as IPv4.
 // Empty for other families.
@@ -35,7 +38,8 @@ class TConnectionShareKeys {
   TConnectionShareKeys(const TConnectionShareKeys&) = delete;
   TConnectionShareKeys& operator=(const TConnectionShareKeys&) = delete;
   // local and remote: the connection's ends when the caller knows them
-  // (from accept), else null and asked of the socket.
+  // (from accept; the socket is then not used), else null and asked of the
+  // socket.
   std::string Of(int socket, const std::string& peerAddress, const sockaddr* local = nullptr,
                  const sockaddr* remote = nullptr);
 
