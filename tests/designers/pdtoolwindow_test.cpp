@@ -155,7 +155,7 @@ TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
   editorCalls = 0;
   TCollEdModel editor(
       &empty,
-      [](TObject*, TCollectionItem*) {
+      [](TObject*, TCollectionItem*, TUserDialogs&) {
         ++editorCalls;
         return false;
       },

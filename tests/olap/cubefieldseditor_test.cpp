@@ -414,6 +414,8 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
   const TPropInfo* prop = cube->ClassType()->FindProperty("Fields");
   std::unique_ptr<TvqPropertyEditor> row(GetPropertyEditorClass(prop, cube)->Create(nullptr, 1, nullptr));
   row->SetPropEntry(0, cube, prop);
+  // The window opens through the row's dialogs, as its inspector hands them.
+  row->SetDialogs(context_.Dialogs);
   EditAndPost(cube, [&] { row->Edit(false); });
   ASSERT_EQ(cube->GetFields()->GetCount(), 3) << ::testing::PrintToString(context_.Dialogs.MessageTexts());
 
