@@ -684,7 +684,7 @@ TEST_F(DevicesEditor, TheRemoteViewIsNeverOfferedAndNeedsTheScreenCaptureModule)
   auto* station = Demo<TCashStation>(kStationsRefNo, 2);
   ASSERT_FALSE(station->HasModuleClass(kSpyModuleClass));
   try {
-    SpyCashExecute(station, TSpyViewSetup{});
+    SpyCashExecute(station, TSpyViewSetup{}, context_.Dialogs);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Module 'devuderu.dll' required for this functionality");

@@ -123,7 +123,7 @@ class GraphMaketTest : public uitest::GuiFixture {
 };
 
 TEST_F(GraphMaketTest, AnEmptyLayoutOpensAsOnePageAndUnchangedKeepsItsText) {
-  TdmGraphMaket module(GraphOpening(""));
+  TdmGraphMaket module(GraphOpening(""), context_.Dialogs);
   TGraphReport opened;
   opened.LoadFromText(module.Text());
   EXPECT_EQ(opened.Pages.size(), 1u);
@@ -152,7 +152,7 @@ TEST_F(GraphMaketTest, ErrorsBeforeTheWindowNameDocumentLayoutAndClass) {
     TMaketOpening opening = GraphOpening("", c.serverText);
     opening.DataSourceName = c.className;
     try {
-      TdmGraphMaket module(opening);
+      TdmGraphMaket module(opening, context_.Dialogs);
       ADD_FAILURE() << "opened";
     } catch (const Exception& e) {
       EXPECT_THAT(e.Message(), HasSubstr(c.message));
@@ -163,7 +163,7 @@ TEST_F(GraphMaketTest, ErrorsBeforeTheWindowNameDocumentLayoutAndClass) {
 TEST_F(GraphMaketTest, MemoTextsShowInDisplayNamesAndAreStoredInSystemNames) {
   std::string layout = ReceiptLayout();
   layout.replace(layout.find("'Receipt'"), 9, "'Receipt [Orders.Waiter]'");
-  TdmGraphMaket module(GraphOpening(layout));
+  TdmGraphMaket module(GraphOpening(layout), context_.Dialogs);
   EXPECT_THAT(module.Text(), HasSubstr("'Receipt [Orders.Server]'"));
   EXPECT_EQ(module.SystemText(), layout) << "an untouched text goes back as it was";
   std::string text = module.Text();
@@ -199,20 +199,20 @@ TEST_F(GraphMaketTest, VariablesResolveThroughTheIdentCompanion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ident) + " " + c.name);
-    TdmGraphMaket module(GraphOpening("", OrdersDataText(c.ident)));
+    TdmGraphMaket module(GraphOpening("", OrdersDataText(c.ident)), context_.Dialogs);
     TGraphValue value = TGraphValue::Of("the document's own");
     EXPECT_EQ(module.ResolveVariable(c.name, value), c.known);
     EXPECT_EQ(value.AsText(), c.known ? c.value : "the document's own");
   }
   EXPECT_EQ(asked.front(), "63/12/Name");
   RefPropertyTextHook.Reset();
-  TdmGraphMaket module(GraphOpening("", OrdersDataText()));
+  TdmGraphMaket module(GraphOpening("", OrdersDataText()), context_.Dialogs);
   TGraphValue value;
   EXPECT_FALSE(module.ResolveVariable("Orders.Waiter.Name", value)) << "no property-path hook, no answer";
 }
 
 TEST_F(GraphMaketTest, AttrAppendsToTheMemoOfADataBandAndNothingElsewhere) {
-  TdmGraphMaket module(GraphOpening(ReceiptLayout()));
+  TdmGraphMaket module(GraphOpening(ReceiptLayout()), context_.Dialogs);
   const std::string text = module.Text();
   int picked = 0;
   context_.Dialogs.OnModal(&ShowDimAttrs, [&](TDimAttrsModel& model) {
@@ -248,7 +248,7 @@ TEST_F(GraphMaketTest, ThePreviewPrintsTheQRCodeOfTheFieldAndTheSQLRows) {
   RefPropertyTextHook.Set(
       [](int32_t, int64_t ident, const std::string& path) { return path + " of waiter " + std::to_string(ident); });
   ScopeExit reset([] { RefPropertyTextHook.Reset(); });
-  TdmGraphMaket module(GraphOpening(ReceiptLayout()));
+  TdmGraphMaket module(GraphOpening(ReceiptLayout()), context_.Dialogs);
   const std::unique_ptr<TGraphReport> report = module.Preview();
   ASSERT_EQ(report->Prepared().size(), 1u);
   const std::string text = report->ExportText();
@@ -288,14 +288,14 @@ TEST_F(GraphMaketTest, ASampleThatFailsLeavesTheDatasetsForTheSQLObjects) {
   TMaketOpening opening = GraphOpening(layout.SaveToText());
   opening.DataSourceName = "TReceiptDataSource";
   opening.BuildOnServer = nullptr;
-  TdmGraphMaket module(opening);
+  TdmGraphMaket module(opening, context_.Dialogs);
   std::unique_ptr<TGraphReport> report;
   ASSERT_NO_THROW(report = module.Preview());
   EXPECT_THAT(report->ExportText(), HasSubstr("Rows: 0"));
 }
 
 TEST_F(GraphMaketTest, TheWindowShowsDataTextAttrAndPreview) {
-  TdmGraphMaket module(GraphOpening(ReceiptLayout()));
+  TdmGraphMaket module(GraphOpening(ReceiptLayout()), context_.Dialogs);
   TfmGraphMaket form(module);
   form.resize(1000, 640);
   EXPECT_EQ(form.AttrButton()->text(), "ATTR");

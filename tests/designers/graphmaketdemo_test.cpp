@@ -97,7 +97,7 @@ TEST_F(DemoGraphMaket, UnchangedLeavesTheItemAndThePreviewReadsTheOrder) {
     if (!report->Prepared().empty()) decoded = DecodeQR(GraphPageImage(report->Prepared()[0], 300));
     return true;
   });
-  EXPECT_FALSE(EditGraphMaket(layout_));
+  EXPECT_FALSE(EditGraphMaket(layout_, context_.Dialogs));
   EXPECT_EQ(caption, "Graphic layout: \"Graphic receipt\"");
   ASSERT_FALSE(orderName.empty()) << "the sample data has an order";
   EXPECT_THAT(decoded, ::testing::ElementsAre(orderName));
@@ -121,7 +121,7 @@ TEST_F(DemoGraphMaket, AnEditedTextReachesTheBlobAndARefusedStoreIsCancelledAndS
     layout_->SetName(dynstr040(""));
     return true;
   });
-  EXPECT_FALSE(EditGraphMaket(layout_));
+  EXPECT_FALSE(EditGraphMaket(layout_, context_.Dialogs));
   EXPECT_FALSE(layout_->IsEditing());
   ASSERT_FALSE(context_.Dialogs.Messages().empty());
   EXPECT_EQ(context_.Dialogs.Messages().back().Kind, TMessageKind::Error);

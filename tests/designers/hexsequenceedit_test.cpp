@@ -23,7 +23,7 @@ class HexSequenceEditor : public uitest::GuiFixture {
 };
 
 TEST_F(HexSequenceEditor, FieldsFollowTheTextAndAnEditedNumberField) {
-  TfmHexSequenceEdit form;
+  TfmHexSequenceEdit form(context_.Dialogs);
   form.SetHexText("$1B;$40");
   EXPECT_EQ(form.HexEdit()->displayText().toStdString().substr(0, 6), "1B 40 ");
   EXPECT_EQ(form.DecEdit()->displayText().toStdString().substr(0, 8), "27  64  ");
@@ -44,7 +44,7 @@ TEST_F(HexSequenceEditor, FieldsFollowTheTextAndAnEditedNumberField) {
 }
 
 TEST_F(HexSequenceEditor, SelectingAGroupSelectsTheSameByteEverywhere) {
-  TfmHexSequenceEdit form;
+  TfmHexSequenceEdit form(context_.Dialogs);
   form.SetHexText("41 42 43");
   form.HexEdit()->setSelection(3, 2);
   EXPECT_EQ(form.StrEdit()->selectionStart(), 1);
@@ -57,7 +57,7 @@ TEST_F(HexSequenceEditor, SelectingAGroupSelectsTheSameByteEverywhere) {
 }
 
 TEST_F(HexSequenceEditor, TheCharacterFieldTypesAndDeletesBytes) {
-  TfmHexSequenceEdit form;
+  TfmHexSequenceEdit form(context_.Dialogs);
   form.SetHexText("41 42");
   form.StrEdit()->setFocus();
   form.StrEdit()->setCursorPosition(1);
@@ -75,7 +75,7 @@ TEST_F(HexSequenceEditor, TheCharacterFieldTypesAndDeletesBytes) {
 TEST_F(HexSequenceEditor, FileAndCodePageButtons) {
   test::TTempFolder temp("vqhexedit");
   std::ofstream(temp.File("seq.bin"), std::ios::binary) << std::string(200, 'A');
-  TfmHexSequenceEdit form;
+  TfmHexSequenceEdit form(context_.Dialogs);
   form.SetHexText("1B");
   context_.Dialogs.AnswerFile(temp.File("seq.bin"));
   form.LoadFile();
@@ -107,7 +107,7 @@ TEST_F(HexSequenceEditor, TheInspectorsHookOpensTheForm) {
         form->accept();
       }
   });
-  EXPECT_TRUE(HexSequenceEditHook(text));
+  EXPECT_TRUE(HexSequenceEditHook(text, context_.Dialogs));
   EXPECT_TRUE(shown);
   EXPECT_EQ(text, "1B400D");
   HexSequenceEditHook.Reset();

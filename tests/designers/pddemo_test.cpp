@@ -141,7 +141,7 @@ TEST_F(DemoLayoutDialogs, ASchemeDetailsParametersRowEditsTheLayoutsParameters) 
     model.Add();
     return true;
   });
-  ASSERT_TRUE(EditReportParams(detail, params));
+  ASSERT_TRUE(EditReportParams(detail, params, context_.Dialogs));
   EXPECT_TRUE(lockedSeen) << "an existing parameter keeps its field";
   TPDReportParams stored;
   stored.LoadFromString(params);
@@ -151,7 +151,7 @@ TEST_F(DemoLayoutDialogs, ASchemeDetailsParametersRowEditsTheLayoutsParameters) 
 
   context_.Dialogs.OnModal(&ShowCollEd, [](TCollEdModel&) { return false; });
   std::string unchanged = params;
-  EXPECT_FALSE(EditReportParams(detail, unchanged));
+  EXPECT_FALSE(EditReportParams(detail, unchanged, context_.Dialogs));
   EXPECT_EQ(unchanged, params);
 }
 

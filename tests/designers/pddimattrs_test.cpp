@@ -105,9 +105,9 @@ TEST_F(DimAttrsTest, ResultsInBracketAndScriptForm) {
     m.Chosen = m.Root("Dishes")->Child("Weight");
     return true;
   });
-  EXPECT_EQ(TfmPDDimAttrs::PickAttribute(&report_, band_, false), "[Weight]");
+  EXPECT_EQ(TfmPDDimAttrs::PickAttribute(context_.Dialogs, &report_, band_, false), "[Weight]");
   context_.Dialogs.OnModal(&ShowDimAttrs, [](TDimAttrsModel&) { return false; });
-  EXPECT_EQ(TfmPDDimAttrs::PickAttribute(&report_, band_, false), "");
+  EXPECT_EQ(TfmPDDimAttrs::PickAttribute(context_.Dialogs, &report_, band_, false), "");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(FilterTest, TheFourStoredKindsOpenInTheirMode) {
            {"{(*#ShortNotation#*)};begin;  Filter := (Quantity>1);end", false, "  Filter := (Quantity>1)"},
        }) {
     band_->Filter = c.Stored;
-    TFilterModel model(*band_);
+    TFilterModel model(*band_, context_.Dialogs);
     EXPECT_EQ(model.Advanced(), c.Advanced) << c.Stored;
     EXPECT_EQ(model.EditorText, c.Shown) << c.Stored;
   }
@@ -72,7 +72,7 @@ TEST_F(FilterTest, TheCheckCompilesTheFilterScriptAndPlacesTheCaretInTheUserText
     return at == std::string::npos ? TScriptCheckResult{} : TScriptCheckResult{false, "Unknown name", int(at)};
   });
   band_->Filter = "Quantity>1";
-  TFilterModel model(*band_);
+  TFilterModel model(*band_, context_.Dialogs);
   model.EditorText = "  Filter := (Quantity > 1) and\n  (Bad > 1)";
   const TScriptCheckResult result = model.Check();
   EXPECT_EQ(current, band_) << "the band is the page's current band while checking";
@@ -85,7 +85,7 @@ TEST_F(FilterTest, TheCheckCompilesTheFilterScriptAndPlacesTheCaretInTheUserText
   const TScriptCheckResult advanced = model.Check();
   EXPECT_EQ(advanced.Position, int(checked.find("Bad"))) << "advanced mode has no head";
 
-  TFilterModel conditions(*band_);
+  TFilterModel conditions(*band_, context_.Dialogs);
   conditions.EditorText = "";
   EXPECT_TRUE(conditions.Check().Ok);
 

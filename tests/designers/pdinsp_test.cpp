@@ -150,7 +150,7 @@ TEST_F(ObjInspTest, BandsHideTheirPositionRows) {
 // The panel's rows name the layout's lists as the designer's commands do,
 // not by their property names.
 TEST_F(ObjInspTest, ThePanelCaptionsTheLayoutsListsByTheirCommandNames) {
-  TObjInsp panel;
+  TObjInsp panel(test::CurrentProgramDialogs());
   struct Case {
     TObject* object;
     const char *property, *caption;

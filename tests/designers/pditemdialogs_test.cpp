@@ -113,7 +113,7 @@ TEST_F(ItemDialogsTest, UnionTablesLeaveOutTheirOwnDataSetAndNeedAnIdentifier) {
   EXPECT_EQ(item->Table1, "Dishes");
   EXPECT_EQ(item->Name, "Joined");
 
-  EXPECT_FALSE(TfrmUnionItem::EditItem(report_.DataSource(), item)) << "an owner outside the layout";
+  EXPECT_FALSE(TfrmUnionItem::EditItem(report_.DataSource(), item, context_.Dialogs)) << "an owner outside the layout";
   TfrmUnionItem form;
   form.Bind(&both);
   EXPECT_TRUE(SaveScreenshot(form, "TfrmUnionItem"));

@@ -71,7 +71,7 @@ TEST_F(DemoMaketDesigner, AChangedTitleGoesIntoTheLayoutsBlob) {
     return true;
   });
   layout->BeginEdit();
-  EXPECT_TRUE(EditMaket(layout, false));
+  EXPECT_TRUE(EditMaket(layout, false, context_.Dialogs));
   layout->Post();
   EXPECT_EQ(caption, "Maket designer: \"Fiscal receipt\"");
   EXPECT_THAT(previewed, ::testing::HasSubstr("Thank you")) << "the preview runs the changed layout";
@@ -80,8 +80,8 @@ TEST_F(DemoMaketDesigner, AChangedTitleGoesIntoTheLayoutsBlob) {
 
   // Opened again and confirmed unchanged, or read-only: the item stays.
   context_.Dialogs.OnModal(&ShowMaketDesigner, [](TfmMaket*) { return true; });
-  EXPECT_FALSE(EditMaket(layout, false));
-  EXPECT_FALSE(EditMaket(layout, true));
+  EXPECT_FALSE(EditMaket(layout, false, context_.Dialogs));
+  EXPECT_FALSE(EditMaket(layout, true, context_.Dialogs));
   EXPECT_EQ(layout->GetMaketText(), stored);
 }
 
@@ -102,7 +102,7 @@ TEST_F(DemoMaketDesigner, AReportLayoutTheServerBuildsNoDataSourceForEndsWith489
     return false;
   });
   try {
-    EditMaket(layout, false);
+    EditMaket(layout, false, context_.Dialogs);
     FAIL() << "opened";
   } catch (const Exception& e) {
     EXPECT_THAT(e.Message(), ::testing::HasSubstr("has wrong datasource (TReportDataSource)"));

@@ -10,6 +10,7 @@
 
 #include "designers/printlayout/pddimattrs.h"
 #include "designers/printlayout/pdfilter.h"
+#include "kernel/programcontext.h"
 #include "designers/printlayout/pdscriptlexer.h"
 #include "pdlayout_fixture.h"
 #include "print/pdprnt.h"
@@ -50,13 +51,13 @@ TEST_F(MemoEditTest, ScriptsShowWithoutTheirBlockAndAreStoredWrapped) {
     model.Alignment = taCenter;
     return true;
   });
-  EXPECT_TRUE(TfmPDMemo::EditContent(*memo_));
+  EXPECT_TRUE(TfmPDMemo::EditContent(context_.Dialogs, *memo_));
   EXPECT_EQ(TrimRight(memo_->Script()->Text()), "begin Total := 1 end");
   EXPECT_EQ(memo_->Alignment, taCenter);
   EXPECT_EQ(checks, 1);
 
   SetScript(memo_->Script(), "var\r\n  a: integer;\r\nbegin a := 1 end");
-  TMemoEditModel withVar(*memo_);
+  TMemoEditModel withVar(*memo_, context_.Dialogs);
   EXPECT_EQ(withVar.Script, "var\r\n  a: integer;\r\nbegin a := 1 end");
   withVar.Script = "  \r\n";
   EXPECT_TRUE(withVar.Check().Ok);
@@ -70,7 +71,7 @@ TEST_F(MemoEditTest, AFailedCheckPutsTheCaretAtTheErrorLessTheAddedBegin) {
     EXPECT_EQ(script.substr(0, 6), "begin ");
     return TScriptCheckResult{false, "Undeclared identifier", 20};
   });
-  TMemoEditModel model(*memo_);
+  TMemoEditModel model(*memo_, context_.Dialogs);
   model.Script = "Total := Nothing + 1;";
   const TScriptCheckResult result = model.Check();
   EXPECT_FALSE(result.Ok);
@@ -88,7 +89,7 @@ TEST_F(MemoEditTest, AFailedCheckPutsTheCaretAtTheErrorLessTheAddedBegin) {
 
 TEST_F(MemoEditTest, ARightButtonReleaseInEitherEditorAsksForAName) {
   TfmPDMemo form;
-  TMemoEditModel model(*memo_);
+  TMemoEditModel model(*memo_, context_.Dialogs);
   form.Bind(&model);
   form.show();
   int asked = 0;
@@ -121,7 +122,7 @@ TEST_F(MemoEditTest, ARightButtonReleaseInEitherEditorAsksForAName) {
 
 TEST_F(MemoEditTest, ScriptModeDisablesTheContentOfOtherObjects) {
   SetScript(band_->BeforeStart(), "begin Total := 0 end");
-  TMemoEditModel onBand(*band_, "BeforeStart");
+  TMemoEditModel onBand(*band_, "BeforeStart", context_.Dialogs);
   ASSERT_TRUE(onBand.Valid());
   EXPECT_EQ(onBand.Script, "Total := 0");
   EXPECT_FALSE(onBand.ContentEnabled());
@@ -131,22 +132,22 @@ TEST_F(MemoEditTest, ScriptModeDisablesTheContentOfOtherObjects) {
   form.Bind(&onBand);
   EXPECT_FALSE(form.ContentEditor()->isEnabled());
   EXPECT_FALSE(form.AltLangBox()->isEnabled());
-  TMemoEditModel onMemo(*memo_);
+  TMemoEditModel onMemo(*memo_, context_.Dialogs);
   form.Bind(&onMemo);
   EXPECT_TRUE(form.AltLangBox()->isEnabled()) << "content mode after script mode";
   EXPECT_TRUE(form.ContentEditor()->isEnabled());
 
-  EXPECT_FALSE(TfmPDMemo::EditScript(*band_, "NoSuchList"));
+  EXPECT_FALSE(TfmPDMemo::EditScript(context_.Dialogs, *band_, "NoSuchList"));
   context_.Dialogs.OnModal(&ShowMemoEdit, [](TMemoEditModel& model) {
     model.Script = "Total := 2;";
     return true;
   });
-  EXPECT_TRUE(TfmPDMemo::EditScript(*band_, "BeforeStart"));
+  EXPECT_TRUE(TfmPDMemo::EditScript(context_.Dialogs, *band_, "BeforeStart"));
   EXPECT_EQ(TrimRight(band_->BeforeStart()->Text()), "begin Total := 2; end");
 }
 
 TEST_F(MemoEditTest, PickedNamesMarkTheAlternativeLanguageAndContentIsColoured) {
-  TMemoEditModel model(*memo_);
+  TMemoEditModel model(*memo_, context_.Dialogs);
   model.TakeAttribute("[Quantity]");
   EXPECT_FALSE(memo_->AltLang);
   model.TakeAttribute("[Dish.Alt]");
@@ -156,7 +157,7 @@ TEST_F(MemoEditTest, PickedNamesMarkTheAlternativeLanguageAndContentIsColoured) 
   // The bytes stay; they are read in the other language's code page.
   report_.Printer()->MainCharset = 204;  // Cyrillic
   report_.Printer()->AltCharset = 161;   // Greek
-  TMemoEditModel switching(*memo_);
+  TMemoEditModel switching(*memo_, context_.Dialogs);
   switching.AltLang = false;
   switching.Content = QString::fromUtf8("\xd0\x96");  // Zhe, 0xC6 in the Cyrillic page
   switching.SetAltLang(true);
@@ -166,7 +167,7 @@ TEST_F(MemoEditTest, PickedNamesMarkTheAlternativeLanguageAndContentIsColoured) 
   memo_->AltLang = false;
 
   TfmPDMemo form;
-  TMemoEditModel fresh(*memo_);
+  TMemoEditModel fresh(*memo_, context_.Dialogs);
   form.Bind(&fresh);
   const QString text = form.ContentEditor()->toPlainText();
   QTextCursor cursor(form.ContentEditor()->document());
@@ -228,7 +229,8 @@ TEST(LayoutScriptCheck, TheDialogsCompileWithTheReportsOwnInterpreter) {
   auto* interpreter = dynamic_cast<TPDInterpretator*>(report.Interpreter());
   ASSERT_NE(interpreter, nullptr);
   interpreter->NeedsCompile = false;
-  TMemoEditModel model(*memo);
+  TUnattendedDialogs nobody;
+  TMemoEditModel model(*memo, nobody);
   model.Script = "";
   model.Store();
   EXPECT_TRUE(interpreter->NeedsCompile);
@@ -267,7 +269,7 @@ TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
   const std::string script = "begin ORDERS.Doubled := ORDERS.Sum * 2 end";
   EXPECT_FALSE(LayoutScriptCheckHook(memo, script).Ok) << "outside an editor the field is unknown";
   {
-    TMemoEditModel content(*memo);
+    TMemoEditModel content(*memo, context.Dialogs);
     content.Script = "ORDERS.Doubled := ORDERS.Sum * 2";
     const TScriptCheckResult result = content.Check();
     EXPECT_TRUE(result.Ok) << result.Message;
@@ -278,10 +280,10 @@ TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
   EXPECT_FALSE(LayoutScriptCheckHook(memo, script).Ok);
   EXPECT_LT(orders->FieldIndex("Doubled"), 0) << "the data source's dataset is left alone";
   {
-    TMemoEditModel onBand(*band, "BeforeStart");
+    TMemoEditModel onBand(*band, "BeforeStart", context.Dialogs);
     onBand.Script = "ORDERS.Doubled := 0";
     EXPECT_TRUE(onBand.Check().Ok);
-    TFilterModel filter(*band);
+    TFilterModel filter(*band, context.Dialogs);
     filter.EditorText = "  Filter := (ORDERS.Doubled > 1)";
     EXPECT_TRUE(filter.Check().Ok) << filter.Check().Message;
   }

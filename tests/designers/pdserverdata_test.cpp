@@ -83,7 +83,7 @@ TEST_F(DemoLayoutServerData, AReportLayoutOpensOverTheDatasetsTheServerBuilds) {
   });
   // The bill is no report: it opens over the bill's own data source, made
   // here, with the amounts due per currency.
-  EXPECT_FALSE(EditMaket(layout, false));
+  EXPECT_FALSE(EditMaket(layout, false, context_.Dialogs));
   EXPECT_THAT(dataSets, ::testing::Contains("BillPay"));
   dataSets.clear();
 
@@ -92,7 +92,7 @@ TEST_F(DemoLayoutServerData, AReportLayoutOpensOverTheDatasetsTheServerBuilds) {
   layout->BeginEdit();
   layout->SetDocument(TLinkToDocument(kDemoReportDocument));
   layout->Post();
-  EXPECT_FALSE(EditMaket(layout, false));
+  EXPECT_FALSE(EditMaket(layout, false, context_.Dialogs));
   EXPECT_THAT(dataSets, ::testing::Contains("System"));
   EXPECT_THAT(dataSets, ::testing::Not(::testing::Contains("BillPay")));
 }
@@ -129,7 +129,7 @@ TEST_F(DemoLayoutServerData, ASecondStationPrintsTheLayoutTheDesignerSaved) {
     return true;
   });
   layout->BeginEdit();
-  ASSERT_TRUE(EditMaket(layout, false));
+  ASSERT_TRUE(EditMaket(layout, false, context_.Dialogs));
   layout->Post();
 
   const std::string after = PrintedAtStation(*station, dataFile, "after");

@@ -40,7 +40,7 @@ TEST_F(CollEdTest, ListsTheNamedPropertyAndAddsOrDropsThroughTheItemDialog) {
   });
   AnswerVariable("Discount", 2, false);
   EXPECT_TRUE(
-      TfrmCollEd::EditCollection(&report_, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars"));
+      TfrmCollEd::EditCollection(context_.Dialogs, &report_, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars"));
   EXPECT_EQ(shown, (std::vector<std::string>{"Total", "Title"}));
   EXPECT_EQ(report_.IVars()->Count(), 2) << "a cancelled Add frees the new item";
 
@@ -52,7 +52,7 @@ TEST_F(CollEdTest, ListsTheNamedPropertyAndAddsOrDropsThroughTheItemDialog) {
     return false;
   });
   EXPECT_FALSE(
-      TfrmCollEd::EditCollection(report_.IVars(), &TfrmVariableItem::EditItem, false, "Global Variables", "Name", ""));
+      TfrmCollEd::EditCollection(context_.Dialogs, report_.IVars(), &TfrmVariableItem::EditItem, false, "Global Variables", "Name", ""));
   EXPECT_EQ(shown.back(), "Discount");
   ASSERT_EQ(report_.IVars()->Count(), 3) << "the collection changes at once, also when Esc closes the editor";
   EXPECT_EQ(report_.IVars()->Variable(2)->TypeStr(), "double");
@@ -70,7 +70,7 @@ TEST_F(CollEdTest, DeleteAsksAndReadOnlyKeepsOnlyEdit) {
     EXPECT_EQ(model.Lines(), std::vector<std::string>{"Title"});
     return true;
   });
-  TfrmCollEd::EditCollection(&report_, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars");
+  TfrmCollEd::EditCollection(context_.Dialogs, &report_, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars");
   EXPECT_EQ(context_.Dialogs.Questions(), (std::vector<std::string>(2, "Are you sure you want to delete this item?")));
   ASSERT_EQ(report_.IVars()->Count(), 1);
 
@@ -84,8 +84,32 @@ TEST_F(CollEdTest, DeleteAsksAndReadOnlyKeepsOnlyEdit) {
     EXPECT_EQ(model.Lines(), std::vector<std::string>{"Heading"});
     return true;
   });
-  TfrmCollEd::EditCollection(&report_, &TfrmVariableItem::EditItem, true, "Global Variables", "Name", "IVars");
+  TfrmCollEd::EditCollection(context_.Dialogs, &report_, &TfrmVariableItem::EditItem, true, "Global Variables", "Name", "IVars");
   EXPECT_EQ(report_.IVars()->Variable(0)->Name(), "Heading");
+}
+
+// The editor and its item dialog ask through the dialogs handed to it (a
+// row's), not the program's: the program's here answer nothing.
+TEST_F(CollEdTest, TheItemDialogAsksThroughTheEditorsDialogs) {
+  TScriptedDialogs rows;
+  rows.AnswerYesNo(true);
+  rows.OnModal(&ShowVariableItem, [](TVariableItemModel& model) {
+    model.Name = "Renamed";
+    return true;
+  });
+  rows.OnModal(&ShowCollEd, [](TCollEdModel& model) {
+    model.Select(0);
+    model.Edit();
+    model.Select(1);
+    model.Delete();
+    return true;
+  });
+  EXPECT_TRUE(TfrmCollEd::EditCollection(rows, &report_, &TfrmVariableItem::EditItem, false, "Global Variables", "Name",
+                                         "IVars"));
+  ASSERT_EQ(report_.IVars()->Count(), 1);
+  EXPECT_EQ(report_.IVars()->Variable(0)->Name(), "Renamed");
+  EXPECT_EQ(rows.Questions(), std::vector<std::string>{"Are you sure you want to delete this item?"});
+  EXPECT_TRUE(context_.Dialogs.Questions().empty());
 }
 
 TEST_F(CollEdTest, VariableNamesMustBeIdentifiers) {
@@ -131,7 +155,7 @@ TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
   editorCalls = 0;
   TCollEdModel editor(
       &empty,
-      [](TObject*, TCollectionItem*) {
+      [](TObject*, TCollectionItem*, TUserDialogs&) {
         ++editorCalls;
         return false;
       },

@@ -62,7 +62,7 @@ class PictureEditor : public uitest::GuiFixture {
 
 TEST_F(PictureEditor, ButtonsFollowThePictureAndTheClipboard) {
   QApplication::clipboard()->clear();
-  TfmBitmapEd form;
+  TfmBitmapEd form(context_.Dialogs);
   EXPECT_EQ(form.windowTitle().toStdString(), "Picture Editor");
   EXPECT_GE(form.minimumWidth(), 225);
   EXPECT_GE(form.minimumHeight(), 255);
@@ -121,7 +121,7 @@ TEST_F(PictureEditor, LoadAcceptsPicturesAndRefusesOtherFilesSaveWritesABitmap) 
   const std::string bad = temp_.File("notes.bmp");
   std::ofstream(good, std::ios::binary) << PngBytes(10, 6, Qt::blue);
   std::ofstream(bad, std::ios::binary) << "BM but nothing else";
-  TfmBitmapEd form;
+  TfmBitmapEd form(context_.Dialogs);
   form.SetPicture(FilledBitmap(4, 4, 1));
   const std::string before = form.Picture();
   context_.Dialogs.AnswerFile(bad);
@@ -151,7 +151,7 @@ TEST_F(PictureEditor, LoadAcceptsPicturesAndRefusesOtherFilesSaveWritesABitmap) 
 }
 
 TEST_F(PictureEditor, EditOpensTheBitmapEditorAndTakesItsPictureOnOkOnly) {
-  TfmBitmapEd form;
+  TfmBitmapEd form(context_.Dialogs);
   form.SetPicture(FilledBitmap(16, 10, 15));
   bool ok = false;
   int opened = 0;
@@ -252,7 +252,7 @@ TEST_F(PictureEditor, SystemEditRunsTheConfiguredCommandOnAPrivateFileThatIsAlwa
 }
 
 TEST_F(PictureEditor, SysEditButtonUsesTheSettingAndKeepsThePictureWithoutOne) {
-  TfmBitmapEd form;
+  TfmBitmapEd form(context_.Dialogs);
   form.SetPicture(FilledBitmap(5, 5, 15));
   const std::string before = form.Picture();
   form.Button("btnSysEdit")->click();

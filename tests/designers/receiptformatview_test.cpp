@@ -22,6 +22,7 @@
 #include "designers/receiptformat/receiptinspector.h"
 #include "designers/receiptformat/receiptpreview.h"
 #include "refs/items/refregistry.h"
+#include "support/currentdialogs.h"
 #include "support/tempfolder.h"
 #include "ui/languageevent.h"
 #include "ui/propstore.h"
@@ -49,7 +50,7 @@ class ReceiptFormatWindow : public uitest::GuiFixture {
   }
   // Without sample checks: no reference collections here.
   std::unique_ptr<TfmCheckFormat> Open(std::int32_t kind, const std::string& text = {}) {
-    auto form = std::make_unique<TfmCheckFormat>(kind, nullptr, nullptr, TReceiptFormatModel::TSampleSource{});
+    auto form = std::make_unique<TfmCheckFormat>(test::CurrentProgramDialogs(), kind, nullptr, nullptr, TReceiptFormatModel::TSampleSource{});
     form->Open(text);
     return form;
   }
@@ -273,7 +274,7 @@ TEST_F(ReceiptFormatWindow, ACheckViewsFormatRowOpensTheDesignerWithTheViewsKind
         }
     });
     std::string text = view.Format();
-    ASSERT_TRUE(EditCheckViewFormat(&view, text)) << c.Kind;
+    ASSERT_TRUE(EditCheckViewFormat(&view, text, test::CurrentProgramDialogs())) << c.Kind;
     EXPECT_EQ(opened, c.Kind);
     EXPECT_EQ(view.FormatPanel()->FormatKey, c.Kind);
     EXPECT_NE(text.find("object Image: TImageFormat"), std::string::npos) << text;

@@ -534,7 +534,10 @@ TEST_F(SpyView, TheHiddenCommandNeedsTheModuleAndOpensTheView) {
   for (TRefEditActionCommon* a : GetRefEditActions())
     if (a->ActionClassName() == "TSpyCashAction") action = a;
   ASSERT_NE(action, nullptr);
+  // The view opens through the dialogs of the editor window the action runs in.
+  TfmRefEdit window;
   TRefEditActionInfo info;
+  info.Owner = &window;
   info.Items = {Station(2)};
   info.Visible = info.Enabled = true;
   action->RunUpdate(info);
@@ -557,6 +560,9 @@ TEST_F(SpyView, TheHiddenCommandNeedsTheModuleAndOpensTheView) {
   info.Items = {Station(1), Station(2)};
   action->RunExecute(info);
   EXPECT_EQ(opened, (std::vector<int32_t>{1}));
+  info.Owner = nullptr;
+  action->RunExecute(info);
+  EXPECT_EQ(opened, (std::vector<int32_t>{1})) << "no window, nobody to show the view to";
   ClearRefEditActions();
 
   // A station that cannot be selected leaves no view behind.

@@ -434,7 +434,7 @@ TEST(ByteSequences, TheFormsTextIsStoredOnOkOnly) {
   // Without the designers' form nothing changes.
   EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
   std::string given;
-  context.Dialogs.OnModal(&DefaultHexSequenceEdit, [&](std::string& text) {
+  context.Dialogs.OnModal(&DefaultHexSequenceEdit, [&](std::string& text, TUserDialogs&) {
     given = text;
     text = "1B 40 0A";
     return true;
@@ -442,7 +442,7 @@ TEST(ByteSequences, TheFormsTextIsStoredOnOkOnly) {
   editor.ButtonClick(info);
   EXPECT_EQ(given, "1B 40");
   EXPECT_EQ(holder.FBytes.Value(), "1B 40 0A");
-  context.Dialogs.OnModal(&DefaultHexSequenceEdit, [](std::string& text) {
+  context.Dialogs.OnModal(&DefaultHexSequenceEdit, [](std::string& text, TUserDialogs&) {
     text = "FF";
     return false;
   });
@@ -498,7 +498,7 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
 TEST_F(DeviceDriverEditing, WithoutASchemaTheTextIsEditedRaw) {
   test::TScriptedContext context;
   TTextBoxModel seen;
-  context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box) {
+  context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box, TUserDialogs&) {
     seen = box;
     box.Text = "<Edited/>";
     return true;
@@ -509,7 +509,7 @@ TEST_F(DeviceDriverEditing, WithoutASchemaTheTextIsEditedRaw) {
   EXPECT_FALSE(seen.ReadOnly);
   EXPECT_EQ(seen.Text, "<Anything/>");
   EXPECT_EQ(config, "<Edited/>");
-  context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel&) { return false; });
+  context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel&, TUserDialogs&) { return false; });
   EXPECT_THROW(EditDriverConfigDocument(test::CurrentProgramDialogs(), "missing.dll", "c", config), EPropertyUnchanged);
   EXPECT_EQ(config, "<Edited/>");
 }

@@ -68,10 +68,10 @@ TEST_F(EditorDialogs, TheProgramsWindowsOpenTheEditorsRealDialogs) {
   WhenShown([](QDialog& d) { d.reject(); });
   TvqPictureDialogData data;
   data.Caption = "Dish.Picture";
-  EXPECT_FALSE(ProgramDialogs().RunModal(&ExecPictureDialog, data));
+  EXPECT_FALSE(ProgramDialogs().RunModal(&ExecPictureDialog, data, ProgramDialogs()));
   EXPECT_EQ(shown_, "TvqPictureDialog");
   WhenShown([](QDialog& d) { d.accept(); });
-  EXPECT_TRUE(ProgramDialogs().RunModal(&ExecPictureDialog, data));
+  EXPECT_TRUE(ProgramDialogs().RunModal(&ExecPictureDialog, data, ProgramDialogs()));
 }
 
 TEST_F(EditorDialogs, TextFormsHandBackWhatWasTypedOnOkOnly) {

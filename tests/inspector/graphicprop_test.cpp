@@ -115,7 +115,7 @@ TEST_F(GraphicProperties, TheDialogEditsACopyAndOkAssignsIt) {
   auto logo = Bind<TvqPictureProperty>({&a, &b}, "Logo");
   TvqPictureDialogData seen;
   bool ok = false;
-  context_.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data) {
+  context_.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data, TUserDialogs&) {
     seen.Caption = data.Caption;
     seen.ClipboardFormat = data.ClipboardFormat;
     seen.Filter = data.Filter;
@@ -136,7 +136,7 @@ TEST_F(GraphicProperties, TheDialogEditsACopyAndOkAssignsIt) {
   ASSERT_NE(b.GetLogo()->Graphic(), nullptr);
   EXPECT_EQ(b.GetLogo()->Graphic()->Width(), 30);
   // The dialog starts from a copy of the first object's graphic; clearing in it clears them all.
-  context_.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data) {
+  context_.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data, TUserDialogs&) {
     seen.Graphic.Data = data.Graphic.Data;
     data.Graphic.Clear();
     return true;
@@ -151,7 +151,7 @@ TEST_F(GraphicProperties, TheDialogShowsAPreviewAndClears) {
   TvqPictureDialogData data;
   data.Caption = "TPictured.Photo";
   data.Graphic.Data = PictureFileBytes(120, 80, QColor(40, 120, 200));
-  std::unique_ptr<QWidget> dialog(CreatePictureDialog(data));
+  std::unique_ptr<QWidget> dialog(CreatePictureDialog(data, context_.Dialogs));
   auto* preview = dialog->findChild<QLabel*>("Preview");
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->pixmap().size(), QSize(120, 80));

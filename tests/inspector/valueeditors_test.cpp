@@ -148,7 +148,7 @@ TEST(ValueEditors, AnImageNodesPictureIsNoneOrBitmapAndGoesThroughThePictureDial
   std::string seen;
   bool accept = true;
   TScriptedContext context;
-  context.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data) {
+  context.Dialogs.OnModal(&ExecPictureDialog, [&](TvqPictureDialogData& data, TUserDialogs&) {
     seen = data.Graphic.Data;
     data.Graphic.Data = "GIF89a";
     return accept;

@@ -502,7 +502,7 @@ TEST(SchemaSettings, TheXmlActionShowsTheValuesAndLoadsWhatTheBoxReturns) {
   std::string shown;
   TTextBoxModel seen;
   item->SetDialogs(&context.Dialogs);
-  context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box) {
+  context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box, TUserDialogs&) {
     seen = box;
     box.Text = "<Settings><Connection><Host>from-box</Host></Connection></Settings>";
     return true;
@@ -517,7 +517,7 @@ TEST(SchemaSettings, TheXmlActionShowsTheValuesAndLoadsWhatTheBoxReturns) {
   EXPECT_NE(seen.Text.find("<Host>localhost</Host>"), std::string::npos);
   EXPECT_EQ(SettingValue(*item, "Host"), "from-box");
   // Cancel loads nothing.
-  context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel& box) {
+  context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel& box, TUserDialogs&) {
     box.Text = "<S><Connection><Host>no</Host></Connection></S>";
     return false;
   });
@@ -628,7 +628,8 @@ TEST_F(SchemaSettingsDialog, TheDialogShowsBandsAndTheBoxShowsTheValues) {
   TTextBoxModel box;
   box.Caption = "XML";
   box.Text = item->SaveValuesToText();
-  TTextBox dialog(box);
+  TUnattendedDialogs nobody;
+  TTextBox dialog(box, nobody);
   EXPECT_EQ(dialog.Memo()->toPlainText().toStdString(), box.Text);
   EXPECT_TRUE(uitest::SaveScreenshot(dialog, "TTextBox"));
 }

@@ -397,8 +397,8 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
   });
   ASSERT_TRUE(cube->GetBlobString("struct").empty());
   // The user ticks a dish, a waiter and the sums in the fields editor and confirms.
-  context_.Dialogs.OnModal(&ShowCubeFields, [this](Tvq7OlapCube* c) {
-    TCubeFieldsEditor editor(c, context_.Dialogs);
+  context_.Dialogs.OnModal(&ShowCubeFields, [](Tvq7OlapCube* c, TUserDialogs& dialogs) {
+    TCubeFieldsEditor editor(c, dialogs);
     editor.FillStructure();
     TvqMasterDetail& s = editor.Struct();
     s.SelectMaster(editor.RootNode());
@@ -414,6 +414,8 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
   const TPropInfo* prop = cube->ClassType()->FindProperty("Fields");
   std::unique_ptr<TvqPropertyEditor> row(GetPropertyEditorClass(prop, cube)->Create(nullptr, 1, nullptr));
   row->SetPropEntry(0, cube, prop);
+  // The window opens through the row's dialogs, as its inspector hands them.
+  row->SetDialogs(context_.Dialogs);
   EditAndPost(cube, [&] { row->Edit(false); });
   ASSERT_EQ(cube->GetFields()->GetCount(), 3) << ::testing::PrintToString(context_.Dialogs.MessageTexts());
 
@@ -514,7 +516,7 @@ TEST_F(CubeEditorsDemo, TheStructureShowsWhichComponentsHoldTheCubesFields) {
     }
     window->close();
   });
-  EXPECT_FALSE(ShowCubeFields(cube));
+  EXPECT_FALSE(ShowCubeFields(cube, context_.Dialogs));
   EXPECT_EQ(root, Qt::Checked) << "the sales table holds the cube's fields";
   EXPECT_FALSE(toggled);
 }
@@ -544,7 +546,7 @@ TEST_F(CubeEditorsDemo, TheFieldsWindowsSplittersKeepTheirPlaces) {
       act(window, parts);
       window->close();
     });
-    EXPECT_FALSE(ShowCubeFields(cube));
+    EXPECT_FALSE(ShowCubeFields(cube, context_.Dialogs));
     return parts;
   };
   const auto read = [](QWidget* window, Parts& parts) {
@@ -602,7 +604,7 @@ TEST_F(CubeEditorsDemo, TheFieldsWindowsSplittersKeepTheirPlaces) {
 TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {
   Tvq7OlapCube* cube = Cube(kDemoFirstCube);
   ASSERT_NE(cube, nullptr);
-  EXPECT_TRUE(ShootModal("cube_fields", [&] { EXPECT_FALSE(ShowCubeFields(cube)); }));
+  EXPECT_TRUE(ShootModal("cube_fields", [&] { EXPECT_FALSE(ShowCubeFields(cube, context_.Dialogs)); }));
   EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "closed without OK";
 
   Tvq7OlapCubeField* price = cube->GetFields()->FindByName("PRICE", true);
@@ -611,7 +613,7 @@ TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {
   for (int32_t i = 0; i < cube->GetFields()->GetCount(); ++i)
     if (IsFormulaOperand(price, cube->GetFields()->ItemAt(i))) formula.AddFact(cube->GetFields()->ItemAt(i));
   formula.SetFormula("SUMMA/QNT");
-  EXPECT_TRUE(ShootModal("fact_formula", [&] { EXPECT_FALSE(ShowFactFormula(formula)); }));
+  EXPECT_TRUE(ShootModal("fact_formula", [&] { EXPECT_FALSE(ShowFactFormula(formula, context_.Dialogs)); }));
   TSelFactModel facts;
   for (int32_t i = 0; i < cube->GetFields()->GetCount(); ++i)
     if (IsFactLinkCandidate(price, cube->GetFields()->ItemAt(i))) facts.AddFact(cube->GetFields()->ItemAt(i));

@@ -247,9 +247,9 @@ TEST_F(DimAttrs, SeveralDimensionsEachGetAnUpperCaseNode) {
   EXPECT_EQ(chosen.Text(), "EMPLOYEE.Name\r\nWAITER.Name\r\n");
 }
 
-TEST_F(DimAttrs, TheDialogRunsThroughTheProgramsDialogs) {
+// No program context is installed: only the dialogs handed in can answer.
+TEST_F(DimAttrs, TheDialogRunsThroughTheDialogsHandedIn) {
   TScriptedDialogs dialogs;
-  TProgramContext context(&dialogs);
   TStringList chosen;
   chosen.Add("EMPLOYEE.Role.Level");
   dialogs.OnModal(&ShowOLAPDimAttrs, [](TOLAPDimAttrsModel* model) {
@@ -257,13 +257,13 @@ TEST_F(DimAttrs, TheDialogRunsThroughTheProgramsDialogs) {
     model->Accept();
     return true;
   });
-  EXPECT_TRUE(ExecuteOLAPDimAttrs(Dims({Dim("Employee")}), chosen));
+  EXPECT_TRUE(ExecuteOLAPDimAttrs(Dims({Dim("Employee")}), chosen, dialogs));
   EXPECT_EQ(chosen.Text(), "EMPLOYEE.Name\r\nEMPLOYEE.Role.Level\r\n");
   dialogs.OnModal(&ShowOLAPDimAttrs, [](TOLAPDimAttrsModel* model) {
     model->ToggleNode(model->Find("Name"));
     return false;
   });
-  EXPECT_FALSE(ExecuteOLAPDimAttrs(Dims({Dim("Employee")}), chosen));
+  EXPECT_FALSE(ExecuteOLAPDimAttrs(Dims({Dim("Employee")}), chosen, dialogs));
   EXPECT_EQ(chosen.Text(), "EMPLOYEE.Name\r\nEMPLOYEE.Role.Level\r\n") << "Cancel keeps the paths";
 }
 

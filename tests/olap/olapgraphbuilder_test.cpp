@@ -121,7 +121,7 @@ TEST_F(GraphReportBuilder, AReportOfThePivotPrintsIntoThePreviewAndKeepsItsLayou
   ASSERT_EQ(shown_.size(), 3u);
   EXPECT_EQ(shown_[2], shown_[0]);
   int designed = 0;
-  dialogs_.OnModal(&RunCubeDesigner, [&](TfrRepBuilder& builder) {
+  dialogs_.OnModal(&RunCubeDesigner, [&](TfrRepBuilder& builder, TUserDialogs&) {
     ++designed;
     builder.SetModified(false);  // the user saved
     return true;

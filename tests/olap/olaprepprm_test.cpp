@@ -262,14 +262,14 @@ TEST_F(RepParams, ExecuteStoresOnlyOnOk) {
     model.ReportTitle = "Cancelled";
     return false;
   });
-  EXPECT_FALSE(ExecuteRepParams(nullptr, 1, 2));
+  EXPECT_FALSE(ExecuteRepParams(nullptr, 1, 2, context_.Dialogs));
   EXPECT_EQ(OLAPRepParams().FReportTitle, "");
   context_.Dialogs.OnModal(&ShowRepParamsDialog, [](TRepParamsModel& model) {
     model.ReportTitle = "Week";
     model.Portrait = false;
     return true;
   });
-  EXPECT_TRUE(ExecuteRepParams(nullptr, 1, 2));
+  EXPECT_TRUE(ExecuteRepParams(nullptr, 1, 2, context_.Dialogs));
   EXPECT_EQ(OLAPRepParams().FReportTitle, "Week");
   EXPECT_EQ(OLAPRepParams().FPgOr, poLandscape);
   EXPECT_EQ(OLAPRepParams().FPaperSize, 9);

@@ -668,7 +668,7 @@ TEST_F(PivotWindow, DesignOpensTheCubeDesignerOnAStoredOrANewLayout) {
     return true;
   });
   std::vector<std::string> designed;
-  dialogs_.OnModal(&RunCubeDesigner, [&designed](TfrRepBuilder& builder) {
+  dialogs_.OnModal(&RunCubeDesigner, [&designed](TfrRepBuilder& builder, TUserDialogs&) {
     designed.push_back(builder.GetReportData());
     return true;
   });

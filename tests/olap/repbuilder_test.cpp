@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 
+#include "kernel/programcontext.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
@@ -930,7 +931,8 @@ TEST_F(TreeBuilderTest, TheDesignerWindowOffersFiltersAndTheHeaderButtons) {
   TfrRepBuilder b(host);
   b.Build();
   TCubeDesignerModel designer(b, nullptr, [] { return false; });
-  auto view = MakeCubeDesignerView(designer);
+  TUnattendedDialogs nobody;
+  auto view = MakeCubeDesignerView(designer, nobody);
   auto* down = view->findChild<QToolButton*>("moveHeaderDown");
   auto* up = view->findChild<QToolButton*>("moveHeaderUp");
   ASSERT_TRUE(down && up);

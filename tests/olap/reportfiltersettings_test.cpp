@@ -453,7 +453,7 @@ TEST_F(ReportFilterSettings, TheSettingsFormEditsTheCollectionsFilters) {
       As<TMiscSQLFilterItemEditor>(editor).Values().SetStringValue("typed");
       return c.ok;
     });
-    EXPECT_EQ(EditReportFilterSettings(items), c.confirmed);
+    EXPECT_EQ(EditReportFilterSettings(items, context.Dialogs), c.confirmed);
     EXPECT_EQ(caption, "Report filters");
     EXPECT_EQ(note->FValue, "typed") << "the rows write into the items as they are edited";
   }

@@ -134,7 +134,7 @@ TEST_F(FactFormulaTest, TheFormulaRowEditsTheFirstField) {
   EXPECT_FALSE(row->GetAttribute(paValueList));
 
   std::vector<std::string> offered;
-  context_.Dialogs.OnModal(&ShowFactFormula, [&](TFactFormulaModel& model) {
+  context_.Dialogs.OnModal(&ShowFactFormula, [&](TFactFormulaModel& model, TUserDialogs&) {
     for (const auto& fact : model.Facts()) offered.push_back(fact.UserName);
     EXPECT_EQ(model.Shown(), "[Revenue]-[VAT]\r\n+[Margin]\r\n");
     model.SetShown("[Revenue]*[Average]");
@@ -145,7 +145,7 @@ TEST_F(FactFormulaTest, TheFormulaRowEditsTheFirstField) {
   EXPECT_EQ(offered, (std::vector<std::string>{"Revenue", "VAT", "Margin", "Average"}));
   EXPECT_EQ(profit_->GetFactFormula()->Text(), "SALES*AVGSUM\r\n");
 
-  context_.Dialogs.OnModal(&ShowFactFormula, [](TFactFormulaModel& model) {
+  context_.Dialogs.OnModal(&ShowFactFormula, [](TFactFormulaModel& model, TUserDialogs&) {
     model.SetShown("");
     return false;
   });

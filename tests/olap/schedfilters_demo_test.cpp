@@ -147,7 +147,7 @@ TEST_F(ScheduledReportFiltersDemo, APeriodFollowedByAnotherFilterKeepsOnlyTheSta
   ASSERT_NO_FATAL_FAILURE(AddFilterFields("    'SALEDATE'\n    'RESTAURANT'"));
   TScheduledReport* report = NewScheduledReport(kDemoSqlReport);
   AnswerDialog(true);
-  ASSERT_TRUE(EditScheduledReportFilters(*report, kDemoReportServer));
+  ASSERT_TRUE(EditScheduledReportFilters(*report, kDemoReportServer, context_.Dialogs));
   EXPECT_NE(report->FFiltWhereClause.Value().find(":DateFrom"), std::string::npos);
   EXPECT_EQ(report->FFilterDateFrom, TDateTime(0));
   EXPECT_EQ(report->FFilterDateTill, TDateTime(0));
@@ -159,7 +159,7 @@ TEST_F(ScheduledReportFiltersDemo, RefusalsAndReportsWithoutAnOlapReport) {
   TScheduledReport* pivot = NewScheduledReport(kDemoFirstReport);
   AnswerDialog(true);
   // No OLAP report: nothing happens.
-  EXPECT_FALSE(EditScheduledReportFilters(*none, kDemoReportServer));
+  EXPECT_FALSE(EditScheduledReportFilters(*none, kDemoReportServer, context_.Dialogs));
   // One report at a time.
   auto both = FilterRow({none, printed});
   TEditInfo info;
@@ -171,7 +171,7 @@ TEST_F(ScheduledReportFiltersDemo, RefusalsAndReportsWithoutAnOlapReport) {
   }
   // A report that is not printed by SQL has no statement to keep.
   try {
-    EditScheduledReportFilters(*pivot, kDemoReportServer);
+    EditScheduledReportFilters(*pivot, kDemoReportServer, context_.Dialogs);
     ADD_FAILURE() << "a report of another kind was accepted";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "TPropEditScheduledReportFilters.internalEditValue: usupported report kind");

@@ -68,7 +68,7 @@ TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
     text = "NEW";
     return confirm;
   });
-  context.Dialogs.OnModal(&DefaultEditReceiptFormat, [&](TVQ7FormDetail* detail, std::string& text) {
+  context.Dialogs.OnModal(&DefaultEditReceiptFormat, [&](TVQ7FormDetail* detail, std::string& text, TUserDialogs&) {
     opened.push_back("receipt " + std::to_string(detail->GetIdent()));
     text = "NEW";
     return confirm;
@@ -194,11 +194,11 @@ TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
 TEST_F(DesignRowsChain, AReceiptLayoutOlderThanItsDocumentRequiresIsRefused) {
   test::TScriptedContext context;
   std::vector<std::string> opened;
-  context.Dialogs.OnModal(&DefaultEditMaketLayout, [&](TMaket* layout, bool readOnly) {
+  context.Dialogs.OnModal(&DefaultEditMaketLayout, [&](TMaket* layout, bool readOnly, TUserDialogs&) {
     opened.push_back((readOnly ? "text ro " : "text ") + std::to_string(layout->GetIdent()));
     return false;
   });
-  context.Dialogs.OnModal(&DefaultEditGraphMaketLayout, [&](TMaket* layout) {
+  context.Dialogs.OnModal(&DefaultEditGraphMaketLayout, [&](TMaket* layout, TUserDialogs&) {
     opened.push_back("graph " + std::to_string(layout->GetIdent()));
     return true;
   });

@@ -111,11 +111,11 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
   context.Dialogs.OnModal(&DefaultOpenOLAPReportDesigner, [&](Tvq7OlapReport* report, const std::string& library) {
     opened.push_back("report " + id(report) + " " + library);
   });
-  context.Dialogs.OnModal(&DefaultEditCubeSQLQuery, [&](Tvq7OlapCube* cube) {
+  context.Dialogs.OnModal(&DefaultEditCubeSQLQuery, [&](Tvq7OlapCube* cube, TUserDialogs&) {
     opened.push_back("query " + id(cube));
     return stored;
   });
-  context.Dialogs.OnModal(&DefaultEditCubeSQLScript, [&](Tvq7OlapCube* cube) {
+  context.Dialogs.OnModal(&DefaultEditCubeSQLScript, [&](Tvq7OlapCube* cube, TUserDialogs&) {
     opened.push_back("sql script " + id(cube));
     return stored;
   });
@@ -269,7 +269,7 @@ TEST_F(DialogRowsChain, TextRowsWithADialogOpenItAndNotTheStringForm) {
     opened.push_back("form designer");
     return false;
   });
-  context.Dialogs.OnModal(&DefaultEditMaketLayout, [&](TMaket*, bool) {
+  context.Dialogs.OnModal(&DefaultEditMaketLayout, [&](TMaket*, bool, TUserDialogs&) {
     opened.push_back("layout designer");
     return false;
   });
@@ -418,7 +418,7 @@ TEST_F(DialogRowsChain, ReportParametersNeedAReportLayoutWithADataSource) {
     calls.push_back("source " + std::to_string(layout->GetIdent()));
     return source;
   });
-  context.Dialogs.OnModal(&DefaultEditReportParams, [&](TMaketSchemeDetail* detail, std::string& text) {
+  context.Dialogs.OnModal(&DefaultEditReportParams, [&](TMaketSchemeDetail* detail, std::string& text, TUserDialogs&) {
     calls.push_back("params " + std::to_string(detail->GetIdent()));
     text = "P=1";
     return confirm;

@@ -75,6 +75,7 @@ class TBitmapEditModel {
   // dialogs ask to save, for the file and before the picture shrinks; the
   // spray draws its dots from random.
   TBitmapEditModel(TUserDialogs& dialogs, TRandomSource& random);
+  TUserDialogs& Dialogs() const { return dialogs_; }
 
   const TIndexedRaster& Picture() const { return picture_; }
   // The working copy while a shape is entered or a selection floats, else the picture.

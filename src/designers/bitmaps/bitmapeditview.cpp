@@ -87,7 +87,7 @@ void KeepHint(QWidget* widget, const char* hint) {
 }
 
 // Picture properties ("Properties"): depth and size; false for Cancel.
-bool ShowPictureProperties(int32_t& width, int32_t& height, int32_t& bits, bool newPicture) {
+bool ShowPictureProperties(TUserDialogs& dialogs, int32_t& width, int32_t& height, int32_t& bits, bool newPicture) {
   QDialog dialog;
   dialog.setWindowTitle(QString::fromStdString(Translate("Properties")));
   auto* form = new QFormLayout(&dialog);
@@ -111,7 +111,7 @@ bool ShowPictureProperties(int32_t& width, int32_t& height, int32_t& bits, bool 
     if (!newPicture && chosen < bits) question += Translate("Applying less picture colority is irreversible.") + "\r\n";
     if (!newPicture && (w->value() < width || h->value() < height))
       question += Translate("Decreasing picture size results in part of the picture loss.") + "\r\n";
-    if (!question.empty() && !ProgramDialogs().AskYesNo(question + Translate("Do you really want apply changes?")))
+    if (!question.empty() && !dialogs.AskYesNo(question + Translate("Do you really want apply changes?")))
       return;
     dialog.accept();
   });
@@ -377,7 +377,10 @@ class TBitmapViewWidget : public QWidget {
   bool magnified_;
 };
 
-TMForm::TMForm(QWidget* parent) : QMainWindow(parent), model_(ProgramDialogs(), ProgramRandom()) {
+TMForm::TMForm(QWidget* parent) : TMForm(ProgramDialogs(), ProgramRandom(), parent) {}
+
+TMForm::TMForm(TUserDialogs& dialogs, TRandomSource& random, QWidget* parent)
+    : QMainWindow(parent), model_(dialogs, random) {
   BuildActions();
   BuildPanels();
   BuildStore();
@@ -473,14 +476,14 @@ void TMForm::BuildActions() {
 
   connect(Action("New"), &QAction::triggered, this, [this] {
     int32_t w = model_.Picture().Width(), h = model_.Picture().Height(), bits = model_.Picture().BitsPerPixel();
-    if (!model_.AskToSave() || !ShowPictureProperties(w, h, bits, true)) return;
+    if (!model_.AskToSave() || !ShowPictureProperties(model_.Dialogs(), w, h, bits, true)) return;
     model_.SetModified(false);
     model_.New(w, h, bits);
     Changed();
   });
   connect(Action("Open"), &QAction::triggered, this, [this] {
     if (!model_.AskToSave()) return;
-    const std::string name = ProgramDialogs().ChooseFile({.Save = false,
+    const std::string name = model_.Dialogs().ChooseFile({.Save = false,
                                                           .Caption = Translate("Open picture"),
                                                           .Filter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*",
                                                           .DefaultExt = "bmp",
@@ -494,7 +497,7 @@ void TMForm::BuildActions() {
     model_.EndOperation();
     TIndexedRaster picture = model_.Picture();
     int32_t w = picture.Width(), h = picture.Height(), bits = picture.BitsPerPixel();
-    if (!ShowPictureProperties(w, h, bits, false)) return;
+    if (!ShowPictureProperties(model_.Dialogs(), w, h, bits, false)) return;
     model_.TakeSnapshot();
     picture.Resize(w, h, picture.NearestIndex(0xFFFFFF));
     picture.SetBitsPerPixel(bits);
@@ -527,7 +530,7 @@ void TMForm::BuildActions() {
   for (auto [name, scale] : {std::pair{"Mag2", 2}, std::pair{"Mag4", 4}, std::pair{"Mag8", 8}})
     connect(Action(name), &QAction::triggered, this, [this, scale] { model_.SetScale(scale), Changed(); });
   connect(Action("MagX"), &QAction::triggered, this, [this] { ChooseMagnification(); });
-  connect(Action("About"), &QAction::triggered, this, [] { ProgramDialogs().RunModal(&ShowAboutVAdavo); });
+  connect(Action("About"), &QAction::triggered, this, [this] { model_.Dialogs().RunModal(&ShowAboutVAdavo); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Changed(); });
 
   const auto menu = [](QMenu* parent, QMenuBar* bar, const char* caption) {
@@ -954,13 +957,13 @@ void TMForm::OpenFile(const std::string& fileName) {
   try {
     model_.Load(fileName);
   } catch (const EInvalidGraphic& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    model_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
   Changed();
 }
 
 void TMForm::ChooseMagnification() {
-  const int32_t scale = ProgramDialogs().RunModal(&ShowPictureScale, model_.Scale());
+  const int32_t scale = model_.Dialogs().RunModal(&ShowPictureScale, model_.Scale());
   if (scale > 0) model_.SetScale(scale);
   Changed();
 }
@@ -972,10 +975,10 @@ QRectF PrintRectMillimetres(QSize picture, int32_t scale, int32_t leftMargin, in
 
 void TMForm::Print() {
   model_.EndOperation();
-  const TPrintOptions options = ProgramDialogs().RunModal(&ShowPrintOptions);
+  const TPrintOptions options = model_.Dialogs().RunModal(&ShowPrintOptions);
   if (options.Scale == 0) return;
   QPrinter printer;
-  if (!ProgramDialogs().RunModal(&ShowPrinterDialog, printer)) return;
+  if (!model_.Dialogs().RunModal(&ShowPrinterDialog, printer)) return;
   PrintPicture(printer, model_.Picture(), options);
 }
 

@@ -32,7 +32,10 @@ class TMForm : public QMainWindow {
   Q_OBJECT
 
  public:
+  // The program's dialogs and random numbers: the editor as a window of its own.
   explicit TMForm(QWidget* parent = nullptr);
+  // Opened from another window: asks through that window's dialogs.
+  TMForm(TUserDialogs& dialogs, TRandomSource& random, QWidget* parent = nullptr);
   ~TMForm() override;
 
   TBitmapEditModel& Model() { return model_; }

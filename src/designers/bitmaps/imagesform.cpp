@@ -228,8 +228,10 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
   std::vector<TReferentItem*> pictures;
   for (TReferentItem* item : form_.SelectedItems())
     if (ObjectAs<TImageNode>(item) != nullptr) pictures.push_back(item);
+  // The editor's dialogs: those its inspector asks through.
+  TUserDialogs& dialogs = form_.Inspector().Dialogs();
   if (pictures.size() == 1 && files.size() < 2) {
-    const int answer = ProgramDialogs().RunModal(
+    const int answer = dialogs.RunModal(
         &AskImagesDrop, std::string("Do you want to add images from files or replace selected?"), true);
     if (answer != 0 && answer != 1) return;
     if (answer == 1) {
@@ -239,7 +241,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
         RefEditError(e.Message(), "");
       }
     }
-  } else if (ProgramDialogs().RunModal(&AskImagesDrop, std::string("Do you want to add images from files?"), false) ==
+  } else if (dialogs.RunModal(&AskImagesDrop, std::string("Do you want to add images from files?"), false) ==
              1) {
     return;
   }
@@ -253,7 +255,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     const std::string picture = DroppedPicture(file);
     if (picture.empty()) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, Format(Translate("Illegal image format in %s."), {file}));
+      dialogs.ShowMessage(TMessageKind::Error, Format(Translate("Illegal image format in %s."), {file}));
       continue;
     }
     auto* node = ObjectAs<TImageNode>(form_.AddNewItem(TImageNode::StaticClass(), nullptr, owner));

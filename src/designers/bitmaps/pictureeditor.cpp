@@ -116,7 +116,7 @@ bool SysEditPicture(std::string& picture, const std::string& command, const std:
 
 // --- the window
 
-TfmBitmapEd::TfmBitmapEd(QWidget* parent) : QDialog(parent) {
+TfmBitmapEd::TfmBitmapEd(TUserDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
   setObjectName("TfmBitmapEd");
   setWindowTitle(TranslateToWide("Picture Editor"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
@@ -182,7 +182,7 @@ void TfmBitmapEd::Guarded(F action) {
   try {
     action();
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs_.ShowMessage(TMessageKind::Error, e.Message());
   }
   UpdateButtons();
 }
@@ -214,7 +214,7 @@ void TfmBitmapEd::btnLoadClick() {
   choice.Caption = Translate("Open");
   choice.Filter = "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif|All files (*.*)|*";
   choice.DefaultExt = "bmp";
-  const std::string fileName = ProgramDialogs().ChooseFile(choice);
+  const std::string fileName = dialogs_.ChooseFile(choice);
   if (fileName.empty()) return;
   const std::string bytes = ReadWholeFile(fileName);
   if (!IsBitmapFile(bytes) && DecodePicture(bytes).isNull()) throw EInvalidGraphic("Bitmap image is not valid");
@@ -228,7 +228,7 @@ void TfmBitmapEd::btnSaveClick() {
   choice.Caption = Translate("Save As");
   choice.Filter = "Bitmaps (*.bmp)|*.bmp";
   choice.DefaultExt = "bmp";
-  const std::string fileName = ProgramDialogs().ChooseFile(choice);
+  const std::string fileName = dialogs_.ChooseFile(choice);
   if (fileName.empty()) return;
   WriteFileDurably(fileName, BitmapBytesOfPicture(picture_));
 }
@@ -254,10 +254,10 @@ void TfmBitmapEd::btnSysEditClick() {
 }
 
 void TfmBitmapEd::btnEditClick() {
-  TMForm editor(this);
+  TMForm editor(dialogs_, ProgramRandom(), this);
   editor.SetPastePicture(&PastePictureFromLibrary);
   editor.SetPicture(picture_.empty() ? editor.Model().Picture() : RasterOfPictureBytes(picture_));
-  if (ProgramDialogs().RunModal(&ShowBitmapEditorModal, editor)) SetPicture(WriteBitmap(editor.GetPicture()));
+  if (dialogs_.RunModal(&ShowBitmapEditorModal, editor)) SetPicture(WriteBitmap(editor.GetPicture()));
 }
 
 bool ShowBitmapEd(TfmBitmapEd& form) {
@@ -278,7 +278,7 @@ bool ShowBitmapEditorModal(TMForm& form) {
 }
 
 bool EditPictureInWindow(TUserDialogs& dialogs, TBitmap& picture) {
-  TfmBitmapEd form(QApplication::activeWindow());
+  TfmBitmapEd form(dialogs, QApplication::activeWindow());
   form.SetPicture(picture.Data);
   if (!dialogs.RunModal(&ShowBitmapEd, form)) return false;
   picture.Data = form.Picture();

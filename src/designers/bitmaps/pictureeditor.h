@@ -43,7 +43,8 @@ class TfmBitmapEd : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfmBitmapEd(QWidget* parent = nullptr);
+  // It asks and tells through dialogs (those of the row that opens it).
+  explicit TfmBitmapEd(TUserDialogs& dialogs, QWidget* parent = nullptr);
   ~TfmBitmapEd() override;
 
   // The picture as image file bytes; empty for none.
@@ -68,6 +69,7 @@ class TfmBitmapEd : public QDialog {
   template <class F>
   void Guarded(F action);
 
+  TUserDialogs& dialogs_;
   std::string picture_;
   QLabel* image_ = nullptr;
   bool loading_ = true;

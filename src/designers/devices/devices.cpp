@@ -95,7 +95,7 @@ int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {
 
 TfmDevices::TfmDevices()
     : TfmRestaurantChilds(kCashGroupsRefNo, 4, true),
-      deviceTree_(std::make_unique<TDeviceTreeModel>(ProgramDialogs(), ProgramServerCalls())) {
+      deviceTree_(std::make_unique<TDeviceTreeModel>(Dialogs(), ProgramServerCalls())) {
   static TPropRuleDeviceDriverFR rule;
   deviceDriver_ = std::make_unique<TDeviceDriver>(nullptr, &rule);
   TDeviceTreeEvents& events = deviceTree_->Events;
@@ -241,7 +241,7 @@ void TfmDevices::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
     return TfmRestaurantChilds::LinkNewItem(owner, item);
   const std::string question = Format(Translate("Move device '%s' to Cash Station '%s' and deactivate?"),
                                       {TVarRec(device->GetItemName()), TVarRec(station->GetItemName())});
-  if (!ProgramDialogs().AskYesNo(question)) return;
+  if (!Dialogs().AskYesNo(question)) return;
   std::vector<TReferentItem*> locked;
   LockForEdit({device}, locked);
   device->BeginEdit();
@@ -375,7 +375,7 @@ void TfmDevices::ModuleModified() {
   if (item == nullptr) AssertFailed("Assertion failure", kDevicesUnit, __LINE__);
   // Marks the editor's items modified, as an inspector change does.
   TfmRestaurantChilds::InspectorPropertyChanged(mmItems);
-  TLogicalDeviceSync sync(item, *deviceTree_, ProgramDialogs());
+  TLogicalDeviceSync sync(item, *deviceTree_, Dialogs());
   sync.LinkNewItem = [this](TReferentItem* station, TVQ7Device* device) {
     TfmRestaurantChilds::LinkNewItem(station, device);
   };

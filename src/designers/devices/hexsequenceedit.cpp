@@ -29,7 +29,7 @@ QString NumberMask(const QString& group, const QString& prefix) {
 
 }  // namespace
 
-TfmHexSequenceEdit::TfmHexSequenceEdit(QWidget* parent) : QDialog(parent) {
+TfmHexSequenceEdit::TfmHexSequenceEdit(TUserDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
   setObjectName("fmHexSequenceEdit");
   setWindowTitle(Tr("HEX sequence editor"));
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -186,13 +186,13 @@ void TfmHexSequenceEdit::LoadFile() {
   TFileChoice choice;
   choice.Caption = Translate("Open");
   choice.Filter = "All files|*";
-  const std::string fileName = ProgramDialogs().ChooseFile(choice);
+  const std::string fileName = dialogs_.ChooseFile(choice);
   if (fileName.empty()) return;
   try {
     model_.LoadFromFile(fileName);
   } catch (const Exception& e) {
     UpdateTexts(nullptr);
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs_.ShowMessage(TMessageKind::Error, e.Message());
     return;
   }
   UpdateTexts(nullptr);
@@ -203,8 +203,8 @@ void TfmHexSequenceEdit::ChangeCodepage() {
   UpdateTexts(nullptr);
 }
 
-bool ShowHexSequenceEdit(std::string& text) {
-  TfmHexSequenceEdit dialog;
+bool ShowHexSequenceEdit(std::string& text, TUserDialogs& dialogs) {
+  TfmHexSequenceEdit dialog(dialogs);
   dialog.SetHexText(text);
   if (dialog.exec() != QDialog::Accepted) return false;
   text = dialog.GetHexText();

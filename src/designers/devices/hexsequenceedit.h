@@ -16,11 +16,14 @@ class QPushButton;
 
 namespace vq {
 
+class TUserDialogs;
+
 class TfmHexSequenceEdit : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfmHexSequenceEdit(QWidget* parent = nullptr);
+  // It asks and tells through dialogs (those of the row that opens it).
+  explicit TfmHexSequenceEdit(TUserDialogs& dialogs, QWidget* parent = nullptr);
   void SetHexText(const std::string& text);
   std::string GetHexText() const { return model_.GetHexText(); }
 
@@ -47,6 +50,7 @@ class TfmHexSequenceEdit : public QDialog {
   int32_t FieldKind(const QLineEdit* field) const;
   bool CharacterKey(QKeyEvent* key);
 
+  TUserDialogs& dialogs_;
   THexSequenceModel model_;
   QLineEdit* edHex_;
   QLineEdit* edStr_;
@@ -58,7 +62,7 @@ class TfmHexSequenceEdit : public QDialog {
 };
 
 // Shows the editor modally over text; true for OK, text then its result.
-bool ShowHexSequenceEdit(std::string& text);
+bool ShowHexSequenceEdit(std::string& text, TUserDialogs& dialogs);
 // Sets the inspector's byte-sequence hook (program start-up).
 void InstallHexSequenceEditor();
 

@@ -117,8 +117,9 @@ int32_t LeadingInt(const std::string& text) {
 
 }  // namespace
 
-TdmGraphMaket::TdmGraphMaket(const TMaketOpening& opening)
-    : maketName_(opening.MaketName), pdReport_(std::make_unique<TPDReport>()) {
+TdmGraphMaket::TdmGraphMaket(const TMaketOpening& opening, TUserDialogs& dialogs)
+    : dialogs_(dialogs),
+      maketName_(opening.MaketName), pdReport_(std::make_unique<TPDReport>()) {
   RegisterLayoutClasses();
   RegisterPDDataClasses();
   RegisterReceiptDataSources();
@@ -296,7 +297,7 @@ bool TdmGraphMaket::PickAttribute(int line) {
   auto* band = new TPDBand(pdReport_.get());
   ScopeExit free([band] { band->Free(); });
   band->SetDataSetName(memo->DataSet);
-  const std::string attribute = TfmPDDimAttrs::PickAttribute(pdReport_.get(), band, true);
+  const std::string attribute = TfmPDDimAttrs::PickAttribute(dialogs_, pdReport_.get(), band, true);
   if (attribute.empty()) return false;
   return AppendAttribute(*memo, attribute);
 }
@@ -364,7 +365,7 @@ void ShowGraphMaketPreview(const TGraphReport* report) { ShowGraphPreview(*repor
 
 namespace {
 
-bool StoreMaketText(TMaket& maket, const std::string& before, const std::string& text) {
+bool StoreMaketText(TMaket& maket, const std::string& before, const std::string& text, TUserDialogs& dialogs) {
   // Inside the caller's edit the item waits for the caller's post.
   const bool ownEdit = !maket.IsEditing();
   try {
@@ -387,28 +388,28 @@ bool StoreMaketText(TMaket& maket, const std::string& before, const std::string&
   } catch (const TTaskTerminate&) {
     throw;
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs.ShowMessage(TMessageKind::Error, e.Message());
     return false;
   }
 }
 
 }  // namespace
 
-bool EditGraphMaket(TMaket* maket) {
+bool EditGraphMaket(TMaket* maket, TUserDialogs& dialogs) {
   if (maket == nullptr) return false;
   // The reference functions answer while the layout is open.
   std::optional<TReportDataScope> referenceData;
   if (auto callbacks = ReportDataCallbacksHook(maket->GetName())) referenceData.emplace(std::move(*callbacks));
-  TdmGraphMaket module(MaketOpeningOf(*maket));
+  TdmGraphMaket module(MaketOpeningOf(*maket), dialogs);
   TfmGraphMaket form(module);
   form.setWindowTitle(QString::fromStdString(Format(Translate("Graphic layout: \"%s\""), {maket->GetName()})));
-  const bool ok = ProgramDialogs().RunModal(&ShowGraphMaketEditor, &form);
+  const bool ok = dialogs.RunModal(&ShowGraphMaketEditor, &form);
   referenceData.reset();
   if (!ok || !module.Modified()) return false;
   const std::string text = module.SystemText();
   const std::string before = maket->GetMaketText();
   if (text == before) return false;
-  return StoreMaketText(*maket, before, text);
+  return StoreMaketText(*maket, before, text, dialogs);
 }
 
 void InstallGraphMaketEditor() {

@@ -23,6 +23,7 @@ class TPDDataTable;
 class TPDGraphDataSet;
 class TPDMaketTranslateManager;
 class TPDReport;
+class TUserDialogs;
 struct TMaketOpening;
 
 // One dataset of the document's data as the editor's tree shows it.
@@ -43,13 +44,15 @@ class TdmGraphMaket {
   // Prepares the document's data (486, 496, 485 and 489 raised, 499 logged),
   // reads the layout (an empty one becomes one empty page; a text that is no
   // graphic document raises EGraphReportError), registers the data for its
-  // SQL objects and shows memo texts in display names.
-  explicit TdmGraphMaket(const TMaketOpening& opening);
+  // SQL objects and shows memo texts in display names. The attributes
+  // picker and its editor window ask through dialogs.
+  TdmGraphMaket(const TMaketOpening& opening, TUserDialogs& dialogs);
   ~TdmGraphMaket();
   TdmGraphMaket(const TdmGraphMaket&) = delete;
   TdmGraphMaket& operator=(const TdmGraphMaket&) = delete;
 
   const std::string& MaketName() const { return maketName_; }
+  TUserDialogs& Dialogs() const { return dialogs_; }
   TPDDataSource& Source() { return *source_; }
   TPDReport& PDReport() { return *pdReport_; }
   // The document's datasets written out (what SQL objects read).
@@ -86,6 +89,7 @@ class TdmGraphMaket {
   void ConvertMemos(TGraphReport& report, bool toUser) const;
   void RegisterDataSets(TGraphReport& report, std::vector<std::unique_ptr<TPDGraphDataSet>>& owned);
 
+  TUserDialogs& dialogs_;
   std::string maketName_;
   std::unique_ptr<TPDReport> pdReport_;
   std::unique_ptr<TPDDataSource> source_;
@@ -105,7 +109,8 @@ void ShowGraphMaketPreview(const TGraphReport* report);
 // what the item holds when read again, stores it (an edit of the item, or
 // the caller's edit when one is open). A failed store cancels the edit,
 // shows the error and answers false. True when the stored text changed.
-bool EditGraphMaket(TMaket* maket);
+// Asks through dialogs, those of the row that opens it.
+bool EditGraphMaket(TMaket* maket, TUserDialogs& dialogs);
 // Sets the hook the layout row opens graphic layouts with and registers the
 // SQL object of graphic documents; at start-up.
 void InstallGraphMaketEditor();

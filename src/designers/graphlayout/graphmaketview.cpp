@@ -92,18 +92,18 @@ void TfmGraphMaket::InsertAttribute() {
   } catch (const TTaskTerminate&) {
     throw;
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    module_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 
 void TfmGraphMaket::ShowPreview() {
   try {
     const std::unique_ptr<TGraphReport> report = module_.Preview();
-    ProgramDialogs().RunModal(&ShowGraphMaketPreview, static_cast<const TGraphReport*>(report.get()));
+    module_.Dialogs().RunModal(&ShowGraphMaketPreview, static_cast<const TGraphReport*>(report.get()));
   } catch (const TTaskTerminate&) {
     throw;
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    module_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 
@@ -113,7 +113,7 @@ void TfmGraphMaket::accept() {
   } catch (const TTaskTerminate&) {
     throw;
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    module_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
     return;
   }
   QDialog::accept();

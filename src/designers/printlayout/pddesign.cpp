@@ -117,7 +117,7 @@ TMaketOpening MaketOpeningOf(TMaket& maket) {
 }
 
 TMaketSession::TMaketSession(const TMaketOpening& opening, TUserDialogs& dialogs)
-    : report_(std::make_unique<TPDReport>()) {
+    : dialogs_(dialogs), report_(std::make_unique<TPDReport>()) {
   RegisterLayoutClasses();
   RegisterPDDataClasses();
   RegisterReceiptDataSources();

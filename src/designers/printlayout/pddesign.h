@@ -77,8 +77,11 @@ class TMaketSession {
   const std::string& LoadedText() const { return loaded_; }
   // The layout in system names, as it would be stored.
   std::string SystemText();
+  // The dialogs it was opened with: its designer window asks through them.
+  TUserDialogs& Dialogs() const { return dialogs_; }
 
  private:
+  TUserDialogs& dialogs_;
   std::unique_ptr<TPDReport> report_;
   std::unique_ptr<TPDDataSource> source_;
   std::shared_ptr<TPDMaketTranslateManager> translator_;
@@ -311,9 +314,9 @@ class TfmMaket : public QMainWindow {
 
 // What a designer run returns to its caller: shows the designer modally.
 bool ShowMaketDesigner(TfmMaket* form);
-// Opens the designer on the layout item: true when OK stored a changed text
-// (never in read-only mode).
-bool EditMaket(TMaket* maket, bool readOnly);
+// Opens the designer on the layout item through dialogs (those of the row
+// that asks): true when OK stored a changed text (never in read-only mode).
+bool EditMaket(TMaket* maket, bool readOnly, TUserDialogs& dialogs);
 // The data-source text the reference server builds for the layout's
 // document ("RefBuildDataSource"; an unanswered call raises).
 std::string BuildDataSourceOnServer(TMaket* layout);

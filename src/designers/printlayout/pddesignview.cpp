@@ -153,7 +153,7 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
   scrollBox_->setMouseTracking(true);
   scrollBox_->installEventFilter(this);
   splitter->addWidget(scroll);
-  inspector_ = new TObjInsp;
+  inspector_ = new TObjInsp(session_.Dialogs());
   splitter->addWidget(inspector_);
   splitter->setStretchFactor(0, 1);
   column->addWidget(splitter, 1);
@@ -178,7 +178,7 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
   statusBar()->addWidget(statusCell_);
   statusBar()->addWidget(statusHint_, 1);
 
-  design_ = std::make_unique<TMaketDesign>(session_, pageView_->Model(), inspector_->Model(), ProgramDialogs());
+  design_ = std::make_unique<TMaketDesign>(session_, pageView_->Model(), inspector_->Model(), session_.Dialogs());
   ActivePDInspector() = new TDesignerRebuilds(*inspector_);
   pageView_->Model().OnMouseMove = [this](int32_t column, int32_t row) {
     statusCell_->setText(QString("%1x%2").arg(column).arg(row));
@@ -207,7 +207,7 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
       try {
         design_->TrialRun();
       } catch (const Exception& e) {
-        ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+        session_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
         return;
       }
     }
@@ -237,7 +237,7 @@ void TfmMaket::BuildActions() {
       try {
         run();
       } catch (const Exception& e) {
-        ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+        session_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
       }
       Refresh();
     });
@@ -248,12 +248,12 @@ void TfmMaket::BuildActions() {
   QAction* aImport = action("aImport", "Import", nullptr, QKeySequence("Ctrl+O"), [this, files] {
     if (design_->ReadOnly()) return;
     TFileChoice choice = files;
-    if (const std::string name = ProgramDialogs().ChooseFile(choice); !name.empty()) design_->ImportFrom(name);
+    if (const std::string name = session_.Dialogs().ChooseFile(choice); !name.empty()) design_->ImportFrom(name);
   });
   QAction* aExport = action("aExport", "Export", nullptr, QKeySequence("Ctrl+S"), [this, files] {
     TFileChoice choice = files;
     choice.Save = true;
-    if (const std::string name = ProgramDialogs().ChooseFile(choice); !name.empty()) design_->ExportTo(name);
+    if (const std::string name = session_.Dialogs().ChooseFile(choice); !name.empty()) design_->ExportTo(name);
   });
   aPreview_ = action("aPreview", "Preview", "Preview report", QKeySequence("F12"), [this] {
     if (design_->CanPreview()) design_->Preview();
@@ -424,7 +424,7 @@ void TfmMaket::Place(TPDRect rect) {
   try {
     design_->PlaceNewObject(rect);
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    session_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
   Refresh();
 }
@@ -539,7 +539,7 @@ bool TfmMaket::RunModal() {
 
 bool ShowMaketDesigner(TfmMaket* form) { return form->RunModal(); }
 
-bool EditMaket(TMaket* maket, bool readOnly) {
+bool EditMaket(TMaket* maket, bool readOnly, TUserDialogs& dialogs) {
   if (maket == nullptr) return false;
   RegisterPDPropEditors();
   std::unique_ptr<TMaketSession> session;
@@ -549,12 +549,12 @@ bool EditMaket(TMaket* maket, bool readOnly) {
     ScopeExit restore([cursor] {
       if (cursor) QApplication::restoreOverrideCursor();
     });
-    session = std::make_unique<TMaketSession>(MaketOpeningOf(*maket), ProgramDialogs());
+    session = std::make_unique<TMaketSession>(MaketOpeningOf(*maket), dialogs);
   }
   TfmMaket form(*session);
   form.setWindowTitle(QString::fromStdString(Format(Translate("Maket designer: \"%s\""), {maket->GetName()})));
   form.Design().SetReadOnly(readOnly);
-  const bool ok = ProgramDialogs().RunModal(&ShowMaketDesigner, &form);
+  const bool ok = dialogs.RunModal(&ShowMaketDesigner, &form);
   if (!ok || readOnly) return false;
   const std::string text = form.Design().ChangedText();
   if (text.empty()) return false;

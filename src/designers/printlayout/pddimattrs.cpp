@@ -282,10 +282,10 @@ void TfmPDDimAttrs::Bind(TDimAttrsModel* model) {
 
 bool ShowDimAttrs(TDimAttrsModel& model) { return ShowToolForm<TfmPDDimAttrs>(model); }
 
-std::string TfmPDDimAttrs::PickAttribute(TPDReport* report, TPDBand* band, bool scriptForm) {
+std::string TfmPDDimAttrs::PickAttribute(TUserDialogs& dialogs, TPDReport* report, TPDBand* band, bool scriptForm) {
   TDimAttrsModel model(report, band, &ReferenceAttributes);
   model.BuildTree();
-  if (!ProgramDialogs().RunModal(&ShowDimAttrs, model)) return {};
+  if (!dialogs.RunModal(&ShowDimAttrs, model)) return {};
   return model.Result(scriptForm);
 }
 

@@ -95,8 +95,9 @@ class TfmPDDimAttrs : public TToolForm {
  public:
   explicit TfmPDDimAttrs(QWidget* parent = nullptr);
   void Bind(TDimAttrsModel* model);
-  // The text to insert, empty when cancelled or nothing was chosen.
-  static std::string PickAttribute(TPDReport* report, TPDBand* band, bool scriptForm);
+  // The text to insert, empty when cancelled or nothing was chosen; the
+  // picker opens through dialogs (those of the window or model that asks).
+  static std::string PickAttribute(TUserDialogs& dialogs, TPDReport* report, TPDBand* band, bool scriptForm);
 
   QTreeWidget* Tree() const { return tvAttrs_; }
 

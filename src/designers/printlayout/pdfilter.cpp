@@ -67,7 +67,8 @@ class TCurrentBandScope {
 
 }  // namespace
 
-TFilterModel::TFilterModel(TPDBand& band) : band_(&band), names_(band.Report(), &band), calcFields_(&band, true) {
+TFilterModel::TFilterModel(TPDBand& band, TUserDialogs& dialogs)
+    : dialogs_(dialogs), band_(&band), names_(band.Report(), &band), calcFields_(&band, true) {
   std::string shown = band.Filter;
   if (TPDReport* report = band.Report()) shown = GetMaketTranslateManager(*report, 0)->TextToUser(&band, band.Filter);
   std::string text;
@@ -199,7 +200,7 @@ void TfmPDFilter::done(int result) {
   if (result == QDialog::Accepted && model_) {
     const TScriptCheckResult check = model_->Check();
     if (!check.Ok) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, check.Message);
+      model_->Dialogs().ShowMessage(TMessageKind::Error, check.Message);
       editor_->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(check.Position));
       editor_->setFocus();
       return;
@@ -212,7 +213,7 @@ bool ShowFilter(TFilterModel& model) { return ShowToolForm<TfmPDFilter>(model); 
 
 bool TfmPDFilter::EditBandFilter(TUserDialogs& dialogs, TPDBand& band) {
   TCurrentBandScope current(band);
-  TFilterModel model(band);
+  TFilterModel model(band, dialogs);
   if (!dialogs.RunModal(&ShowFilter, model)) return false;
   model.Store();
   return true;

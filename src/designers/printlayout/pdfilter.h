@@ -28,8 +28,10 @@ inline constexpr int kShortNotationHead = 30;
 
 class TFilterModel {
  public:
-  // Loads the band's stored Filter in display names.
-  explicit TFilterModel(TPDBand& band);
+  // Loads the band's stored Filter in display names; its window tells a
+  // failed check through dialogs.
+  TFilterModel(TPDBand& band, TUserDialogs& dialogs);
+  TUserDialogs& Dialogs() const { return dialogs_; }
   std::string Caption() const;
   // The editor's text, lines separated by "\n".
   std::string EditorText;
@@ -51,6 +53,7 @@ class TFilterModel {
 
  private:
   void Load(const std::string& text);
+  TUserDialogs& dialogs_;
   TPDBand* band_;
   TLayoutNameClassifier names_;
   // The band's calculated fields seen by the check while the model lives.

@@ -231,9 +231,9 @@ void LoadLayoutAliases(TvqAliases& aliases) {
 
 // --- the panel
 
-TObjInsp::TObjInsp(QWidget* parent)
+TObjInsp::TObjInsp(TUserDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
-      grid_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
+      grid_(std::make_unique<TvqInspectorModel>(dialogs)),
       model_(std::make_unique<TObjInspModel>(*grid_)) {
   setWindowTitle(QString::fromStdString(Translate("Object Inspector")));
   LoadLayoutAliases(grid_->Aliases());

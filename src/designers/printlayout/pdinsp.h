@@ -23,6 +23,7 @@ namespace vq {
 class TObject;
 class TPDDocument;
 class TPDListModel;
+class TUserDialogs;
 class TvqInspectorModel;
 class tvqObjectInspector;
 
@@ -121,7 +122,8 @@ class TObjInsp : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TObjInsp(QWidget* parent = nullptr);
+  // Its rows ask through dialogs (the designer's).
+  explicit TObjInsp(TUserDialogs& dialogs, QWidget* parent = nullptr);
   ~TObjInsp() override;
 
   TObjInspModel& Model() { return *model_; }

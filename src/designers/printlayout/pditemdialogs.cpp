@@ -254,12 +254,12 @@ void TfrmRepParamItem::keyPressEvent(QKeyEvent* event) {
 
 bool ShowRepParamItem(TRepParamModel& model) { return ShowToolForm<TfrmRepParamItem>(model); }
 
-bool TfrmRepParamItem::EditItem(TObject* owner, TCollectionItem* item) {
+bool TfrmRepParamItem::EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs) {
   auto* param = dynamic_cast<TPDReportParam*>(item);
   TPDReport* report = ReportOf(owner);
   if (!param || !report) return false;
   TRepParamModel model(*report, *param, ReferenceParamSource());
-  if (!ProgramDialogs().RunModal(&ShowRepParamItem, model)) return false;
+  if (!dialogs.RunModal(&ShowRepParamItem, model)) return false;
   model.Store();
   return true;
 }
@@ -350,11 +350,10 @@ void TfrmUnionItem::done(int result) {
 
 bool ShowUnionItem(TUnionItemModel& model) { return ShowToolForm<TfrmUnionItem>(model); }
 
-bool TfrmUnionItem::EditItem(TObject* owner, TCollectionItem* item) {
+bool TfrmUnionItem::EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs) {
   auto* unionItem = dynamic_cast<TPDUnionItem*>(item);
   TPDReport* report = ReportOf(owner);
   if (!unionItem || !report) return false;
-  TUserDialogs& dialogs = ProgramDialogs();
   TUnionItemModel model(*report, *unionItem, dialogs);
   if (!dialogs.RunModal(&ShowUnionItem, model)) return false;
   model.Store();
@@ -460,7 +459,8 @@ TfrmFieldDef::TfrmFieldDef(QWidget* parent) : TToolForm(parent) {
     connect(edit, &QLineEdit::textEdited, this, edited);
   connect(btnDimAttr, &QPushButton::clicked, this, [this] {
     if (!model_) return;
-    model_->TakeAttribute(TfmPDDimAttrs::PickAttribute(model_->Band().Report(), &model_->Band(), false));
+    model_->TakeAttribute(
+        TfmPDDimAttrs::PickAttribute(model_->Dialogs(), model_->Band().Report(), &model_->Band(), false));
     edtExpression_->setText(QString::fromStdString(model_->Expression));
     btnOk_->setEnabled(model_->CanOk());
   });
@@ -485,11 +485,10 @@ void TfrmFieldDef::done(int result) {
 
 bool ShowFieldDef(TFieldDefModel& model) { return ShowToolForm<TfrmFieldDef>(model); }
 
-bool TfrmFieldDef::EditItem(TObject* owner, TCollectionItem* item) {
+bool TfrmFieldDef::EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs) {
   auto* band = dynamic_cast<TPDBand*>(owner);
   auto* field = dynamic_cast<TPDFieldDef*>(item);
   if (!band || !field) return false;
-  TUserDialogs& dialogs = ProgramDialogs();
   TFieldDefModel model(*band, *field, dialogs);
   if (!dialogs.RunModal(&ShowFieldDef, model)) return false;
   model.Store();

@@ -81,7 +81,7 @@ class TfrmRepParamItem : public TToolForm {
   explicit TfrmRepParamItem(QWidget* parent = nullptr);
   void Bind(TRepParamModel* model);
   // owner: the report or a page of it.
-  static bool EditItem(TObject* owner, TCollectionItem* item);
+  static bool EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -120,7 +120,7 @@ class TfrmUnionItem : public TToolForm {
   explicit TfrmUnionItem(QWidget* parent = nullptr);
   void Bind(TUnionItemModel* model);
   // owner: the report or a layout object of it; false for any other.
-  static bool EditItem(TObject* owner, TCollectionItem* item);
+  static bool EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs);
   void done(int result) override;
 
  private:
@@ -144,6 +144,7 @@ class TFieldDefModel {
   bool CloseQuery();
   int32_t TypeCode() const { return typeCode_; }
   TPDBand& Band() const { return *band_; }
+  TUserDialogs& Dialogs() const { return dialogs_; }
   void Store();
 
  private:
@@ -160,7 +161,7 @@ class TfrmFieldDef : public TToolForm {
   explicit TfrmFieldDef(QWidget* parent = nullptr);
   void Bind(TFieldDefModel* model);
   // owner: the band.
-  static bool EditItem(TObject* owner, TCollectionItem* item);
+  static bool EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs);
   void done(int result) override;
 
  private:

@@ -75,8 +75,9 @@ TPDBand* GetObjectBand(TPDObject* object) {
   return nullptr;
 }
 
-TMemoEditModel::TMemoEditModel(TPDMemo& memo)
-    : object_(&memo),
+TMemoEditModel::TMemoEditModel(TPDMemo& memo, TUserDialogs& dialogs)
+    : dialogs_(dialogs),
+      object_(&memo),
       memo_(&memo),
       band_(memo.Band()),
       lines_(memo.Script()),
@@ -89,8 +90,9 @@ TMemoEditModel::TMemoEditModel(TPDMemo& memo)
   if (lines_->Count() > 0) Script = NormalizeScriptBlock(ToUser(band_, ListText(*lines_)), false);
 }
 
-TMemoEditModel::TMemoEditModel(TPDObject& object, const std::string& propName)
-    : object_(&object),
+TMemoEditModel::TMemoEditModel(TPDObject& object, const std::string& propName, TUserDialogs& dialogs)
+    : dialogs_(dialogs),
+      object_(&object),
       memo_(dynamic_cast<TPDMemo*>(&object)),
       band_(GetObjectBand(&object)),
       lines_(StringListProperty(object, propName)),
@@ -301,7 +303,8 @@ void TfmPDMemo::InsertVariable() {
 void TfmPDMemo::InsertVariableInto(bool script) {
   if (!model_) return;
   scriptFocused_ = script;
-  const std::string picked = TfmPDDimAttrs::PickAttribute(model_->Object()->Report(), model_->Band(), scriptFocused_);
+  const std::string picked =
+      TfmPDDimAttrs::PickAttribute(model_->Dialogs(), model_->Object()->Report(), model_->Band(), scriptFocused_);
   if (picked.empty()) return;
   model_->TakeAttribute(picked);
   if (scriptFocused_) {
@@ -338,7 +341,7 @@ void TfmPDMemo::done(int result) {
     if (!check.Ok) {
       script_->setFocus();
       script_->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(check.Position));
-      ProgramDialogs().ShowMessage(TMessageKind::Error, check.Message);
+      model_->Dialogs().ShowMessage(TMessageKind::Error, check.Message);
       return;
     }
   }
@@ -347,17 +350,17 @@ void TfmPDMemo::done(int result) {
 
 bool ShowMemoEdit(TMemoEditModel& model) { return ShowToolForm<TfmPDMemo>(model); }
 
-bool TfmPDMemo::EditContent(TPDMemo& memo) {
-  TMemoEditModel model(memo);
-  if (!ProgramDialogs().RunModal(&ShowMemoEdit, model)) return false;
+bool TfmPDMemo::EditContent(TUserDialogs& dialogs, TPDMemo& memo) {
+  TMemoEditModel model(memo, dialogs);
+  if (!dialogs.RunModal(&ShowMemoEdit, model)) return false;
   model.Store();
   return true;
 }
 
-bool TfmPDMemo::EditScript(TPDObject& object, const std::string& propName) {
-  TMemoEditModel model(object, propName);
+bool TfmPDMemo::EditScript(TUserDialogs& dialogs, TPDObject& object, const std::string& propName) {
+  TMemoEditModel model(object, propName, dialogs);
   if (!model.Valid()) return false;
-  if (!ProgramDialogs().RunModal(&ShowMemoEdit, model)) return false;
+  if (!dialogs.RunModal(&ShowMemoEdit, model)) return false;
   model.Store();
   return true;
 }

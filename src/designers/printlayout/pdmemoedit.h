@@ -36,11 +36,14 @@ TPDBand* GetObjectBand(TPDObject* object);
 class TMemoEditModel {
  public:
   // Content mode: a memo's content, alignment, language mark and script.
-  explicit TMemoEditModel(TPDMemo& memo);
+  // dialogs: those its window asks through (the picker, a failed check).
+  TMemoEditModel(TPDMemo& memo, TUserDialogs& dialogs);
   // Script mode: the string-list property propName of object (Script,
   // BeforeStart, ...). Valid() is false when object has no such property.
-  TMemoEditModel(TPDObject& object, const std::string& propName);
+  TMemoEditModel(TPDObject& object, const std::string& propName, TUserDialogs& dialogs);
   ~TMemoEditModel();
+
+  TUserDialogs& Dialogs() const { return dialogs_; }
 
   bool Valid() const { return lines_ != nullptr; }
   bool ScriptMode() const { return scriptMode_; }
@@ -72,6 +75,7 @@ class TMemoEditModel {
 
  private:
   std::string ScriptToStore() const;
+  TUserDialogs& dialogs_;
   TPDObject* object_;
   TPDMemo* memo_ = nullptr;
   TPDBand* band_ = nullptr;
@@ -90,9 +94,10 @@ class TfmPDMemo : public TToolForm {
   ~TfmPDMemo() override;
   void Bind(TMemoEditModel* model);
 
-  static bool EditContent(TPDMemo& memo);
+  // Open the editor through dialogs (those of the row that asks).
+  static bool EditContent(TUserDialogs& dialogs, TPDMemo& memo);
   // Nothing happens (false) when object has no string-list property propName.
-  static bool EditScript(TPDObject& object, const std::string& propName);
+  static bool EditScript(TUserDialogs& dialogs, TPDObject& object, const std::string& propName);
 
   QTextEdit* ContentEditor() const { return content_; }
   QsciScintilla* ScriptEditor() const { return script_; }

@@ -96,7 +96,7 @@ void TPDVariablesEditor::Edit(bool) {
   TObject* object = PropCount > 0 ? GetComponent(0) : nullptr;
   if (object == nullptr) return;
   const bool changed =
-      TfrmCollEd::EditCollection(object, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars");
+      TfrmCollEd::EditCollection(Dialogs(), object, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars");
   if (changed) MustRecompile(object);
 }
 
@@ -258,9 +258,9 @@ void TStringListEditor::Edit(bool) {
   TObject* object = PropCount > 0 ? GetComponent(0) : nullptr;
   const std::string name = Name();
   if (IsScriptProperty(name)) {
-    if (auto* layoutObject = ObjectAs<TPDObject>(object)) TfmPDMemo::EditScript(*layoutObject, name);
+    if (auto* layoutObject = ObjectAs<TPDObject>(object)) TfmPDMemo::EditScript(Dialogs(), *layoutObject, name);
   } else if (auto* memo = ObjectAs<TPDMemo>(object)) {
-    TfmPDMemo::EditContent(*memo);
+    TfmPDMemo::EditContent(Dialogs(), *memo);
   }
 }
 
@@ -274,7 +274,7 @@ void TPDRepParamsEditor::GetValueText(std::string& text) {
 void TPDRepParamsEditor::Edit(bool) {
   TObject* object = PropCount > 0 ? GetComponent(0) : nullptr;
   if (object == nullptr) return;
-  TfrmCollEd::EditCollection(object, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName", "RepParams");
+  TfrmCollEd::EditCollection(Dialogs(), object, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName", "RepParams");
 }
 
 void TPDUnionItemsEditor::GetValueText(std::string& text) {
@@ -285,7 +285,7 @@ void TPDUnionItemsEditor::GetValueText(std::string& text) {
 void TPDUnionItemsEditor::Edit(bool) {
   TPDReport* report = InspectedReport(PropCount > 0 ? GetComponent(0) : nullptr);
   if (report == nullptr) return;
-  TfrmCollEd::EditCollection(report, &TfrmUnionItem::EditItem, false, "Union Tables", "Name", "UnionTables");
+  TfrmCollEd::EditCollection(Dialogs(), report, &TfrmUnionItem::EditItem, false, "Union Tables", "Name", "UnionTables");
   report->RebuildUnionTables();
   if (TPDInspectorRebuilds* inspector = ActivePDInspector()) inspector->RebuildRows();
 }
@@ -298,7 +298,7 @@ void TPDCalcFieldsEditor::GetValueText(std::string& text) {
 void TPDCalcFieldsEditor::Edit(bool) {
   TPDBand* band = BandOf(*this);
   if (band == nullptr) return;
-  if (!TfrmCollEd::EditCollection(band, &TfrmFieldDef::EditItem, false, "Computable fields", "Caption", "CalcFields"))
+  if (!TfrmCollEd::EditCollection(Dialogs(), band, &TfrmFieldDef::EditItem, false, "Computable fields", "Caption", "CalcFields"))
     return;
   // The band resolves its dataset again, with the new fields.
   band->DropDataSet();

@@ -9,7 +9,7 @@
 
 namespace vq {
 
-bool EditReportParams(TMaketSchemeDetail* detail, std::string& params) {
+bool EditReportParams(TMaketSchemeDetail* detail, std::string& params, TUserDialogs& dialogs) {
   TMaket* layout = detail ? detail->GetMaketItem() : nullptr;
   if (!layout) return false;
   RegisterLayoutClasses();
@@ -20,8 +20,8 @@ bool EditReportParams(TMaketSchemeDetail* detail, std::string& params) {
   report.SetDataSource(&source);
   if (!params.empty()) report.RepParams()->LoadFromString(params);
   for (int i = 0; i < report.RepParams()->Count(); ++i) report.RepParams()->Param(i)->Locked = true;
-  if (!TfrmCollEd::EditCollection(&report, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName",
-                                  "RepParams"))
+  if (!TfrmCollEd::EditCollection(dialogs, &report, &TfrmRepParamItem::EditItem, false, "Params editor",
+                                  "FieldName", "RepParams"))
     return false;
   params = report.RepParams()->SaveToString();
   return true;

@@ -9,9 +9,11 @@
 namespace vq {
 
 class TMaketSchemeDetail;
+class TUserDialogs;
 
-// True and the new parameters' stream text when confirmed.
-bool EditReportParams(TMaketSchemeDetail* detail, std::string& params);
+// True and the new parameters' stream text when confirmed; the editors ask
+// through dialogs (those of the row that opens them).
+bool EditReportParams(TMaketSchemeDetail* detail, std::string& params, TUserDialogs& dialogs);
 // Fills the inspector's report-parameters hook (program start-up).
 void InstallReportParamsEditor();
 

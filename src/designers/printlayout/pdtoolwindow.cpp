@@ -79,14 +79,14 @@ void TCollEdModel::Select(int index) { selected_ = index >= 0 && index < static_
 
 void TCollEdModel::Edit() {
   if (!CanEdit() || !editor_) return;
-  if (editor_(owner_, collection_->Items(selected_))) lines_[static_cast<size_t>(selected_)] = LineOf(selected_);
+  if (editor_(owner_, collection_->Items(selected_), dialogs_)) lines_[static_cast<size_t>(selected_)] = LineOf(selected_);
 }
 
 void TCollEdModel::Add() {
   if (!CanAdd() || !collection_ || !editor_) return;
   TCollectionItem* item = collection_->Add();
   const int index = collection_->Count() - 1;
-  if (!editor_(owner_, item)) {
+  if (!editor_(owner_, item, dialogs_)) {
     collection_->Delete(index);
     return;
   }
@@ -183,9 +183,9 @@ void TfrmCollEd::keyPressEvent(QKeyEvent* event) {
 
 bool ShowCollEd(TCollEdModel& model) { return ShowToolForm<TfrmCollEd>(model); }
 
-bool TfrmCollEd::EditCollection(TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
-                                const std::string& itemProp, const std::string& collectionProp) {
-  TUserDialogs& dialogs = ProgramDialogs();
+bool TfrmCollEd::EditCollection(TUserDialogs& dialogs, TObject* owner, TItemEditClass editor, bool readOnly,
+                                const std::string& caption, const std::string& itemProp,
+                                const std::string& collectionProp) {
   TCollEdModel model(owner, editor, readOnly, caption, itemProp, collectionProp, dialogs);
   return dialogs.RunModal(&ShowCollEd, model);
 }
@@ -264,10 +264,9 @@ void TfrmVariableItem::done(int result) {
 
 bool ShowVariableItem(TVariableItemModel& model) { return ShowToolForm<TfrmVariableItem>(model); }
 
-bool TfrmVariableItem::EditItem(TObject*, TCollectionItem* item) {
+bool TfrmVariableItem::EditItem(TObject*, TCollectionItem* item, TUserDialogs& dialogs) {
   auto* variable = dynamic_cast<TPDVariable*>(item);
   if (!variable) return false;
-  TUserDialogs& dialogs = ProgramDialogs();
   TVariableItemModel model(*variable, dialogs);
   if (!dialogs.RunModal(&ShowVariableItem, model)) return false;
   model.Store();

@@ -43,8 +43,9 @@ class TToolForm : public QDialog {
 };
 
 // The dialog of one collection item (what the collection editor is given):
-// edits item of the collection that owner holds; true when confirmed.
-using TItemEditClass = bool (*)(TObject* owner, TCollectionItem* item);
+// edits item of the collection that owner holds, asking through dialogs (the
+// collection editor's); true when confirmed.
+using TItemEditClass = bool (*)(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs);
 
 // The collection editor's state and commands.
 class TCollEdModel {
@@ -93,9 +94,10 @@ class TfrmCollEd : public TToolForm {
   void Bind(TCollEdModel* model);
   void Refresh();
 
-  // Shows owner's collection; true when closed with "Close", false on Esc.
-  // Changes are made on the collection at once.
-  static bool EditCollection(TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
+  // Shows owner's collection through dialogs (those of the row or window that
+  // opens it); true when closed with "Close", false on Esc. Changes are made
+  // on the collection at once.
+  static bool EditCollection(TUserDialogs& dialogs, TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
                              const std::string& itemProp, const std::string& collectionProp);
 
   QListWidget* ListBox() const { return listBox_; }
@@ -139,7 +141,7 @@ class TfrmVariableItem : public TToolForm {
   explicit TfrmVariableItem(QWidget* parent = nullptr);
   void Bind(TVariableItemModel* model);
   // Edits a TPDVariable; true when confirmed.
-  static bool EditItem(TObject* owner, TCollectionItem* item);
+  static bool EditItem(TObject* owner, TCollectionItem* item, TUserDialogs& dialogs);
 
   QLineEdit* NameEdit() const { return edtName_; }
   QComboBox* TypeBox() const { return cbxType_; }

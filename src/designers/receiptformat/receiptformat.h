@@ -74,6 +74,7 @@ class TReceiptFormatModel {
   TReceiptFormatModel& operator=(const TReceiptFormatModel&) = delete;
 
   std::int32_t ReceiptKind() const { return kind_; }
+  TUserDialogs& Dialogs() const { return dialogs_; }
   TCheckView* View() const { return view_; }
   TFormatPanel* Panel() const { return panel_.get(); }
   TFormDesignSurface& Surface() { return *surface_; }

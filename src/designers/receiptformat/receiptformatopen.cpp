@@ -31,7 +31,7 @@ void TCheckViewFormatEditor::Edit(bool readOnly) {
   TObject* view = PropCount > 0 ? GetComponent(0) : nullptr;
   if (view == nullptr || readOnly) return;
   std::string text = GetStrValue();
-  if (!ProgramDialogs().RunModal(&EditCheckViewFormat, view, text)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&EditCheckViewFormat, view, text, Dialogs())) RaisePropertyUnchanged();
   SetStrValue(text);
 }
 

@@ -9,14 +9,15 @@
 namespace vq {
 
 class TObject;
+class TUserDialogs;
 class TVQ7FormDetail;
 
 // The designer on a check view's format text, with the view's receipt kind
 // and, when the view lies on a stored form, the form instance it came from:
-// true and the new text when confirmed.
-bool EditCheckViewFormat(TObject* view, std::string& text);
+// true and the new text when confirmed. The designer asks through dialogs.
+bool EditCheckViewFormat(TObject* view, std::string& text, TUserDialogs& dialogs);
 // The instance's "Form" text in the designer, captioned by its form kind and caption.
-bool EditDetailReceiptFormat(TVQ7FormDetail* detail, std::string& text);
+bool EditDetailReceiptFormat(TVQ7FormDetail* detail, std::string& text, TUserDialogs& dialogs);
 
 // Sets EditReceiptFormatHook and registers the check view's "Format" row, once.
 void InstallReceiptFormatDesigner();

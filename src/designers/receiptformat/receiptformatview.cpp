@@ -140,9 +140,9 @@ void TReceiptDesignArea::keyPressEvent(QKeyEvent* event) {
 
 // --- the window
 
-TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidget* parent,
+TfmCheckFormat::TfmCheckFormat(TUserDialogs& dialogs, std::int32_t receiptKind, TCheckView* view, QWidget* parent,
                                TReceiptFormatModel::TSampleSource samples)
-    : TvqUnicodeForm(parent), model_(ProgramDialogs(), receiptKind, view, std::move(samples)) {
+    : TvqUnicodeForm(parent), model_(dialogs, receiptKind, view, std::move(samples)) {
   setObjectName("TfmCheckFormat");
   SetCaption(Translate("Receipt Format"));
   model_.ShowError = [](int number, const std::string& text) { ShowErrorBox(number, text, MsgButtons({mbOK})); };
@@ -208,7 +208,7 @@ TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidg
   componentList_->setObjectName("ComponentList");
   insp->addWidget(componentList_);
   inspector_ = std::make_unique<TReceiptInspector>(
-      pnlObjInsp, [](TObject* o) { return ObjectAs<TFormatPanel>(o) != nullptr; },
+      model_.Dialogs(), pnlObjInsp, [](TObject* o) { return ObjectAs<TFormatPanel>(o) != nullptr; },
       [](TObject* o) { return ObjectAs<TLineFormat>(o) != nullptr; },
       [this] {
         area_->Refresh();
@@ -511,13 +511,13 @@ void TfmCheckFormat::UpdateToolStates() {
 }
 
 void TfmCheckFormat::SaveToFile() {
-  const std::string file = ProgramDialogs().ChooseFile(
+  const std::string file = model_.Dialogs().ChooseFile(
       {.Save = true, .Caption = Translate("Save to file"), .Filter = kFileFilter, .DefaultExt = ".txt", .Start = {}});
   if (!file.empty()) model_.SaveToFile(file);
 }
 
 void TfmCheckFormat::LoadFromFile() {
-  const std::string file = ProgramDialogs().ChooseFile({.Save = false,
+  const std::string file = model_.Dialogs().ChooseFile({.Save = false,
                                                         .Caption = Translate("Load from file"),
                                                         .Filter = kFileFilter,
                                                         .DefaultExt = ".txt",
@@ -544,7 +544,8 @@ void TfmCheckFormat::TryAccept() {
     reject();
 }
 
-bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::string& text, TCheckView* view) {
+bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::string& text, TCheckView* view,
+                       TUserDialogs& dialogs) {
   std::int32_t kind = 0;
   if (view != nullptr) {
     kind = ReceiptKindOfFormType(view->FormType());
@@ -554,7 +555,7 @@ bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::
     if (kind == 0) kind = detail->FFormClass.Value();
   }
   if (view != nullptr) view->FormatPanel()->FormatKey = kind;
-  TfmCheckFormat designer(kind, view, QApplication::activeWindow());
+  TfmCheckFormat designer(dialogs, kind, view, QApplication::activeWindow());
   designer.SetCaption(caption);
   designer.Open(text);
   if (designer.exec() != QDialog::Accepted) return false;
@@ -562,7 +563,7 @@ bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::
   return true;
 }
 
-bool EditDetailReceiptFormat(TVQ7FormDetail* detail, std::string& text) {
+bool EditDetailReceiptFormat(TVQ7FormDetail* detail, std::string& text, TUserDialogs& dialogs) {
   if (detail == nullptr) return false;
   std::string caption;
   {
@@ -571,17 +572,17 @@ bool EditDetailReceiptFormat(TVQ7FormDetail* detail, std::string& text) {
     text = detail->GetBlobString("Form");
     caption = detail->GetFormText() + ": " + detail->GetCaption(false);
   }
-  return EditReceiptFormat(detail, caption, text, nullptr);
+  return EditReceiptFormat(detail, caption, text, nullptr, dialogs);
 }
 
-bool EditCheckViewFormat(TObject* viewObject, std::string& text) {
+bool EditCheckViewFormat(TObject* viewObject, std::string& text, TUserDialogs& dialogs) {
   auto* view = ObjectAs<TCheckView>(viewObject);
   if (view == nullptr) return false;
   // A view on a stored form belongs to the form instance it was loaded from.
   TVQ7FormDetail* detail = nullptr;
   if (auto* form = ObjectAs<TvqStoredForm>(view->Owner()); form != nullptr && form->FormIdent != 0)
     detail = ObjectAs<TVQ7FormDetail>(FindItemByRefNo(kFormDetailsRefNo, form->FormIdent, false));
-  return EditReceiptFormat(detail, Translate("Receipt format"), text, view);
+  return EditReceiptFormat(detail, Translate("Receipt format"), text, view, dialogs);
 }
 
 }  // namespace vq

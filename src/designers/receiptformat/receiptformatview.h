@@ -52,8 +52,8 @@ class TfmCheckFormat : public TvqUnicodeForm {
   Q_OBJECT
  public:
   // view (not owned) may be null; the kind names the line table; samples
-  // are the program's sample checks unless given.
-  TfmCheckFormat(std::int32_t receiptKind, TCheckView* view = nullptr, QWidget* parent = nullptr,
+  // are the program's sample checks unless given. It asks through dialogs.
+  TfmCheckFormat(TUserDialogs& dialogs, std::int32_t receiptKind, TCheckView* view = nullptr, QWidget* parent = nullptr,
                  TReceiptFormatModel::TSampleSource samples = TReceiptFormatModel::ProgramSamples());
   ~TfmCheckFormat() override;
 
@@ -114,7 +114,8 @@ class TfmCheckFormat : public TvqUnicodeForm {
 };
 
 // The designer on text for a form instance or a check view: true and the
-// new text when the user confirmed a changed format.
-bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::string& text, TCheckView* view);
+// new text when the user confirmed a changed format. The designer asks through dialogs.
+bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::string& text, TCheckView* view,
+                       TUserDialogs& dialogs);
 
 }  // namespace vq

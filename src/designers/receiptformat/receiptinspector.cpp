@@ -34,9 +34,9 @@ struct TReceiptInspector::TImpl {
   bool AnyPanel = false, AnyLine = false;
 };
 
-TReceiptInspector::TReceiptInspector(QWidget* parent, std::function<bool(TObject*)> isPanel,
+TReceiptInspector::TReceiptInspector(TUserDialogs& dialogs, QWidget* parent, std::function<bool(TObject*)> isPanel,
                                      std::function<bool(TObject*)> isLine, std::function<void()> changed)
-    : impl_(std::make_unique<TImpl>(ProgramDialogs())) {
+    : impl_(std::make_unique<TImpl>(dialogs)) {
   impl_->IsPanel = std::move(isPanel);
   impl_->IsLine = std::move(isLine);
   impl_->View = new tvqObjectInspector(impl_->Model, parent);

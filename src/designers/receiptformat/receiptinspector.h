@@ -15,11 +15,13 @@ class QWidget;
 namespace vq {
 
 class TObject;
+class TUserDialogs;
 
 class TReceiptInspector {
  public:
-  // isPanel and isLine classify an inspected object; changed hears every edit.
-  TReceiptInspector(QWidget* parent, std::function<bool(TObject*)> isPanel, std::function<bool(TObject*)> isLine,
+  // isPanel and isLine classify an inspected object; changed hears every
+  // edit. Its rows ask through dialogs (the designer's).
+  TReceiptInspector(TUserDialogs& dialogs, QWidget* parent, std::function<bool(TObject*)> isPanel, std::function<bool(TObject*)> isLine,
                     std::function<void()> changed);
   ~TReceiptInspector();
   QWidget* Widget() const;

@@ -280,11 +280,11 @@ bool ShowCashSpy(int32_t ident, const TSpyViewSetup& setup) {
   return true;
 }
 
-void SpyCashExecute(TReferentItem* item, const TSpyViewSetup& setup) {
+void SpyCashExecute(TReferentItem* item, const TSpyViewSetup& setup, TUserDialogs& dialogs) {
   auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item));
   if (station == nullptr) return;
   if (!station->HasModuleClass(kSpyModuleClass)) ProcessErrorDescr(eSpyModuleRequired, {kSpyModuleFile});
-  ProgramDialogs().RunModal(&ShowCashSpy, station->GetIdent(), setup);
+  dialogs.RunModal(&ShowCashSpy, station->GetIdent(), setup);
 }
 
 namespace {
@@ -302,8 +302,9 @@ class TSpyCashAction : public TRefEditActionCommon {
     info.Enabled = false;
   }
   void Execute(TRefEditActionInfo& info) override {
-    if (info.Items.empty()) return;
-    SpyCashExecute(info.Items.front(), setup_ ? setup_() : TSpyViewSetup{});
+    // The view opens through the dialogs of the window the action runs in.
+    if (info.Items.empty() || info.Owner == nullptr) return;
+    SpyCashExecute(info.Items.front(), setup_ ? setup_() : TSpyViewSetup{}, info.Owner->Inspector().Dialogs());
   }
 
  private:

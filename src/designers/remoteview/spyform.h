@@ -25,6 +25,7 @@ namespace vq {
 
 class TReferentItem;
 class TSpyMonitor;
+class TUserDialogs;
 
 class TfmSpyForm : public QDialog {
   Q_OBJECT
@@ -84,8 +85,8 @@ class TfmSpyForm : public QDialog {
 bool ShowCashSpy(int32_t ident, const TSpyViewSetup& setup);
 
 // The devices editor's command on the first selected station: error 5097
-// without a remote view module, else the view through the program's dialogs.
-void SpyCashExecute(TReferentItem* item, const TSpyViewSetup& setup);
+// without a remote view module, else the view through dialogs.
+void SpyCashExecute(TReferentItem* item, const TSpyViewSetup& setup, TUserDialogs& dialogs);
 
 // Registers "Remote &View" for cash stations, once; it is never offered.
 // setup gives the manager's folders and server when it runs; a later call

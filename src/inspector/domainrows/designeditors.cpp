@@ -58,11 +58,13 @@ bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detai
   return EditFormDetailLayoutHook(designer, detail, text, readOnly);
 }
 
-bool ReceiptFormatDesignerNotAvailable(TVQ7FormDetail*, std::string&) {
+bool ReceiptFormatDesignerNotAvailable(TVQ7FormDetail*, std::string&, TUserDialogs&) {
   throw Exception(Translate("The receipt-format designer is not available yet."));
 }
 
-bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text) { return EditReceiptFormatHook(detail, text); }
+bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text, TUserDialogs& dialogs) {
+  return EditReceiptFormatHook(detail, text, dialogs);
+}
 
 void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text) {
   StoreFormDetailLayoutHook(detail, text);
@@ -117,7 +119,7 @@ void TFormLayoutEditor::Edit(bool readOnly) {
   else if (type == ftUnknown || type == ftDishRestFormat || type > ftReserveChartFormat)
     throw Exception("Unknown Form Type");
   else if (!readOnly)
-    changed = Dialogs().RunModal(&DefaultEditReceiptFormat, first, text);
+    changed = Dialogs().RunModal(&DefaultEditReceiptFormat, first, text, Dialogs());
   if (!changed) RaisePropertyUnchanged();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ScopeExit restore([] { QApplication::restoreOverrideCursor(); });
@@ -128,17 +130,21 @@ void TFormLayoutEditor::Edit(bool readOnly) {
 tErrorDescr eMaketVersionTooLow{
     .Code = 5077, .Raise = 1, .NoLastError = 1, .Format = "Maket version %d is less than required (%d)"};
 
-bool DefaultEditMaketLayout(TMaket* layout, bool readOnly) { return EditMaketLayoutHook(layout, readOnly); }
+bool DefaultEditMaketLayout(TMaket* layout, bool readOnly, TUserDialogs& dialogs) {
+  return EditMaketLayoutHook(layout, readOnly, dialogs);
+}
 
-bool MaketDesignerNotAvailable(TMaket*, bool) {
+bool MaketDesignerNotAvailable(TMaket*, bool, TUserDialogs&) {
   throw Exception(Translate("The receipt-layout designer is not available yet."));
 }
 
-bool GraphMaketDesignerNotAvailable(TMaket*) {
+bool GraphMaketDesignerNotAvailable(TMaket*, TUserDialogs&) {
   throw Exception(Translate("The graphic-layout designer is not available yet."));
 }
 
-bool DefaultEditGraphMaketLayout(TMaket* layout) { return EditGraphMaketLayoutHook(layout); }
+bool DefaultEditGraphMaketLayout(TMaket* layout, TUserDialogs& dialogs) {
+  return EditGraphMaketLayoutHook(layout, dialogs);
+}
 
 bool TMaketDesigner::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly || attribute == paActsWhenReadOnly) return true;
@@ -153,8 +159,8 @@ void TMaketDesigner::Edit(bool readOnly) {
   if (TVQ7Document* document = layout->GetDocumentItem(); document && layout->FMakVersion < document->FMinMakVersion)
     ProcessErrorDescr(eMaketVersionTooLow, {TVarRec(layout->FMakVersion), TVarRec(document->FMinMakVersion)});
   const bool changed = layout->GetMaketFlag(mfGraphMaket)
-                           ? Dialogs().RunModal(&DefaultEditGraphMaketLayout, layout)
-                           : Dialogs().RunModal(&DefaultEditMaketLayout, layout, readOnly);
+                           ? Dialogs().RunModal(&DefaultEditGraphMaketLayout, layout, Dialogs())
+                           : Dialogs().RunModal(&DefaultEditMaketLayout, layout, readOnly, Dialogs());
   if (!changed) RaisePropertyUnchanged();
 }
 

@@ -40,12 +40,14 @@ enum class TLayoutDesigner { Form, Notes };
 // The screen-form designer on the instance's layout: true and the new text
 // when the user confirmed on a row that is not read-only.
 bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly);
-// The receipt-format designer on the instance's layout.
-bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text);
+// The receipt-format designer on the instance's layout, asking through
+// dialogs (the row's).
+bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text, TUserDialogs& dialogs);
 // What DefaultEditReceiptFormat runs: the designers' start-up sets it; until
 // then it says the designer is not available.
-bool ReceiptFormatDesignerNotAvailable(TVQ7FormDetail* detail, std::string& text);
-inline Hook<bool(TVQ7FormDetail* detail, std::string& text)> EditReceiptFormatHook{&ReceiptFormatDesignerNotAvailable};
+bool ReceiptFormatDesignerNotAvailable(TVQ7FormDetail* detail, std::string& text, TUserDialogs& dialogs);
+inline Hook<bool(TVQ7FormDetail* detail, std::string& text, TUserDialogs& dialogs)> EditReceiptFormatHook{
+    &ReceiptFormatDesignerNotAvailable};
 // Stores a designer's layout text into an instance.
 void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text);
 // What the two above run: the designers' start-up sets them; until then
@@ -65,16 +67,18 @@ class TFormLayoutEditor : public TvqDialogStringProperty {
   void Edit(bool readOnly) override;
 };
 
-// The receipt-layout designers: true when the layout changed (they store it themselves).
-bool DefaultEditMaketLayout(TMaket* layout, bool readOnly);
+// The receipt-layout designers: true when the layout changed (they store it
+// themselves). Each asks through dialogs, those of the row that opens it.
+bool DefaultEditMaketLayout(TMaket* layout, bool readOnly, TUserDialogs& dialogs);
 // The print-layout designer; the designers install it at start-up.
-bool MaketDesignerNotAvailable(TMaket* layout, bool readOnly);
-inline Hook<bool(TMaket* layout, bool readOnly)> EditMaketLayoutHook{&MaketDesignerNotAvailable};
+bool MaketDesignerNotAvailable(TMaket* layout, bool readOnly, TUserDialogs& dialogs);
+inline Hook<bool(TMaket* layout, bool readOnly, TUserDialogs& dialogs)> EditMaketLayoutHook{
+    &MaketDesignerNotAvailable};
 // The graphic layout editor: true when the stored layout changed; the
 // designers install it at start-up.
-bool GraphMaketDesignerNotAvailable(TMaket* layout);
-inline Hook<bool(TMaket* layout)> EditGraphMaketLayoutHook{&GraphMaketDesignerNotAvailable};
-bool DefaultEditGraphMaketLayout(TMaket* layout);
+bool GraphMaketDesignerNotAvailable(TMaket* layout, TUserDialogs& dialogs);
+inline Hook<bool(TMaket* layout, TUserDialogs& dialogs)> EditGraphMaketLayoutHook{&GraphMaketDesignerNotAvailable};
+bool DefaultEditGraphMaketLayout(TMaket* layout, TUserDialogs& dialogs);
 
 // The layout row of receipt layouts ("Maket"): a layout older than its
 // document requires is refused (5077) before a designer opens.

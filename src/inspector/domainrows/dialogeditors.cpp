@@ -76,13 +76,15 @@ void SelectorGroupEditorNotAvailable(TSelectorGroup*, int32_t, bool, int32_t) {
   NotAvailable("The selector designer is not available yet.");
 }
 
-bool CubeSQLQueryEditorNotAvailable(Tvq7OlapCube*) { NotAvailable("The SQL query editor is not available yet."); }
+bool CubeSQLQueryEditorNotAvailable(Tvq7OlapCube*, TUserDialogs&) { NotAvailable("The SQL query editor is not available yet."); }
 
-bool CubeSQLScriptEditorNotAvailable(Tvq7OlapCube*) { NotAvailable("The SQL script editor is not available yet."); }
+bool CubeSQLScriptEditorNotAvailable(Tvq7OlapCube*, TUserDialogs&) { NotAvailable("The SQL script editor is not available yet."); }
 
-bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube) { return EditCubeSQLQueryHook(cube); }
+bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube, TUserDialogs& dialogs) { return EditCubeSQLQueryHook(cube, dialogs); }
 
-bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube) { return EditCubeSQLScriptHook(cube); }
+bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube, TUserDialogs& dialogs) {
+  return EditCubeSQLScriptHook(cube, dialogs);
+}
 
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary) {
   OpenOLAPReportDesignerHook(report, resourceLibrary);
@@ -105,11 +107,11 @@ bool ScriptEditorNotAvailable(TVQ7PasScript*) { NotAvailable("The script editor 
 
 std::string DefaultBuildDataSourceOnServer(TMaket*) { NotAvailable("Data sources of reports can not be built yet."); }
 
-bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params) {
-  return EditReportParamsHook(detail, params);
+bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params, TUserDialogs& dialogs) {
+  return EditReportParamsHook(detail, params, dialogs);
 }
 
-bool ReportParamsEditorNotAvailable(TMaketSchemeDetail*, std::string&) {
+bool ReportParamsEditorNotAvailable(TMaketSchemeDetail*, std::string&, TUserDialogs&) {
   NotAvailable("The report parameters editor is not available yet.");
 }
 
@@ -200,14 +202,14 @@ void TCubeSQLQueryEditor::GetValueText(std::string& text) { text = "[SQL Query T
 
 void TCubeSQLQueryEditor::Edit(bool) {
   auto* cube = First<Tvq7OlapCube>(*this);
-  if (cube == nullptr || !Dialogs().RunModal(&DefaultEditCubeSQLQuery, cube)) RaisePropertyUnchanged();
+  if (cube == nullptr || !Dialogs().RunModal(&DefaultEditCubeSQLQuery, cube, Dialogs())) RaisePropertyUnchanged();
 }
 
 void TCubeSQLScriptEditor::GetValueText(std::string& text) { text = "[SQL Script Text]"; }
 
 void TCubeSQLScriptEditor::Edit(bool) {
   auto* cube = First<Tvq7OlapCube>(*this);
-  if (cube == nullptr || !Dialogs().RunModal(&DefaultEditCubeSQLScript, cube)) RaisePropertyUnchanged();
+  if (cube == nullptr || !Dialogs().RunModal(&DefaultEditCubeSQLScript, cube, Dialogs())) RaisePropertyUnchanged();
 }
 
 // --- scripts
@@ -285,7 +287,7 @@ void TMaketRepParamsDesigner::Edit(bool) {
       ProcessErrorDescr(eNoDataSource, {TVarRec(owner != nullptr ? owner->GetName() : document->GetName())});
   }
   std::string params = detail->FRepParams;
-  if (!Dialogs().RunModal(&DefaultEditReportParams, detail, params)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&DefaultEditReportParams, detail, params, Dialogs())) RaisePropertyUnchanged();
   detail->FRepParams = params;
 }
 

@@ -57,13 +57,14 @@ inline Hook<void(TSelectorGroup* group, std::int32_t operation, bool readOnly, s
     OpenSelectorEditorForGroupHook{&SelectorGroupEditorNotAvailable};
 
 // The cube's SQL editors: true when they stored a new text themselves. They
-// run the hooks, which the reporting library's editors fill at start-up.
-bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube);
-bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube);
-bool CubeSQLQueryEditorNotAvailable(Tvq7OlapCube* cube);
-bool CubeSQLScriptEditorNotAvailable(Tvq7OlapCube* cube);
-inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLQueryHook{&CubeSQLQueryEditorNotAvailable};
-inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLScriptHook{&CubeSQLScriptEditorNotAvailable};
+// run the hooks, which the reporting library's editors fill at start-up; they
+// ask through dialogs, those of the row that opens them.
+bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube, TUserDialogs& dialogs);
+bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube, TUserDialogs& dialogs);
+bool CubeSQLQueryEditorNotAvailable(Tvq7OlapCube* cube, TUserDialogs& dialogs);
+bool CubeSQLScriptEditorNotAvailable(Tvq7OlapCube* cube, TUserDialogs& dialogs);
+inline Hook<bool(Tvq7OlapCube* cube, TUserDialogs& dialogs)> EditCubeSQLQueryHook{&CubeSQLQueryEditorNotAvailable};
+inline Hook<bool(Tvq7OlapCube* cube, TUserDialogs& dialogs)> EditCubeSQLScriptHook{&CubeSQLScriptEditorNotAvailable};
 
 // The report designer on an OLAP report, with the designer's resource
 // library for the active language ("frRes" + its extension without the dot + ".dll").
@@ -90,11 +91,11 @@ std::string DefaultBuildDataSourceOnServer(TMaket* layout);
 // The manager asks the reference server ("RefBuildDataSource"); tests set their own.
 inline Hook<std::string(TMaket* layout)> BuildDataSourceOnServerHook{&DefaultBuildDataSourceOnServer};
 // The report-parameters editor on the detail's report: true and the new
-// parameters' text when confirmed. It opens what EditReportParamsHook opens;
-// the designers install it at start-up.
-bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params);
-bool ReportParamsEditorNotAvailable(TMaketSchemeDetail* detail, std::string& params);
-inline Hook<bool(TMaketSchemeDetail* detail, std::string& params)> EditReportParamsHook{
+// parameters' text when confirmed. It opens what EditReportParamsHook opens
+// and asks through dialogs (the row's); the designers install it at start-up.
+bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params, TUserDialogs& dialogs);
+bool ReportParamsEditorNotAvailable(TMaketSchemeDetail* detail, std::string& params, TUserDialogs& dialogs);
+inline Hook<bool(TMaketSchemeDetail* detail, std::string& params, TUserDialogs& dialogs)> EditReportParamsHook{
     &ReportParamsEditorNotAvailable};
 
 // What a script form is opened with and hands back.

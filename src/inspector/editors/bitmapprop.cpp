@@ -14,7 +14,7 @@ bool DefaultBitmapEditor(TUserDialogs& dialogs, TBitmap& picture) {
   data.ClipboardFormat = "bitmap";
   data.Filter = "Bitmaps|*.bmp";
   data.Graphic.Data = picture.Data;
-  if (!dialogs.RunModal(&ExecPictureDialog, data)) return false;
+  if (!dialogs.RunModal(&ExecPictureDialog, data, dialogs)) return false;
   picture.Data = data.Graphic.Data;
   return true;
 }

@@ -164,8 +164,8 @@ bool ExecColorDialog(std::int32_t& colour, std::vector<std::string>& customColou
   return accepted;
 }
 
-bool ExecPictureDialog(TvqPictureDialogData& data) {
-  std::unique_ptr<QWidget> widget(CreatePictureDialog(data, DialogParent()));
+bool ExecPictureDialog(TvqPictureDialogData& data, TUserDialogs& dialogs) {
+  std::unique_ptr<QWidget> widget(CreatePictureDialog(data, dialogs, DialogParent()));
   auto* dialog = static_cast<QDialog*>(widget.get());
   return dialog->exec() == QDialog::Accepted;
 }

@@ -13,6 +13,7 @@ class QWidget;
 namespace vq {
 
 struct TvqPictureDialogData;
+class TUserDialogs;
 
 // Each runs its dialog modally over the active window; true on OK.
 bool ExecStringForm(const std::string& caption, std::string& text, int maxLength, bool readOnly);
@@ -23,6 +24,7 @@ bool ExecStringListDialog(const std::string& caption, std::string& lines);
 // colours are 16 texts of such colours in hexadecimal ("FFFFFF"), read into
 // the dialog's custom slots and written back whatever the answer.
 bool ExecColorDialog(std::int32_t& colour, std::vector<std::string>& customColours);
-bool ExecPictureDialog(TvqPictureDialogData& data);
+// The picture dialog asks for its file through dialogs (the row's that opens it).
+bool ExecPictureDialog(TvqPictureDialogData& data, TUserDialogs& dialogs);
 
 }  // namespace vq

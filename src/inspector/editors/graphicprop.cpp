@@ -139,7 +139,7 @@ void TvqGraphicProperty::Edit(bool /*readOnly*/) {
   data.ClipboardFormat = GetClipboardFormat();
   data.Filter = GetFilter();
   if (TGraphic* graphic = GetGraphic()) data.Graphic.Data = graphic->Data;
-  if (!Dialogs().RunModal(&ExecPictureDialog, data)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ExecPictureDialog, data, Dialogs())) RaisePropertyUnchanged();
   SetGraphic(data.Graphic.Empty() ? nullptr : &data.Graphic);
 }
 
@@ -149,7 +149,8 @@ namespace {
 
 class TvqPictureDialog : public QDialog {
  public:
-  TvqPictureDialog(TvqPictureDialogData& data, QWidget* parent) : QDialog(parent), data_(data) {
+  TvqPictureDialog(TvqPictureDialogData& data, TUserDialogs& dialogs, QWidget* parent)
+      : QDialog(parent), data_(data), dialogs_(dialogs) {
     setObjectName("TvqPictureDialog");
     setWindowTitle(QString::fromStdString(data.Caption));
     preview_ = new QLabel;
@@ -181,7 +182,7 @@ class TvqPictureDialog : public QDialog {
     connect(load, &QPushButton::clicked, this, [this] {
       TFileChoice choice;
       choice.Filter = data_.Filter;
-      const std::string file = ProgramDialogs().ChooseFile(choice);
+      const std::string file = dialogs_.ChooseFile(choice);
       if (file.empty()) return;
       try {
         data_.Graphic.LoadFromFile(file);
@@ -209,12 +210,15 @@ class TvqPictureDialog : public QDialog {
 
  private:
   TvqPictureDialogData& data_;
+  TUserDialogs& dialogs_;
   QLabel* preview_;
 };
 
 }  // namespace
 
-QWidget* CreatePictureDialog(TvqPictureDialogData& data, QWidget* parent) { return new TvqPictureDialog(data, parent); }
+QWidget* CreatePictureDialog(TvqPictureDialogData& data, TUserDialogs& dialogs, QWidget* parent) {
+  return new TvqPictureDialog(data, dialogs, parent);
+}
 
 VQ_BEGIN_CLASS(TGraphic)
 VQ_END_CLASS

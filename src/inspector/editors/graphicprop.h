@@ -57,7 +57,7 @@ struct TvqPictureDialogData {
   TBitmap Graphic;
 };
 
-// The editors open the picture dialog through the program's dialogs
+// The editors open the picture dialog through their row's dialogs
 // (RunModal of ExecPictureDialog); on OK data.Graphic holds the result.
 
 // The editor of a property holding a graphic.
@@ -83,7 +83,8 @@ class TvqPictureProperty : public TvqGraphicProperty {
   void SetGraphic(const TGraphic* graphic) override;
 };
 
-// The Qt picture dialog over data: a preview, "Load...", "Clear", OK and Cancel.
-QWidget* CreatePictureDialog(TvqPictureDialogData& data, QWidget* parent = nullptr);
+// The Qt picture dialog over data: a preview, "Load..." (asked through
+// dialogs), "Clear", OK and Cancel.
+QWidget* CreatePictureDialog(TvqPictureDialogData& data, TUserDialogs& dialogs, QWidget* parent = nullptr);
 
 }  // namespace vq

@@ -184,14 +184,15 @@ std::string DefaultTextBoxFileName(const TTextBoxModel& box, bool save, int& fil
   return dialog.selectedFiles().front().toStdString();
 }
 
-bool DefaultShowTextBox(TTextBoxModel& box) {
-  TTextBox dialog(box);
+bool DefaultShowTextBox(TTextBoxModel& box, TUserDialogs& dialogs) {
+  TTextBox dialog(box, dialogs);
   if (dialog.exec() != QDialog::Accepted) return false;
   dialog.TakeText();
   return true;
 }
 
-TTextBox::TTextBox(TTextBoxModel& box, QWidget* parent) : QDialog(parent), box_(box) {
+TTextBox::TTextBox(TTextBoxModel& box, TUserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), box_(box), dialogs_(dialogs) {
   setObjectName("TextBox");
   setWindowTitle(QString::fromStdString(Translate(box.Caption)));
   auto* layout = new QVBoxLayout(this);
@@ -228,24 +229,24 @@ void TTextBox::TakeText() { box_.Text = memo_->toPlainText().toStdString(); }
 
 void TTextBox::Save() {
   int index = 1;
-  const std::string name = ProgramDialogs().RunModal(&DefaultTextBoxFileName, box_, true, index);
+  const std::string name = dialogs_.RunModal(&DefaultTextBoxFileName, box_, true, index);
   if (name.empty()) return;
   TakeText();
   try {
     box_.SaveToFile(name, index);
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs_.ShowMessage(TMessageKind::Error, e.Message());
   }
 }
 
 void TTextBox::Load() {
   int index = 1;
-  const std::string name = ProgramDialogs().RunModal(&DefaultTextBoxFileName, box_, false, index);
+  const std::string name = dialogs_.RunModal(&DefaultTextBoxFileName, box_, false, index);
   if (name.empty()) return;
   try {
     box_.LoadFromFile(name, index);
   } catch (const Exception& e) {
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    dialogs_.ShowMessage(TMessageKind::Error, e.Message());
     return;
   }
   memo_->setPlainText(QString::fromStdString(box_.Text));

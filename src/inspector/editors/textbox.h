@@ -18,6 +18,8 @@ class QPlainTextEdit;
 
 namespace vq {
 
+class TUserDialogs;
+
 enum TTBEncoding : uint8_t { tbeUnicode, tbeANSI, tbeUTF8, tbeBOMUtf8, tbeUnicodeS, tbeUndefined };
 
 // The bytes a save writes for a UTF-8 text: the encoding's byte-order mark
@@ -52,13 +54,14 @@ inline constexpr int64_t kMaxTextBoxFile = 16 << 20;
 // filterIndex (1-based) comes back as chosen.
 std::string DefaultTextBoxFileName(const TTextBoxModel& box, bool save, int& filterIndex);
 
-// Shows the box modally; true when closed with Ok (the text then is the box's).
-bool DefaultShowTextBox(TTextBoxModel& box);
+// Shows the box modally; true when closed with Ok (the text then is the
+// box's). Its file questions and errors go through dialogs (the opener's).
+bool DefaultShowTextBox(TTextBoxModel& box, TUserDialogs& dialogs);
 
 class TTextBox : public QDialog {
   Q_OBJECT
  public:
-  explicit TTextBox(TTextBoxModel& box, QWidget* parent = nullptr);
+  TTextBox(TTextBoxModel& box, TUserDialogs& dialogs, QWidget* parent = nullptr);
   QPlainTextEdit* Memo() const { return memo_; }
   // The memo's text into the model (Ok).
   void TakeText();
@@ -67,6 +70,7 @@ class TTextBox : public QDialog {
 
  private:
   TTextBoxModel& box_;
+  TUserDialogs& dialogs_;
   QPlainTextEdit* memo_;
 };
 

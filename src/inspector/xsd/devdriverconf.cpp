@@ -206,7 +206,7 @@ void EditDriverConfigDocument(TUserDialogs& dialogs, const std::string& libraryN
     box.Encodings = {tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8};
     box.DefaultExt = ".xml";
     box.Text = config;
-    if (!dialogs.RunModal(&DefaultShowTextBox, box)) RaisePropertyUnchanged();
+    if (!dialogs.RunModal(&DefaultShowTextBox, box, dialogs)) RaisePropertyUnchanged();
     config = box.Text;
     return;
   }
@@ -249,12 +249,12 @@ void TPropEditDeviceDriverDeviceConfigV1::ButtonClick(TEditInfo& info) {
     TvqStringPropertyWithFormEdit::ButtonClick(info);
 }
 
-bool NoHexSequenceForm(std::string&) {
+bool NoHexSequenceForm(std::string&, TUserDialogs&) {
   WriteToLog(0, "Byte sequence: the designers' form is not installed");
   return false;
 }
 
-bool DefaultHexSequenceEdit(std::string& text) { return HexSequenceEditHook(text); }
+bool DefaultHexSequenceEdit(std::string& text, TUserDialogs& dialogs) { return HexSequenceEditHook(text, dialogs); }
 
 bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly) return PropCount != 0;
@@ -264,7 +264,7 @@ bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
 
 void TPropEditCommonHEXSequence::ButtonClick(TEditInfo&) {
   std::string text = GetStrValue();
-  if (!Dialogs().RunModal(&DefaultHexSequenceEdit, text)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&DefaultHexSequenceEdit, text, Dialogs())) RaisePropertyUnchanged();
   SetStrValue(text);
 }
 

@@ -73,11 +73,11 @@ class TPropEditDeviceDriverDeviceConfigV1 : public TvqStringPropertyWithFormEdit
 
 // The byte-sequence form: the text in and out, true for OK. It runs
 // HexSequenceEditHook, which the designers set at start-up; unset, there is
-// no form and nothing changes.
-bool DefaultHexSequenceEdit(std::string& text);
+// no form and nothing changes. The form asks through dialogs (the row's).
+bool DefaultHexSequenceEdit(std::string& text, TUserDialogs& dialogs);
 // The hook's default: logs that no form is installed, answers Cancel.
-bool NoHexSequenceForm(std::string& text);
-inline Hook<bool(std::string& text)> HexSequenceEditHook{&NoHexSequenceForm};
+bool NoHexSequenceForm(std::string& text, TUserDialogs& dialogs);
+inline Hook<bool(std::string& text, TUserDialogs& dialogs)> HexSequenceEditHook{&NoHexSequenceForm};
 inline const TRequiredHook kHexSequenceEditRequired{"HexSequenceEditHook", HexSequenceEditHook};
 
 class TPropEditCommonHEXSequence : public TvqStringProperty {

@@ -811,7 +811,7 @@ void TSettingsItemXML::ViewXmlEditValue() {
   box.Encodings = {tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8};
   box.DefaultExt = ".xml";
   box.Text = SaveValuesToText();
-  if (Dialogs().RunModal(&DefaultShowTextBox, box)) LoadValues(box.Text);
+  if (Dialogs().RunModal(&DefaultShowTextBox, box, Dialogs())) LoadValues(box.Text);
 }
 
 // ---- the parameters as custom properties

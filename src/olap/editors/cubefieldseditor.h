@@ -48,6 +48,7 @@ class TCubeFieldsEditor {
   TCubeFieldsEditor& operator=(const TCubeFieldsEditor&) = delete;
 
   Tvq7OlapCube* Cube() const { return cube_; }
+  TUserDialogs& Dialogs() const { return dialogs_; }
   Tvq7OlapCubeScheme* Scheme() const { return scheme_; }
   Tvq7OlapCubeFields& Fields() { return *fields_; }
   // The root table of the cube's scheme; 0 without a scheme.

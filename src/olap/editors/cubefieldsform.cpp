@@ -260,7 +260,7 @@ class TZoneList final : public QListWidget {
 
 class TCubeFieldsDialog final : public QDialog {
  public:
-  explicit TCubeFieldsDialog(TCubeFieldsEditor& editor) : editor_(editor), inspector_(ProgramDialogs()) {
+  explicit TCubeFieldsDialog(TCubeFieldsEditor& editor) : editor_(editor), inspector_(editor.Dialogs()) {
     setWindowTitle(Q(editor.Caption()));
     setMinimumSize(500, 390);
     resize(900, 600);
@@ -617,22 +617,22 @@ class TCubeFieldsDialog final : public QDialog {
     return choice;
   }
   void SaveTo() {
-    const std::string name = ProgramDialogs().ChooseFile(CubeFileChoice(true));
+    const std::string name = editor_.Dialogs().ChooseFile(CubeFileChoice(true));
     if (name.empty()) return;
     try {
       editor_.SaveTo(name);
     } catch (const Exception& e) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      editor_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
     }
   }
   void LoadFrom() {
-    const std::string name = ProgramDialogs().ChooseFile(CubeFileChoice(false));
+    const std::string name = editor_.Dialogs().ChooseFile(CubeFileChoice(false));
     if (name.empty()) return;
     try {
       inspector_.SetInspectedObject(nullptr);
       editor_.LoadFrom(name);
     } catch (const Exception& e) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      editor_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
     }
     Rebuild();
   }
@@ -656,8 +656,8 @@ class TCubeFieldsDialog final : public QDialog {
 
 }  // namespace
 
-bool ShowCubeFields(Tvq7OlapCube* cube) {
-  TCubeFieldsEditor editor(cube, ProgramDialogs());
+bool ShowCubeFields(Tvq7OlapCube* cube, TUserDialogs& dialogs) {
+  TCubeFieldsEditor editor(cube, dialogs);
   TCubeFieldsDialog dialog(editor);
   if (dialog.exec() != QDialog::Accepted) return false;
   editor.Accept();

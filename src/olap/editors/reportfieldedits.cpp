@@ -83,10 +83,10 @@ bool ShowDictFilter(TDictFilterModel& model) {
   return true;
 }
 
-bool EditCubeFields(Tvq7OlapCube* cube) {
+bool EditCubeFields(Tvq7OlapCube* cube, TUserDialogs& dialogs) {
   if (cube == nullptr) return false;
   CheckPrivilege(kEditCubesPrivilege);
-  return ProgramDialogs().RunModal(&ShowCubeFields, cube);
+  return dialogs.RunModal(&ShowCubeFields, cube, dialogs);
 }
 
 // --- TCubeFieldsEdit
@@ -104,7 +104,7 @@ bool TCubeFieldsEdit::AllEqual() {
 
 void TCubeFieldsEdit::Edit(bool) {
   auto* cube = PropCount > 0 ? ObjectAs<Tvq7OlapCube>(GetComponent(0)) : nullptr;
-  const bool changed = EditCubeFields(cube);
+  const bool changed = EditCubeFields(cube, Dialogs());
   // The reports over the cube read its structure: kept as its fields now are
   // (a structure file loaded and then cancelled changed them too).
   if (cube != nullptr) StoreCubeFieldsStructure(*cube);

@@ -37,10 +37,11 @@ class TDictFilterModel {
 // The check-list window ("Filter"): true on OK.
 bool ShowDictFilter(TDictFilterModel& model);
 
-// The cube fields editor's window on a cube: true when OK wrote the fields back.
-bool ShowCubeFields(Tvq7OlapCube* cube);
-// Runs it through the program's dialogs; false without a cube.
-bool EditCubeFields(Tvq7OlapCube* cube);
+// The cube fields editor's window on a cube, asking through dialogs: true
+// when OK wrote the fields back.
+bool ShowCubeFields(Tvq7OlapCube* cube, TUserDialogs& dialogs);
+// Runs it through dialogs (those of the row that opens it); false without a cube.
+bool EditCubeFields(Tvq7OlapCube* cube, TUserDialogs& dialogs);
 
 class TCubeFieldsEdit : public TvqPropertyEditor {
  public:

@@ -147,7 +147,7 @@ int32_t TSelFactModel::SelectedIdent() const {
 
 // --- windows
 
-bool ShowFactFormula(TFactFormulaModel& model) {
+bool ShowFactFormula(TFactFormulaModel& model, TUserDialogs& dialogs) {
   QDialog dialog;
   dialog.setWindowTitle(Q(Translate("Fact Formula")));
   dialog.setMinimumSize(302, 196);
@@ -169,7 +169,7 @@ bool ShowFactFormula(TFactFormulaModel& model) {
       model.Accept();
       dialog.accept();
     } catch (const Exception& e) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      dialogs.ShowMessage(TMessageKind::Error, e.Message());
     }
   });
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -224,7 +224,7 @@ void TFactFormulaEdit::Edit(bool) {
   std::string text;
   GetFormulaText(text);
   model.SetFormula(text);
-  if (!Dialogs().RunModal(&ShowFactFormula, model)) RaisePropertyUnchanged();
+  if (!Dialogs().RunModal(&ShowFactFormula, model, Dialogs())) RaisePropertyUnchanged();
   SetFormulaText(model.Formula());
 }
 

@@ -82,8 +82,8 @@ class TSelFactModel {
   std::vector<Tvq7OlapCubeField*> facts_;
 };
 
-// The windows: true on OK.
-bool ShowFactFormula(TFactFormulaModel& model);
+// The windows: true on OK. The formula window tells a refused formula through dialogs.
+bool ShowFactFormula(TFactFormulaModel& model, TUserDialogs& dialogs);
 bool ShowSelFact(TSelFactModel& model);
 
 class TFactFormulaEdit : public TvqPropertyEditor {

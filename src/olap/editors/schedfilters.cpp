@@ -26,12 +26,12 @@ void SetScheduledDate(TScheduledReport& report, const char* name, TDateTime valu
 
 }  // namespace
 
-bool EditScheduledReportFilters(TScheduledReport& report, int32_t serverIdent) {
+bool EditScheduledReportFilters(TScheduledReport& report, int32_t serverIdent, TUserDialogs& dialogs) {
   const int32_t ident = report.FScheduledReport.Value();
   if (ident == 0) return false;
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, ident, true));
   if (definition == nullptr) return false;
-  TvqOLAPReport controller(ProgramOlapReportContext(), serverIdent);
+  TvqOLAPReport controller(ProgramOlapReportContext(dialogs), serverIdent);
   controller.SetReport(definition);
   MakeReportFilterItems(controller);
   if (!controller.ExecuteFilters(false)) return false;
@@ -74,7 +74,7 @@ void TPropEditScheduledReportFilters::ButtonClick(TEditInfo&) {
     throw Exception("TPropEditScheduledReportFilters.internalEditValue: single instance editing supported only");
   auto* report = PropCount > 0 ? ObjectAs<TScheduledReport>(GetComponent(0)) : nullptr;
   if (report == nullptr) return;
-  EditScheduledReportFilters(*report, ConnectedOlapServerHook());
+  EditScheduledReportFilters(*report, ConnectedOlapServerHook(), Dialogs());
 }
 
 void RegisterScheduledReportFilterEditor() {

@@ -16,8 +16,9 @@ class TScheduledReport;
 // FiltWhereClause and, when the list ends with a date or date-time filter,
 // FilterDateFrom and FilterDateTill. False when the report names no OLAP
 // report or the dialog is cancelled (nothing stored); a report that is not
-// built by SQL is refused after the dialog.
-bool EditScheduledReportFilters(TScheduledReport& report, int32_t serverIdent);
+// built by SQL is refused after the dialog. The controller asks through
+// dialogs (those of the row that opens it).
+bool EditScheduledReportFilters(TScheduledReport& report, int32_t serverIdent, TUserDialogs& dialogs);
 
 // "[Double-Click to Open]"; the button edits the one inspected scheduled
 // report's filter on the connected report server.

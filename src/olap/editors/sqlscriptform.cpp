@@ -283,7 +283,7 @@ bool ShowSQLScript(TSQLScriptModel& model) {
       model.Generate();
       editor->setText(QString::fromStdString(model.Text));
     } catch (const Exception& e) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      model.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
     }
   });
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
@@ -305,18 +305,18 @@ bool ShowSQLScript(TSQLScriptModel& model) {
   return accepted;
 }
 
-bool EditCubeSQLQuery(Tvq7OlapCube* cube) {
+bool EditCubeSQLQuery(Tvq7OlapCube* cube, TUserDialogs& dialogs) {
   if (cube == nullptr) return false;
   TRefServerCubeSQL server(ProgramServerCalls());
-  TSQLScriptModel model(cube, true, server, ProgramDialogs());
-  return ProgramDialogs().RunModal(&ShowSQLScript, model) && model.Changed();
+  TSQLScriptModel model(cube, true, server, dialogs);
+  return dialogs.RunModal(&ShowSQLScript, model) && model.Changed();
 }
 
-bool EditCubeSQLScript(Tvq7OlapCube* cube) {
+bool EditCubeSQLScript(Tvq7OlapCube* cube, TUserDialogs& dialogs) {
   if (cube == nullptr) return false;
   TRefServerCubeSQL server(ProgramServerCalls());
-  TSQLScriptModel model(cube, false, server, ProgramDialogs());
-  return ProgramDialogs().RunModal(&ShowSQLScript, model) && model.Changed();
+  TSQLScriptModel model(cube, false, server, dialogs);
+  return dialogs.RunModal(&ShowSQLScript, model) && model.Changed();
 }
 
 void InstallCubeSQLEditors() {

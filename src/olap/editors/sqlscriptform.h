@@ -65,6 +65,7 @@ class TSQLScriptModel {
 
   bool IsQuery() const { return query_; }
   Tvq7OlapCube* Cube() const { return cube_; }
+  TUserDialogs& Dialogs() const { return dialogs_; }
   // The editor's text.
   std::string Text;
   // OK is off for a cube protected as a preset against the user.
@@ -92,9 +93,10 @@ class TSQLScriptModel {
 
 // The window: true when it closed with OK.
 bool ShowSQLScript(TSQLScriptModel& model);
-// The cube's editors: true when OK kept a changed text.
-bool EditCubeSQLQuery(Tvq7OlapCube* cube);
-bool EditCubeSQLScript(Tvq7OlapCube* cube);
+// The cube's editors: true when OK kept a changed text. They ask through
+// dialogs, those of the row or window that opens them.
+bool EditCubeSQLQuery(Tvq7OlapCube* cube, TUserDialogs& dialogs);
+bool EditCubeSQLScript(Tvq7OlapCube* cube, TUserDialogs& dialogs);
 // Puts both into the inspector's SQL rows (the manager's start-up).
 void InstallCubeSQLEditors();
 

@@ -281,9 +281,9 @@ bool ShowOLAPDimAttrs(TOLAPDimAttrsModel* model) {
   return static_cast<QDialog*>(view.get())->exec() == QDialog::Accepted;
 }
 
-bool ExecuteOLAPDimAttrs(std::vector<IPtr<ICubeDim>> dims, TStringList& chosen) {
+bool ExecuteOLAPDimAttrs(std::vector<IPtr<ICubeDim>> dims, TStringList& chosen, TUserDialogs& dialogs) {
   TOLAPDimAttrsModel model(std::move(dims), chosen);
-  return ProgramDialogs().RunModal(&ShowOLAPDimAttrs, &model);
+  return dialogs.RunModal(&ShowOLAPDimAttrs, &model);
 }
 
 }  // namespace vq

@@ -16,6 +16,7 @@ class QWidget;
 namespace vq {
 
 class TStringList;
+class TUserDialogs;
 
 struct TDimAttrNode {
   std::string Text;
@@ -74,8 +75,8 @@ class TOLAPDimAttrsModel {
 std::unique_ptr<QWidget> MakeOLAPDimAttrsView(TOLAPDimAttrsModel& model, QWidget* parent = nullptr);
 // Shows the model's dialog modally; true for OK.
 bool ShowOLAPDimAttrs(TOLAPDimAttrsModel* model);
-// The attributes of dims to show, chosen by the user through the program's
-// dialogs: on OK (true) chosen holds the ticked paths, on Cancel it stays.
-bool ExecuteOLAPDimAttrs(std::vector<IPtr<ICubeDim>> dims, TStringList& chosen);
+// The attributes of dims to show, chosen by the user through dialogs: on OK
+// (true) chosen holds the ticked paths, on Cancel it stays.
+bool ExecuteOLAPDimAttrs(std::vector<IPtr<ICubeDim>> dims, TStringList& chosen, TUserDialogs& dialogs);
 
 }  // namespace vq

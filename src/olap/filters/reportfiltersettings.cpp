@@ -150,12 +150,12 @@ void TOLAPReportFilterSettings::EditProperty(const std::string& name, bool& allo
   if (allowEdit) allowEdit = IsPropertyEnabled(name);
 }
 
-bool EditReportFilterSettings(TFilterItems& items) {
+bool EditReportFilterSettings(TFilterItems& items, TUserDialogs& dialogs) {
   // The values live in the filter items: no settings file is read or written.
   TOLAPReportFilterSettings settings;
   settings.AfterConstruction();
   settings.SetArgs({TVarRec(static_cast<TObject*>(&items))});
-  TSettingsFormModel model(settings, "", ProgramDialogs());
+  TSettingsFormModel model(settings, "", dialogs);
   return model.Dialogs().RunModal(&DefaultRunSettingsDialog, model);
 }
 

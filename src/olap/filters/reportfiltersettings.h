@@ -55,8 +55,9 @@ class TOLAPReportFilterSettings : public TSettingsItem {
 };
 
 // The report's filters edited in the settings form (TfmSettingsFormVQ)
-// over a new settings item of items; true when the form was confirmed.
-bool EditReportFilterSettings(TFilterItems& items);
+// over a new settings item of items, asking through dialogs (the report's);
+// true when the form was confirmed.
+bool EditReportFilterSettings(TFilterItems& items, TUserDialogs& dialogs);
 
 // The row type of a filter item's class (the first of the kinds that it
 // is); null for a kind without a row.

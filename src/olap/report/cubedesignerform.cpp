@@ -42,8 +42,9 @@ struct TDesignPage {
 // The design page: bands as strips, memos as framed boxes.
 class TDesignPageView : public QWidget {
  public:
-  TDesignPageView(TDesignPage model, std::function<void()> changed)
-      : model_(std::move(model)), changed_(std::move(changed)) {
+  // Memo texts are asked through dialogs.
+  TDesignPageView(TDesignPage model, std::function<void()> changed, TUserDialogs& dialogs)
+      : model_(std::move(model)), changed_(std::move(changed)), dialogs_(dialogs) {
     const TGraphPage& page = model_.Page();
     setFixedSize(page.WidthUnits(), page.HeightUnits());
     setMouseTracking(false);
@@ -123,7 +124,7 @@ class TDesignPageView : public QWidget {
     auto* memo = dynamic_cast<TGraphMemo*>(selected_);
     if (!memo) return;
     std::string text = memo->Text;
-    if (ProgramDialogs().AskText("Memo", "Text", text)) {
+    if (dialogs_.AskText("Memo", "Text", text)) {
       model_.SetText(*memo, text);
       Changed();
     }
@@ -159,6 +160,7 @@ class TDesignPageView : public QWidget {
 
   TDesignPage model_;
   std::function<void()> changed_;
+  TUserDialogs& dialogs_;
   TGraphObject* selected_ = nullptr;
   TGraphBand* selectedBand_ = nullptr;
   QPoint press_;
@@ -166,7 +168,8 @@ class TDesignPageView : public QWidget {
 
 class TCubeDesignerView : public QDialog {
  public:
-  TCubeDesignerView(TCubeDesignerModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  TCubeDesignerView(TCubeDesignerModel& model, QWidget* parent, TUserDialogs& dialogs)
+      : QDialog(parent), model_(model) {
     setWindowTitle(QString::fromStdString(model.Builder().Host().RepName()));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QMenuBar(this);
@@ -212,7 +215,7 @@ class TCubeDesignerView : public QDialog {
     page.HasAttributes = [&model](const TGraphBand& band) { return model.HasAttributes(band); };
     page.ChooseAttributes = [&model](TGraphBand& band) { model.ChooseAttributes(band); };
     page.AttributesCaption = Text(model, kTextAttributes, "Attributes");
-    page_ = new TDesignPageView(std::move(page), [this] { Refresh(); });
+    page_ = new TDesignPageView(std::move(page), [this] { Refresh(); }, dialogs);
     area->setWidget(page_);
     layout->addWidget(area);
     resize(880, 720);
@@ -243,7 +246,7 @@ class TCubeDesignerView : public QDialog {
 // the builder saves the report when it closes.
 class TSqlReportDesignerView : public QDialog {
  public:
-  explicit TSqlReportDesignerView(Tfr4RepBuilder& builder, QWidget* parent = nullptr) : QDialog(parent) {
+  TSqlReportDesignerView(Tfr4RepBuilder& builder, TUserDialogs& dialogs, QWidget* parent = nullptr) : QDialog(parent) {
     setObjectName(QStringLiteral("SqlReportDesigner"));
     setWindowTitle(QString::fromStdString(builder.Host().RepName()));
     auto* layout = new QVBoxLayout(this);
@@ -259,7 +262,7 @@ class TSqlReportDesignerView : public QDialog {
     };
     page.SetText = [](TGraphMemo& memo, const std::string& text) { memo.Text = text; };
     auto* area = new QScrollArea(this);
-    area->setWidget(new TDesignPageView(std::move(page), nullptr));
+    area->setWidget(new TDesignPageView(std::move(page), nullptr, dialogs));
     layout->addWidget(area);
     resize(880, 720);
   }
@@ -275,19 +278,24 @@ class TSqlReportDesignerView : public QDialog {
 
 }  // namespace
 
-std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, QWidget* parent) {
-  return std::make_unique<TCubeDesignerView>(model, parent);
+std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, TUserDialogs& dialogs, QWidget* parent) {
+  return std::make_unique<TCubeDesignerView>(model, parent, dialogs);
 }
 
-bool RunSqlReportDesigner(Tfr4RepBuilder& builder) {
-  TSqlReportDesignerView view(builder);
+bool RunSqlReportDesigner(Tfr4RepBuilder& builder, TUserDialogs& dialogs) {
+  TSqlReportDesignerView view(builder, dialogs);
   view.exec();
   return true;
 }
 
-bool RunCubeDesigner(TfrRepBuilder& builder) {
-  TCubeDesignerModel model(builder, &ExecuteOLAPDimAttrs, [&builder] { return builder.Host().EditFilterFields(); });
-  auto view = MakeCubeDesignerView(model);
+bool RunCubeDesigner(TfrRepBuilder& builder, TUserDialogs& dialogs) {
+  TCubeDesignerModel model(
+      builder,
+      [&dialogs](std::vector<IPtr<ICubeDim>> dims, TStringList& chosen) {
+        return ExecuteOLAPDimAttrs(std::move(dims), chosen, dialogs);
+      },
+      [&builder] { return builder.Host().EditFilterFields(); });
+  auto view = MakeCubeDesignerView(model, dialogs);
   view->exec();
   return !model.Modified();
 }

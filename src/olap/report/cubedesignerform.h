@@ -15,13 +15,16 @@ namespace vq {
 class TCubeDesignerModel;
 class Tfr4RepBuilder;
 class TfrRepBuilder;
+class TUserDialogs;
 
-std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, QWidget* parent = nullptr);
-// Runs the designer modally on the builder's document; false when the
-// document was left modified (not saved).
-bool RunCubeDesigner(TfrRepBuilder& builder);
+// The designer's window on the model; it asks through dialogs.
+std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, TUserDialogs& dialogs,
+                                              QWidget* parent = nullptr);
+// Runs the designer modally on the builder's document, asking through
+// dialogs (the report's); false when the document was left modified (not saved).
+bool RunCubeDesigner(TfrRepBuilder& builder, TUserDialogs& dialogs);
 // Runs the page view modally on the SQL builder's document (its report
-// page); the builder's Design saves the report afterwards.
-bool RunSqlReportDesigner(Tfr4RepBuilder& builder);
+// page), asking through dialogs; the builder's Design saves the report afterwards.
+bool RunSqlReportDesigner(Tfr4RepBuilder& builder, TUserDialogs& dialogs);
 
 }  // namespace vq

@@ -19,6 +19,7 @@
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/report/vqolapreport.h"
+#include "refedit/window/refeditform.h"
 #include "refedit/window/refeditreg.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
@@ -169,8 +170,10 @@ class TViewOLAPCubeSQL : public TRefEditActionCommon {
     info.Enabled = info.Items.size() == 1;
   }
   void Execute(TRefEditActionInfo& info) override {
+    // The editor asks through the dialogs of the window the action runs in.
+    if (info.Owner == nullptr) return;
     if (auto* cube = info.Items.empty() ? nullptr : dynamic_cast<Tvq7OlapCube*>(info.Items.front()))
-      EditCubeSQLQueryHook(cube);
+      EditCubeSQLQueryHook(cube, info.Owner->Inspector().Dialogs());
   }
 };
 

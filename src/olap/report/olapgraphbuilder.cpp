@@ -129,7 +129,7 @@ class TGraphOlapBuilder : public TOlapReportBuilder {
   explicit TGraphOlapBuilder(TOlapReport& report) : host_(report), builder_(host_) {
     TUserDialogs& dialogs = report.Dialogs();
     builder_.OnShow = [&dialogs](TGraphReport& document) { ShowReportDocument(dialogs, document); };
-    builder_.OnDesign = [&dialogs](TfrRepBuilder& builder) { dialogs.RunModal(&RunCubeDesigner, builder); };
+    builder_.OnDesign = [&dialogs](TfrRepBuilder& builder) { dialogs.RunModal(&RunCubeDesigner, builder, dialogs); };
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

@@ -128,8 +128,10 @@ void SetOlapProgramParams(const std::vector<std::string>& params) {
 
 const std::vector<TOlapReport*>& TOlapReport::Pool() { return ReportPool(); }
 
-TOlapReportContext ProgramOlapReportContext() {
-  return {ProgramDialogs(), ProgramServerCalls(), ProgramContext().Time()};
+TOlapReportContext ProgramOlapReportContext() { return ProgramOlapReportContext(ProgramDialogs()); }
+
+TOlapReportContext ProgramOlapReportContext(TUserDialogs& dialogs) {
+  return {dialogs, ProgramServerCalls(), ProgramContext().Time()};
 }
 
 TOlapReport::TOlapReport(const TOlapReportContext& context, TComponent* owner) : TComponent(owner), context_(context) {
@@ -252,7 +254,7 @@ bool TOlapReport::EditParams(bool withReport) {
   report.FilterFields = filterFields_.get();
   // The levels the pivot shows, so a fully expanded pivot offers its group bands.
   if (!ExecuteRepParams(withReport ? &report : nullptr, cubeStruct_->ShownLevels(daHorDim),
-                        cubeStruct_->ShownLevels(daVertDim)))
+                        cubeStruct_->ShownLevels(daVertDim), Dialogs()))
     return false;
   repParams_->Assign(&OLAPRepParams());
   return true;

@@ -98,6 +98,8 @@ struct TOlapReportContext {
 };
 // The current program's parts, for the windows and factories that make reports.
 TOlapReportContext ProgramOlapReportContext();
+// The same with the dialogs of the row or window that makes the report.
+TOlapReportContext ProgramOlapReportContext(TUserDialogs& dialogs);
 
 class TOlapReport : public TComponent, public virtual IOlapReportEvents {
   VQ_OBJECT(TOlapReport, TComponent)

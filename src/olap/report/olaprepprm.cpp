@@ -299,7 +299,7 @@ class TRepParamsDialog final : public QDialog {
     std::string name = model_.FontName;
     int32_t size = model_.FontSize;
     TFontStyles style = model_.FontStyle;
-    if (!ProgramDialogs().RunModal(&ChooseRepParamsFont, name, size, style, this)) return;
+    if (!model_.Dialogs().RunModal(&ChooseRepParamsFont, name, size, style, this)) return;
     model_.ChooseFont(name, size, style);
     ShowFont();
     rowHeight_->setText(QString::fromStdString(model_.RowHeightText));
@@ -308,7 +308,7 @@ class TRepParamsDialog final : public QDialog {
   void ChooseBackground(int index) {
     if (background_->itemData(index).toInt() != -1) return;
     int32_t bgr = model_.Background;
-    if (!ProgramDialogs().RunModal(&ChooseRepParamsColour, bgr, this)) return;
+    if (!model_.Dialogs().RunModal(&ChooseRepParamsColour, bgr, this)) return;
     background_->setItemData(index, bgr);
   }
   void ShowOrientation() {
@@ -335,7 +335,7 @@ class TRepParamsDialog final : public QDialog {
         return;
       }
     } catch (const ERepParamsException& e) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      model_.Dialogs().ShowMessage(TMessageKind::Error, e.Message());
       return;
     }
     accept();
@@ -384,8 +384,7 @@ bool ShowRepParamsDialog(TRepParamsModel& model) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool ExecuteRepParams(const TRepParamsReport* report, int32_t hDrill, int32_t vDrill) {
-  TUserDialogs& dialogs = ProgramDialogs();
+bool ExecuteRepParams(const TRepParamsReport* report, int32_t hDrill, int32_t vDrill, TUserDialogs& dialogs) {
   TRepParamsModel model(OLAPRepParams(), report, hDrill, vDrill, dialogs);
   if (!dialogs.RunModal(&ShowRepParamsDialog, model)) return false;
   model.Store();

@@ -44,6 +44,8 @@ class TRepParamsModel {
   TRepParamsModel(TOLAPRepParams& params, const TRepParamsReport* report, int32_t hDrill, int32_t vDrill,
                   TUserDialogs& dialogs);
 
+  // The dialogs its window asks through.
+  TUserDialogs& Dialogs() const { return dialogs_; }
   // "name: size".
   std::string FontText() const;
   // A font chosen in the font dialog; proposes the row height and the
@@ -99,14 +101,14 @@ class TRepParamsModel {
 std::unique_ptr<QWidget> MakeRepParamsView(TRepParamsModel& model, QWidget* parent = nullptr);
 // Shows the model's dialog modally; true when closed with OK.
 bool ShowRepParamsDialog(TRepParamsModel& model);
-// The dialog's font and colour windows, which it runs through the program's
+// The dialog's font and colour windows, which it runs through its model's
 // dialogs: they start on the values given and change them only on OK (false
 // when cancelled). Colours are BGR, red in the low byte.
 bool ChooseRepParamsFont(std::string& name, int32_t& size, TFontStyles& style, QWidget* parent);
 bool ChooseRepParamsColour(int32_t& bgr, QWidget* parent);
 
-// The dialog over the process-wide parameters (through the program's
-// dialogs); on OK the choices are stored there.
-bool ExecuteRepParams(const TRepParamsReport* report, int32_t hDrill, int32_t vDrill);
+// The dialog over the process-wide parameters, run through dialogs (the
+// report's); on OK the choices are stored there.
+bool ExecuteRepParams(const TRepParamsReport* report, int32_t hDrill, int32_t vDrill, TUserDialogs& dialogs);
 
 }  // namespace vq

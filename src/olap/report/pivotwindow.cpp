@@ -828,6 +828,12 @@ class TCubeWindow : public QDialog {
   TPivotWindowModel& Model() { return model_; }
 
  private:
+  // The dialogs of the report that owns the cube; the program's for a cube
+  // no report owns.
+  TUserDialogs& Dialogs() const {
+    if (TOlapReport* report = model_.Report()) return report->Dialogs();
+    return ProgramDialogs();
+  }
   // Runs a user's action; a failure is shown and the window stays as it was.
   template <class F>
   void Run(F&& action) {
@@ -836,7 +842,7 @@ class TCubeWindow : public QDialog {
       action();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-      ProgramDialogs().ShowMessage(TMessageKind::Error, e.what());
+      Dialogs().ShowMessage(TMessageKind::Error, e.what());
     }
     Fill();
   }
@@ -863,7 +869,7 @@ class TCubeWindow : public QDialog {
     Run([&] {
       const std::vector<TPivotWindowModel::TMember> members = model_.Members(selected_);
       std::vector<std::string> keys = model_.ValueFilter(selected_);
-      if (ProgramDialogs().RunModal(&EditPivotValueFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_),
+      if (Dialogs().RunModal(&EditPivotValueFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_),
                                     members, keys))
         model_.SetValueFilter(selected_, keys);
     });
@@ -876,7 +882,7 @@ class TCubeWindow : public QDialog {
       double from = 0, to = 0;
       CubeEntries().GetDateFilter(selected_.c_str(), &from, &to);
       TDateTime first(from), last(to);
-      if (ProgramDialogs().RunModal(&EditPivotDateFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_),
+      if (Dialogs().RunModal(&EditPivotDateFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_),
                                     first, last))
         model_.SetDateFilter(selected_, first, last);
     });
@@ -918,7 +924,7 @@ class TCubeWindow : public QDialog {
     choice.Save = true;
     choice.Filter = "HTML|*.html";
     choice.DefaultExt = "html";
-    const std::string name = ProgramDialogs().ChooseFile(choice);
+    const std::string name = Dialogs().ChooseFile(choice);
     if (name.empty()) return;
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     file << PivotViewHtml(model_.View(), windowTitle().toStdString());
@@ -933,7 +939,7 @@ class TCubeWindow : public QDialog {
     choice.Save = true;
     choice.Filter = "Excel|*.xlsx";
     choice.DefaultExt = "xlsx";
-    const std::string name = ProgramDialogs().ChooseFile(choice);
+    const std::string name = Dialogs().ChooseFile(choice);
     if (name.empty()) return;
     const std::string bytes = PivotViewXlsx(model_.View(), windowTitle().toStdString());
     std::ofstream file(name, std::ios::binary | std::ios::trunc);

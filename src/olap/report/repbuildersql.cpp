@@ -724,7 +724,7 @@ class TSqlOlapBuilder : public TOlapReportBuilder {
       : host_(report, std::move(settings)), builder_(host_, report.Context().Calls) {
     TUserDialogs& dialogs = report.Dialogs();
     builder_.OnShow = [&dialogs](TGraphReport& document) { ShowReportDocument(dialogs, document); };
-    builder_.OnDesign = [&dialogs](Tfr4RepBuilder& builder) { dialogs.RunModal(&RunSqlReportDesigner, builder); };
+    builder_.OnDesign = [&dialogs](Tfr4RepBuilder& builder) { dialogs.RunModal(&RunSqlReportDesigner, builder, dialogs); };
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

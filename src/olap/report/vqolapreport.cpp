@@ -730,7 +730,7 @@ bool TvqOLAPReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
   items.CubeButton = cubeButton;
   items.CubeChosen = false;
   items.OnFilterSourceChanged = [this] { return FilterSourceChanged(); };
-  const bool confirmed = EditReportFilterSettings(items);
+  const bool confirmed = EditReportFilterSettings(items, Dialogs());
   cubeChosen = confirmed && items.CubeChosen;
   return confirmed;
 }
