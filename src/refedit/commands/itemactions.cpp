@@ -341,7 +341,7 @@ int32_t RefEditHelpContext(TfmRefEdit& window, TvqArea area) {
 
 bool ShowRefEditHelp(TfmRefEdit& window, TvqArea area, int command) {
   if (command != 1 && command != 13) return false;
-  ProgramDialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), RefEditHelpContext(window, area));
+  window.Dialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), RefEditHelpContext(window, area));
   return true;
 }
 
