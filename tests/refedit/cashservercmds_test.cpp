@@ -148,31 +148,31 @@ TEST(CashServerCommands, TheClientOpensTheCashServersFTPServiceByRouteOrByChoice
   EXPECT_EQ(status.GetServerConfigs()->At(1)->FFTPServerPort, std::stoi(port));
   EXPECT_EQ(status.GetServerConfigs()->At(1)->FFilesDataPort, 20);
 
-  OpenFTPClientOf("B", false);
+  OpenFTPClientOf(context.Dialogs, "B", false);
   ASSERT_EQ(opened, std::vector<std::string>{"ftp://127.0.0.1:" + port});
   EXPECT_NE(CurlListing(opened.back()).find("shift-report.txt"), std::string::npos) << CurlListing(opened.back());
 
   // By hand every configuration is offered with its port, also the one without a direct route.
   choice = 0;
-  OpenFTPClientOf("B", true);
+  OpenFTPClientOf(context.Dialogs, "B", true);
   EXPECT_EQ(offered, (std::vector<std::string>{"198.51.100.55:2121", "127.0.0.1:" + port}));
   EXPECT_EQ(opened.back(), "ftp://198.51.100.55:2121");
   choice = -1;
-  OpenFTPClientOf("B", true);
+  OpenFTPClientOf(context.Dialogs, "B", true);
   EXPECT_EQ(opened.size(), 2u) << "a cancelled choice opens nothing";
 
   // No address that resolves: nothing opens, no message.
   answer = StatusXML(true, {{"no-such-host.invalid", 21}});
-  OpenFTPClientOf("B", false);
+  OpenFTPClientOf(context.Dialogs, "B", false);
   EXPECT_EQ(opened.size(), 2u);
-  OpenFTPClientOf("", false);
+  OpenFTPClientOf(context.Dialogs, "", false);
   EXPECT_EQ(opened.size(), 2u);
 
   // A stopped service: 4113 with the server's name.
   answer = StatusXML(false, {{"127.0.0.1", std::stoi(port)}});
   EXPECT_FALSE(GetFTPServerStatus("B", status, 0));
   try {
-    OpenFTPClientOf("B", false);
+    OpenFTPClientOf(context.Dialogs, "B", false);
     ADD_FAILURE() << "a stopped service opened";
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.Code, 4113);
@@ -182,7 +182,7 @@ TEST(CashServerCommands, TheClientOpensTheCashServersFTPServiceByRouteOrByChoice
   manager->SetServerAddress("DEAD", "127.0.0.1:" + std::to_string(ClosedPort()));
   EXPECT_FALSE(GetFTPServerStatus("DEAD", status, 0));
   try {
-    OpenFTPClientOf("DEAD", false);
+    OpenFTPClientOf(context.Dialogs, "DEAD", false);
     ADD_FAILURE() << "a dead station answered";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Server unreachable");

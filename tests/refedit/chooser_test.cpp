@@ -210,7 +210,7 @@ namespace {
 // string choice picks no line (not the first).
 TEST(EditorDialogs, TheEditorsQuestionsReachTheProgramsDialogs) {
   TScriptedContext context;
-  EXPECT_EQ(ChooseString("Choose Items Type", {"Dishes", "Categories"}), -1) << "nobody chose";
+  EXPECT_EQ(ChooseString(context.Dialogs, "Choose Items Type", {"Dishes", "Categories"}), -1) << "nobody chose";
   EXPECT_FALSE(RefEditConfirm("Delete 'Tea'?"));
   EXPECT_EQ(context.Dialogs.Questions(), std::vector<std::string>{"Delete 'Tea'?"});
   EXPECT_FALSE(RefEditError("Not saved", ""));
@@ -236,7 +236,7 @@ TEST(EditorDialogs, TheEditorsQuestionsReachTheProgramsDialogs) {
     offered = lines;
     return std::optional<int>(1);
   });
-  EXPECT_EQ(ChooseString("Choose Items Type", {"Dishes", "Categories"}), 1);
+  EXPECT_EQ(ChooseString(context.Dialogs, "Choose Items Type", {"Dishes", "Categories"}), 1);
   EXPECT_EQ(offered, (std::vector<std::string>{"Dishes", "Categories"}));
 }
 

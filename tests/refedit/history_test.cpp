@@ -144,21 +144,21 @@ TEST_F(ItemHistoryChain, TheViewerShowsEachRenameWithItsUserAndValues) {
     form.show();
     EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmHistory"));
   };
-  EXPECT_TRUE(ShowItemHistory(currency));
+  EXPECT_TRUE(ShowItemHistory(context.Dialogs, currency));
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(informed_.empty());
 
   // An item nobody changed: the information box, no viewer.
   TReferentItem* untouched = ItemOf(52, 2);
   ASSERT_NE(untouched, nullptr);
-  EXPECT_FALSE(ShowItemHistory(untouched));
+  EXPECT_FALSE(ShowItemHistory(context.Dialogs, untouched));
   EXPECT_EQ(shown, 1);
   ASSERT_EQ(informed_.size(), 1u);
   EXPECT_EQ(informed_[0].rfind("There is no history entries for the ", 0), 0u) << informed_[0];
   EXPECT_NE(informed_[0].find("'" + untouched->GetName() + "'."), std::string::npos) << informed_[0];
   // Anything but a reference item is not asked about.
   TLogValue notAnItem;
-  EXPECT_FALSE(ShowItemHistory(&notAnItem));
+  EXPECT_FALSE(ShowItemHistory(context.Dialogs, &notAnItem));
 }
 
 TEST_F(ItemHistoryChain, ASetChangeIsBrokenDownAndTheRollbackKeepsEachPropertysEarliestChange) {
@@ -212,7 +212,7 @@ TEST_F(ItemHistoryChain, ASetChangeIsBrokenDownAndTheRollbackKeepsEachPropertysE
     ASSERT_EQ(newest.Rows().size(), 3u);
     EXPECT_EQ(newest.NewValue(0), "1, 3");
   };
-  EXPECT_TRUE(ShowItemHistory(role));
+  EXPECT_TRUE(ShowItemHistory(context.Dialogs, role));
   EXPECT_EQ(shown, 1);
   // The preview applied nothing.
   EXPECT_EQ(Bits(role), "3,4");
@@ -264,10 +264,10 @@ TEST_F(ItemHistoryChain, AMoveInItsSequenceAndToAnotherParentShowNeighboursAndPa
     EXPECT_EQ(m.RowCount(3), 0);
     for (int change = 0; change < 4; ++change) EXPECT_EQ(m.User(change), "Maria");
   };
-  EXPECT_TRUE(ShowItemHistory(medium));
+  EXPECT_TRUE(ShowItemHistory(context.Dialogs, medium));
   EXPECT_EQ(shown, 1);
   // The neighbours of its old place were not moved: their histories hold nothing.
-  EXPECT_FALSE(ShowItemHistory(rare));
+  EXPECT_FALSE(ShowItemHistory(context.Dialogs, rare));
   EXPECT_EQ(shown, 1);
 }
 
@@ -457,20 +457,20 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   SetAnalyzeOnStartHook.Set([&](bool on) { option = on; });
   bool shift = true;
   ShiftHeldHook.Set([&] { return shift; });
-  EXPECT_FALSE(SettingsAnalysisAtLogin());
+  EXPECT_FALSE(SettingsAnalysisAtLogin(context.Dialogs));
   shift = false;
-  EXPECT_TRUE(SettingsAnalysisAtLogin());
+  EXPECT_TRUE(SettingsAnalysisAtLogin(context.Dialogs));
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(option) << "unchecking the box turns the login run off";
-  EXPECT_FALSE(SettingsAnalysisAtLogin());
-  EXPECT_TRUE(RunSettingsAnalysis(true)) << "the menu command runs it anyway";
+  EXPECT_FALSE(SettingsAnalysisAtLogin(context.Dialogs));
+  EXPECT_TRUE(RunSettingsAnalysis(context.Dialogs, true)) << "the menu command runs it anyway";
   EXPECT_EQ(shown, 2);
   // With the option on again, findings already shown at a login do not stop the next one.
   ProgramSettings().SetValue(kShownFindingsSetting, "");
   option = true;
-  EXPECT_TRUE(SettingsAnalysisAtLogin()) << "findings not shown before";
+  EXPECT_TRUE(SettingsAnalysisAtLogin(context.Dialogs)) << "findings not shown before";
   option = true;
-  EXPECT_FALSE(SettingsAnalysisAtLogin()) << "nothing new";
+  EXPECT_FALSE(SettingsAnalysisAtLogin(context.Dialogs)) << "nothing new";
   EXPECT_EQ(shown, 3);
   AnalyzeOnStartHook.Reset();
   SetAnalyzeOnStartHook.Reset();

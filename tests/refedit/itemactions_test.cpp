@@ -84,8 +84,20 @@ class WindowCommands : public ::testing::Test {
     DefaultPropertyHook.Reset();
     ReferringPropsHook.Reset();
   }
+  // Current while the window is made: its dialogs are the window's.
+  test::TScriptedContext context_;
   std::unique_ptr<TReferentCollection> collection_;
   std::unique_ptr<TfmActionProbe> window_;
+};
+
+// An action that asks a question through the dialogs of its call.
+class TAskingAction : public TRefEditActionCommon {
+ public:
+  uint8_t Flags() const override { return afItems; }
+  std::vector<TClass> GetItemClasses() const override { return {TReferentItem::StaticClass()}; }
+  std::string_view ActionClassName() const override { return "TAskingAction"; }
+  void Execute(TRefEditActionInfo& info) override { answers.push_back(info.UserDialogs().AskYesNo("Go on?")); }
+  std::vector<bool> answers;
 };
 
 TEST_F(WindowCommands, ActionsAreSortedByClassDepthNamedAndTagged) {
@@ -181,7 +193,7 @@ TEST_F(WindowCommands, TheGateLetsUndoAndPasteThroughAndHistoryNeedsItsHook) {
   window_->CommandSet().SetHistoryOpener(nullptr);
   EXPECT_FALSE(HistoryState(*window_, {saved}).Visible) << "hidden without the hook";
   std::vector<TObject*> opened;
-  window_->CommandSet().SetHistoryOpener([&](TObject* object) { opened.push_back(object); });
+  window_->CommandSet().SetHistoryOpener([&](TUserDialogs&, TObject* object) { opened.push_back(object); });
   EXPECT_TRUE(HistoryState(*window_, {saved}).Visible);
   EXPECT_TRUE(HistoryState(*window_, {saved}).Enabled);
   EXPECT_FALSE(HistoryState(*window_, {saved, window_->ListItems()[1].first}).Enabled) << "two objects";
@@ -207,7 +219,7 @@ TEST_F(WindowCommands, HistoryShowsOnlyInWindowsOfAProgramThatKeepsItemHistory) 
 }
 
 TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
-  test::TScriptedContext context;
+  TScriptedDialogs& dialogs = context_.Dialogs;
   TDefaultPropertyCommand def;
   EXPECT_FALSE(def.Update(*window_).Visible) << "nothing selected";
   ASSERT_TRUE(window_->SelectRows({0}, true));
@@ -250,8 +262,8 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
   }
 
   std::vector<std::pair<std::string, int32_t>> shown;
-  context.Dialogs.OnModal(&DefaultShowHelp,
-                          [&](const std::string& file, int32_t context) { shown.emplace_back(file, context); });
+  dialogs.OnModal(&DefaultShowHelp,
+                  [&](const std::string& file, int32_t context) { shown.emplace_back(file, context); });
   EXPECT_TRUE(ShowRefEditHelp(*window_, TvqArea::Items, 1));
   EXPECT_FALSE(ShowRefEditHelp(*window_, TvqArea::Items, 2));
   TfmActionProbe over(collection_.get(), true);
@@ -264,7 +276,7 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
 // "Referring Items": offered for every item, enabled for one item of a
 // collection something can refer to.
 TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
-  test::TScriptedContext context;
+  TScriptedDialogs& dialogs = context_.Dialogs;
   collection_->SetRefNo(250);  // no trade object, no link records
   TModiGroup group(5);
   struct Case {
@@ -301,7 +313,7 @@ TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->Flags, 11);
   std::vector<TReferentItem*> opened;
-  context.Dialogs.OnModal(&DefaultOpenReferLinks, [&](TReferentItem* target) { opened.push_back(target); });
+  dialogs.OnModal(&DefaultOpenReferLinks, [&](TReferentItem* target) { opened.push_back(target); });
   ASSERT_TRUE(window_->SelectRows({0}, true));
   actions.Update(*command, TvqArea::Items);
   EXPECT_EQ(command->State.Caption, "Referring Items");
@@ -313,6 +325,44 @@ TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
   actions.Update(*command, TvqArea::Items);
   EXPECT_TRUE(command->State.Visible) << "always shown";
   EXPECT_FALSE(command->State.Enabled);
+}
+
+// An item action asks the user through the dialogs its window hands in
+// with each call, not through the program's current ones: the window's
+// scripted answers steer it; a call without dialogs finds nobody to ask.
+TEST_F(WindowCommands, AnItemActionAsksThroughTheDialogsOfItsWindow) {
+  EnsureApplication();
+  TAskingAction asking;
+  asking.Register();
+  TRefEditItemActions actions(*window_);
+  actions.Build();
+  TItemActionCommand* command = actions.Find("aTAskingActionat00000000");
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(window_->SelectRows({0}, true));
+  // A context made after the window is the program's now, not the window's.
+  test::TScriptedContext program;
+  program.Dialogs.OnQuestion = [](const std::string&) { return true; };
+  context_.Dialogs.AnswerYesNo(true);
+  context_.Dialogs.AnswerYesNo(false);
+  actions.Execute(*command, TvqArea::Items);
+  actions.Execute(*command, TvqArea::Items);
+  EXPECT_EQ(asking.answers, (std::vector<bool>{true, false}));
+  EXPECT_EQ(context_.Dialogs.Questions(), (std::vector<std::string>{"Go on?", "Go on?"}));
+  EXPECT_TRUE(program.Dialogs.Questions().empty()) << "the program's dialogs were asked";
+
+  // Run by hand: the dialogs of the info answer; without them nobody does,
+  // though the program's dialogs would say yes.
+  TScriptedDialogs handed;
+  handed.AnswerYesNo(true);
+  TRefEditActionInfo info;
+  info.Items = {window_->ListItems()[0].first};
+  info.Dialogs = &handed;
+  asking.RunExecute(info);
+  info.Dialogs = nullptr;
+  asking.RunExecute(info);
+  EXPECT_EQ(asking.answers, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(handed.Questions().size(), 1u);
+  EXPECT_TRUE(program.Dialogs.Questions().empty());
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ class McrEditorChain : public uitest::GuiFixture {
 TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
   TRefEditFormClass cls = FindRefFormClass("TfmMcsAlgorithms");
   ASSERT_NE(cls, nullptr);
+  // The window asks through the dialogs current when it is made.
+  TScriptedContext context;
   std::unique_ptr<TfmRefEdit> window(cls->Create());
   window->AfterConstruction();
   std::string caption;
@@ -93,7 +95,6 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
 
   window->FormShow();
   EXPECT_EQ(window->ListItems().size(), 5u) << "the demo chain's algorithms";
-  TScriptedContext context;
   TfmRefEditView view(*window);
   view.resize(900, 420);
   view.show();
@@ -116,7 +117,8 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
 
 TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
   {
-    TfmMCRTest form;
+    TScriptedDialogs dialogs;
+    TfmMCRTest form(dialogs);
     ASSERT_EQ(form.DeviceTypeBox()->count(), 2);
     EXPECT_EQ(form.DeviceTypeBox()->itemText(0).toStdString(), "Card reader");
     Test(form, 0, 0, "1234");
@@ -134,14 +136,16 @@ TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
     ASSERT_EQ(form.Results()->rowCount(), 1);
     EXPECT_EQ(CellText(form, 0, 1), "Currency vouchers");
     EXPECT_EQ(CellText(form, 0, 2), "55");
-    // A card on the stop list: the executor's error is shown, no rows.
+    // A card on the stop list: the executor's error is shown through the
+    // form's own dialogs (not the program's), no rows.
     {
       TScriptedContext context;
       Test(form, 0, 0, "GC6001234500017");
       EXPECT_EQ(form.Results()->rowCount(), 0);
-      ASSERT_EQ(context.Dialogs.MessageTexts().size(), 1u);
-      EXPECT_NE(context.Dialogs.MessageTexts()[0].find("is locked by MCR Algorithm 'Guest cards'"), std::string::npos)
-          << context.Dialogs.MessageTexts()[0];
+      EXPECT_TRUE(context.Dialogs.MessageTexts().empty());
+      ASSERT_EQ(dialogs.MessageTexts().size(), 1u);
+      EXPECT_NE(dialogs.MessageTexts()[0].find("is locked by MCR Algorithm 'Guest cards'"), std::string::npos)
+          << dialogs.MessageTexts()[0];
       EXPECT_EQ(form.Status()->text().toStdString(), "") << "the error says it";
     }
     Test(form, 0, 3, "%V55");
@@ -150,7 +154,8 @@ TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
   }
   // The last inputs come back.
   FlushSharedIniImage();
-  TfmMCRTest again;
+  TScriptedDialogs dialogs;
+  TfmMCRTest again(dialogs);
   EXPECT_EQ(again.DeviceTypeBox()->currentIndex(), 0);
   EXPECT_EQ(again.DeviceIDBox()->value(), 3);
   EXPECT_EQ(again.TestDataBox()->text().toStdString(), "%V55");

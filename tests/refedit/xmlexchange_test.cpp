@@ -23,6 +23,7 @@
 #include "refedit/window/refeditview.h"
 #include "refs/streams/netwriter.h"
 #include "refs/sync/refremote.h"
+#include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -384,9 +385,11 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
     Action(name)->RunUpdate(info);
     return info;
   }
+  // The commands ask whichever dialogs the test has made current.
   static void Run(std::string_view name, TfmRefEdit* owner, std::vector<TReferentItem*> items = {}) {
     TRefEditActionInfo info;
     info.Owner = owner;
+    info.Dialogs = &CurrentProgramDialogs();
     info.Items = std::move(items);
     Action(name)->RunExecute(info);
   }

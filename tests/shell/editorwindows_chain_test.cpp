@@ -3,6 +3,8 @@
 // cash station's driver in the devices editor.
 #include "refmenu_chain.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QToolButton>
@@ -262,6 +264,8 @@ TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList)
 // A dish's price changed in the menu editor shows in the dish's History:
 // the price row by its caption, the price before and after.
 TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
+  // The window asks through the dialogs current when it opens.
+  TScriptedContext context;
   TRefFormWindow* window = OpenMenuEditorOn("Grill");
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
@@ -281,7 +285,6 @@ TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
     std::string Property, Old, New;
   };
   std::vector<TShown> shown;
-  TScriptedContext context;
   context.Dialogs.OnModal(&RunHistoryViewer, [&](TfmHistory& viewer) {
     const THistoryViewModel& model = viewer.Model();
     for (int change = 0; change < int(model.Changes().size()); ++change)
@@ -297,6 +300,8 @@ TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
     if (s.Property == "Main prices") prices.push_back(s.Old + " -> " + s.New);
   EXPECT_EQ(prices, std::vector<std::string>{before + " -> 24.50"});
   frame_->MdiArea()->closeAllSubWindows();
+  // Gone before its dialogs are.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

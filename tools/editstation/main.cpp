@@ -973,7 +973,7 @@ class TEditStation {
     // Nobody attends the viewer once the command has read it.
     ScopeExit reset([this] { dialogs_.OnModal(&RunHistoryViewer, [](TfmHistory&) {}); });
     const size_t before = asked_.size();
-    if (!ShowItemHistory(window_->SelectedItems().front()))
+    if (!ShowItemHistory(dialogs_, window_->SelectedItems().front()))
       return asked_.size() > before ? "OK 0" : "ERR 0 not an item";
     return "OK " + shown;
   }

@@ -76,7 +76,7 @@ QImage ProvidedImage(int32_t index) {
   return PictureImage(bitmap.Get());
 }
 
-TReferentItem* DefaultChooseObject(bool kitchen) {
+TReferentItem* DefaultChooseObject(TUserDialogs& dialogs, bool kitchen) {
   std::vector<TTradeObj> kinds;
   std::vector<std::string> captions;
   for (int k = toNone + 1; k <= toModiScheme; ++k) {
@@ -86,7 +86,7 @@ TReferentItem* DefaultChooseObject(bool kitchen) {
     kinds.push_back(kind);
     captions.push_back(GetEnumCaption(VQ_TYPEINFO(TTradeObj), k));
   }
-  const int chosen = ChooseString(Translate("Choose object type"), captions);
+  const int chosen = ChooseString(dialogs, Translate("Choose object type"), captions);
   if (chosen < 0 || size_t(chosen) >= kinds.size()) return nullptr;
   TReferentCollection* collection = CollectionByRefNo(TradeObjRefNo(kinds[size_t(chosen)]));
   if (collection == nullptr) return nullptr;
@@ -117,7 +117,7 @@ TKbdLayoutEditor::TKbdLayoutEditor(std::string startFolder, TWModDescList* descr
       working_(std::make_unique<TKbdLayout>()),
       dialogs_(dialogs) {
   if (descriptions != nullptr) descriptions_->Assign(descriptions);
-  ChooseObject = &DefaultChooseObject;
+  ChooseObject = [this](bool kitchen) { return DefaultChooseObject(dialogs_, kitchen); };
   panel_.SetFactor(2);
   panel_.SetSelBorder(255);
   panel_.OnCanDrag = [this](TvqKbdItem* item) { return CanDrag(item); };

@@ -250,10 +250,10 @@ class TVQ7MenuItemViewModifiers : public TRefEditActionCommon {
     const bool combo = IsCombo(dish, "intExecuteReferentItemsAction");
     const std::vector<TReferentItem*> items = ModifiersListItems(dish);
     if (items.empty()) return;
-    ProgramDialogs().RunModal(&DefaultShowModifiersList,
-                              Format(Translate(combo ? "Combo ingredients for '%s'" : "Modifiers list for '%s'"),
-                                     {TVarRec(dish->GetItemName())}),
-                              items);
+    info.UserDialogs().RunModal(&DefaultShowModifiersList,
+                                Format(Translate(combo ? "Combo ingredients for '%s'" : "Modifiers list for '%s'"),
+                                       {TVarRec(dish->GetItemName())}),
+                                items);
   }
 
  private:
@@ -292,7 +292,7 @@ class TLinkedSystemsTypeSchemaSave : public TRefEditActionCommon {
     if (info.Items.size() != 1) return;
     TFileChoice choice;
     choice.Save = true;
-    const std::string file = ProgramDialogs().ChooseFile(choice);
+    const std::string file = info.UserDialogs().ChooseFile(choice);
     if (file.empty()) return;
     WriteFileDurably(file, GetConfigScheme(info.Items.front()));
   }
@@ -310,7 +310,7 @@ class TLinkedSystemsTypeSchemaLoad : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1 || info.Items.front()->GetIdent() != 1) return;
-    const std::string file = ProgramDialogs().ChooseFile(TFileChoice());
+    const std::string file = info.UserDialogs().ChooseFile(TFileChoice());
     if (file.empty()) return;
     SetConfigScheme(info.Items.front(), ReadConfigSchemeFile(file));
   }

@@ -89,7 +89,7 @@ int DefaultSelectFTPAddress(const std::string& caption, const std::vector<std::s
   return SelectStringFromList(caption, choices);
 }
 
-void OpenFTPClientOf(const std::string& server, bool chooseByHand) {
+void OpenFTPClientOf(TUserDialogs& dialogs, const std::string& server, bool chooseByHand) {
   if (server.empty()) return;
   TFTPServerStatus status;
   GetFTPServerStatus(server, status, kFTPRaiseStopped | kFTPRaiseUnreachable);
@@ -99,8 +99,7 @@ void OpenFTPClientOf(const std::string& server, bool chooseByHand) {
     std::vector<std::string> choices;
     for (int32_t i = 0; i < configs->Count(); ++i)
       choices.push_back(configs->At(i)->FFTPServerAddr + ":" + std::to_string(configs->At(i)->FFTPServerPort));
-    const int index =
-        ProgramDialogs().RunModal(&DefaultSelectFTPAddress, Translate("Select FTP Server Address"), choices);
+    const int index = dialogs.RunModal(&DefaultSelectFTPAddress, Translate("Select FTP Server Address"), choices);
     if (index < 0 || index >= configs->Count()) return;
     chosen = configs->At(index);
   } else {
@@ -112,7 +111,7 @@ void OpenFTPClientOf(const std::string& server, bool chooseByHand) {
       if (configs->At(i)->FFTPServerAddr == ordered.front()) chosen = configs->At(i);
   }
   const std::string url = FTPClientURL(chosen->FFTPServerAddr, chosen->FFTPServerPort);
-  if (!url.empty()) ProgramDialogs().RunModal(&DefaultOpenUrl, url);
+  if (!url.empty()) dialogs.RunModal(&DefaultOpenUrl, url);
 }
 
 namespace {
@@ -136,7 +135,7 @@ class TShowFTPServerConfig : public TRefEditActionCommon {
       server = group->FNetName;
     else if (auto* reports = ObjectAs<TVQReportServer>(info.Items.front()))
       server = reports->FNetworkName.Value();
-    OpenFTPClientOf(server, (info.Shift & kCtrl) != 0);
+    OpenFTPClientOf(info.UserDialogs(), server, (info.Shift & kCtrl) != 0);
   }
 };
 

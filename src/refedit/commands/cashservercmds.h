@@ -16,6 +16,8 @@
 
 namespace vq {
 
+class TUserDialogs;
+
 struct tErrorDescr;
 extern tErrorDescr eFTPServerNotRunning;  // 4113
 
@@ -78,8 +80,9 @@ int DefaultSelectFTPAddress(const std::string& caption, const std::vector<std::s
 // The FTP command's work for the server of that network name: nothing for
 // an empty name; with chooseByHand (Ctrl held) every configuration is
 // offered, else the first address by route order is taken (none: nothing
-// happens). Raises as GetFTPServerStatus does.
-void OpenFTPClientOf(const std::string& server, bool chooseByHand);
+// happens). The choice and the URL go through dialogs. Raises as
+// GetFTPServerStatus does.
+void OpenFTPClientOf(TUserDialogs& dialogs, const std::string& server, bool chooseByHand);
 
 // Registers both commands once.
 void RegisterCashServerActions();

@@ -196,7 +196,7 @@ class TVQ7MenuItemCreateCombo : public TRefEditActionCommon {
     for (TReferentItem* item : info.Items)
       if (item != nullptr) args.push_back(TVarRec(item->GetIdent()));
     std::unique_ptr<TSettingsItem> settings = EditSettingsItem(
-        ProgramDialogs(), std::make_unique<TMenuItemComboCompsSettings>(), args, 0, StoreBaseFolder() + "/user.ini");
+        info.UserDialogs(), std::make_unique<TMenuItemComboCompsSettings>(), args, 0, StoreBaseFolder() + "/user.ini");
     if (!settings) return;
     auto& comps = static_cast<TMenuItemComboCompsSettings&>(*settings);
     CreateComboMenuItem(comps.Components(), info.Groups.empty() ? nullptr : info.Groups.front());

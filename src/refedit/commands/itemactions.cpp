@@ -160,6 +160,7 @@ TItemActionCommand* TRefEditItemActions::Find(std::string_view name) {
 
 TRefEditActionInfo& TRefEditItemActions::FillInfo(int32_t tag, TvqArea area) {
   info_.Tag = tag;
+  info_.Dialogs = &window_.Dialogs();
   info_.Classifier = dynamic_cast<TClassifier*>(window_.Classifier());
   info_.Items = AreaSelection(window_, area);
   info_.Groups = window_.SelectedGroups();
@@ -215,7 +216,7 @@ TCommandState HistoryState(TfmRefEdit& window, const std::vector<TReferentItem*>
 
 bool RunHistory(TfmRefEdit& window, const std::vector<TReferentItem*>& selection) {
   if (!HistoryState(window, selection).Enabled || !window.sendModified(false)) return false;
-  window.CommandSet().HistoryOpener()(selection.front());
+  window.CommandSet().HistoryOpener()(window.Dialogs(), selection.front());
   return true;
 }
 
@@ -340,7 +341,7 @@ int32_t RefEditHelpContext(TfmRefEdit& window, TvqArea area) {
 
 bool ShowRefEditHelp(TfmRefEdit& window, TvqArea area, int command) {
   if (command != 1 && command != 13) return false;
-  ProgramDialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), RefEditHelpContext(window, area));
+  window.Dialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), RefEditHelpContext(window, area));
   return true;
 }
 

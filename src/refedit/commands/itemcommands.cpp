@@ -46,7 +46,7 @@ class TReferentItemCopyPathToMeAction : public TRefEditActionCommon {
     if (info.Items.size() != 1) return;
     const std::string text = ItemPathText(info.Classifier, info.Items.front());
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    ProgramDialogs().ShowMessage(TMessageKind::Information, Translate("Copied to clipboard:") + "\n\n" + text);
+    info.UserDialogs().ShowMessage(TMessageKind::Information, Translate("Copied to clipboard:") + "\n\n" + text);
   }
 };
 

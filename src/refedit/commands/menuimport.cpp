@@ -21,7 +21,7 @@ bool ImportMenu(TfmRefEdit& form) {
   TFileChoice choice;
   choice.Filter = "Text files|*.txt|All files|*.*";
   choice.DefaultExt = "txt";
-  const std::string file = ProgramDialogs().ChooseFile(choice);
+  const std::string file = form.Dialogs().ChooseFile(choice);
   if (file.empty()) return false;
   // The server's refusal (or a file gone since it was picked) is the user's
   // to read, not the event loop's.

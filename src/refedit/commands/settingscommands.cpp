@@ -110,12 +110,14 @@ class TPriceTypeCopyValues : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1) return;
+    TUserDialogs& dialogs = info.UserDialogs();
     std::unique_ptr<TSettingsItem> settings =
-        EditSettingsItem(ProgramDialogs(), std::make_unique<TCopyPriceTypeValuesSettings>(),
+        EditSettingsItem(dialogs, std::make_unique<TCopyPriceTypeValuesSettings>(),
                          {TVarRec(0), TVarRec(info.Items.front()->GetIdent())}, 0, SettingsFile());
     if (!settings) return;
     auto& copy = static_cast<TCopyPriceTypeValuesSettings&>(*settings);
-    if (!RefEditConfirmAsk(Translate("Are you sure want to copy price values (this will affect a lot of items)?")))
+    if (!SettingsConfirm(dialogs,
+                         Translate("Are you sure want to copy price values (this will affect a lot of items)?")))
       return;
     TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
     TReferentItem* into = types->Find(copy.FCopyIntoPriceType.Value());
@@ -128,9 +130,6 @@ class TPriceTypeCopyValues : public TRefEditActionCommon {
         [&] { SetServerCustProp(into, "copyValuesFromInto", std::to_string(copy.FCopyFromPriceType.Value()), 600000); },
         Translate(copy.Caption), options);
   }
-
- private:
-  static bool RefEditConfirmAsk(const std::string& question) { return SettingsConfirm(ProgramDialogs(), question); }
 };
 
 class TCashGroupSendWaiterMassage : public TRefEditActionCommon {
@@ -145,7 +144,7 @@ class TCashGroupSendWaiterMassage : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.empty()) return;
-    EditSettingsItem(ProgramDialogs(), std::make_unique<TSendWaiterMessageSettings>(),
+    EditSettingsItem(info.UserDialogs(), std::make_unique<TSendWaiterMessageSettings>(),
                      {TVarRec(info.Items.front()->GetIdent())}, sfFreeAfterOk, SettingsFile());
   }
 };

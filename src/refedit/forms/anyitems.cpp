@@ -97,7 +97,7 @@ bool EditAnyItemsList(const std::string& caption, const std::vector<int32_t>& re
   TfmRefAnyItems form(refNos, &links, caption);
   form.AfterConstruction(nullptr, false);
   form.FormShow();
-  if (!ProgramDialogs().RunModal(&ShowAnyItemsModal, form)) return false;
+  if (!form.Dialogs().RunModal(&ShowAnyItemsModal, form)) return false;
   std::vector<TReferentItem*> targets;
   for (int32_t i = 0; i < links.GetCount(); ++i) {
     auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(links.Item(i)));

@@ -181,7 +181,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
     if (changed.empty()) return false;
     std::string names;
     for (const std::string& n : changed) names += (names.empty() ? "" : ", ") + n;
-    ProgramDialogs().ShowMessage(
+    Dialogs().ShowMessage(
         TMessageKind::Information,
         Format(Translate("Items were included in the following Selector Pages: %s."), {TVarRec(names)}));
     return true;

@@ -106,7 +106,7 @@ VQ_END_CLASS
 
 // --- the window
 
-TfmMCRTest::TfmMCRTest(QWidget* parent) : TvqUnicodeForm(parent) {
+TfmMCRTest::TfmMCRTest(TUserDialogs& dialogs, QWidget* parent) : TvqUnicodeForm(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("fmMCRTest"));
   SetCaption(Translate("MCR Algorithms test"));
   model_ = new TMCRTestModel;
@@ -186,7 +186,7 @@ void TfmMCRTest::RunTest() {
     model_->Test();
   } catch (const std::exception& e) {
     ShowRows();
-    ProgramDialogs().ShowMessage(TMessageKind::Error, e.what());
+    dialogs_.ShowMessage(TMessageKind::Error, e.what());
     return;
   }
   ShowRows();
@@ -229,8 +229,8 @@ class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands {
   void UpdateToolCommand(std::string_view, bool&, bool&) override {}
   bool ExecuteToolCommand(std::string_view name) override {
     if (name != kMcrTestCommand) return false;
-    TfmMCRTest form;
-    ProgramDialogs().RunModal(&ShowMcrTest, form);
+    TfmMCRTest form(Dialogs());
+    Dialogs().RunModal(&ShowMcrTest, form);
     return true;
   }
 

@@ -25,6 +25,7 @@ class QTableWidget;
 namespace vq {
 
 class TMcrAlgorithm;
+class TUserDialogs;
 class TvqPropertiesStore;
 
 // The result lines ("%d/%s": algorithm ident, parameter) the card-reader
@@ -90,7 +91,8 @@ class TMCRTestModel : public TComponent {
 // time it opens (the store "fmMCRTest" in ".\common.ini").
 class TfmMCRTest : public TvqUnicodeForm {
  public:
-  explicit TfmMCRTest(QWidget* parent = nullptr);
+  // Its errors are shown through dialogs.
+  explicit TfmMCRTest(TUserDialogs& dialogs, QWidget* parent = nullptr);
   ~TfmMCRTest() override;
   TMCRTestModel& Model() { return *model_; }
   QComboBox* DeviceTypeBox() const { return deviceType_; }
@@ -101,7 +103,7 @@ class TfmMCRTest : public TvqUnicodeForm {
   QLabel* Status() const { return status_; }
   QPushButton* TestButton() const { return test_; }
   // Takes the rows into the model, tests and shows the rows; an error is
-  // shown through the program's message dialog.
+  // shown through the form's dialogs.
   void RunTest();
 
  private:
@@ -109,6 +111,7 @@ class TfmMCRTest : public TvqUnicodeForm {
   void ShowInputs();
   void ShowRows();
 
+  TUserDialogs& dialogs_;
   TMCRTestModel* model_;
   TvqPropertiesStore* store_;
   QComboBox* deviceType_;

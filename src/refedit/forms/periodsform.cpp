@@ -45,7 +45,7 @@ class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
     if (!sendModified(false)) return true;
     TPeriod* chosen = SelectedItems().empty() ? nullptr : ObjectAs<TPeriod>(SelectedItems().front());
     TfmVisualizer form(chosen);
-    ProgramDialogs().RunModal(&ShowPeriodsVisualizer, form);
+    Dialogs().RunModal(&ShowPeriodsVisualizer, form);
     return true;
   }
 

@@ -93,7 +93,7 @@ class TfmPriceTypes : public TfmRefEdit {
     if (scopes.size() > 1) {
       std::vector<std::string> lines;
       for (TFormulaScope s : scopes) lines.push_back(GetEnumCaption(TypeInfoOf<TFormulaScope>(), s));
-      const int chosen = ChooseString(Translate("Choose Formula Scope"), lines);
+      const int chosen = ChooseString(Dialogs(), Translate("Choose Formula Scope"), lines);
       if (chosen < 0 || chosen >= static_cast<int>(scopes.size())) return nullptr;
       scope = scopes[chosen];
     }

@@ -396,7 +396,7 @@ QTreeWidget* MakeGrid(const QStringList& columns, QWidget* parent) {
 
 }  // namespace
 
-TfmHistory::TfmHistory(QWidget* parent) : TvqUnicodeForm(parent) {
+TfmHistory::TfmHistory(TUserDialogs& dialogs, QWidget* parent) : TvqUnicodeForm(parent), dialogs_(dialogs) {
   setObjectName("TfmHistory");
   SetCaption(Translate("History Viewer"));
   auto* layout = new QVBoxLayout(this);
@@ -415,7 +415,7 @@ TfmHistory::TfmHistory(QWidget* parent) : TvqUnicodeForm(parent) {
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(changes_, &QTreeWidget::currentItemChanged, this, [this] { ShowOptions(); });
   connect(rollBack_, &QPushButton::clicked, this, [this] {
-    if (FocusedChange() >= 0) ShowHistoryRollback(model_, FocusedChange());
+    if (FocusedChange() >= 0) ShowHistoryRollback(dialogs_, model_, FocusedChange());
   });
   resize(640, 480);
 }
@@ -507,7 +507,7 @@ void FetchItemHistory(TReferentItem* item, TItemHistory& history) {
         Format("%s: the answer for %s %d can not be read", {kRefGetItemHistory, c->GetNameText(), item->GetIdent()}));
 }
 
-bool ShowItemHistory(TObject* object) {
+bool ShowItemHistory(TUserDialogs& dialogs, TObject* object) {
   auto* item = ObjectAs<TReferentItem>(object);
   if (item == nullptr || item->GetCollection() == nullptr) return false;
   TItemHistory history;
@@ -517,19 +517,19 @@ bool ShowItemHistory(TObject* object) {
                               {Translate(item->GetClassCaption()), item->GetName()}));
     return false;
   }
-  TfmHistory form;
+  TfmHistory form(dialogs);
   form.Model().SetItem(item);
   form.Model().SetHistory(history);
   form.Reload();
-  ProgramDialogs().RunModal(&RunHistoryViewer, form);
+  dialogs.RunModal(&RunHistoryViewer, form);
   return true;
 }
 
-void ShowHistoryRollback(const THistoryViewModel& view, int chosen) {
+void ShowHistoryRollback(TUserDialogs& dialogs, const THistoryViewModel& view, int chosen) {
   TfmHistoryRB form;
   form.Model().Prepare(view, chosen);
   form.Reload();
-  ProgramDialogs().RunModal(&RunHistoryRollback, form);
+  dialogs.RunModal(&RunHistoryRollback, form);
 }
 
 namespace {

@@ -23,6 +23,7 @@ class TItemHistory;
 class TLogValue;
 class TObject;
 class TReferentItem;
+class TUserDialogs;
 
 // Where the bits of a logged bit set name items: the element collection and
 // the property that gives an element's bit ("SIFR": the ident). RefNo 0:
@@ -115,7 +116,8 @@ class THistoryRollbackModel {
 class TfmHistory : public TvqUnicodeForm {
   Q_OBJECT
  public:
-  explicit TfmHistory(QWidget* parent = nullptr);
+  // Its rollback preview runs through dialogs.
+  explicit TfmHistory(TUserDialogs& dialogs, QWidget* parent = nullptr);
   THistoryViewModel& Model() { return model_; }
   // Shows the model's caption and changes; the first change is focused.
   void Reload();
@@ -128,6 +130,7 @@ class TfmHistory : public TvqUnicodeForm {
 
  private:
   void ShowOptions();
+  TUserDialogs& dialogs_;
   THistoryViewModel model_;
   QTreeWidget* changes_;
   QTreeWidget* options_;
@@ -150,16 +153,17 @@ class TfmHistoryRB : public TvqUnicodeForm {
 // Fetches the item's history from its collection's server ("RefGetItemHistory",
 // collection number and ident); a refused call raises.
 void FetchItemHistory(TReferentItem* item, TItemHistory& history);
-// Shows the viewer modally; it runs through the program's dialogs (RunModal).
+// Shows the viewer modally; it runs through the dialogs (RunModal) of ShowItemHistory.
 void RunHistoryViewer(TfmHistory& form);
 // Runs the rollback preview modally; the default shows the dialog.
 void RunHistoryRollback(TfmHistoryRB& form);
 
 // The history of a reference item in the viewer: false at once for any other
-// object, and, with the information box, for an item without history.
-bool ShowItemHistory(TObject* object);
-// The rollback preview of the viewer's change.
-void ShowHistoryRollback(const THistoryViewModel& view, int chosen);
+// object, and, with the information box, for an item without history. The
+// viewer runs through dialogs.
+bool ShowItemHistory(TUserDialogs& dialogs, TObject* object);
+// The rollback preview of the viewer's change, run through dialogs.
+void ShowHistoryRollback(TUserDialogs& dialogs, const THistoryViewModel& view, int chosen);
 // The program keeps item history: editor windows made from now on open it
 // with ShowItemHistory ("&History..."). Set once by the program's start-up;
 // false withdraws it.

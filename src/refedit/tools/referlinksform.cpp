@@ -150,7 +150,7 @@ class TReferringItems : public TRefEditActionCommon {
     info.Enabled = CanHaveReferLinks(info.Items);
   }
   void Execute(TRefEditActionInfo& info) override {
-    if (CanHaveReferLinks(info.Items)) ProgramDialogs().RunModal(&DefaultOpenReferLinks, info.Items.front());
+    if (CanHaveReferLinks(info.Items)) info.UserDialogs().RunModal(&DefaultOpenReferLinks, info.Items.front());
   }
 };
 

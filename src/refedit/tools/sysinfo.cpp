@@ -316,7 +316,7 @@ std::string TfmSysInfo::Description() const {
 
 void ShowSysInfo(TfmSysInfo& form) { ExecModal(form, false); }
 
-bool RunSettingsAnalysis(bool forced) {
+bool RunSettingsAnalysis(TUserDialogs& dialogs, bool forced) {
   FetchSettingsFilesHook();
   if (!forced && !AnalyzeOnStartHook()) return false;
   TSettingsAnalysis analysis;
@@ -326,13 +326,13 @@ bool RunSettingsAnalysis(bool forced) {
   if (!forced && key == ProgramSettings().Value(kShownFindingsSetting)) return false;
   if (!forced) ProgramSettings().SetValue(kShownFindingsSetting, key);
   TfmSysInfo form(analysis);
-  ProgramDialogs().RunModal(&ShowSysInfo, form);
+  dialogs.RunModal(&ShowSysInfo, form);
   return true;
 }
 
-bool SettingsAnalysisAtLogin() {
+bool SettingsAnalysisAtLogin(TUserDialogs& dialogs) {
   if (!UserHasPrivilege(kPrivAnalysisAtLogin) || ShiftHeldHook()) return false;
-  return RunSettingsAnalysis(false);
+  return RunSettingsAnalysis(dialogs, false);
 }
 
 }  // namespace vq

@@ -25,6 +25,7 @@ class QTreeWidget;
 namespace vq {
 
 class TReferentItem;
+class TUserDialogs;
 
 enum TWarnState : int { wsUnknown = 1, wsOkay = 2, wsWarning = 3, wsInformation = 4, wsError = 5 };
 // "TWARNGROUPUNKN" ... "TWARNGROUPERRR".
@@ -105,11 +106,12 @@ class TfmSysInfo : public TvqUnicodeForm {
 };
 
 // Runs the analysis; shows the dialog when forced or when a group has
-// findings other than those last shown at a login. True when it was shown.
-bool RunSettingsAnalysis(bool forced);
+// findings other than those last shown at a login; the dialog runs through
+// dialogs. True when it was shown.
+bool RunSettingsAnalysis(TUserDialogs& dialogs, bool forced);
 // Shows the dialog modally; the default runs it.
 void ShowSysInfo(TfmSysInfo& form);
 // At login: for users with privilege 102 unless Shift is held; false when skipped or nothing shown.
-bool SettingsAnalysisAtLogin();
+bool SettingsAnalysisAtLogin(TUserDialogs& dialogs);
 
 }  // namespace vq

@@ -96,10 +96,10 @@ std::string XMLExchangeCommit(TObject* classifier) {
   return answer;
 }
 
-std::string AskXMLExchangeFile(bool save) {
+std::string AskXMLExchangeFile(TUserDialogs& dialogs, bool save) {
   TFileChoice choice;
   choice.Save = save;
-  return ProgramDialogs().ChooseFile(choice);
+  return dialogs.ChooseFile(choice);
 }
 
 bool ConfirmXMLImport() { return QueryDlgEx(kXMLImportQuestion, mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0; }
@@ -187,7 +187,7 @@ class TRefsEditXMLExchangeSaveEm : public TrefsEditXMLExchangeSaveLoad {
   void Execute(TRefEditActionInfo& info) override {
     TXMLExchangeClassifier* basket = BasketOf(info);
     if (basket == nullptr) return;
-    const std::string file = AskXMLExchangeFile(true);
+    const std::string file = AskXMLExchangeFile(info.UserDialogs(), true);
     if (file.empty()) return;
     lines_.SetText(XMLExchangeSave(*basket));
     lines_.SaveToFile(file);
@@ -205,7 +205,7 @@ class TRefsEditXMLExchangeLoadEm : public TrefsEditXMLExchangeSaveLoad {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Owner == nullptr) return;
-    const std::string file = AskXMLExchangeFile(false);
+    const std::string file = AskXMLExchangeFile(info.UserDialogs(), false);
     if (file.empty()) return;
     lines_.LoadFromFile(file);
     XMLExchangeLoad(info.Owner->Classifier(), lines_.Text());

@@ -16,6 +16,7 @@ class TObject;
 class TXMLExchangeClassifier;
 class TfmRefsEditXMLExchange;
 class TfmRefsEditXMLItemsImportStatus;
+class TUserDialogs;
 
 inline constexpr const char* kRefXMLExchangeOP = "refXMLExchangeOP";
 inline constexpr int32_t kXMLExchangeTimeout = 36000000;
@@ -34,9 +35,9 @@ void XMLExchangeLoad(TObject* classifier, const std::string& fileText);
 // "copy": the import statuses' net-object text (the first value).
 std::string XMLExchangeCommit(TObject* classifier);
 
-// The file to write (save) or read, chosen through the program's dialogs;
-// empty when cancelled.
-std::string AskXMLExchangeFile(bool save);
+// The file to write (save) or read, chosen through dialogs; empty when
+// cancelled.
+std::string AskXMLExchangeFile(TUserDialogs& dialogs, bool save);
 // The backup question before an import, asked through the program's
 // dialogs; true for "&Yes" alone.
 bool ConfirmXMLImport();

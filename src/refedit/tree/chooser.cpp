@@ -65,7 +65,7 @@ bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TRef
   form->AfterConstruction(nullptr, true);
   form->FormShow();
   if (preselected != nullptr) form->LocateItem(preselected);
-  if (!ProgramDialogs().RunModal(&ShowChooserModal, *form)) return false;
+  if (!form->Dialogs().RunModal(&ShowChooserModal, *form)) return false;
   *items = form->ChooserSelection();
   return true;
 }
@@ -87,9 +87,9 @@ std::optional<int> ChooseStringModal(const std::string& caption, const std::vect
   return std::stoi(value);
 }
 
-int ChooseString(const std::string& caption, const std::vector<std::string>& lines) {
+int ChooseString(TUserDialogs& dialogs, const std::string& caption, const std::vector<std::string>& lines) {
   // Nobody attending gives no line, not the first.
-  return ProgramDialogs().RunModal(&ChooseStringModal, caption, lines).value_or(-1);
+  return dialogs.RunModal(&ChooseStringModal, caption, lines).value_or(-1);
 }
 
 void InstallLinkChooser() {

@@ -16,6 +16,7 @@ namespace vq {
 
 class TfmRefEdit;
 class TReferentItem;
+class TUserDialogs;
 
 using TChooseFilter = std::function<bool(TReferentItem* item)>;
 
@@ -25,13 +26,15 @@ bool ChooserOkEnabled(bool single, TClass chooserClass, const std::vector<TRefer
                       const TChooseFilter& filter);
 
 // Shows the prepared chooser's Qt view in a modal dialog; true for OK. The
-// choosers run it as the program's modal window (TUserDialogs::RunModal).
+// choosers run it as the chooser window's modal window (TUserDialogs::RunModal
+// of its Dialogs).
 bool ShowChooserModal(TfmRefEdit& form);
 
 // Runs formClass as a chooser for itemClass. A null list gives false. In
 // single mode a first entry of the list is preselected. On OK the list
 // receives the chooser's selection (rows, or groups of the tree when the
-// class is the groups').
+// class is the groups'). The chooser asks through its own dialogs, as every
+// editor window does.
 bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TReferentItem*>* items,
                  const TChooseFilter& filter, bool single);
 // One item, or null when cancelled.
@@ -41,10 +44,10 @@ TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const T
 // The string-choice dialog: the index of the chosen line, none when
 // cancelled. One line is taken without showing.
 std::optional<int> ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines);
-// The string choice as the program's modal window (ChooseStringModal run
+// The string choice as a modal window of dialogs (ChooseStringModal run
 // through TUserDialogs::RunModal): the chosen line's index, -1 when cancelled
 // or when nobody attends.
-int ChooseString(const std::string& caption, const std::vector<std::string>& lines);
+int ChooseString(TUserDialogs& dialogs, const std::string& caption, const std::vector<std::string>& lines);
 
 // Fills the link editors' hooks: the form for an item class (mode 4) and
 // the chooser.

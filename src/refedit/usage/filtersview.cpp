@@ -21,7 +21,7 @@
 namespace vq {
 
 TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
-    : QWidget(parent), form_(form), restaurantModel_(std::make_unique<TvqInspectorModel>(ProgramDialogs())) {
+    : QWidget(parent), form_(form), restaurantModel_(std::make_unique<TvqInspectorModel>(form.Dialogs())) {
   setObjectName("TfmFilters");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

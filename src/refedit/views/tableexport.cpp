@@ -76,14 +76,14 @@ std::string ExportTable(TvqObjectGrid& grid, TTableExportKind kind) {
   choice.Caption = Translate("Export Grid to MS Excel");
   choice.Filter = kind == TTableExportKind::Excel ? Translate("MS Excel file") + "|*.xlsx" + all
                                                   : Translate("XML file") + "|*.xml" + all;
-  const std::string chosen = ProgramDialogs().ChooseFile(choice);
+  const std::string chosen = grid.Dialogs().ChooseFile(choice);
   if (chosen.empty()) return {};
   const std::string fileName = TableExportFileName(chosen, kind);
   if (kind == TTableExportKind::Excel)
     ExportObjectGridToXlsx(grid, fileName);
   else
     ExportObjectGridToXml(grid, fileName);
-  ProgramDialogs().RunModal(&DefaultOpenExportedFile, fileName);
+  grid.Dialogs().RunModal(&DefaultOpenExportedFile, fileName);
   return fileName;
 }
 

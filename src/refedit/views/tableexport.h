@@ -1,7 +1,8 @@
 // The export of an editor window's table view: "Export to &Excel" writes an
 // .xlsx workbook, "Export to &XML" a plain XML table of the same rows and
 // columns; the written file is then opened. The file name comes from the
-// user (the program's file dialog), so a cancelled dialog writes nothing. GUI thread only.
+// user (the file dialog of the grid's dialogs), so a cancelled dialog writes
+// nothing. GUI thread only.
 #pragma once
 
 #include <string>
@@ -26,8 +27,9 @@ std::string TableExportFileName(const std::string& chosen, TTableExportKind kind
 // row, texts escaped. Raises EFCreateError when the file cannot be written.
 void ExportObjectGridToXml(TvqObjectGrid& grid, const std::string& fileName);
 
-// The export command: asks for the file, writes it, opens it. The file
-// written, or empty when nothing was (cancelled, or an empty grid).
+// The export command: asks for the file, writes it, opens it, all through
+// the grid's dialogs. The file written, or empty when nothing was
+// (cancelled, or an empty grid).
 std::string ExportTable(TvqObjectGrid& grid, TTableExportKind kind);
 
 }  // namespace vq

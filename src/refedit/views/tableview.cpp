@@ -22,7 +22,7 @@
 namespace vq {
 
 void TfmRefEditView::BuildTableView(QVBoxLayout* rows) {
-  grid_ = std::make_unique<TvqObjectGrid>(ProgramDialogs());
+  grid_ = std::make_unique<TvqObjectGrid>(controller_.Dialogs());
   grid_->SetReadOnly(true);
   // Before the view, which calls it ahead of its own.
   grid_->OnLayoutChanged = [this] { GridLayoutChanged(); };

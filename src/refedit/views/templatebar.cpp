@@ -91,9 +91,9 @@ QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::functi
   };
   const TTemplateAction actions[] = {
       {"aNewEditTemplate", 42,
-       [&commands] {
-         commands.NewTemplate([](const std::string& caption, const std::string& prompt, std::string& text) {
-           return ProgramDialogs().AskText(caption, prompt, text);
+       [&commands, &window] {
+         commands.NewTemplate([&window](const std::string& caption, const std::string& prompt, std::string& text) {
+           return window.Dialogs().AskText(caption, prompt, text);
          });
        }},
       {"aSaveEditTemplate", 40, [&commands] { commands.SaveTemplate(); }},

@@ -84,7 +84,7 @@ void TfmRefEditView::BuildEditorCommands() {
   });
   // The list is the window's item view, so its rows are what is exported.
   const auto exportRows = [this](TTableExportKind kind) {
-    TvqObjectGrid grid(ProgramDialogs());
+    TvqObjectGrid grid(controller_.Dialogs());
     if (controller_.SetupGrid(grid)) ExportTable(grid, kind);
   };
   AddCommand("aToXLS", "Export to &Excel", nullptr, QKeySequence(),

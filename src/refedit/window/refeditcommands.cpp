@@ -24,7 +24,7 @@ namespace vq {
 
 TRefEditCommandSet::TRefEditCommandSet(IRefEditCommandHost& host, TRefEditTransfer& transfer)
     : host_(host), transfer_(transfer), focusedArea_(TvqArea::Items) {
-  if (ItemHistoryOffered()) historyOpener_ = [](TObject* object) { ShowItemHistory(object); };
+  if (ItemHistoryOffered()) historyOpener_ = &ShowItemHistory;
 }
 
 TRefEditCommandSet::~TRefEditCommandSet() = default;

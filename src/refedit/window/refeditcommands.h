@@ -23,12 +23,13 @@ namespace vq {
 class IRefEditCommandHost;
 class TRefEditTransfer;
 class TReferentItem;
+class TUserDialogs;
 class TvqAddAction;
 struct TvqTab;
 enum class TvqArea : uint8_t;
 
-// Opens the history window of an object.
-using TItemHistoryOpener = std::function<void(TObject* object)>;
+// Opens the history window of an object through the window's dialogs.
+using TItemHistoryOpener = std::function<void(TUserDialogs& dialogs, TObject* object)>;
 
 class TRefEditCommandSet {
  public:

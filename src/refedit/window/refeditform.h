@@ -428,6 +428,8 @@ class TfmRefEdit {
 
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }
+  // The dialogs the window asks the user through: its inspector's.
+  TUserDialogs& Dialogs() const { return inspector_->Dialogs(); }
   // Whether the property may be edited: never in a read-only window, only
   // "CheckMark" without edit rights, for an object as the program says,
   // without one as AllowEditProperty says.

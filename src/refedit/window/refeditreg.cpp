@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kernel/programcontext.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 
@@ -55,6 +56,11 @@ TRefEditFormClass FindRefEditFormClass(TClass itemClass, uint8_t mode) {
 }
 
 void ClearEditorForms() { Forms().clear(); }
+
+TUserDialogs& TRefEditActionInfo::UserDialogs() const {
+  static TUnattendedDialogs nobody;
+  return Dialogs != nullptr ? *Dialogs : nobody;
+}
 
 TRefEditActionCommon::~TRefEditActionCommon() = default;
 

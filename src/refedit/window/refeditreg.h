@@ -18,6 +18,7 @@ namespace vq {
 class TfmRefEdit;
 class TClassifier;
 class TReferentItem;
+class TUserDialogs;
 
 // An editor form class: its name and its constructor. Compared by address.
 struct TRefEditFormClassInfo {
@@ -59,6 +60,9 @@ uint32_t KeyboardShiftState();
 // before every update or execute.
 struct TRefEditActionInfo {
   TfmRefEdit* Owner = nullptr;
+  // The dialogs of the window that fills the info: an action asks the user
+  // through them (UserDialogs). Null: nobody answers.
+  TUserDialogs* Dialogs = nullptr;
   uint32_t Shift = 0;
   TClassifier* Classifier = nullptr;
   std::vector<TReferentItem*> Items;
@@ -72,6 +76,9 @@ struct TRefEditActionInfo {
   // Low word: the action's index in the global list; high word: the
   // 1-based number of a sub-action, 0 for the action itself.
   int32_t Tag = 0;
+
+  // Dialogs, or unattended ones (every question no, every choice cancelled) without them.
+  TUserDialogs& UserDialogs() const;
 };
 
 // An item action. Actions are created once, registered once and live until

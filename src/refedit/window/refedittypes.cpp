@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text/localize.h"
+#include "kernel/programcontext.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/classif.h"
@@ -179,7 +180,7 @@ bool TvqTab::ChooseLinkedItems(bool single) {
     entries.push_back(&info);
     lines.push_back(GetClassCaption(info.ItemClass));
   }
-  const int chosen = ChooseString(Translate("Choose Items Type"), lines);
+  const int chosen = ChooseString(ProgramDialogs(), Translate("Choose Items Type"), lines);
   if (chosen < 0 || chosen >= static_cast<int>(entries.size())) return true;
   const TTabRefInfo& info = *entries[size_t(chosen)];
   TRefEditFormClass form = FindRefEditFormClass(info.ItemClass, kRefEditModeChoose);

@@ -35,6 +35,7 @@
 #include "inspector/editors/valueeditors.h"
 #include "inspector/links/linkprop.h"
 #include "inspector/prices/tradeaffil.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/itemactions.h"
 #include "refedit/tools/sysinfo.h"
 #include "refedit/window/aliascache.h"
@@ -315,7 +316,7 @@ void PrepareManagerAfterLoad() {
         "Can not find active report server with link to SQL database: cubes building and reports will not be "
         "available. Please, contact your dealer for further assistance.",
         mtWarning, {"&OK"}, 0, 0);
-  SettingsAnalysisAtLogin();
+  SettingsAnalysisAtLogin(ProgramDialogs());
   SetRightsBasedVisibility(RuleParamBoolHook(kParamRightsVisibility, false));
   // The inspector captions follow the aliases and the banded property rights.
   for (int32_t refNo : {kAliasesRefNo, kBandedPropsRightsRefNo}) {

@@ -534,7 +534,7 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
   } else if (target == kCmdImportCostCB) {
     RunCostImportCommand();
   } else if (target == kCmdSystemInfo) {
-    RunSettingsAnalysis(true);
+    RunSettingsAnalysis(ProgramDialogs(), true);
   } else if (target == kCmdStylesEditor) {
     ShowStylesEditor(frame_);
   } else if (target == kCmdSaveReferences) {
