@@ -135,7 +135,7 @@ struct TMenu {
     dishes->MarkLoaded();
     // New idents come from a range of the collection's own, as without a server.
     dishes->SetMaxIdent(100000000);
-    dishes->SetLastIdent(kDishes);
+    dishes->NoteIdentInUse(kDishes);
     for (int i = 1; i <= kCopied; ++i) copied.push_back(dishes->Find(i));
     target = menu->Find(kCategories);
     window = std::make_unique<TfmBenchMenu>(menu);

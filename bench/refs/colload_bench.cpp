@@ -80,7 +80,7 @@ class TLoadCollection : public TReferentCollection {
 
  public:
   explicit TLoadCollection(const std::string& name) : TReferentCollection(TLoadItem::StaticClass(), kLoadItems, 1024) {
-    SetFreeOnRelease(false);
+    KeepUntilDeleted();
     SetName(name);
   }
   ~TLoadCollection() override { std::erase(SyncCollections(), this); }
@@ -125,8 +125,7 @@ TMemoryDataProvider& Records() {
 void Attach(TLoadCollection& c, TMemoryDataProvider& provider) {
   provider.SetActive(false);
   provider.FreeHandlers();
-  c.OpenDataProvider(&provider);
-  c.SetOwnsProvider(false);
+  c.OpenDataProvider(&provider, TReferentCollection::TProviderOwnership::Borrow);
 }
 
 // Each case asks for the registry it loads into: the station's, started

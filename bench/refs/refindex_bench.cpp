@@ -39,7 +39,7 @@ struct TIndexFixture {
   TIndexFixture() {
     for (int i = 0; i < kIndexItems; ++i)
       static_cast<TCodedItem*>(collection->CreateItem(i * 3 + 1))->Code = 7 * (kIndexItems - i);
-    collection->SetSecondaryOrderCount(1);
+    collection->Indexes().SetSecondaryOrderCount(1);
     collection->MarkLoaded();
     std::mt19937 random(42);
     for (int i = 0; i < kIndexLookups; ++i) {
@@ -71,7 +71,7 @@ BENCHMARK(BM_FindBySecondaryKeyBaseline)->Unit(benchmark::kMillisecond)->Apply(b
 
 void BM_FindBySecondaryKey(benchmark::State& state) {
   TIndexFixture& f = IndexData();
-  TSecondaryOrder* order = f.collection->GetSecondaryOrder(0);
+  TSecondaryOrder* order = f.collection->Indexes().GetSecondaryOrder(0);
   for (auto _ : state) {
     int64_t found = 0;
     TReferentItem* item = nullptr;

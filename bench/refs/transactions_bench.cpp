@@ -71,7 +71,6 @@ struct Server {
     collection->SetName(name);
     collection->SetSynchronizer(std::make_unique<TRefSynchronizer>(collection));
     provider = new TMemoryDataProvider(name);
-    collection->SetOwnsProvider(true);
     collection->OpenDataProvider(provider);
     collection->MarkLoaded();
     for (int i = 1; i <= count; ++i) {

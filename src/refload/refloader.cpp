@@ -279,16 +279,12 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
   (void)fresh.release();  // the registry holds it now
   c->SetTableName(dataName.empty() ? name : dataName);
   if (remote) {
-    if (IsExchangeMode()) {
-      // No synchroniser: the exchange set only takes the mode of a server
-      // collection, it never talks to the server.
-      c->SetSyncModeValue(TReferentCollection::smEvents);
-    } else {
-      c->SetRemoteSource(true);
-      c->SetRemoteServer(RefServerName);
-      c->SetSyncMode(RefLoader().SourceMode);
-    }
-    c->SetServerCollection(true);
+    // No synchroniser in the exchange set: it only takes the mode of a
+    // server collection, it never talks to the server.
+    if (IsExchangeMode())
+      c->MarkServerCollectionUnlinked();
+    else
+      c->BindToServer(RefServerName, RefLoader().SourceMode);
   } else if (!IsExchangeMode()) {
     // The server half of a collection: its network synchroniser sends the
     // collection's events to the subscribed clients.

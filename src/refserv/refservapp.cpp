@@ -301,7 +301,7 @@ void TRefServApp::Start() {
       [kernel = kernel_.get()](const TNetScreenedCall& call) { return ScreenRefServCall(*kernel, call); });
   // The statuses are kept here, so the scheduled reports fire here.
   if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
-    reports->AddNotifyProc(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
+    reports->Notifications().Add(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
   TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer);
   ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
                                     TVarRec(settings_.Database)});
@@ -380,7 +380,8 @@ void TRefServApp::Stop() {
   started_ = false;
   ServerCommitKeepHook.Reset();
   ServerCommitDurableHook.Reset();
-  if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo)) reports->RemoveNotifyProcsOf(this);
+  if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
+    reports->Notifications().RemoveAllOf(this);
   RemoveScheduledReportEvents();
   ClearLoginSessions();
   ClearBackupUploads();

@@ -238,7 +238,7 @@ void TFileKeptCollections::Recover() {
   for (const std::string& segment : segments) std::filesystem::remove(segment);
   for (auto& k : kept_) {
     k->Collection->MarkLoaded();
-    k->Collection->AddNotifyProc(false, NotifyMethod<&TFileKeptCollections::Changed>(this));
+    k->Collection->Notifications().Add(false, NotifyMethod<&TFileKeptCollections::Changed>(this));
   }
   following_ = true;
 }
@@ -355,7 +355,7 @@ void TFileKeptCollections::Checkpoint(bool changedOnly) {
 void TFileKeptCollections::Close() {
   if (!following_) return;
   following_ = false;
-  for (auto& k : kept_) k->Collection->RemoveNotifyProcsOf(this);
+  for (auto& k : kept_) k->Collection->Notifications().RemoveAllOf(this);
 }
 
 }  // namespace vq

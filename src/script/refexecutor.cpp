@@ -26,7 +26,7 @@ std::string CommaText(const std::vector<std::string>& lines) {
 }  // namespace
 
 TReferenceBasedScriptExecutor::~TReferenceBasedScriptExecutor() {
-  if (collection_) collection_->RemoveNotifyProcsOf(this);
+  if (collection_) collection_->Notifications().RemoveAllOf(this);
 }
 
 bool TReferenceBasedScriptExecutor::NeedsRebuild() {
@@ -63,7 +63,7 @@ void TReferenceBasedScriptExecutor::CollectionChanged(const TNotifyArgs&) { chan
 void TReferenceBasedScriptExecutor::PrepareCollection() {
   if (!collection_) {
     collection_ = GetCollectionByRefNo(GetRefNo(), true, true);
-    collection_->AddNotifyProc(false, NotifyMethod<&TReferenceBasedScriptExecutor::CollectionChanged>(this));
+    collection_->Notifications().Add(false, NotifyMethod<&TReferenceBasedScriptExecutor::CollectionChanged>(this));
   }
   items_.clear();
   entries_.clear();

@@ -495,8 +495,8 @@ TEST_F(PricesTest, APriceTypeIsPostedWithTenTimesTheShortTimeOut) {
     if (args.ChangeType == nUpdated) seen = ShortTimeout;
   };
   watch.Object = &seen;
-  types_->AddNotifyProc(false, watch);
-  ScopeExit unwatch([&] { types_->RemoveNotifyProcsOf(&seen); });
+  types_->Notifications().Add(false, watch);
+  ScopeExit unwatch([&] { types_->Notifications().RemoveAllOf(&seen); });
   struct Case {
     int32_t configured;
     int32_t whilePosting;

@@ -55,7 +55,7 @@ TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
 
   // A second collection object reads what the first saved.
   TSqlTestCollection* other = new TSqlTestCollection();
-  other->SetFreeOnRelease(false);
+  other->KeepUntilDeleted();
   other->SetMinIdent(0);
   other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
@@ -90,7 +90,7 @@ TEST_F(SqlPersistTest, SecretsAreStoredSealedAndOlderPlainRowsStillLoad) {
   Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET CODE = 9, TITLE = 'old-plain-pin' WHERE SIFR = 8", {});
   TSqlTestCollection* other = new TSqlTestCollection();
   ScopeExit drop([other] { delete other; });
-  other->SetFreeOnRelease(false);
+  other->KeepUntilDeleted();
   other->SetMinIdent(0);
   other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
@@ -559,7 +559,7 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
   // behind the first one's back.
   IPtr<IItemSaveLoadIntf> other(new TItemSaveLoadIntf(&Driver(), true, nullptr, kRefAlias));
   TSqlTestCollection* mirror = new TSqlTestCollection();
-  mirror->SetFreeOnRelease(false);
+  mirror->KeepUntilDeleted();
   mirror->SetMinIdent(0);
   mirror->SetItemSaveLoad(IPtr<IInterface>(other.Get()));
 
@@ -585,7 +585,7 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 6);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS WHERE IFNULL(DBSTATUS, 0) <> 0"), 0);
   TSqlTestCollection* reread = new TSqlTestCollection();
-  reread->SetFreeOnRelease(false);
+  reread->KeepUntilDeleted();
   reread->SetMinIdent(0);
   ASSERT_TRUE(intf_->loadCollection(reread, nullptr));
   for (int id : {3, 5, 10, 11, 12, 13}) ExpectSameItems(c->Item(id), reread->Item(id));

@@ -175,7 +175,7 @@ class SqlCollPropTest : public SqlPersistTest {
 
   TNestOwners* Owners() {
     auto* c = new TNestOwners();
-    c->SetFreeOnRelease(false);
+    c->KeepUntilDeleted();
     c->SetName(made_.empty() ? kNestTable : "");
     c->SetMinIdent(0);
     c->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));

@@ -343,7 +343,6 @@ class CubeTreeOnStation : public CubeBuilderTest {
     });
     store_ = new TMemoryDataProvider();
     store_->AddBlobName("Data");
-    statuses->SetOwnsProvider(true);
     statuses->OpenDataProvider(store_);
     Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(3, kOlapCubesRefNo, true, 7);
     status->FDataVer = 8;

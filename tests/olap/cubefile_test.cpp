@@ -167,7 +167,6 @@ class CubeFileFetch : public CubeRebuildWait {
     LoadedItem<TVQReportServer>(servers, 3, [](TVQReportServer* s) { s->SetName(dynstr040("Reporting")); });
     store_ = new TFailingStore();
     store_->AddBlobName("Data");
-    statuses_->SetOwnsProvider(true);
     statuses_->OpenDataProvider(store_);
     status_ = FindStatus4ServAndObject(3, kOlapCubesRefNo, true, cube_->GetIdent());
     status_->FDataVer = 8;

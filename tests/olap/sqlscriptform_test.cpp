@@ -168,7 +168,6 @@ class KeptCubeSQL : public RefFixture {
     unlink_ = [cubes, schemes] { cubes->RemoveUsingClassifier(schemes); };
     store_ = new TMemoryDataProvider();
     for (const char* blob : {"SQLQuery", "SQLScript"}) store_->AddBlobName(blob);
-    cubes->SetOwnsProvider(true);
     cubes->OpenDataProvider(store_);
     cube_ = Item<Tvq7OlapCube>(cubes, 7, [](Tvq7OlapCube* c) {
       c->SetName(dynstr040("Sales by SQL"));

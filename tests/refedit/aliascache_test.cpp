@@ -186,13 +186,13 @@ TEST_F(AliasCache, TheNotifierReactsToItemChangesOfLocalOrigin) {
   StartBaseReferenceManager(false, "MAN1");
   TReferentCollection aliases(TCurrency::StaticClass(), 16, 16);
   RefCollectionTable()[kAliasesRefNo] = &aliases;
-  const int before = aliases.GetNotifyLists().ProcCounts[kNotifySync];
+  const int before = aliases.Notifications().Count(kNotifySync);
   TAliasNotifier::Instance().Subscribe(kAliasesRefNo);
   TAliasNotifier::Instance().Subscribe(kAliasesRefNo);
-  EXPECT_EQ(aliases.GetNotifyLists().ProcCounts[kNotifySync], before + 1);
+  EXPECT_EQ(aliases.Notifications().Count(kNotifySync), before + 1);
   TAliasNotifier::Instance().Subscribe(kBandedPropsRightsRefNo);  // no such collection: nothing
   TAliasNotifier::Instance().Unsubscribe(kAliasesRefNo);
-  EXPECT_EQ(aliases.GetNotifyLists().ProcCounts[kNotifySync], before);
+  EXPECT_EQ(aliases.Notifications().Count(kNotifySync), before);
   RefCollectionTable()[kAliasesRefNo] = nullptr;
   StopBaseReferenceManager();
 }

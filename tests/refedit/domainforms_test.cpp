@@ -599,10 +599,10 @@ TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserFor
 TEST_F(DomainEditorsChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
   TReferentCollection* details = CollectionByRefNo(kFormDetailsRefNo);
   ASSERT_NE(details, nullptr);
-  const int before = details->GetNotifyLists().ProcCounts[2];
+  const int before = details->Notifications().Count(2);
   TfmRefEdit& w = Open("TfmFormSchemes");
   EXPECT_EQ(w.Caption().rfind("Form Schemes", 0), 0u) << w.Caption();
-  EXPECT_EQ(details->GetNotifyLists().ProcCounts[2], before + 1);
+  EXPECT_EQ(details->Notifications().Count(2), before + 1);
   EXPECT_FALSE(w.ApplyViewMode(vmTable));
   EXPECT_TRUE(w.ApplyViewMode(vmList));
   ASSERT_TRUE(w.SelectGroups({Item(kFormSchemesRefNo, 1)}));
@@ -613,7 +613,7 @@ TEST_F(DomainEditorsChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
   ASSERT_EQ(RowIdents(w), (std::set<int32_t>{kDemoFormScript}));
   Shoot(w, "TfmFormSchemes");
   window_.reset();
-  EXPECT_EQ(details->GetNotifyLists().ProcCounts[2], before) << "the handler goes with the window";
+  EXPECT_EQ(details->Notifications().Count(2), before) << "the handler goes with the window";
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ class TfmLinkProbe : public TfmRefEdit {
 };
 
 TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
-  const int before = targetsA_->GetNotifyLists().ProcCounts[kNotifySync];
+  const int before = targetsA_->Notifications().Count(kNotifySync);
   {
     TfmLinkProbe window(rows_.get());
     window.AfterConstruction();
@@ -401,10 +401,10 @@ TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
     ASSERT_EQ(window.Tabs().size(), 1u);
     EXPECT_EQ(window.Tabs()[0].RefInfos().size(), 1u);
     EXPECT_EQ(window.Tabs()[0].Owner, &window);
-    EXPECT_EQ(targetsA_->GetNotifyLists().ProcCounts[kNotifySync], before + 1);
-    EXPECT_EQ(targetsB_->GetNotifyLists().ProcCounts[kNotifySync], 0);
+    EXPECT_EQ(targetsA_->Notifications().Count(kNotifySync), before + 1);
+    EXPECT_EQ(targetsB_->Notifications().Count(kNotifySync), 0);
   }
-  EXPECT_EQ(targetsA_->GetNotifyLists().ProcCounts[kNotifySync], before) << "closing the window unregisters it";
+  EXPECT_EQ(targetsA_->Notifications().Count(kNotifySync), before) << "closing the window unregisters it";
 }
 
 TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {

@@ -243,11 +243,11 @@ TEST_F(CollectionShapesTest, EveryTableCollectionHasItsShape) {
         break;
     }
     if (s.SecondaryOrders > 0) {
-      EXPECT_EQ(c->GetSecondaryOrderCount(), s.SecondaryOrders);
+      EXPECT_EQ(c->Indexes().GetSecondaryOrderCount(), s.SecondaryOrders);
     }
     if (s.FirstOrderName) {
-      ASSERT_NE(c->GetSecondaryOrder(0), nullptr);
-      EXPECT_EQ(c->GetSecondaryOrder(0)->OrderName, s.FirstOrderName);
+      ASSERT_NE(c->Indexes().GetSecondaryOrder(0), nullptr);
+      EXPECT_EQ(c->Indexes().GetSecondaryOrder(0)->OrderName, s.FirstOrderName);
     }
     if (s.MaxIdent != 0) {
       EXPECT_EQ(c->GetMaxIdent(), s.MaxIdent);

@@ -340,13 +340,13 @@ TEST_F(ReloadOnDBChangeTest, ABlobEntryReloadsOnlyTheBlob) {
     SCOPED_TRACE(c.name);
     ++version;
     TSeenChanges seen;
-    devices_->AddNotifyProc(false, NotifyMethod<&TSeenChanges::OnChange>(&seen));
+    devices_->Notifications().Add(false, NotifyMethod<&TSeenChanges::OnChange>(&seen));
     const int32_t nodeBefore = NodeOf(devices_, 3);
     Journal({"INSERT INTO DBSYNCINTBLOBS (DATAVERSION, REFNO, IDENT, BLOBNAME) VALUES (" + std::to_string(version) +
                  ", " + std::to_string(c.refNo) + ", " + std::to_string(c.ident) + ", 'PICTURE')",
              "UPDATE DEVICES SET NODE = " + std::to_string(version) + " WHERE SIFR = " + std::to_string(c.ident)});
     reload_->LoadItems(version);
-    devices_->RemoveNotifyProc(false, NotifyMethod<&TSeenChanges::OnChange>(&seen));
+    devices_->Notifications().Remove(false, NotifyMethod<&TSeenChanges::OnChange>(&seen));
     const bool blobSeen =
         std::find(seen.Calls.begin(), seen.Calls.end(), std::make_pair(int32_t(3), nBlobChanged)) != seen.Calls.end();
     EXPECT_EQ(blobSeen, c.blobChanged);

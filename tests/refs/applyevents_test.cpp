@@ -159,15 +159,15 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
     c->MarkLoaded();
     c->SetVersion(10);
     TSeen seen;
-    c->AddNotifyProc(true, NotifyMethod<&TSeen::OnChange>(&seen));
-    c->AddNotifyProc(false, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->Notifications().Add(true, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->Notifications().Add(false, NotifyMethod<&TSeen::OnChange>(&seen));
     auto event = TRefEventUserInfo::CreateEvent(nullptr, c, row.type, row.source, row.ident, 0);
     event->DataVersion = row.version;
     if (row.type == seItemBlobModified) event->SetData("Pic", 3);
     c->ProcessEvent("server1", *event);
     row.check(c, server, seen, *log_);
-    c->RemoveNotifyProc(true, NotifyMethod<&TSeen::OnChange>(&seen));
-    c->RemoveNotifyProc(false, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->Notifications().Remove(true, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->Notifications().Remove(false, NotifyMethod<&TSeen::OnChange>(&seen));
     c->SetName("");
     c->Free();
   }

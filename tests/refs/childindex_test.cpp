@@ -110,12 +110,12 @@ TEST_F(ChildIndexTest, TheChildHelperIsTheIndexServingTheParentProperty) {
   TTreeLeaf* dish = dishes->Add(7);
   dish->SetParent(1);
 
-  TRefCollectionIndex* own = TReferentCollection::GetIndexForProperty(tree, "PARENT", true);
+  TRefCollectionIndex* own = tree->Indexes().ForProperty("PARENT", true);
   EXPECT_EQ(dynamic_cast<IChildCollectionHelper*>(own), GetHelperFor(tree, tree));
-  TRefCollectionIndex* leaf = TReferentCollection::GetIndexForProperty(dishes, "PARENT", true);
+  TRefCollectionIndex* leaf = dishes->Indexes().ForProperty("PARENT", true);
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(dynamic_cast<IChildCollectionHelper*>(leaf), GetHelperFor(tree, dishes)) << "the first registered";
-  EXPECT_EQ(TReferentCollection::GetIndexForProperty(dishes, "Parent", false), nullptr) << "names are case-sensitive";
+  EXPECT_EQ(dishes->Indexes().ForProperty("Parent", false), nullptr) << "names are case-sensitive";
   EXPECT_EQ(leaf->GetName(), "TChildReferentCollectionHelper, childs of MENU");
   EXPECT_EQ(GetChildCount(tree->Find(1)), 1);
   EXPECT_EQ(leaf->KeyAt(0), std::string("\x80\x00\x00\x01\x80\x00\x00\x07", 8)) << "S(parent) then S(child)";
@@ -131,7 +131,7 @@ TEST_F(ChildIndexTest, TheChildHelperIsTheIndexServingTheParentProperty) {
   // A helper that goes leaves the collection's indexes; one whose collection
   // goes first is only told so.
   tree->RemoveLeafCollection(dishes);
-  EXPECT_EQ(dynamic_cast<IChildCollectionHelper*>(TReferentCollection::GetIndexForProperty(dishes, "PARENT", true)),
+  EXPECT_EQ(dynamic_cast<IChildCollectionHelper*>(dishes->Indexes().ForProperty("PARENT", true)),
             GetHelperFor(other, dishes));
   delete dishes;
   EXPECT_EQ(other->GetLeafCollectionCount(), 0);

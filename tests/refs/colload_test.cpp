@@ -165,10 +165,10 @@ TEST_F(ColLoadTest, StreamLoadRemovesItemsTheStreamLacks) {
   c->Find<TTestItem>(2)->Title = "old";
   c->Add(9, "gone");
   TChanges changes;
-  c->AddNotifyProc(false, NotifyMethod<&TChanges::OnChange>(&changes));
+  c->Notifications().Add(false, NotifyMethod<&TChanges::OnChange>(&changes));
   TStringStream stream(bytes);
   c->LoadFromStream(stream, false);
-  c->RemoveNotifyProc(false, NotifyMethod<&TChanges::OnChange>(&changes));
+  c->Notifications().Remove(false, NotifyMethod<&TChanges::OnChange>(&changes));
   EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{1, "one"}, {2, "two"}}));
   EXPECT_EQ(changes.Count(nDeleted), 1);
   EXPECT_EQ(log_->Count("Collection TARGET: 1 items deleted on loading"), 1);

@@ -15,8 +15,8 @@ namespace vq::test {
 class TNotifyJournal {
  public:
   void Attach(TReferentCollection* c) {
-    c->AddNotifyProc(true, NotifyMethod<&TNotifyJournal::Before>(this));
-    c->AddNotifyProc(false, NotifyMethod<&TNotifyJournal::After>(this));
+    c->Notifications().Add(true, NotifyMethod<&TNotifyJournal::Before>(this));
+    c->Notifications().Add(false, NotifyMethod<&TNotifyJournal::After>(this));
   }
   int Count(const std::string& entry) const {
     int n = 0;

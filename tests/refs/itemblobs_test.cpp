@@ -44,7 +44,6 @@ class ItemBlobsTest : public RefsFixture {
     TTestCollection* c = NewCollection(name);
     provider = new TPartsProvider();
     provider->AddBlobName("Pic");
-    c->SetOwnsProvider(true);
     c->OpenDataProvider(provider);
     for (int32_t id : {1, 2}) {
       c->Add(id, "item");

@@ -159,8 +159,8 @@ TEST_F(PriorityTest, MovesAreAnnouncedBeforeAndAfterWithTheirOrigin) {
     return p;
   };
   TPrioCollection* c = MakePrio(*this, {10, 20, 30});
-  c->AddNotifyProc(true, proc(true));
-  c->AddNotifyProc(false, proc(false));
+  c->Notifications().Add(true, proc(true));
+  c->Notifications().Add(false, proc(false));
   // Another station's move, as its event brings it.
   c->ExecuteReplProc("OTHER", TCustomPriorityCollection::kMoveProc, true, 3,
                      TCustomPriorityCollection::MoveProcData(1));
@@ -175,8 +175,8 @@ TEST_F(PriorityTest, MovesAreAnnouncedBeforeAndAfterWithTheirOrigin) {
   // A move that fails (no priority left at the end) is announced with origin 3.
   seen.clear();
   TPrioCollection* full = MakePrio(*this, {10, 2147483640});
-  full->AddNotifyProc(true, proc(true));
-  full->AddNotifyProc(false, proc(false));
+  full->Notifications().Add(true, proc(true));
+  full->Notifications().Add(false, proc(false));
   EXPECT_ANY_THROW(full->ExecuteMoveProc(StationName, 1, IllegalIdent, true));
   EXPECT_EQ(seen, (std::vector<std::string>{"before 1>-2147483648 0", "after 1>-2147483648 3"}));
 }

@@ -3,6 +3,7 @@
 #include "core/system/tasks.h"
 #include "refs/items/refcollection.h"
 #include "refs/server/servertransactions.h"
+#include "refs/storage/memprovider.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
@@ -10,6 +11,24 @@ namespace vq::test {
 namespace {
 
 using RefCollectionTest = RefsFixture;
+
+// The base synchroniser has no server to name: a network-like one keeps it.
+struct TNamedSynchronizer : TRefSynchronizer {
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return name; }
+  void SetServerName(const std::string& n) override { name = UpperCase(n); }
+  std::string name;
+};
+
+// A memory provider that notes when it is freed.
+class TNotedProvider : public TMemoryDataProvider {
+ public:
+  TNotedProvider(const std::string& name, bool& freed) : TMemoryDataProvider(name), freed_(freed) {}
+  ~TNotedProvider() override { freed_ = true; }
+
+ private:
+  bool& freed_;
+};
 
 TEST_F(RefCollectionTest, NamingBeforeTheManagerStartsFailsUnlessTheNameIsEmpty) {
   StopBaseReferenceManager();
@@ -41,15 +60,8 @@ TEST_F(RefCollectionTest, RemoteSourceNeedsAnEmptyCollection) {
   EXPECT_FALSE(c->IsServerSynchronised());
 
   TTestCollection* empty = NewCollection("EMPTY", false);
-  // The base synchroniser has no server to name: a network-like one keeps it.
-  struct Named : TRefSynchronizer {
-    using TRefSynchronizer::TRefSynchronizer;
-    std::string GetServerName() const override { return name; }
-    void SetServerName(const std::string& n) override { name = UpperCase(n); }
-    std::string name;
-  };
   EXPECT_EQ(CodeOf([&] { empty->SetRemoteServer("refserver"); }), 370);
-  empty->SetSynchronizer(std::make_unique<Named>(empty));
+  empty->SetSynchronizer(std::make_unique<TNamedSynchronizer>(empty));
   empty->SetRemoteServer("refserver");
   EXPECT_EQ(empty->GetRemoteServer(), "REFSERVER");
   empty->SetSyncMode(TReferentCollection::smEvents);
@@ -173,6 +185,125 @@ TEST_F(RefCollectionTest, TryStartTransactionWaitsForTheServerTransactionsLock) 
   SendSignal(holder, kRelease, 0, 0);
   Expect(kHeld);
   EXPECT_TRUE(c->TryStartTransaction(100, false, false));
+}
+
+// A collection binds to its server as one step: refused with items present,
+// and then marked as nothing; the exchange set's collections only take the
+// mode and the mark, with no server behind them.
+TEST_F(RefCollectionTest, BindingToAServerIsOneStepOrNone) {
+  TTestCollection* c = NewCollection("BOUND", false);
+  c->SetSynchronizer(std::make_unique<TNamedSynchronizer>(c));
+  c->BindToServer("refserver", TReferentCollection::smPolling);
+  EXPECT_TRUE(c->IsServerSynchronised());
+  EXPECT_TRUE(c->IsServerCollection());
+  EXPECT_TRUE(c->IsReadOnly());
+  EXPECT_EQ(c->GetSyncMode(), TReferentCollection::smPolling);
+  EXPECT_EQ(c->GetRemoteServer(), "REFSERVER");
+
+  TTestCollection* full = NewCollection("FULL");
+  full->SetSynchronizer(std::make_unique<TNamedSynchronizer>(full));
+  full->Add(1);
+  EXPECT_EQ(CodeOf([&] { full->BindToServer("refserver", TReferentCollection::smEvents); }), 429);
+  EXPECT_FALSE(full->IsServerCollection());
+  EXPECT_FALSE(full->IsServerSynchronised());
+  EXPECT_EQ(full->GetRemoteServer(), "");
+
+  TTestCollection* exchanged = NewCollection("XMLTAXES", false);
+  exchanged->MarkServerCollectionUnlinked();
+  EXPECT_TRUE(exchanged->IsServerCollection());
+  EXPECT_EQ(exchanged->GetSyncMode(), TReferentCollection::smEvents);
+  EXPECT_FALSE(exchanged->IsReadOnly()) << "no remote source: nothing to read from";
+  EXPECT_EQ(exchanged->GetRemoteServer(), "");
+}
+
+// An adopted provider goes with the collection's hold on it; a borrowed one
+// survives and gets back the owner class and field names it came with.
+TEST_F(RefCollectionTest, ProviderOwnershipDecidesWhoFreesIt) {
+  using TOwnership = TReferentCollection::TProviderOwnership;
+  for (TOwnership ownership : {TOwnership::Adopt, TOwnership::Borrow}) {
+    const bool adopt = ownership == TOwnership::Adopt;
+    SCOPED_TRACE(adopt ? "adopt" : "borrow");
+    bool freed = false;
+    auto* provider = new TNotedProvider("ZONES", freed);
+    provider->OwnerClass = TTestItem::StaticClass();
+    provider->FieldNameFunc = [](std::string_view name) { return "F_" + std::string(name); };
+    TTestCollection* c = NewCollection(adopt ? "ADOPTING" : "BORROWING");
+    c->OpenDataProvider(provider, ownership);
+    EXPECT_EQ(c->OwnsItsProvider(), adopt);
+    EXPECT_EQ(provider->OwnerClass, c->ClassType());
+    c->OpenDataProvider(nullptr);
+    EXPECT_FALSE(c->HasDataProvider());
+    EXPECT_FALSE(c->OwnsItsProvider());
+    EXPECT_EQ(freed, adopt);
+    if (adopt) continue;
+    EXPECT_EQ(provider->OwnerClass, TTestItem::StaticClass());
+    EXPECT_EQ(provider->FieldNameFunc("CODE"), "F_CODE");
+    delete provider;
+  }
+}
+
+// A collection its owner deletes outlives its interface references; given
+// up, it frees itself on the last one, and while others still hold it, it
+// keeps no items meanwhile.
+TEST_F(RefCollectionTest, AGivenUpCollectionGoesWithItsLastReference) {
+  std::vector<std::string> journal;
+  struct Case {
+    int others;         // references besides the owner's
+    int32_t itemsKept;  // items left once given up
+  };
+  for (const Case& k : {Case{0, 2}, Case{1, 0}, Case{2, 0}}) {
+    SCOPED_TRACE(k.others);
+    journal.clear();
+    auto* c = new TTestCollection();
+    c->Journal = &journal;
+    c->Tag = "gone";
+    c->KeepUntilDeleted();
+    c->Add(1);
+    c->Add(2);
+    { IPtr<IReferentCollection> passing(c); }
+    EXPECT_TRUE(journal.empty()) << "its owner deletes it";
+    IPtr<IReferentCollection> owner(c);
+    std::vector<IPtr<IReferentCollection>> others(size_t(k.others), owner);
+    c->LeaveToLastReference();
+    EXPECT_TRUE(c->GetFreeOnRelease());
+    EXPECT_EQ(c->GetCount(), k.itemsKept);
+    c->LeaveToLastReference();  // given up already: nothing more
+    owner.Reset();
+    EXPECT_EQ(journal.empty(), k.others > 0);
+    others.clear();
+    EXPECT_EQ(journal, std::vector<std::string>{"gone"});
+  }
+}
+
+// LastIdent only rises with the idents that come into use.
+TEST_F(RefCollectionTest, AnIdentInUseOnlyRaisesTheLastIdent) {
+  struct Case {
+    int32_t last, noted, after;
+  };
+  int n = 0;
+  for (const Case& k : {Case{0, 5, 5}, Case{7, 5, 7}, Case{7, 7, 7}, Case{7, 8, 8}, Case{0, -3, 0}}) {
+    TTestCollection* c = NewCollection("IDENTS" + std::to_string(n++));
+    c->NoteIdentInUse(k.last);
+    c->NoteIdentInUse(k.noted);
+    EXPECT_EQ(c->GetLastIdent(), k.after) << k.last << " " << k.noted;
+  }
+}
+
+// Filled by hand as a server load leaves it: loaded, from the server, with no
+// loading task; switching synchronisation on then asks the server nothing.
+TEST_F(RefCollectionTest, MarkedLoadedFromTheServerLooksLikeAServerLoad) {
+  TTestCollection* c = NewCollection("SERVED", false);
+  c->SetSynchronizer(std::make_unique<TNamedSynchronizer>(c));
+  c->SetSyncModeValue(TReferentCollection::smEvents);
+  c->Add(4);
+  c->MarkUnloaded();
+  ASSERT_NE(c->GetLoadingTask(), -1);
+  c->MarkLoadedFromServer();
+  EXPECT_TRUE(c->IsLoaded());
+  EXPECT_TRUE(c->IsLoadedFromServer());
+  EXPECT_EQ(c->GetLoadingTask(), -1);
+  EXPECT_TRUE(c->SwitchSync(true));
+  EXPECT_EQ(c->GetCount(), 1);
 }
 
 }  // namespace

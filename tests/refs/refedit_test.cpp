@@ -93,7 +93,7 @@ TEST_F(RefEditTest, IdentRangesOnCreation) {
   c->SetMaxIdent(3);
   c->Add(1);
   c->Add(3);
-  c->SetLastIdent(1);
+  c->NoteIdentInUse(1);
   TReferentItem* item = c->CreateNewItem(0);
   EXPECT_EQ(item->GetIdent(), 2);
   EXPECT_TRUE(item->HasFlag(TReferentItem::rfNew));
@@ -102,12 +102,16 @@ TEST_F(RefEditTest, IdentRangesOnCreation) {
   item->Post();
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 453);
-  c->SetLastIdent(0);  // outside the range: a full range still ends
-  EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 453);
+  // Nothing generated yet, LastIdent 0 lies outside the range: a full range still ends.
+  TTestCollection* full = NewCollection("FULLZONES");
+  full->SetMaxIdent(3);
+  for (int32_t ident : {1, 2, 3}) full->Add(ident);
+  ASSERT_EQ(full->GetLastIdent(), 0);
+  EXPECT_EQ(CodeOf([full] { full->CreateNewItem(0); }), 453);
 
   // After MaxIdent the search wraps to MinIdent.
   c->DeleteItem(c->Find(1), 0, false, 0, false, StationName);
-  c->SetLastIdent(3);
+  c->NoteIdentInUse(3);
   EXPECT_EQ(c->CreateNewItem(0)->GetIdent(), 1);
 
   EXPECT_THROW(c->CreateNewItem(7), EBaseReferentException);

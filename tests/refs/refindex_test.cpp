@@ -83,9 +83,9 @@ TEST_F(RefIndexTest, SecondaryOrderSortsFindsAndLetsTheLaterDuplicateWin) {
   c->Add(2, "ABC");
   c->Add(3, "AZ");
   c->Add(4, "AB");
-  c->SetSecondaryOrderCount(1);
+  c->Indexes().SetSecondaryOrderCount(1);
   c->MarkLoaded();
-  TSecondaryOrder* order = c->GetSecondaryOrder(0);
+  TSecondaryOrder* order = c->Indexes().GetSecondaryOrder(0);
   ASSERT_NE(order, nullptr);
   std::vector<int32_t> idents;
   for (int32_t i = 0; i < order->GetCount(); ++i) idents.push_back(order->ItemAt(i)->GetIdent());
@@ -103,7 +103,7 @@ TEST_F(RefIndexTest, SecondaryOrderSortsFindsAndLetsTheLaterDuplicateWin) {
   // A rebuild keeps both and CheckOrder reports the pair.
   c->RebuildIndexes();
   EXPECT_EQ(order->GetCount(), 5);
-  c->RebuildSecondaryOrders();
+  c->Indexes().CheckOrders();
   EXPECT_EQ(log_->Count("order duplication for item"), 2);
 
   // Deleting takes the item out of every index.
@@ -132,10 +132,10 @@ TEST_F(RefIndexTest, StoredKeysKeepByteOrderAcrossTheEightByteHead) {
       "\xff\xff\xff\xff\xff\xff\xff\xff\xff",
   };
   TKeyCollection* c = NewKeyed("KEYED", true);
-  c->SetSecondaryOrderCount(1);
+  c->Indexes().SetSecondaryOrderCount(1);
   // Added in reverse, so each insertion lands before the entries already there.
   for (size_t i = keys.size(); i-- > 0;) c->Add(int32_t(i + 1), keys[i]);
-  TSecondaryOrder* order = c->GetSecondaryOrder(0);
+  TSecondaryOrder* order = c->Indexes().GetSecondaryOrder(0);
   for (int pass = 0; pass < 2; ++pass) {
     ASSERT_EQ(order->GetCount(), int32_t(keys.size()));
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -153,7 +153,7 @@ TEST_F(RefIndexTest, StoredKeysKeepByteOrderAcrossTheEightByteHead) {
     EXPECT_FALSE(order->Find("B", position));
     EXPECT_EQ(position, 13);
     // The same state reached by a rebuild, with no duplicate reported.
-    c->RebuildSecondaryOrders();
+    c->Indexes().CheckOrders();
   }
   EXPECT_EQ(log_->Count("order duplication"), 0);
 
@@ -175,8 +175,8 @@ TEST_F(RefIndexTest, StoredKeysKeepByteOrderAcrossTheEightByteHead) {
 
 TEST_F(RefIndexTest, FindReportsInsertionPositionAndEditedItemsStayOut) {
   TKeyCollection* c = NewKeyed("KEYED", true);
-  c->SetSecondaryOrderCount(1);
-  TSecondaryOrder* order = c->GetSecondaryOrder(0);
+  c->Indexes().SetSecondaryOrderCount(1);
+  TSecondaryOrder* order = c->Indexes().GetSecondaryOrder(0);
   int32_t position = -1;
   EXPECT_FALSE(order->Find("X", position));
   EXPECT_EQ(position, 0) << "empty index";
@@ -193,22 +193,22 @@ TEST_F(RefIndexTest, FindReportsInsertionPositionAndEditedItemsStayOut) {
 TEST_F(RefIndexTest, SecondaryOrderCountNamesAndPlainIndexes) {
   TKeyCollection* c = NewKeyed("KEYED", true);
   auto* titles = new TTitleIndex(c);
-  c->SetSecondaryOrderCount(3);
-  EXPECT_EQ(c->GetSecondaryOrderCount(), 3);
-  EXPECT_EQ(c->GetSecondaryOrder(2)->GetName(), "TSecondaryOrder (2)");
-  c->SetSecondaryOrderCount(2);
-  EXPECT_EQ(c->GetSecondaryOrderCount(), 2);
-  EXPECT_EQ(c->GetSecondaryOrder(2), nullptr);
-  c->SetSecondaryOrderNames({"By key", "By title"});
-  EXPECT_EQ(c->GetSecondaryOrder(1)->GetName(), "By title");
-  c->SetSecondaryOrderCount(0);
-  EXPECT_EQ(c->GetSecondaryOrderCount(), 0);
+  c->Indexes().SetSecondaryOrderCount(3);
+  EXPECT_EQ(c->Indexes().GetSecondaryOrderCount(), 3);
+  EXPECT_EQ(c->Indexes().GetSecondaryOrder(2)->GetName(), "TSecondaryOrder (2)");
+  c->Indexes().SetSecondaryOrderCount(2);
+  EXPECT_EQ(c->Indexes().GetSecondaryOrderCount(), 2);
+  EXPECT_EQ(c->Indexes().GetSecondaryOrder(2), nullptr);
+  c->Indexes().SetSecondaryOrderNames({"By key", "By title"});
+  EXPECT_EQ(c->Indexes().GetSecondaryOrder(1)->GetName(), "By title");
+  c->Indexes().SetSecondaryOrderCount(0);
+  EXPECT_EQ(c->Indexes().GetSecondaryOrderCount(), 0);
   EXPECT_EQ(c->GetIndexes()->Count(), 1) << "the plain index stays";
   EXPECT_EQ(c->GetIndexes()->At(0), titles);
-  EXPECT_THROW(c->SetSecondaryOrderCount(-1), EAssertionFailed);
+  EXPECT_THROW(c->Indexes().SetSecondaryOrderCount(-1), EAssertionFailed);
 
-  EXPECT_EQ(TReferentCollection::GetIndexForProperty(c, "Title", false), nullptr);
-  EXPECT_THROW(TReferentCollection::GetIndexForProperty(c, "Title", true), EAssertionFailed);
+  EXPECT_EQ(c->Indexes().ForProperty("Title", false), nullptr);
+  EXPECT_THROW(c->Indexes().ForProperty("Title", true), EAssertionFailed);
   int32_t value = 1;
   EXPECT_THROW(titles->ModifyProperty(nullptr, value, 9), EAssertionFailed);
   EXPECT_EQ(value, 9);
@@ -216,7 +216,7 @@ TEST_F(RefIndexTest, SecondaryOrderCountNamesAndPlainIndexes) {
 
 TEST_F(RefIndexTest, CheckSecondaryKeysRaisesForAnotherHolderOnly) {
   TKeyCollection* c = NewKeyed("KEYED", true);
-  c->SetSecondaryOrderCount(1);
+  c->Indexes().SetSecondaryOrderCount(1);
   TKeyItem* first = c->Add(1, "K");
   EXPECT_NO_THROW(c->CheckSecondaryKeys(first));
   TKeyItem* second = c->Add(2, "L");
@@ -231,7 +231,7 @@ TEST_F(RefIndexTest, OrderOfAnUndefinedTypeFailsAtItsFirstRebuildAndUnloadedLook
   TKeyCollection* c = NewKeyed("KEYED");
   c->Add(1, "A");
   EXPECT_THROW(c->FindBySecondaryKey("A", 0, 0), EAssertionFailed);
-  c->SetSecondaryOrderCount(3);
+  c->Indexes().SetSecondaryOrderCount(3);
   EXPECT_THROW(c->MarkLoaded(), EBaseReferentException);
 }
 
@@ -262,12 +262,12 @@ TEST_F(RefIndexTest, ALoadScopeEndsLoadedOnlyWhenDoneOrWithItsDataKept) {
     TKeyCollection* c = NewKeyed("KEYED" + std::to_string(++number));
     c->Add(1, "B");
     c->Add(2, "A");
-    c->SetSecondaryOrderCount(1);
+    c->Indexes().SetSecondaryOrderCount(1);
     if (k.foundLoaded)
       c->MarkLoaded();
     else
       c->MarkUnloaded();  // an outer load of this task
-    TSecondaryOrder* order = c->GetSecondaryOrder(0);
+    TSecondaryOrder* order = c->Indexes().GetSecondaryOrder(0);
     {
       TCollectionLoadScope load(*c, k.onFailure);
       EXPECT_FALSE(c->IsLoaded());
@@ -288,7 +288,7 @@ TEST_F(RefIndexTest, ALoadScopeEndsLoadedOnlyWhenDoneOrWithItsDataKept) {
 TEST_F(RefIndexTest, ALoadWhoseIndexesFailIsNotLoaded) {
   TKeyCollection* c = NewKeyed("KEYED");
   c->Add(1, "A");
-  c->SetSecondaryOrderCount(3);
+  c->Indexes().SetSecondaryOrderCount(3);
   {
     TCollectionLoadScope load(*c, TCollectionLoadScope::TOnFailure::DataGone);
     EXPECT_THROW(load.Done(), EBaseReferentException);

@@ -29,32 +29,32 @@ using RefNotifyTest = RefsFixture;
 TEST_F(RefNotifyTest, ListHoldsAHundredProceduresAndRefusesTheNext) {
   TTestCollection* c = NewCollection("TAXES");
   std::vector<TListener> listeners(101);
-  for (int i = 0; i < 100; ++i) c->AddNotifyProc(false, ProcOf(listeners[size_t(i)]));
+  for (int i = 0; i < 100; ++i) c->Notifications().Add(false, ProcOf(listeners[size_t(i)]));
   try {
-    c->AddNotifyProc(false, ProcOf(listeners[100]));
+    c->Notifications().Add(false, ProcOf(listeners[100]));
     FAIL() << "the 101st procedure must be refused";
   } catch (const EBaseReferentException& e) {
     EXPECT_EQ(std::string(e.Message()), "Too many Notify procs on collection TAXES(#12)");
   }
   // The other lists have room of their own.
-  c->AddNotifyProc(true, ProcOf(listeners[100]));
-  EXPECT_EQ(c->GetNotifyLists().ProcCounts[kNotifyAfter], 100);
-  EXPECT_EQ(c->GetNotifyLists().ProcCounts[kNotifyBefore], 1);
+  c->Notifications().Add(true, ProcOf(listeners[100]));
+  EXPECT_EQ(c->Notifications().Count(kNotifyAfter), 100);
+  EXPECT_EQ(c->Notifications().Count(kNotifyBefore), 1);
 }
 
 TEST_F(RefNotifyTest, DuplicateIsLoggedRunsTwiceAndOneRemovalTakesBoth) {
   TTestCollection* c = NewCollection("TAXES");
   TListener a, b;
-  c->AddNotifyProc(false, ProcOf(a));
-  c->AddNotifyProc(false, ProcOf(b));
-  c->AddNotifyProc(false, ProcOf(a));
+  c->Notifications().Add(false, ProcOf(a));
+  c->Notifications().Add(false, ProcOf(b));
+  c->Notifications().Add(false, ProcOf(a));
   EXPECT_EQ(log_->Count("this notification procedure already added"), 1);
   c->NotifyAfter(1, nullptr, 0, nullptr, 0, nUpdated);
   EXPECT_EQ(a.Calls.size(), 2u);
   EXPECT_EQ(b.Calls.size(), 1u);
 
-  c->RemoveNotifyProc(false, ProcOf(a));
-  EXPECT_EQ(c->GetNotifyLists().ProcCounts[kNotifyAfter], 1);
+  c->Notifications().Remove(false, ProcOf(a));
+  EXPECT_EQ(c->Notifications().Count(kNotifyAfter), 1);
   c->NotifyAfter(1, nullptr, 0, nullptr, 0, nUpdated);
   EXPECT_EQ(a.Calls.size(), 2u);
   EXPECT_EQ(b.Calls.size(), 2u) << "the entry behind moved down and still runs";
@@ -65,8 +65,8 @@ TEST_F(RefNotifyTest, RaisingProcedureIsLoggedAndTheOthersStillRun) {
   TListener first, raising, last;
   raising.Raise = true;
   for (TListener* l : {&first, &raising, &last}) {
-    c->AddNotifyProc(true, ProcOf(*l));
-    c->AddNotifyProc(false, ProcOf(*l));
+    c->Notifications().Add(true, ProcOf(*l));
+    c->Notifications().Add(false, ProcOf(*l));
   }
   c->NotifyBefore(1, nullptr, 0, nullptr, 0, nDeleted);
   c->NotifyAfter(1, nullptr, 0, nullptr, 0, nDeleted);
@@ -81,8 +81,8 @@ TEST_F(RefNotifyTest, RaisingProcedureIsLoggedAndTheOthersStillRun) {
 TEST_F(RefNotifyTest, NoSwitchModeExceptForWholeLoadsAndLeafKindsReachNobody) {
   TTestCollection* c = NewCollection("TAXES");
   TListener l;
-  c->AddNotifyProc(true, ProcOf(l));
-  c->AddNotifyProc(false, ProcOf(l));
+  c->Notifications().Add(true, ProcOf(l));
+  c->Notifications().Add(false, ProcOf(l));
   c->NotifyBefore(IllegalIdent, nullptr, 0, nullptr, 1, nCollectionLoaded);
   c->NotifyAfter(5, nullptr, 0, nullptr, 0, nUpdated);
   c->NotifyBefore(5, nullptr, 0, nullptr, 0, nLeafAdded);
@@ -105,8 +105,8 @@ TEST_F(RefNotifyTest, InsertedItemLosesItsNewBitUnlessTheOriginIsThree) {
 TEST_F(RefNotifyTest, SynchronisedProcedureRunsOnTaskZeroUnlessRemovedFirst) {
   TTestCollection* c = NewCollection("TAXES");
   TListener kept, removed;
-  c->AddNotifyProcToList(kNotifySync, ProcOf(kept));
-  c->AddNotifyProcToList(kNotifySync, ProcOf(removed));
+  c->Notifications().AddToList(kNotifySync, ProcOf(kept));
+  c->Notifications().AddToList(kNotifySync, ProcOf(removed));
   TTestItem* item = c->Add(7);
   NewTask(
       [c, item] {
@@ -117,7 +117,7 @@ TEST_F(RefNotifyTest, SynchronisedProcedureRunsOnTaskZeroUnlessRemovedFirst) {
   Expect(kDone);
   EXPECT_TRUE(kept.Calls.empty()) << "queued, not yet run";
   EXPECT_EQ(item->RefCount(), 2) << "each queued call holds the item";
-  c->RemoveNotifyProcFromList(kNotifySync, ProcOf(removed));
+  c->Notifications().RemoveFromList(kNotifySync, ProcOf(removed));
   EXPECT_EQ(ExecuteSynchroProcs(), 2);
   EXPECT_EQ(kept.Calls, (std::vector<int>{nUpdated}));
   EXPECT_TRUE(removed.Calls.empty());
@@ -128,13 +128,13 @@ TEST_F(RefNotifyTest, RemovingAnObjectClearsItFromEveryList) {
   TTestCollection* c = NewCollection("TAXES");
   TListener a, b;
   for (int list = 0; list < 3; ++list) {
-    c->AddNotifyProcToList(list, ProcOf(a));
-    c->AddNotifyProcToList(list, ProcOf(b));
+    c->Notifications().AddToList(list, ProcOf(a));
+    c->Notifications().AddToList(list, ProcOf(b));
   }
-  c->RemoveNotifyProcsOf(&a);
+  c->Notifications().RemoveAllOf(&a);
   for (int list = 0; list < 3; ++list) {
-    EXPECT_EQ(c->GetNotifyLists().ProcCounts[size_t(list)], 1);
-    EXPECT_EQ(c->GetNotifyLists().Procs[size_t(list)][0].Object, &b);
+    EXPECT_EQ(c->Notifications().Count(list), 1);
+    EXPECT_EQ(c->Notifications().At(list, 0).Object, &b);
   }
 }
 

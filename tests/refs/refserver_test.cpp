@@ -264,8 +264,7 @@ TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
     sync->SetServerName(server);
     c->SetSynchronizer(std::move(sync));
     c->SetSyncModeValue(TReferentCollection::smEvents);
-    c->SetLoadedFromServer(true);
-    c->MarkLoaded();
+    c->MarkLoadedFromServer();
     return c;
   };
   TTestCollection* menu = served("MENU", "A");
@@ -652,7 +651,6 @@ TTestCollection* NewPictures(const std::string& name, TMemoryDataProvider*& prov
   c->SetName(name);
   provider = new TMemoryDataProvider();
   provider->AddBlobName("Pic");
-  c->SetOwnsProvider(true);
   c->OpenDataProvider(provider);
   for (int32_t id : {1, 2, 3}) {
     c->Add(id, "picture");

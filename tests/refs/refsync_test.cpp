@@ -61,7 +61,7 @@ TEST_F(RefSyncTest, PassReloadsNewlyLoadedEventCollectionsOrAllOfThem) {
   TServerCollection* polling = ServerCollection("POLLING", TReferentCollection::smPolling);
   TServerCollection* otherServer = ServerCollection("ELSEWHERE", TReferentCollection::smEvents, "OTHER");
   TServerCollection* seen = ServerCollection("SEEN");
-  seen->SetLoadedBefore(true);
+  seen->NoteLoadedInPass();
 
   std::vector<int> progress;
   auto record = [&](void*, int position, int total, bool&) { progress.push_back(position * 10 + total); };
@@ -265,7 +265,7 @@ TEST_F(RefSyncTest, CollectionStillReferencedIsCleanedUpEarlyAndFreedOnLastRelea
   c->Journal = &journal;
   c->Tag = "taxes";
   c->Add(1);
-  c->SetFreeOnRelease(false);
+  c->KeepUntilDeleted();
   ASSERT_EQ(GetCollectionByRefNo(12, false, true), c);
   IPtr<IReferentCollection> held(c);
 

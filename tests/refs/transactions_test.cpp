@@ -140,7 +140,6 @@ class TransactionsTest : public TreesFixture {
     TTestCollection* c = NewCollection(name);
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     provider = new TJournalProvider(name);
-    c->SetOwnsProvider(true);
     c->OpenDataProvider(provider);
     for (int i = 1; i <= n; ++i) {
       TTestItem* item = c->Add(i, "item" + std::to_string(i));
@@ -772,7 +771,7 @@ TEST_F(TransactionsTest, NewItemsOfACommitJoinTheOrdersWithTheirValues) {
   c->SetName("CODED");
   c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
   c->MarkLoaded();
-  c->SetSecondaryOrderCount(1);
+  c->Indexes().SetSecondaryOrderCount(1);
   const std::vector<std::pair<int32_t, int32_t>> stored = {{1, 10}, {2, 0}};  // ident, code
   for (auto [ident, code] : stored) {
     auto* item = static_cast<TCodedItem*>(c->CreateItem(ident));
@@ -806,7 +805,7 @@ TEST_F(TransactionsTest, NewItemsOfACommitJoinTheOrdersWithTheirValues) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetIdent(), ident);
   }
-  EXPECT_EQ(c->GetSecondaryOrder(0)->GetCount(), c->GetCount());
+  EXPECT_EQ(c->Indexes().GetSecondaryOrder(0)->GetCount(), c->GetCount());
 }
 
 TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {
@@ -1055,7 +1054,6 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     if (provider != nullptr) {
       *provider = new TJournalProvider(name);
-      c->SetOwnsProvider(true);
       c->OpenDataProvider(*provider);
     }
     for (int32_t i = 1; i <= 4; ++i) {
@@ -1152,7 +1150,6 @@ TEST_F(TransactionsTest, RandomCommitsAreAllOrNothing) {
     auto* c = Register<TPrioCollection>(name, false);
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     p = new TJournalProvider(name);
-    c->SetOwnsProvider(true);
     c->OpenDataProvider(p);
     for (int32_t i = 1; i <= 5; ++i) {
       auto* item = static_cast<TPrioItem*>(c->CreateItem(i));

@@ -59,8 +59,8 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
     p.Object = &seen;
     return p;
   };
-  tree->AddNotifyProc(true, proc(true));
-  tree->AddNotifyProc(false, proc(false));
+  tree->Notifications().Add(true, proc(true));
+  tree->Notifications().Add(false, proc(false));
   auto* n4 = tree->Find<TTreeNode>(4);
 
   // Before every reference is loaded: notified, but no events.
@@ -90,15 +90,15 @@ class TNotifyLog {
  public:
   explicit TNotifyLog(std::vector<TNotifyChangeType> kinds) : kinds_(std::move(kinds)) {}
   ~TNotifyLog() {
-    for (TReferentCollection* c : attached_) c->RemoveNotifyProcsOf(this);
+    for (TReferentCollection* c : attached_) c->Notifications().RemoveAllOf(this);
   }
   void Attach(TReferentCollection* c) {
     TRefNotifyProc before, after;
     before.Code = [](void* self, const TNotifyArgs& a) { static_cast<TNotifyLog*>(self)->Record("before", a); };
     after.Code = [](void* self, const TNotifyArgs& a) { static_cast<TNotifyLog*>(self)->Record("after", a); };
     before.Object = after.Object = this;
-    c->AddNotifyProc(true, before);
-    c->AddNotifyProc(false, after);
+    c->Notifications().Add(true, before);
+    c->Notifications().Add(false, after);
     attached_.push_back(c);
   }
   std::vector<std::string> Lines;
@@ -370,7 +370,7 @@ TEST_F(TreesTest, MovesRunThroughTheChildsEditCycleUnderTheEditChecks) {
     if (a.ChangeType == nUpdated && a.Ident == 4) ++*static_cast<int*>(counter);
   };
   proc.Object = &posted;
-  tree->AddNotifyProc(false, proc);
+  tree->Notifications().Add(false, proc);
 
   n1->AddChild(n4, 0);
   EXPECT_EQ(n4->Parent, 1);

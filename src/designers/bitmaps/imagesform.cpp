@@ -131,15 +131,15 @@ void TImagesNotifier::Attach() {
   if (current == nullptr) return;
   if (current == collection_) Detach();
   collection_ = current;
-  collection_->AddNotifyProcToList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
-  collection_->AddNotifyProc(false, NotifyMethod<&TImagesNotifier::DestroyNotify>(this));
+  collection_->Notifications().AddToList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
+  collection_->Notifications().Add(false, NotifyMethod<&TImagesNotifier::DestroyNotify>(this));
 }
 
 void TImagesNotifier::Detach() {
   // Only a collection the registry still holds is touched.
   if (collection_ == nullptr || collection_ != CollectionByRefNo(kImageNodesRefNo)) return;
-  collection_->RemoveNotifyProcFromList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
-  collection_->RemoveNotifyProc(false, NotifyMethod<&TImagesNotifier::DestroyNotify>(this));
+  collection_->Notifications().RemoveFromList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
+  collection_->Notifications().Remove(false, NotifyMethod<&TImagesNotifier::DestroyNotify>(this));
 }
 
 TImagesNotifier::~TImagesNotifier() { Detach(); }

@@ -133,8 +133,8 @@ void TKbdLayoutEditor::Listen(bool on) {
   TRefNotifyProc proc;
   proc.Code = &TKbdLayoutEditor::Notified;
   proc.Object = this;
-  layouts->RemoveNotifyProcFromList(kGuiNotifyList, proc);
-  if (on) layouts->AddNotifyProcToList(kGuiNotifyList, proc);
+  layouts->Notifications().RemoveFromList(kGuiNotifyList, proc);
+  if (on) layouts->Notifications().AddToList(kGuiNotifyList, proc);
 }
 
 void TKbdLayoutEditor::Notified(void* self, const TNotifyArgs& args) {

@@ -181,16 +181,16 @@ void TSelectorDesign::Attach(TSelectorGroup* group) {
   group_ = group;
   for (std::int32_t refNo : {kSelectorsRefNo, kSelectorDetailsRefNo})
     if (TReferentCollection* c = CollectionByRefNo(refNo)) {
-      c->RemoveNotifyProcsOf(this);
-      c->AddNotifyProcToList(kNotifySync, refNo == kSelectorsRefNo
-                                              ? NotifyMethod<&TSelectorDesign::SelectorsChanged>(this)
-                                              : NotifyMethod<&TSelectorDesign::DetailsChanged>(this));
+      c->Notifications().RemoveAllOf(this);
+      c->Notifications().AddToList(kNotifySync, refNo == kSelectorsRefNo
+                                                    ? NotifyMethod<&TSelectorDesign::SelectorsChanged>(this)
+                                                    : NotifyMethod<&TSelectorDesign::DetailsChanged>(this));
     }
 }
 
 void TSelectorDesign::Detach() {
   for (std::int32_t refNo : {kSelectorsRefNo, kSelectorDetailsRefNo})
-    if (TReferentCollection* c = CollectionByRefNo(refNo)) c->RemoveNotifyProcsOf(this);
+    if (TReferentCollection* c = CollectionByRefNo(refNo)) c->Notifications().RemoveAllOf(this);
 }
 
 bool TSelectorDesign::OpenOperation(TSelectorGroup* group, std::int32_t operation, std::int32_t parameter) {

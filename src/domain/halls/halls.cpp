@@ -349,8 +349,8 @@ VQ_PROP(AllowReservation, &Self::GetAllowReservation, &Self::SetAllowReservation
 VQ_END_CLASS
 
 Tvq7Tables::Tvq7Tables() : TReferentCollection(Tvq7Table::StaticClass(), 64, 64) {
-  SetSecondaryOrderCount(1);
-  SetSecondaryOrderNames({"RestaurantItem.ident, LogDevice, Lane"});
+  Indexes().SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderNames({"RestaurantItem.ident, LogDevice, Lane"});
 }
 
 void Tvq7Tables::SecondaryOrderDuplicateError(TSecondaryOrder*, const std::string&, TReferentItem* found,
@@ -602,19 +602,19 @@ void RegisterHallPlanItemsSaveLoad() {
 THallPlanNotifier::THallPlanNotifier() = default;
 
 THallPlanNotifier::~THallPlanNotifier() {
-  for (TReferentCollection* c : collections_) c->RemoveNotifyProcsOf(this);
+  for (TReferentCollection* c : collections_) c->Notifications().RemoveAllOf(this);
 }
 
 void THallPlanNotifier::RegisterCollection(TReferentCollection* collection) {
   if (collection == nullptr) return;
-  collection->AddNotifyProc(true, NotifyMethod<&THallPlanNotifier::OnBefore>(this));
-  collection->AddNotifyProc(false, NotifyMethod<&THallPlanNotifier::OnAfter>(this));
+  collection->Notifications().Add(true, NotifyMethod<&THallPlanNotifier::OnBefore>(this));
+  collection->Notifications().Add(false, NotifyMethod<&THallPlanNotifier::OnAfter>(this));
   collections_.push_back(collection);
   ++registrations_;
 }
 
 void THallPlanNotifier::ForgetCollection(TReferentCollection* collection) {
-  if (std::erase(collections_, collection) > 0) collection->RemoveNotifyProcsOf(this);
+  if (std::erase(collections_, collection) > 0) collection->Notifications().RemoveAllOf(this);
 }
 
 void THallPlanNotifier::AddListener(const void* form, THallPlanListener listener) {

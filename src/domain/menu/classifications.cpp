@@ -306,7 +306,7 @@ void TDishGroupItem::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 TDishGroupItems::TDishGroupItems() : TReferentCollection(TDishGroupItem::StaticClass(), 256, 256) {
-  SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderCount(1);
 }
 
 std::vector<TDishGroupItem*> TDishGroupItems::LinksOf(int32_t menuItem) const {
@@ -362,10 +362,10 @@ void TDishGroupItems::AfterLoaded() {
 TDishGroupParentIndex::TDishGroupParentIndex(TClassifier* groups, TDishGroupItems* links,
                                              TReferentCollection* menuItems)
     : TCustomChildReferentCollectionHelper(groups, links), links_(links), menu_(menuItems) {
-  links_->AddNotifyProc(false, NotifyMethod<&TDishGroupParentIndex::LinksChanged>(this));
+  links_->Notifications().Add(false, NotifyMethod<&TDishGroupParentIndex::LinksChanged>(this));
 }
 
-TDishGroupParentIndex::~TDishGroupParentIndex() { links_->RemoveNotifyProcsOf(this); }
+TDishGroupParentIndex::~TDishGroupParentIndex() { links_->Notifications().RemoveAllOf(this); }
 
 int32_t TDishGroupParentIndex::GetParentIdent(TReferentItem* link) {
   return static_cast<TDishGroupItem*>(link)->FParent.Value();

@@ -90,10 +90,10 @@ void TModifier::SetFlags(TModiOptions value) {
 }
 
 tModifiers::tModifiers() : TPriorityCollection(TModifierUsual::StaticClass(), 64, 64) {
-  AddNotifyProc(false, NotifyMethod<&tModifiers::AfterChange>(this));
+  Notifications().Add(false, NotifyMethod<&tModifiers::AfterChange>(this));
 }
 
-tModifiers::~tModifiers() { RemoveNotifyProcsOf(this); }
+tModifiers::~tModifiers() { Notifications().RemoveAllOf(this); }
 
 void tModifiers::AfterChange(const TNotifyArgs& args) {
   if (args.ChangeType == nAddedAsChild && IsLoaded()) ClearDefaultModifier(args.Ident);

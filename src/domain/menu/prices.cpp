@@ -583,7 +583,7 @@ void TPrice::StoreValue(TMoney value) {
   }
 }
 
-TPrices::TPrices() : TReferentCollection(TPriceUsual::StaticClass(), 256, 256) { SetSecondaryOrderCount(1); }
+TPrices::TPrices() : TReferentCollection(TPriceUsual::StaticClass(), 256, 256) { Indexes().SetSecondaryOrderCount(1); }
 
 void TPrices::AddToIndexes(TReferentItem* item) {
   inherited::AddToIndexes(item);

@@ -30,7 +30,7 @@ VQ_END_CLASS
 
 TLocalPricesColl::TLocalPricesColl() : TReferentCollection(TLocalPricesItem::StaticClass(), 64, 64) {
   OpenIdentRange(this);
-  SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderCount(1);
 }
 
 VQ_BEGIN_CLASS(TLocalPricesColl)

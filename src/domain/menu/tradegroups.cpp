@@ -219,8 +219,8 @@ VQ_PROP(Flag, &Self::FFlag, &Self::FFlag);
 VQ_END_CLASS
 
 TTradeGroupDetails::TTradeGroupDetails() : TReferentCollection(TTradeGroupDetail::StaticClass(), 256, 256) {
-  SetSecondaryOrderCount(1);
-  SetSecondaryOrderNames({"ObjectSifr, Parent, TradeObject"});
+  Indexes().SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderNames({"ObjectSifr, Parent, TradeObject"});
 }
 
 TTradeGroupDetail* TTradeGroupDetails::FindDetail(TTradeObj kind, int32_t objectIdent, int32_t groupIdent) {

@@ -240,7 +240,7 @@ VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &S
 VQ_END_CLASS
 
 TGeneratedPropDatas::TGeneratedPropDatas() : TReferentCollection(TGeneratedPropData::StaticClass(), 64, 64) {
-  SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderCount(1);
 }
 
 TGeneratedPropData* TGeneratedPropDatas::FindValue(int32_t type, int16_t refNo, int32_t object) {

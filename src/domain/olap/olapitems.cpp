@@ -292,7 +292,7 @@ VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &S
 VQ_END_CLASS
 
 TRefExtendedFields::TRefExtendedFields() : TReferentCollection(TRefExtendedField::StaticClass(), 32, 32) {
-  SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderCount(1);
 }
 
 TRefExtendedField* TRefExtendedFields::FindExtendedField(int32_t scheme, int32_t refNo, const std::string& fieldName) {
@@ -338,7 +338,7 @@ VQ_END_CLASS
 
 Tvq7OLAPCubeStatuses::Tvq7OLAPCubeStatuses() : TReferentCollection(Tvq7OLAPCubeStatus::StaticClass(), 64, 64) {
   SetMaxIdent(INT32_MAX);
-  SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderCount(1);
 }
 
 Tvq7OLAPCubeStatus* Tvq7OLAPCubeStatuses::FindStatus(int32_t server, int32_t refNo, int32_t object) {

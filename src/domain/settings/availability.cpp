@@ -59,8 +59,8 @@ VQ_END_CLASS
 
 TAvailabilityScheduleCollCommon::TAvailabilityScheduleCollCommon(TClass itemClass)
     : TReferentCollection(itemClass, 64, 64) {
-  SetSecondaryOrderCount(1);
-  SetSecondaryOrderNames({"SalePntKind, SalePointID, ObjectRefNo, ObjectIdent"});
+  Indexes().SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderNames({"SalePntKind, SalePointID, ObjectRefNo, ObjectIdent"});
 }
 
 TAvailabilityScheduleItemCommon* TAvailabilityScheduleCollCommon::FindEntry(int32_t kind, int32_t salePoint,

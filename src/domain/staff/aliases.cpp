@@ -43,8 +43,8 @@ VQ_PROP(AliasText, &Self::GetAliasText, &Self::SetAliasText);
 VQ_END_CLASS
 
 TAliases::TAliases() : TReferentCollection(TAlias::StaticClass(), 16, 16) {
-  SetSecondaryOrderCount(1);
-  SetSecondaryOrderNames({"Language, ClassRef"});
+  Indexes().SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderNames({"Language, ClassRef"});
 }
 
 TAlias* TAliases::FindAlias(int32_t language, int32_t classRef) {

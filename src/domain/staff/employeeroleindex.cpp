@@ -9,10 +9,10 @@ namespace vq {
 TEmployeeRoleParentIndex::TEmployeeRoleParentIndex(TClassifier* roles, TEmployeeRoleItems* links,
                                                    TReferentCollection* employees)
     : TCustomChildReferentCollectionHelper(roles, links), links_(links), employees_(employees) {
-  links_->AddNotifyProc(false, NotifyMethod<&TEmployeeRoleParentIndex::LinksChanged>(this));
+  links_->Notifications().Add(false, NotifyMethod<&TEmployeeRoleParentIndex::LinksChanged>(this));
 }
 
-TEmployeeRoleParentIndex::~TEmployeeRoleParentIndex() { links_->RemoveNotifyProcsOf(this); }
+TEmployeeRoleParentIndex::~TEmployeeRoleParentIndex() { links_->Notifications().RemoveAllOf(this); }
 
 int32_t TEmployeeRoleParentIndex::GetParentIdent(TReferentItem* link) {
   return static_cast<TEmployeeRoleItem*>(link)->FParent.Value();

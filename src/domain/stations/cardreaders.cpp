@@ -270,7 +270,7 @@ VQ_BEGIN_CLASS(TKurses)
 VQ_END_CLASS
 
 TMcrAlgorithms::TMcrAlgorithms() : TReferentCollection(TMcrAlgorithm::StaticClass(), 16, 16) {
-  SetSecondaryOrderNames({"ObjType, ObjID, Ident"});
+  Indexes().SetSecondaryOrderNames({"ObjType, ObjID, Ident"});
 }
 
 VQ_BEGIN_CLASS(TMcrAlgorithms)

@@ -124,9 +124,9 @@ VQ_BEGIN_CLASS(TDeviceDataRIBarCode)
 VQ_END_CLASS
 
 TDeviceDataLookUpItems::TDeviceDataLookUpItems() : TReferentCollection(TDeviceDataLookUpItem::StaticClass(), 64, 64) {
-  SetSecondaryOrderCount(kLookUpOrders);
-  SetSecondaryOrderNames({"TDeviceDataBefSubsts.RAWInputData", "TDeviceDataAftSubsts.RAWInputData",
-                          "TDeviceDataBlockList.RAWInputData", "TDeviceDataRIBarCode.RAWInputData"});
+  Indexes().SetSecondaryOrderCount(kLookUpOrders);
+  Indexes().SetSecondaryOrderNames({"TDeviceDataBefSubsts.RAWInputData", "TDeviceDataAftSubsts.RAWInputData",
+                                    "TDeviceDataBlockList.RAWInputData", "TDeviceDataRIBarCode.RAWInputData"});
 }
 
 TDeviceDataLookUpItem* FindLookUpItemByInput(TClass cls, const std::string& raw) {

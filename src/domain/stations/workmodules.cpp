@@ -405,14 +405,15 @@ void InitWorkModClient() {
     TRefNotifyProc proc;
     proc.Code = StationChanged;
     proc.Object = &Hooker();
-    stations->RemoveNotifyProc(false, proc);
-    stations->AddNotifyProc(false, proc);
+    stations->Notifications().Remove(false, proc);
+    stations->Notifications().Add(false, proc);
   }
   ListenServerState();
 }
 
 void DoneWorkModClient() {
-  if (TReferentCollection* stations = CollectionByRefNo(kStationsCollection)) stations->RemoveNotifyProcsOf(&Hooker());
+  if (TReferentCollection* stations = CollectionByRefNo(kStationsCollection))
+    stations->Notifications().RemoveAllOf(&Hooker());
   StopListenForObject(&Hooker());
   Hooker() = {};
   ListSlot().reset();

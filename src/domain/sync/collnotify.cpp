@@ -95,7 +95,7 @@ TVQ7CollChangesNotificator::TVQ7CollChangesNotificator() {
 }
 
 TVQ7CollChangesNotificator::~TVQ7CollChangesNotificator() {
-  ForEachCollection([this](TReferentCollection* c) { c->RemoveNotifyProcsOf(this); });
+  ForEachCollection([this](TReferentCollection* c) { c->Notifications().RemoveAllOf(this); });
 }
 
 void TVQ7CollChangesNotificator::Register(int32_t refNo, void (*code)(void*, const TNotifyArgs&)) {
@@ -104,7 +104,7 @@ void TVQ7CollChangesNotificator::Register(int32_t refNo, void (*code)(void*, con
   TRefNotifyProc proc;
   proc.Code = code;
   proc.Object = this;
-  c->AddNotifyProcToList(kNotifySync, proc);
+  c->Notifications().AddToList(kNotifySync, proc);
 }
 
 void TVQ7CollChangesNotificator::Refresh() {

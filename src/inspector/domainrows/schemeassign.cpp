@@ -40,7 +40,8 @@ void TFormSchemeDetailsInfoCache::Watch() {
     if (c == watched_[i]) continue;
     if (watched_[i] != nullptr) tables_.clear();
     watched_[i] = c;
-    if (c != nullptr) c->AddNotifyProc(false, NotifyMethod<&TFormSchemeDetailsInfoCache::CollectionChanged>(this));
+    if (c != nullptr)
+      c->Notifications().Add(false, NotifyMethod<&TFormSchemeDetailsInfoCache::CollectionChanged>(this));
   }
 }
 

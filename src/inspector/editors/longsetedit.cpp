@@ -168,11 +168,11 @@ void TLongSetProperty::Watch(TReferentCollection* collection) {
   const TRefNotifyProc proc = NotifyMethod<&TLongSetProperty::CollectionChanged>(this);
   // The collection may have gone before the editor: only a registered one is told.
   if (watched_ != nullptr && CollectionByRefNo(watched_->GetRefID()) == watched_)
-    watched_->RemoveNotifyProcFromList(kNotifySync, proc);
+    watched_->Notifications().RemoveFromList(kNotifySync, proc);
   watched_ = nullptr;
   if (collection == nullptr) return;
   try {
-    collection->AddNotifyProcToList(kNotifySync, proc);
+    collection->Notifications().AddToList(kNotifySync, proc);
     watched_ = collection;
   } catch (const std::exception&) {
     // A full list: the rows follow the collection at the next rebuild only.

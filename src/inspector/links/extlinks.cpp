@@ -85,7 +85,7 @@ void WatchServingPositions() {
   TRefNotifyProc proc;
   proc.Code = &ServingPositionsChanged;
   proc.Object = &watch;
-  if (!positions->GetNotifyLists().Contains(kNotifySync, proc)) positions->AddNotifyProcToList(kNotifySync, proc);
+  if (!positions->Notifications().Contains(kNotifySync, proc)) positions->Notifications().AddToList(kNotifySync, proc);
 }
 
 }  // namespace

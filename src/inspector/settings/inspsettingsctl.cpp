@@ -103,17 +103,17 @@ TvqInspectorSettingsController::TvqInspectorSettingsController() {
 TvqInspectorSettingsController::~TvqInspectorSettingsController() {
   // Only collections still registered under their number are ours to leave.
   for (const auto& [refNo, collection] : watched_)
-    if (CollectionByRefNo(refNo) == collection) collection->RemoveNotifyProcsOf(this);
+    if (CollectionByRefNo(refNo) == collection) collection->Notifications().RemoveAllOf(this);
 }
 
 void TvqInspectorSettingsController::WatchSelectorSources() {
   for (const auto& [refNo, collection] : watched_)
-    if (CollectionByRefNo(refNo) == collection) collection->RemoveNotifyProcsOf(this);
+    if (CollectionByRefNo(refNo) == collection) collection->Notifications().RemoveAllOf(this);
   watched_.clear();
   for (const std::int32_t refNo : {kAliasLanguagesRefNo, kRolesRefNo})
     if (TReferentCollection* collection = CollectionByRefNo(refNo)) {
-      collection->AddNotifyProcToList(kNotifySync,
-                                      NotifyMethod<&TvqInspectorSettingsController::SelectorSourceChanged>(this));
+      collection->Notifications().AddToList(kNotifySync,
+                                            NotifyMethod<&TvqInspectorSettingsController::SelectorSourceChanged>(this));
       watched_.emplace_back(refNo, collection);
     }
 }

@@ -187,7 +187,7 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
     return nullptr;
   }
   if (c->GetOneItemIdent() != IllegalIdent && ident != c->GetOneItemIdent()) return nullptr;
-  if (ident > c->GetLastIdent()) c->SetLastIdent(ident);
+  c->NoteIdentInUse(ident);
   auto* item = c->Find(ident);
   if (item) {
     existed = true;

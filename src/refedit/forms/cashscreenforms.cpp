@@ -383,11 +383,11 @@ class TfmFormSchemes : public TfmRefEdit {
   TfmFormSchemes() {}
   std::string FormClassName() const override { return "TfmFormSchemes"; }
   ~TfmFormSchemes() override {
-    if (details_ != nullptr) details_->RemoveNotifyProcFromList(kNotifySync, FormDetailsProc());
+    if (details_ != nullptr) details_->Notifications().RemoveFromList(kNotifySync, FormDetailsProc());
   }
   void InitForm() override {
     details_ = CollectionByRefNo(kFormDetailsRefNo);
-    if (details_ != nullptr) details_->AddNotifyProcToList(kNotifySync, FormDetailsProc());
+    if (details_ != nullptr) details_->Notifications().AddToList(kNotifySync, FormDetailsProc());
     SetClassifier(GetCollectionByRefNo(kFormSchemesRefNo, true, true));
     DeclareRowUsageForm(*this, "TfmFormSchemes");
     TfmRefEdit::InitForm();

@@ -367,14 +367,14 @@ void TfmVisualizer::Subscribe() {
   subscribed_ = true;
   for (const int32_t refNo : {kPeriodsRefNo, kPeriodDetailsRefNo})
     if (TReferentCollection* collection = CollectionByRefNo(refNo))
-      collection->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmVisualizer::CollectionChanged>(this));
+      collection->Notifications().AddToList(kNotifySync, NotifyMethod<&TfmVisualizer::CollectionChanged>(this));
 }
 
 void TfmVisualizer::Unsubscribe() {
   if (!subscribed_) return;
   subscribed_ = false;
   for (const int32_t refNo : {kPeriodsRefNo, kPeriodDetailsRefNo})
-    if (TReferentCollection* collection = CollectionByRefNo(refNo)) collection->RemoveNotifyProcsOf(this);
+    if (TReferentCollection* collection = CollectionByRefNo(refNo)) collection->Notifications().RemoveAllOf(this);
 }
 
 void TfmVisualizer::CollectionChanged(const TNotifyArgs&) { Rebuild(); }

@@ -56,8 +56,9 @@ TfmFilters::TfmFilters() : usageImpl_(std::make_unique<TFormUsage>(*this)), usag
 }
 
 TfmFilters::~TfmFilters() {
-  if (filters_ != nullptr) filters_->RemoveNotifyProcsOf(this);
-  if (TReferentCollection* pivot = CollectionByRefNo(usage_.PivotCollection())) pivot->RemoveNotifyProcsOf(this);
+  if (filters_ != nullptr) filters_->Notifications().RemoveAllOf(this);
+  if (TReferentCollection* pivot = CollectionByRefNo(usage_.PivotCollection()))
+    pivot->Notifications().RemoveAllOf(this);
   if (internal_ != nullptr) {
     SetClassifier(nullptr);
     internal_->Release();
@@ -105,12 +106,12 @@ bool TfmFilters::AcceptObject(TReferentItem* object) { return usage_.AcceptsObje
 
 void TfmFilters::SetPivotCollection(int32_t refNo) {
   if (refNo == usage_.PivotCollection()) return;
-  if (TReferentCollection* old = CollectionByRefNo(usage_.PivotCollection())) old->RemoveNotifyProcsOf(this);
+  if (TReferentCollection* old = CollectionByRefNo(usage_.PivotCollection())) old->Notifications().RemoveAllOf(this);
   usage_.SetPivotCollection(refNo);
   usage_.SelectPivot(nullptr);
   TReferentCollection* pivot = refNo != 0 ? CollectionByRefNo(refNo) : nullptr;
   if (pivot == nullptr) return;
-  pivot->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmFilters::PivotChanged>(this));
+  pivot->Notifications().AddToList(kNotifySync, NotifyMethod<&TfmFilters::PivotChanged>(this));
   if (!creating_) FillPivotCombo();
 }
 
@@ -229,8 +230,8 @@ void TfmFilters::InitForm() {
   InitUsageKind();
   ApplyTreeRule();
   if (filters_ != nullptr)
-    filters_->AddNotifyProcToList(kNotifyAfter,
-                                  NotifyMethod<&TfmRefEdit::CollectionChanged>(static_cast<TfmRefEdit*>(this)));
+    filters_->Notifications().AddToList(kNotifyAfter,
+                                        NotifyMethod<&TfmRefEdit::CollectionChanged>(static_cast<TfmRefEdit*>(this)));
   SetShowRootNode(false);
   TfmRefEdit::InitForm();
   FillPivotCombo();

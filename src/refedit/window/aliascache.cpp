@@ -157,13 +157,13 @@ void TAliasNotifier::Subscribe(int32_t refNo) {
   TReferentCollection* c = CollectionByRefNo(refNo);
   if (c == nullptr) return;
   // Out first, so that it is never in the list twice.
-  c->RemoveNotifyProcFromList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
-  c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
+  c->Notifications().RemoveFromList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
+  c->Notifications().AddToList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
 }
 
 void TAliasNotifier::Unsubscribe(int32_t refNo) {
   if (TReferentCollection* c = CollectionByRefNo(refNo))
-    c->RemoveNotifyProcFromList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
+    c->Notifications().RemoveFromList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
 }
 
 void TAliasNotifier::Changed(const TNotifyArgs& args) {

@@ -358,11 +358,11 @@ void TfmRefEdit::SetCollections(const std::vector<TObject*>& collections) {
 }
 
 void TfmRefEdit::RegisterChangeHandler(bool on) {
-  for (TReferentCollection* c : registered_) c->RemoveNotifyProcsOf(this);
+  for (TReferentCollection* c : registered_) c->Notifications().RemoveAllOf(this);
   registered_.clear();
   if (!on) return;
   for (TReferentCollection* c : collections_) {
-    c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
+    c->Notifications().AddToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(c);
   }
   for (const TvqTab& tab : tabSet_.List()) {
@@ -378,14 +378,14 @@ void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
   auto it = std::find(registered_.begin(), registered_.end(), collection);
   if (on) {
     if (it != registered_.end()) return;
-    collection->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
+    collection->Notifications().AddToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(collection);
     return;
   }
   if (it == registered_.end()) return;
   // Another tab may still link into it, or list it.
   if (tabSet_.Uses(collection)) return;
-  collection->RemoveNotifyProcsOf(this);
+  collection->Notifications().RemoveAllOf(this);
   registered_.erase(it);
 }
 

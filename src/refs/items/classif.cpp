@@ -519,7 +519,7 @@ void TClassifier::EndLoading(int mode) {
       AssertFailed("EndLoading: leaf collection " + leaf->GetNameText() + " of " + Name + " is not loaded",
                    kClassifUnit, __LINE__);
     }
-    leaf->CheckParentLinks(this);
+    leaf->Indexes().CheckParentLinks(this);
   }
 }
 

@@ -411,8 +411,7 @@ void TReferentCollection::ZapTable(uint8_t origin) {
       items.push_back(item);
       idents.push_back(item->GetIdent());
     }
-    if (Indexes)
-      for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
+    IndexList->ClearAll();
     // From the end, through AtDelete, so descendants drop their own orders too.
     for (int32_t i = Count - 1; i >= 0; --i) AtDelete(i);
   }

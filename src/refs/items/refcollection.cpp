@@ -71,6 +71,7 @@ TReferentCollection::TReferentCollection(TClass itemClass, int32_t capacity, int
 
 void TReferentCollection::Init() {
   ItemsStamp = NextItemsStamp();
+  IndexList = std::make_unique<TRefCollectionIndexList>(*this);
   FreeOnRelease = true;
   Duplicates = dupError;
   if (const TRefSynchronizerClass& make = DefaultSynchronizerClass()) Synchronizer = make(this);
@@ -102,7 +103,7 @@ void TReferentCollection::ReleaseStructures() {
   WakeExclusiveWaiters();
   OwnerLocks.clear();
   FreeAll();
-  Indexes.reset();
+  IndexList->FreeAll();
   BlobFields.reset();
 }
 
@@ -185,7 +186,7 @@ void TReferentCollection::ReleaseProvider() {
   OwnsProvider = false;
 }
 
-void TReferentCollection::OpenDataProvider(TDataProvider* provider) {
+void TReferentCollection::OpenDataProvider(TDataProvider* provider, TProviderOwnership ownership) {
   if (provider == Provider) return;
   ReleaseProvider();
   if (provider == nullptr) return;
@@ -201,7 +202,7 @@ void TReferentCollection::OpenDataProvider(TDataProvider* provider) {
   SavedProviderFieldNameFunc = provider->FieldNameFunc;
   provider->OwnerClass = ClassType();
   provider->FieldNameFunc = [this](std::string_view prop) { return GetFieldName(prop); };
-  OwnsProvider = true;
+  OwnsProvider = ownership == TProviderOwnership::Adopt;
   try {
     EnsureProviderOpen();
   } catch (...) {
@@ -266,6 +267,18 @@ void TReferentCollection::SetSyncMode(uint8_t mode) {
   SyncMode = mode;
 }
 
+void TReferentCollection::BindToServer(const std::string& server, uint8_t mode) {
+  SetRemoteSource(true);
+  SetRemoteServer(server);
+  SetSyncMode(mode);
+  ServerCollection = true;
+}
+
+void TReferentCollection::MarkServerCollectionUnlinked() {
+  SyncMode = smEvents;
+  ServerCollection = true;
+}
+
 void TReferentCollection::SetRemoteServer(const std::string& name) {
   const std::string upper = UpperCase(name);
   if (upper == GetRemoteServer()) return;
@@ -298,6 +311,11 @@ void TReferentCollection::MarkLoaded() {
 void TReferentCollection::MarkUnloaded() {
   Loaded = false;
   LoadingTask = GetTaskHandle();
+}
+
+void TReferentCollection::MarkLoadedFromServer() {
+  MarkLoaded();
+  LoadedFromServer = true;
 }
 
 void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {
@@ -356,14 +374,15 @@ void TReferentCollection::AtInsert(int32_t index, void* p) {
   ItemsStamp = NextItemsStamp();
   item->SetCollection(this);
   // A bulk fill or a load rebuilds the indexes once at its end.
-  if (Indexes && Loaded && !Updating && !item->HasFlag(TReferentItem::rfEditing) && !TUnindexedCreation::Covers(this))
+  if (IndexList->Used() && Loaded && !Updating && !item->HasFlag(TReferentItem::rfEditing) &&
+      !TUnindexedCreation::Covers(this))
     AddToIndexes(item);
 }
 
 void TReferentCollection::AtDelete(int32_t index) {
   if (auto* item = static_cast<TReferentItem*>(At(index))) {
     item->SetEditState(false);
-    if (Indexes) RemoveFromIndexes(item, true);
+    if (IndexList->Used()) RemoveFromIndexes(item, true);
   }
   TFieldedSortCollection::AtDelete(index);
   ItemsStamp = NextItemsStamp();
@@ -407,8 +426,7 @@ TReferentCollection* TReferentCollection::GetUsingClassifierAt(int32_t index) co
 
 void TReferentCollection::FreeAll() {
   // The indexes must not keep pointers to freed items.
-  if (Indexes)
-    for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
+  IndexList->ClearAll();
   TFieldedSortCollection::FreeAll();
   ItemsStamp = NextItemsStamp();
   if (EditingItems) EditingItems->Clear();
@@ -449,6 +467,12 @@ int32_t TReferentCollection::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 int32_t TReferentCollection::_AddRef() { return ++refCount_; }
+
+void TReferentCollection::LeaveToLastReference() {
+  if (FreeOnRelease) return;
+  FreeOnRelease = true;
+  if (RefCount() > 1) ReleaseStructures();
+}
 
 int32_t TReferentCollection::_Release() {
   const int32_t n = --refCount_;

@@ -251,10 +251,13 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::string GetDebugName() const override;
 
   // --- provider
-  // Adopts provider (freeing an owned one before); names the collection
-  // after it when unnamed; opens it at once. A failure to open is traced
-  // (33) and leaves the provider inactive.
-  virtual void OpenDataProvider(TDataProvider* provider);
+  // Whether the collection frees its provider when it lets it go, or hands
+  // a borrowed one back as it found it (owner class, field names).
+  enum class TProviderOwnership : uint8_t { Adopt, Borrow };
+  // Takes provider (letting the one before go); names the collection after
+  // it when unnamed; opens it at once. A failure to open is traced (33) and
+  // leaves the provider inactive.
+  virtual void OpenDataProvider(TDataProvider* provider, TProviderOwnership ownership = TProviderOwnership::Adopt);
   // Opens an inactive provider: blob names (less the stored published
   // properties), the item handler, AfterOpen. 373 with a deferred source.
   // Asked several times per item a commit writes: the open provider's answer
@@ -278,6 +281,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Off: 385 (logged) while locks are held.
   void SetRemoteSource(bool on);
   void SetSyncMode(uint8_t mode);
+  // A collection of server's: remote source on, the server named, mode,
+  // and marked as a server collection (its blob fields come with its data).
+  void BindToServer(const std::string& server, uint8_t mode);
+  // A server collection's mode (events) without any link to the server: the
+  // exchange set takes the data of server collections but never calls one.
+  void MarkServerCollectionUnlinked();
   // 435 (logged, name kept) once loaded.
   void SetRemoteServer(const std::string& name);
   std::string GetRemoteServer() const;
@@ -299,6 +308,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void MarkLoaded();
   // Not loaded; the calling task becomes the loading task.
   void MarkUnloaded();
+  // Loaded, and the load came from the server (filled by hand as a server
+  // load would leave it).
+  void MarkLoadedFromServer();
 
   // --- loading (colload.cpp)
   // The before-notification nCollectionLoaded; unless mode is 1 the
@@ -465,16 +477,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   static int32_t CopyToBuffer(const std::string& text, char* buffer, int32_t length);
 
   // --- change notifications (refnotify.cpp)
-  // Adds to the before (list 0) or after (list 1) procedures.
-  void AddNotifyProc(bool before, const TRefNotifyProc& proc);
-  // Appends to list 0..2; the 101st entry raises EBaseReferentException, a
-  // procedure already in the list is logged (356) and added again.
-  int AddNotifyProcToList(int list, const TRefNotifyProc& proc);
-  void RemoveNotifyProc(bool before, const TRefNotifyProc& proc);
-  // Removes every entry of that procedure.
-  void RemoveNotifyProcFromList(int list, const TRefNotifyProc& proc);
-  // Removes the entries of object from all three lists.
-  void RemoveNotifyProcsOf(const void* object);
+  // The listeners: the before, after and synchronised procedures.
+  TRefNotifyLists& Notifications() { return NotifyLists; }
+  const TRefNotifyLists& Notifications() const { return NotifyLists; }
   // Calls the before procedures in no-switch mode (task switching stays on
   // for nCollectionLoaded); one that raises is logged (452) and the next
   // runs. nLeafAdded and nLeafRemoved reach no list.
@@ -487,25 +492,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
                            TNotifyChangeType changeType);
 
   // --- indexes and secondary orders (refindexes.cpp)
-  // Takes ownership of index (index constructors call it).
-  void AddIndex(TRefCollectionIndex* index);
-  // Holds secondary orders of the types 0..count-1: creates the missing,
-  // frees those of higher types.
-  void SetSecondaryOrderCount(int32_t count);
-  void SetSecondaryOrderNames(const std::vector<std::string>& names);
-  TSecondaryOrder* GetSecondaryOrder(int32_t orderType) const;
-  int32_t GetSecondaryOrderCount() const;
-  // The first index that serves the property; null, or with mustExist an
-  // assertion, when none.
-  static TRefCollectionIndex* GetIndexForProperty(TReferentCollection* collection, std::string_view name,
-                                                  bool mustExist);
+  // The index part: the indexes and secondary orders the collection owns.
+  TRefCollectionIndexList& Indexes() { return *IndexList; }
+  const TRefCollectionIndexList& Indexes() const { return *IndexList; }
   // Inserts the item into every index that does not hold it yet.
   virtual void AddToIndexes(TReferentItem* item);
   // Takes the item out of every secondary order, or with all of every index.
   virtual void RemoveFromIndexes(TReferentItem* item, bool all);
   virtual void RebuildIndexes();
-  // Logs neighbouring equal keys of every secondary order (400).
-  virtual void RebuildSecondaryOrders();
   // Raises 399 through SecondaryOrderDuplicateError when another item holds
   // one of the item's secondary keys.
   virtual void CheckSecondaryKeys(TReferentItem* item);
@@ -514,8 +508,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // The item of a secondary key; null when none or when it is the excluded
   // ident. Asserts that the collection is loaded.
   TReferentItem* FindBySecondaryKey(std::string_view key, int32_t orderType, int32_t excludedIdent);
-  // Logs (441) every item whose parent link into classifier finds no parent.
-  void CheckParentLinks(TReferentCollection* classifier);
 
   // --- record locks of the server side (locklist.h)
   // The lock list of a station (upper-cased), made on first use with create.
@@ -686,22 +678,22 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
     XMLExport = on;
     XMLMask = std::move(mask);
   }
-  // The reference server's own copy of the collection.
+  // Bound to a server (BindToServer, MarkServerCollectionUnlinked).
   bool IsServerCollection() const { return ServerCollection; }
-  void SetServerCollection(bool on) { ServerCollection = on; }
   // Deleting items is refused (eDeletionForbidden).
   bool IsDeletionForbidden() const { return DeletionForbidden; }
   void SetDeletionForbidden(bool on) { DeletionForbidden = on; }
   // The collection frees its provider when it lets it go.
   bool OwnsItsProvider() const { return OwnsProvider; }
-  void SetOwnsProvider(bool on) { OwnsProvider = on; }
   bool IsDestroying() const { return Destroying; }
   bool IsLoadingFromServer() const { return LoadingFromServer; }
   // Inside a TProviderReadScope: the rows come from the local sources.
   bool IsLoadingFromProvider() const { return LoadingFromProvider; }
   // Loaded before the previous synchronisation pass.
   bool WasLoadedBefore() const { return LoadedBefore; }
-  void SetLoadedBefore(bool on) { LoadedBefore = on; }
+  // A synchronisation pass ended with the collection loaded: the next pass
+  // reloads it only when asked to reload all.
+  void NoteLoadedInPass() { LoadedBefore = true; }
   int32_t GetUpdateDepth() const { return UpdateDepth; }
   // The task that loads the collection now, -1 when none.
   int32_t GetLoadingTask() const { return LoadingTask; }
@@ -726,9 +718,10 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetMinIdent(int32_t ident) { MinIdent = ident; }
   int32_t GetMaxIdent() const { return MaxIdent; }
   void SetMaxIdent(int32_t ident) { MaxIdent = ident; }
-  // The highest ident given out or loaded so far.
+  // The highest ident given out or loaded so far; generation goes on after it.
   int32_t GetLastIdent() const { return LastIdent; }
-  void SetLastIdent(int32_t ident) { LastIdent = ident; }
+  // An ident now in use (stored, loaded): LastIdent rises to it, never falls.
+  void NoteIdentInUse(int32_t ident) { LastIdent = std::max(LastIdent, ident); }
   // The only ident the collection holds, IllegalIdent when it may hold many.
   int32_t GetOneItemIdent() const { return OneItemIdent; }
   void SetOneItemIdent(int32_t ident) { OneItemIdent = ident; }
@@ -747,9 +740,15 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Writes skip the items' validation and the secondary-key check.
   bool GetNoValidation() const { return NoValidation; }
   void SetNoValidation(bool on) { NoValidation = on; }
-  // The collection frees itself when its last interface reference goes.
+  // The collection frees itself when its last interface reference goes
+  // (the default); otherwise its owner deletes it.
   bool GetFreeOnRelease() const { return FreeOnRelease; }
-  void SetFreeOnRelease(bool on) { FreeOnRelease = on; }
+  // Its owner deletes it: releasing interface references never frees it.
+  void KeepUntilDeleted() { FreeOnRelease = false; }
+  // Its owner gives it up: it frees itself on its last release, and while
+  // others still reference it, it keeps no items, provider nor
+  // synchroniser. Nothing when it frees itself already.
+  void LeaveToLastReference();
 
   // --- items in edit state, in remote calls and locked (refedit.cpp, referent.cpp, exclusive.cpp)
   // Lists (or drops) an item entering (leaving) edit state; leaving wakes
@@ -784,7 +783,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // --- load state, storage and server link (colload.cpp, refcollection.cpp)
   // The last load came from the server.
   bool IsLoadedFromServer() const { return LoadedFromServer; }
-  void SetLoadedFromServer(bool on) { LoadedFromServer = on; }
   // The adopted data provider, null when none.
   TDataProvider* GetProvider() const { return Provider; }
   // The local database's save/load interface, null when none.
@@ -802,10 +800,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // GetVersionValue makes.
   uint32_t GetDataVersion() const { return DataVersion; }
   bool IsReadOnly() const override { return ReadOnly; }
-  // The before, after and synchronised notification procedures.
-  const TRefNotifyLists& GetNotifyLists() const { return NotifyLists; }
-  // The collection's indexes, null until the first is added.
-  TRefCollectionIndexList* GetIndexes() const { return Indexes.get(); }
+  // The index part, null until an index registers.
+  TRefCollectionIndexList* GetIndexes() const;
 
  protected:
   std::string Name;
@@ -826,8 +822,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   uint32_t DataVersion = 0;
   bool ReadOnly = false;
   int16_t RefNo = 0;
-  TRefNotifyLists NotifyLists;
-  std::unique_ptr<TRefCollectionIndexList> Indexes;  // created on first use
+  TRefNotifyLists NotifyLists{*this};
+  std::unique_ptr<TRefCollectionIndexList> IndexList;  // made with the collection
 
   // Ident range (refcreate.cpp).
   int32_t MaxIdent = 0;

@@ -42,7 +42,7 @@ TRefCollectionIndex::TRefCollectionIndex(TReferentCollection* collection)
   heads_.reserve(size_t(Limit));
   tails_.reserve(size_t(Limit));
   if (Collection != nullptr) {
-    Collection->AddIndex(this);
+    Collection->Indexes().Add(this);
   }
 }
 
@@ -55,7 +55,7 @@ void TRefCollectionIndex::RegisterUnowned(TReferentCollection* collection) {
   ownedByCollection_ = false;
   if (Collection == nullptr) return;
   SetLimit(std::max<int32_t>(Collection->GetCount(), 128));
-  Collection->AddIndex(this);
+  Collection->Indexes().Add(this);
 }
 
 int TRefCollectionIndex::CompareKeys(std::string_view key1, std::string_view key2) {
@@ -330,7 +330,7 @@ TSecondaryOrder::TSecondaryOrder(TReferentCollection* collection, int32_t orderT
   Collection = collection;
   if (Collection != nullptr) {
     SetLimit(std::max<int32_t>(Collection->GetCount(), 128));
-    Collection->AddIndex(this);
+    Collection->Indexes().Add(this);
     if (Collection->IsLoaded()) Rebuild();
   }
 }
@@ -346,8 +346,10 @@ std::string TSecondaryOrder::GetName() const {
 
 // --- TRefCollectionIndexList
 
-TRefCollectionIndexList::~TRefCollectionIndexList() {
+void TRefCollectionIndexList::FreeAll() {
+  used_ = false;
   const std::vector<TRefCollectionIndex*> list = std::move(list_);
+  list_.clear();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if ((*it)->ownedByCollection_)
       delete *it;

@@ -138,13 +138,15 @@ class TSecondaryOrder : public TRefCollectionIndex {
   std::string OrderName;
 };
 
-// The collection's indexes, in the order they were added. Owned, but for
-// those registered unowned (child helpers, owned by their classifiers),
-// which are only told that the collection goes.
+// The index part of a collection: its indexes and secondary orders in the
+// order they were added, kept in step with its items. Owned, but for those
+// registered unowned (child helpers, owned by their classifiers), which are
+// only told that the collection goes. The collection holds one for its life
+// (refindexes.cpp).
 class TRefCollectionIndexList {
  public:
-  TRefCollectionIndexList() = default;
-  ~TRefCollectionIndexList();
+  explicit TRefCollectionIndexList(TReferentCollection& owner) : owner_(owner) {}
+  ~TRefCollectionIndexList() { FreeAll(); }
   TRefCollectionIndexList(const TRefCollectionIndexList&) = delete;
   TRefCollectionIndexList& operator=(const TRefCollectionIndexList&) = delete;
 
@@ -152,14 +154,51 @@ class TRefCollectionIndexList {
   TRefCollectionIndex* At(int32_t position) const {
     return position >= 0 && position < Count() ? list_[size_t(position)] : nullptr;
   }
-  void Add(TRefCollectionIndex* index) { list_.push_back(index); }
+  // An index registers itself (its constructor); the list is in use from then on.
+  void Add(TRefCollectionIndex* index) {
+    list_.push_back(index);
+    used_ = true;
+  }
   // Frees the index at position (when owned) and drops it.
   void FreeAt(int32_t position);
   // Drops the index without freeing it.
   void Remove(TRefCollectionIndex* index);
+  // Frees the owned indexes, lets the others go; not in use again until the
+  // next index registers.
+  void FreeAll();
+  // An index registered since the list was made or last freed: only then do
+  // the collection's insertions reach the indexes.
+  bool Used() const { return used_; }
+
+  // --- keeping the indexes in step with the items
+  // Empties every index (its items go, or a load refills them).
+  void ClearAll();
+  // Inserts the item into every index that does not hold it yet.
+  void Place(TReferentItem* item);
+  // Takes the item out of every secondary order, or with all of every index.
+  void RemoveItem(TReferentItem* item, bool all);
+  void RebuildAll();
+  // Logs neighbouring equal keys of every secondary order (400).
+  void CheckOrders();
+
+  // --- secondary orders
+  // Holds secondary orders of the types 0..count-1: creates the missing,
+  // frees those of higher types. A negative count is an assertion.
+  void SetSecondaryOrderCount(int32_t count);
+  void SetSecondaryOrderNames(const std::vector<std::string>& names);
+  TSecondaryOrder* GetSecondaryOrder(int32_t orderType) const;
+  int32_t GetSecondaryOrderCount() const;
+
+  // The first index that serves the property; null, or with mustExist an
+  // assertion, when none.
+  TRefCollectionIndex* ForProperty(std::string_view name, bool mustExist) const;
+  // Logs (441) every item whose parent link into classifier finds no parent.
+  void CheckParentLinks(TReferentCollection* classifier) const;
 
  private:
+  TReferentCollection& owner_;
   std::vector<TRefCollectionIndex*> list_;
+  bool used_ = false;
 };
 
 inline TRefCollectionIndex* IndexListAt(const TRefCollectionIndexList& list, int32_t position) {

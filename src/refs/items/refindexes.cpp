@@ -23,82 +23,101 @@ constexpr const char* kRefIndexesUnit = "STANDART/referent";
 
 }  // namespace
 
-void TReferentCollection::AddIndex(TRefCollectionIndex* index) {
-  if (!Indexes) Indexes = std::make_unique<TRefCollectionIndexList>();
-  Indexes->Add(index);
+// --- the index part
+
+void TRefCollectionIndexList::ClearAll() {
+  for (TRefCollectionIndex* index : list_) index->Clear();
 }
 
-void TReferentCollection::SetSecondaryOrderCount(int32_t count) {
-  if (count < 0) AssertFailed("Negative secondary order count", kRefIndexesUnit, 7756);
-  for (int32_t type = 0; type < count; ++type)
-    if (GetSecondaryOrder(type) == nullptr) new TSecondaryOrder(this, type);
-  if (!Indexes) return;
-  for (int32_t i = Indexes->Count() - 1; i >= 0; --i) {
-    auto* order = dynamic_cast<TSecondaryOrder*>(Indexes->At(i));
-    if (order != nullptr && order->OrderType >= count) Indexes->FreeAt(i);
+void TRefCollectionIndexList::Place(TReferentItem* item) {
+  if (item == nullptr) return;
+  for (int32_t i = 0; i < Count(); ++i) At(i)->Place(item);
+}
+
+void TRefCollectionIndexList::RemoveItem(TReferentItem* item, bool all) {
+  if (item == nullptr) return;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TRefCollectionIndex* index = At(i);
+    if (all || dynamic_cast<TSecondaryOrder*>(index) != nullptr) index->RemoveItem(item);
   }
 }
 
-void TReferentCollection::SetSecondaryOrderNames(const std::vector<std::string>& names) {
+void TRefCollectionIndexList::RebuildAll() {
+  for (int32_t i = 0; i < Count(); ++i) At(i)->Rebuild();
+}
+
+void TRefCollectionIndexList::CheckOrders() {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (auto* order = dynamic_cast<TSecondaryOrder*>(At(i))) order->CheckOrder();
+}
+
+void TRefCollectionIndexList::SetSecondaryOrderCount(int32_t count) {
+  if (count < 0) AssertFailed("Negative secondary order count", kRefIndexesUnit, 7756);
+  for (int32_t type = 0; type < count; ++type)
+    if (GetSecondaryOrder(type) == nullptr) new TSecondaryOrder(&owner_, type);
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    auto* order = dynamic_cast<TSecondaryOrder*>(At(i));
+    if (order != nullptr && order->OrderType >= count) FreeAt(i);
+  }
+}
+
+void TRefCollectionIndexList::SetSecondaryOrderNames(const std::vector<std::string>& names) {
   SetSecondaryOrderCount(static_cast<int32_t>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) GetSecondaryOrder(static_cast<int32_t>(i))->OrderName = names[i];
 }
 
-TSecondaryOrder* TReferentCollection::GetSecondaryOrder(int32_t orderType) const {
-  if (!Indexes) return nullptr;
-  for (int32_t i = Indexes->Count() - 1; i >= 0; --i) {
-    auto* order = dynamic_cast<TSecondaryOrder*>(Indexes->At(i));
+TSecondaryOrder* TRefCollectionIndexList::GetSecondaryOrder(int32_t orderType) const {
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    auto* order = dynamic_cast<TSecondaryOrder*>(At(i));
     if (order != nullptr && order->OrderType == orderType) return order;
   }
   return nullptr;
 }
 
-int32_t TReferentCollection::GetSecondaryOrderCount() const {
+int32_t TRefCollectionIndexList::GetSecondaryOrderCount() const {
   int32_t n = 0;
-  if (Indexes)
-    for (int32_t i = 0; i < Indexes->Count(); ++i) n += dynamic_cast<TSecondaryOrder*>(Indexes->At(i)) != nullptr;
+  for (int32_t i = 0; i < Count(); ++i) n += dynamic_cast<TSecondaryOrder*>(At(i)) != nullptr;
   return n;
 }
 
-TRefCollectionIndex* TReferentCollection::GetIndexForProperty(TReferentCollection* collection, std::string_view name,
-                                                              bool mustExist) {
-  if (collection == nullptr)
-    AssertFailed("No collection on setting property " + std::string(name), kRefIndexesUnit, 7721);
-  if (collection->Indexes)
-    for (int32_t i = 0; i < collection->Indexes->Count(); ++i)
-      if (collection->Indexes->At(i)->ServesProperty(name)) return collection->Indexes->At(i);
-  if (mustExist) AssertFailed(collection->GetDebugName() + "." + std::string(name), kRefIndexesUnit, 7729);
+TRefCollectionIndex* TRefCollectionIndexList::ForProperty(std::string_view name, bool mustExist) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (At(i)->ServesProperty(name)) return At(i);
+  if (mustExist) AssertFailed(owner_.GetDebugName() + "." + std::string(name), kRefIndexesUnit, 7729);
   return nullptr;
 }
 
-void TReferentCollection::AddToIndexes(TReferentItem* item) {
-  if (!Indexes || item == nullptr) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Place(item);
-}
-
-void TReferentCollection::RemoveFromIndexes(TReferentItem* item, bool all) {
-  if (!Indexes || item == nullptr) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i) {
-    TRefCollectionIndex* index = Indexes->At(i);
-    if (all || dynamic_cast<TSecondaryOrder*>(index) != nullptr) index->RemoveItem(item);
+void TRefCollectionIndexList::CheckParentLinks(TReferentCollection* classifier) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    auto* linked = dynamic_cast<IIndexWithClassifier*>(At(i));
+    if (linked == nullptr || linked->GetClassifier() != classifier) continue;
+    for (int32_t j = 0; j < owner_.GetCount(); ++j) {
+      TReferentItem* item = owner_.Item(j);
+      TReferentItem* parent = nullptr;
+      const int32_t link = linked->GetParentLink(item, parent);
+      if (link != 0 && parent == nullptr)
+        ProcessErrorDescr(eIllegalParent,
+                          {link, classifier->GetCollectionName(), item->GetIdent(), owner_.GetCollectionName()});
+    }
   }
 }
 
-void TReferentCollection::RebuildIndexes() {
-  if (!Indexes) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Rebuild();
+// --- the collection's side
+
+TRefCollectionIndexList* TReferentCollection::GetIndexes() const {
+  return IndexList->Used() ? IndexList.get() : nullptr;
 }
 
-void TReferentCollection::RebuildSecondaryOrders() {
-  if (!Indexes) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i)
-    if (auto* order = dynamic_cast<TSecondaryOrder*>(Indexes->At(i))) order->CheckOrder();
-}
+void TReferentCollection::AddToIndexes(TReferentItem* item) { IndexList->Place(item); }
+
+void TReferentCollection::RemoveFromIndexes(TReferentItem* item, bool all) { IndexList->RemoveItem(item, all); }
+
+void TReferentCollection::RebuildIndexes() { IndexList->RebuildAll(); }
 
 void TReferentCollection::CheckSecondaryKeys(TReferentItem* item) {
-  if (!Indexes || item == nullptr) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i) {
-    auto* order = dynamic_cast<TSecondaryOrder*>(Indexes->At(i));
+  if (item == nullptr) return;
+  for (int32_t i = 0; i < IndexList->Count(); ++i) {
+    auto* order = dynamic_cast<TSecondaryOrder*>(IndexList->At(i));
     if (order == nullptr || !order->AcceptsItem(item)) continue;
     int32_t position;
     if (!order->Search(item, position)) continue;
@@ -118,27 +137,11 @@ void TReferentCollection::SecondaryOrderDuplicateError(TSecondaryOrder* order, c
 
 TReferentItem* TReferentCollection::FindBySecondaryKey(std::string_view key, int32_t orderType, int32_t excludedIdent) {
   if (!Loaded) AssertFailed("Collection " + Name + " was not loaded, can not use secondary key", kRefIndexesUnit, 8014);
-  TSecondaryOrder* order = GetSecondaryOrder(orderType);
+  TSecondaryOrder* order = IndexList->GetSecondaryOrder(orderType);
   if (order == nullptr) return nullptr;
   TReferentItem* item = nullptr;
   if (!order->FindItem(key, item)) return nullptr;
   return item->GetIdent() == excludedIdent ? nullptr : item;
-}
-
-void TReferentCollection::CheckParentLinks(TReferentCollection* classifier) {
-  if (!Indexes) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i) {
-    auto* linked = dynamic_cast<IIndexWithClassifier*>(Indexes->At(i));
-    if (linked == nullptr || linked->GetClassifier() != classifier) continue;
-    for (int32_t j = 0; j < Count; ++j) {
-      auto* item = static_cast<TReferentItem*>(At(j));
-      TReferentItem* parent = nullptr;
-      const int32_t link = linked->GetParentLink(item, parent);
-      if (link != 0 && parent == nullptr)
-        ProcessErrorDescr(eIllegalParent,
-                          {link, classifier->GetCollectionName(), item->GetIdent(), GetCollectionName()});
-    }
-  }
 }
 
 // --- lock lists of the stations

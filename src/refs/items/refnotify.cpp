@@ -46,10 +46,9 @@ void CallProc(const TRefNotifyProc& proc, const TNotifyArgs& args, tErrorDescr& 
 }
 
 void CallList(const TRefNotifyLists& lists, int list, const TNotifyArgs& args, tErrorDescr& failure) {
-  const auto& procs = lists.Procs[size_t(list)];
   // A procedure may unregister itself or others: the count is read anew.
-  for (int32_t i = 0; i < lists.ProcCounts[size_t(list)]; ++i)
-    if (procs[size_t(i)].IsSet()) CallProc(procs[size_t(i)], args, failure);
+  for (int32_t i = 0; i < lists.Count(list); ++i)
+    if (const TRefNotifyProc& proc = lists.At(list, i); proc.IsSet()) CallProc(proc, args, failure);
 }
 
 }  // namespace
@@ -59,35 +58,28 @@ std::string ObjectClassName(const TObject* object) { return object ? object->Cla
 }  // namespace detail
 
 bool TRefNotifyLists::Contains(int list, const TRefNotifyProc& proc) const {
-  const auto& procs = Procs[size_t(list)];
-  const auto end = procs.begin() + ProcCounts[size_t(list)];
+  const auto& procs = procs_[size_t(list)];
+  const auto end = procs.begin() + counts_[size_t(list)];
   return std::find(procs.begin(), end, proc) != end;
 }
 
-void TReferentCollection::AddNotifyProc(bool before, const TRefNotifyProc& proc) {
-  AddNotifyProcToList(before ? kNotifyBefore : kNotifyAfter, proc);
-}
-
-int TReferentCollection::AddNotifyProcToList(int list, const TRefNotifyProc& proc) {
+int TRefNotifyLists::AddToList(int list, const TRefNotifyProc& proc) {
   if (list < kNotifyBefore || list > kNotifySync)
     throw EBaseReferentException("Illegal notification list " + std::to_string(list));
-  int32_t& count = NotifyLists.ProcCounts[size_t(list)];
+  int32_t& count = counts_[size_t(list)];
   if (count >= kMaxNotifyProcs)
-    throw EBaseReferentException(Format("Too many Notify procs on collection %s(#%d)", {Name, int32_t(RefNo)}));
-  if (NotifyLists.Contains(list, proc)) ProcessErrorDescrNoArgs(eProcAlreadyAdded);
-  NotifyLists.Procs[size_t(list)][size_t(count)] = proc;
+    throw EBaseReferentException(
+        Format("Too many Notify procs on collection %s(#%d)", {owner_.GetNameText(), owner_.GetRefID()}));
+  if (Contains(list, proc)) ProcessErrorDescrNoArgs(eProcAlreadyAdded);
+  procs_[size_t(list)][size_t(count)] = proc;
   ++count;
   return list;
 }
 
-void TReferentCollection::RemoveNotifyProc(bool before, const TRefNotifyProc& proc) {
-  RemoveNotifyProcFromList(before ? kNotifyBefore : kNotifyAfter, proc);
-}
-
-void TReferentCollection::RemoveNotifyProcFromList(int list, const TRefNotifyProc& proc) {
+void TRefNotifyLists::RemoveFromList(int list, const TRefNotifyProc& proc) {
   if (list < kNotifyBefore || list > kNotifySync) return;
-  auto& procs = NotifyLists.Procs[size_t(list)];
-  int32_t& count = NotifyLists.ProcCounts[size_t(list)];
+  auto& procs = procs_[size_t(list)];
+  int32_t& count = counts_[size_t(list)];
   for (int32_t i = count - 1; i >= 0; --i) {
     if (!(procs[size_t(i)] == proc)) continue;
     std::move(procs.begin() + i + 1, procs.begin() + count, procs.begin() + i);
@@ -96,11 +88,11 @@ void TReferentCollection::RemoveNotifyProcFromList(int list, const TRefNotifyPro
   }
 }
 
-void TReferentCollection::RemoveNotifyProcsOf(const void* object) {
+void TRefNotifyLists::RemoveAllOf(const void* object) {
   for (int list = kNotifyBefore; list <= kNotifySync; ++list) {
-    auto& procs = NotifyLists.Procs[size_t(list)];
-    for (int32_t i = NotifyLists.ProcCounts[size_t(list)] - 1; i >= 0; --i)
-      if (procs[size_t(i)].Object == object) RemoveNotifyProcFromList(list, procs[size_t(i)]);
+    auto& procs = procs_[size_t(list)];
+    for (int32_t i = counts_[size_t(list)] - 1; i >= 0; --i)
+      if (procs[size_t(i)].Object == object) RemoveFromList(list, procs[size_t(i)]);
   }
 }
 
@@ -109,7 +101,7 @@ void TReferentCollection::NotifyBefore(int32_t ident, TReferentItem* item, int32
   if (changeType >= nLeafAdded) return;
   const bool classifiers = changeType == nDeleted && !UsingClassifiers.empty();
   // Nobody listens: nothing to pay for.
-  if (NotifyLists.ProcCounts[kNotifyBefore] == 0 && !classifiers) return;
+  if (NotifyLists.Count(kNotifyBefore) == 0 && !classifiers) return;
   TNoSwitchScope noSwitch(changeType != nCollectionLoaded);
   const TNotifyArgs args{this, ident, value, other, origin, changeType, item};
   CallList(NotifyLists, kNotifyBefore, args, eNotifyBeforeFailed);
@@ -126,9 +118,9 @@ void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_
   TNoSwitchScope noSwitch(changeType != nCollectionLoaded);
   const TNotifyArgs args{this, ident, value, other, origin, changeType, item};
   CallList(NotifyLists, kNotifyAfter, args, eNotifyAfterFailed);
-  const int32_t syncCount = NotifyLists.ProcCounts[kNotifySync];
+  const int32_t syncCount = NotifyLists.Count(kNotifySync);
   for (int32_t i = 0; i < syncCount; ++i) {
-    const TRefNotifyProc proc = NotifyLists.Procs[kNotifySync][size_t(i)];
+    const TRefNotifyProc proc = NotifyLists.At(kNotifySync, i);
     if (!proc.IsSet()) continue;
     // The references keep both items alive until the call ran or was dropped.
     IPtr<IReferentItem> itemRef = item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();

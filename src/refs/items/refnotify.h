@@ -83,13 +83,37 @@ TRefNotifyProc NotifyMethod(T* object) {
 enum : int { kNotifyBefore = 0, kNotifyAfter = 1, kNotifySync = 2 };
 inline constexpr int kMaxNotifyProcs = 100;
 
-// The three lists of one collection, with their counts.
-struct TRefNotifyLists {
-  std::array<std::array<TRefNotifyProc, kMaxNotifyProcs>, 3> Procs{};
-  std::array<int32_t, 3> ProcCounts{};
+// The listeners of one collection: the three lists, each at most
+// kMaxNotifyProcs long, entries packed from the start in the order they came.
+// The collection announces its changes to them (NotifyBefore, NotifyAfter).
+class TRefNotifyLists {
+ public:
+  // owner names the collection in the error of a full list.
+  explicit TRefNotifyLists(const TReferentCollection& owner) : owner_(owner) {}
+  TRefNotifyLists(const TRefNotifyLists&) = delete;
+  TRefNotifyLists& operator=(const TRefNotifyLists&) = delete;
 
-  bool Empty() const { return ProcCounts[0] == 0 && ProcCounts[1] == 0 && ProcCounts[2] == 0; }
+  // Adds to the before (kNotifyBefore) or after (kNotifyAfter) procedures.
+  void Add(bool before, const TRefNotifyProc& proc) { AddToList(before ? kNotifyBefore : kNotifyAfter, proc); }
+  // Appends to list 0..2 (EBaseReferentException for another list); the
+  // 101st entry raises EBaseReferentException, a procedure already in the
+  // list is logged (356) and added again. Answers list.
+  int AddToList(int list, const TRefNotifyProc& proc);
+  void Remove(bool before, const TRefNotifyProc& proc) { RemoveFromList(before ? kNotifyBefore : kNotifyAfter, proc); }
+  // Removes every entry of that procedure; nothing for another list.
+  void RemoveFromList(int list, const TRefNotifyProc& proc);
+  // Removes the entries of object from all three lists.
+  void RemoveAllOf(const void* object);
+
+  bool Empty() const { return counts_[0] == 0 && counts_[1] == 0 && counts_[2] == 0; }
   bool Contains(int list, const TRefNotifyProc& proc) const;
+  int32_t Count(int list) const { return counts_[size_t(list)]; }
+  const TRefNotifyProc& At(int list, int32_t index) const { return procs_[size_t(list)][size_t(index)]; }
+
+ private:
+  const TReferentCollection& owner_;
+  std::array<std::array<TRefNotifyProc, kMaxNotifyProcs>, 3> procs_{};
+  std::array<int32_t, 3> counts_{};
 };
 
 }  // namespace vq

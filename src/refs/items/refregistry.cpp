@@ -142,10 +142,7 @@ void TAllReferences::FreeCollectionAt(int index) {
   std::erase(registered_, c);
   list_->PutObject(index, nullptr);
   if (c != nullptr) {
-    if (!c->GetFreeOnRelease()) {
-      c->SetFreeOnRelease(true);
-      if (c->RefCount() > 1) c->ReleaseStructures();
-    }
+    c->LeaveToLastReference();
     // The slot is empty, so the collection's own unregistering finds nothing
     // to release; the registry's reference goes here.
     c->_Release();
@@ -635,7 +632,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
       if (c->GetSyncMode() != TReferentCollection::smDBSync) c->AfterLoaded();
     for (TReferentCollection* c : SyncCollections())
       if (c->GetSyncMode() == TReferentCollection::smPolling || c->GetSyncMode() == TReferentCollection::smDBSync)
-        c->SetLoadedBefore(true);
+        c->NoteLoadedInPass();
     lastReloaded->AllReferencesLoaded();
   } else {
     AllReferencesLoaded = true;

@@ -115,8 +115,7 @@ void TReferentCollection::SetLoaded(bool loaded) {
   }
   Loaded = false;
   if (LoadingTask == -1) LoadingTask = GetTaskHandle();
-  if (Indexes)
-    for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
+  IndexList->ClearAll();
 }
 
 TCollectionLoadScope::TCollectionLoadScope(TReferentCollection& collection, TOnFailure onFailure)
@@ -127,8 +126,7 @@ TCollectionLoadScope::TCollectionLoadScope(TReferentCollection& collection, TOnF
   TReferentCollection& c = collection_;
   c.Loaded = false;
   if (c.LoadingTask == -1) c.LoadingTask = GetTaskHandle();
-  if (c.Indexes)
-    for (int32_t i = 0; i < c.Indexes->Count(); ++i) c.Indexes->At(i)->Clear();
+  c.IndexList->ClearAll();
 }
 
 void TCollectionLoadScope::Done() {
@@ -161,7 +159,7 @@ void TReferentCollection::EndLoading(int mode) {
   std::vector<TReferentCollection*>& sync = SyncCollections();
   if (std::find(sync.begin(), sync.end(), this) == sync.end()) sync.push_back(this);
   if (Synchronizer && mode != 3) SendCollectionEvent(seCollectionLoaded, std::string(), false);
-  RebuildSecondaryOrders();
+  IndexList->CheckOrders();
   SetLoaded(true);
   NotifyAfter(IllegalIdent, nullptr, 0, nullptr, uint8_t(mode), nCollectionLoaded);
 }
