@@ -538,6 +538,7 @@ TEST_F(SpyView, TheHiddenCommandNeedsTheModuleAndOpensTheView) {
   TfmRefEdit window;
   TRefEditActionInfo info;
   info.Owner = &window;
+  info.Dialogs = &window.Dialogs();
   info.Items = {Station(2)};
   info.Visible = info.Enabled = true;
   action->RunUpdate(info);
@@ -560,9 +561,9 @@ TEST_F(SpyView, TheHiddenCommandNeedsTheModuleAndOpensTheView) {
   info.Items = {Station(1), Station(2)};
   action->RunExecute(info);
   EXPECT_EQ(opened, (std::vector<int32_t>{1}));
-  info.Owner = nullptr;
+  info.Dialogs = nullptr;
   action->RunExecute(info);
-  EXPECT_EQ(opened, (std::vector<int32_t>{1})) << "no window, nobody to show the view to";
+  EXPECT_EQ(opened, (std::vector<int32_t>{1})) << "no dialogs, nobody to show the view to";
   ClearRefEditActions();
 
   // A station that cannot be selected leaves no view behind.

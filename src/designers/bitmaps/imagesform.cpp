@@ -229,7 +229,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
   for (TReferentItem* item : form_.SelectedItems())
     if (ObjectAs<TImageNode>(item) != nullptr) pictures.push_back(item);
   // The editor's dialogs: those its inspector asks through.
-  TUserDialogs& dialogs = form_.Inspector().Dialogs();
+  TUserDialogs& dialogs = form_.Dialogs();
   if (pictures.size() == 1 && files.size() < 2) {
     const int answer = dialogs.RunModal(
         &AskImagesDrop, std::string("Do you want to add images from files or replace selected?"), true);

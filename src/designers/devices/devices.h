@@ -97,8 +97,6 @@ class TfmDevices : public TfmRestaurantChilds {
   // Puts an item that is not new into editing inside the editor's
   // transaction; false after showing the refusal.
   bool EditItem(TReferentItem* item);
-  // The editor's dialogs: those its inspector was made with.
-  TUserDialogs& Dialogs() { return Inspector().Dialogs(); }
 
   std::unique_ptr<TDeviceTreeModel> deviceTree_;
   std::unique_ptr<TDeviceDriver> deviceDriver_;

@@ -303,8 +303,8 @@ class TSpyCashAction : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     // The view opens through the dialogs of the window the action runs in.
-    if (info.Items.empty() || info.Owner == nullptr) return;
-    SpyCashExecute(info.Items.front(), setup_ ? setup_() : TSpyViewSetup{}, info.Owner->Inspector().Dialogs());
+    if (info.Items.empty() || info.Dialogs == nullptr) return;
+    SpyCashExecute(info.Items.front(), setup_ ? setup_() : TSpyViewSetup{}, *info.Dialogs);
   }
 
  private:

@@ -19,7 +19,6 @@
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/report/vqolapreport.h"
-#include "refedit/window/refeditform.h"
 #include "refedit/window/refeditreg.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
@@ -171,9 +170,9 @@ class TViewOLAPCubeSQL : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     // The editor asks through the dialogs of the window the action runs in.
-    if (info.Owner == nullptr) return;
+    if (info.Dialogs == nullptr) return;
     if (auto* cube = info.Items.empty() ? nullptr : dynamic_cast<Tvq7OlapCube*>(info.Items.front()))
-      EditCubeSQLQueryHook(cube, info.Owner->Inspector().Dialogs());
+      EditCubeSQLQueryHook(cube, *info.Dialogs);
   }
 };
 
