@@ -92,7 +92,7 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
   EXPECT_EQ(window->RestoreStatus(reader), rsActive);
 
   window->FormShow();
-  EXPECT_EQ(window->ListItems().size(), 5u) << "the demo chain's algorithms";
+  EXPECT_EQ(window->Rows().Rows().size(), 5u) << "the demo chain's algorithms";
   TScriptedContext context;
   TfmRefEditView view(*window);
   view.resize(900, 420);
