@@ -141,8 +141,8 @@ struct TMenu {
     window = std::make_unique<TfmBenchMenu>(menu);
     window->AfterConstruction();
     window->FormShow();
-    for (size_t i = 0; i < window->Tabs().size(); ++i)
-      if (window->Tabs()[i].Collection == dishes) window->SelectTab(static_cast<int>(i));
+    for (size_t i = 0; i < window->TabSet().List().size(); ++i)
+      if (window->TabSet().List()[i].Collection == dishes) window->SelectTab(static_cast<int>(i));
     window->SelectGroups({target});
   }
 };
@@ -166,7 +166,7 @@ void BM_PasteItems(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    m.window->RollbackTransaction();
+    m.window->Session().Rollback();
     m.window->drawListItems();
     state.ResumeTiming();
   }
@@ -181,7 +181,7 @@ void BM_PasteItemsBaseline(benchmark::State& state) {
     SetRefTransactionActive(true);
     for (TReferentItem* source : m.copied) node->LinkChild(m.dishes->PasteItem(source, 0));
     state.PauseTiming();
-    m.window->RollbackTransaction();
+    m.window->Session().Rollback();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kCopied);

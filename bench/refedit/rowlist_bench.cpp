@@ -124,7 +124,7 @@ void BM_RowListClick(benchmark::State& state) {
     const QRect row = list->visualRect(list->model()->index(clicked, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QApplication::processEvents();
-    if (r.window->SelectedItems().size() != 1 || r.window->RowOf(r.window->SelectedItems().front()) != clicked) {
+    if (r.window->Rows().Selected().size() != 1 || r.window->Rows().RowOf(r.window->Rows().Selected().front()) != clicked) {
       state.SkipWithError("the click selected another row");
       break;
     }
@@ -138,7 +138,7 @@ void BM_RowListClickBaseline(benchmark::State& state) {
   TfmRefEdit& w = *Rows().bare;
   int clicked = 0;
   for (auto _ : state) {
-    const int previous = w.SelectedItems().empty() ? -1 : w.RowOf(w.SelectedItems().front());
+    const int previous = w.Rows().Selected().empty() ? -1 : w.Rows().RowOf(w.Rows().Selected().front());
     if (previous >= 0) w.SelectRows({previous}, false);
     w.SelectRows({clicked}, true);
     clicked = (clicked + 1) % kClicked;

@@ -93,14 +93,14 @@ class DesignerRows : public uitest::GuiFixture {
       EXPECT_TRUE(form.SelectGroups({group})) << formClass;
     }
     int tab = -1;
-    for (size_t i = 0; i < form.Tabs().size(); ++i) {
-      const TvqTab& t = form.Tabs()[i];
+    for (size_t i = 0; i < form.TabSet().List().size(); ++i) {
+      const TvqTab& t = form.TabSet().List()[i];
       if (group == item ? t.Properties : t.Collection == item->GetCollection()) tab = int(i);
     }
     EXPECT_GE(tab, 0) << formClass;
     EXPECT_TRUE(form.SelectTab(tab));
     if (group != item) {
-      EXPECT_TRUE(form.SelectRows({form.RowOf(item)}, true)) << formClass;
+      EXPECT_TRUE(form.SelectRows({form.Rows().RowOf(item)}, true)) << formClass;
     }
     window->View().Reload();
     QApplication::processEvents();
@@ -191,7 +191,7 @@ TEST_F(DesignerRows, ARenamedAndRedrawnHallPlanReachesTheServer) {
   ASSERT_TRUE(designer->aSave->isEnabled());
   designer->aSave->trigger();
   EXPECT_FALSE(design.Modified());
-  ASSERT_TRUE(window->Form().sendModified(false));
+  ASSERT_TRUE(window->Form().Session().Send(false));
 
   // What the server keeps, read afresh.
   auto store = NewReferenceHallPlanStore();
@@ -428,7 +428,7 @@ TEST_F(DesignerRows, ACurrencyTypeHasItsItemPagesRow) {
   ASSERT_NE(designer, nullptr);
   EXPECT_EQ(designer->Design().Parameter(), type->GetIdent());
   ASSERT_EQ(designer->Design().Pages().size(), 1u);
-  EXPECT_EQ(window->Form().ModifiedMode(), mmNone) << "the currency type is not edited";
+  EXPECT_EQ(window->Form().Session().Modified(), mmNone) << "the currency type is not edited";
   // The page is on the server at once, with the type as its parameter.
   TSelector* page = designer->Design().Pages().front().Selector;
   ASSERT_TRUE(page->RereadInternal(false));
@@ -450,7 +450,7 @@ TEST_F(DesignerRows, AHallPlanSavedInItsDesignerReachesTheServerAtOnce) {
   QApplication::processEvents();
   auto* designer = static_cast<TfmHallPlan*>(MdiWindow("vq::TfmHallPlan"));
   ASSERT_NE(designer, nullptr);
-  EXPECT_EQ(window->Form().ModifiedMode(), mmNone) << "opening the designer changes nothing in the editor";
+  EXPECT_EQ(window->Form().Session().Modified(), mmNone) << "opening the designer changes nothing in the editor";
   std::vector<Tvq7Table*> offered = designer->Design().PaletteTables();
   ASSERT_FALSE(offered.empty());
   designer->ArmTable(offered.front());

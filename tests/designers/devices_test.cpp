@@ -97,8 +97,8 @@ class DevicesEditor : public uitest::GuiFixture {
   }
 
   static int TabByTag(TfmRefEdit& w, int tag, TClass cls = nullptr) {
-    for (size_t i = 0; i < w.Tabs().size(); ++i)
-      if (w.Tabs()[i].Tag == tag && (cls == nullptr || w.Tabs()[i].ItemClass == cls) && !w.Tabs()[i].Properties)
+    for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+      if (w.TabSet().List()[i].Tag == tag && (cls == nullptr || w.TabSet().List()[i].ItemClass == cls) && !w.TabSet().List()[i].Properties)
         return static_cast<int>(i);
     return -1;
   }
@@ -159,13 +159,13 @@ TEST_F(DevicesEditor, NineTabsInOrderFollowTheSelectionAndParameter112) {
     ASSERT_NO_FATAL_FAILURE(SetDrawersParameter(c.parameter));
     TfmDevices& w = Open();
     EXPECT_EQ(w.Caption(), "Cash Stations and Devices");
-    ASSERT_GE(w.Tabs().size(), std::size(expected));
+    ASSERT_GE(w.TabSet().List().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-      EXPECT_EQ(w.Tabs()[i].ItemClass, expected[i].cls) << i;
-      EXPECT_EQ(w.Tabs()[i].Tag, expected[i].tag) << i;
-      EXPECT_EQ(w.Tabs()[i].ParentIndex, expected[i].parent) << i;
+      EXPECT_EQ(w.TabSet().List()[i].ItemClass, expected[i].cls) << i;
+      EXPECT_EQ(w.TabSet().List()[i].Tag, expected[i].tag) << i;
+      EXPECT_EQ(w.TabSet().List()[i].ParentIndex, expected[i].parent) << i;
     }
-    EXPECT_EQ(w.Tabs()[2].Caption, "Drivers");
+    EXPECT_EQ(w.TabSet().List()[2].Caption, "Drivers");
     EXPECT_EQ(w.UsageVisible(), c.usageForm);
     if (c.usageForm) {
       EXPECT_NE(w.UsageHint().find("Cash Drawers"), std::string::npos) << w.UsageHint();
@@ -193,10 +193,10 @@ TEST_F(DevicesEditor, NineTabsInOrderFollowTheSelectionAndParameter112) {
     };
     for (const Selection& s : selections) {
       SCOPED_TRACE(s.name);
-      EXPECT_EQ(w.TabAppliesTo(w.Tabs()[size_t(drivers)], s.groups), s.drivers);
-      EXPECT_EQ(w.TabAppliesTo(w.Tabs()[size_t(stations)], s.groups), s.stations);
+      EXPECT_EQ(w.TabAppliesTo(w.TabSet().List()[size_t(drivers)], s.groups), s.drivers);
+      EXPECT_EQ(w.TabAppliesTo(w.TabSet().List()[size_t(stations)], s.groups), s.stations);
     }
-    EXPECT_EQ(w.TabAppliesTo(w.Tabs()[size_t(drawers)], {station}), c.drawersTab);
+    EXPECT_EQ(w.TabAppliesTo(w.TabSet().List()[size_t(drawers)], {station}), c.drawersTab);
   }
 }
 
@@ -323,16 +323,16 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
   auto* newStation = ObjectAs<TCashStation>(static_cast<TObject*>(w.ExecuteAddAction(*stationCommands.front())));
   ASSERT_NE(newStation, nullptr);
   EXPECT_EQ(newStation->FCashGroup.Value(), group->GetIdent());
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
 
   // The reserve group's command is offered on the main group's row alone,
   // and copies it.
   ASSERT_TRUE(w.SelectGroups({group->GetRestaurant()}));
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesGroupTab, TCashGroup::StaticClass())));
-  ASSERT_GE(w.RowOf(group), 0);
+  ASSERT_GE(w.Rows().RowOf(group), 0);
   w.SetFocusedArea(TvqArea::Items);
   EXPECT_TRUE(commands(TCashGroupReserve::StaticClass()).empty());
-  ASSERT_TRUE(w.SelectRows({w.RowOf(group)}, true));
+  ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(group)}, true));
   const std::vector<TvqAddAction*> reserveCommands = commands(TCashGroupReserve::StaticClass());
   ASSERT_FALSE(reserveCommands.empty());
   TReferentItem* made = w.ExecuteAddAction(*reserveCommands.front());
@@ -348,7 +348,7 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
   EXPECT_EQ(fileNum, 2);
   EXPECT_EQ(bound->GetIntfDLLs()->Find(reserve->GetIdent())->FModIdent, 7);
   EXPECT_FALSE(unbound->GetIntfDLL(reserve->GetIdent(), file, fileNum));
-  w.UndoChanges();
+  w.Session().Undo();
 }
 
 TEST_F(DevicesEditor, AnExistingDeviceMovesToAStationOnlyAfterTheQuestion) {
@@ -373,7 +373,7 @@ TEST_F(DevicesEditor, AnExistingDeviceMovesToAStationOnlyAfterTheQuestion) {
   w.LinkNewItem(target, drawer);
   EXPECT_EQ(drawer->GetStatus(), rsInactive);
   EXPECT_EQ(drawer->FStation.Value(), 2);
-  w.UndoChanges();
+  w.Session().Undo();
 }
 
 // The editor on its Drivers tab: the device tree shows the selected
@@ -387,7 +387,7 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   ASSERT_NE(drivers, nullptr);
   ASSERT_TRUE(w.SelectGroups({station}));
   const int tab = TabByTag(w, kDevicesDriversTab);
-  ASSERT_TRUE(w.Tabs()[size_t(tab)].Visible);
+  ASSERT_TRUE(w.TabSet().List()[size_t(tab)].Visible);
   ASSERT_TRUE(w.SelectTab(tab));
   view.Reload();
   EXPECT_TRUE(w.DriversTabActive());
@@ -423,13 +423,13 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
     ASSERT_NE(timeout, nullptr);
     ASSERT_TRUE(w.Inspector().CommitValue(timeout, "45"));
     EXPECT_TRUE(station->IsEditing());
-    EXPECT_EQ(w.ModifiedMode(), mmItems);
+    EXPECT_EQ(w.Session().Modified(), mmItems);
     THardConfig stored;
     stored.LoadFromConfList(*station->GetConfigList(), *GetWorkModDescList(true));
     THardNode* node = stored.AllNodes().FindByNumber("UniFR.DLL", 0);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(TDeviceDriver(node, nullptr).GetParamInt(3), 45);
-    ASSERT_TRUE(w.UndoChanges());
+    ASSERT_TRUE(w.Session().Undo());
   } else {
     ADD_FAILURE() << "the demo station's first module is " << w.DeviceTree().SelectedNode()->FileName;
   }
@@ -490,9 +490,9 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   }
   ASSERT_NE(dropped, nullptr) << "a demo module the station can take";
   EXPECT_TRUE(station->IsEditing());
-  EXPECT_EQ(w.ModifiedMode(), mmItems);
+  EXPECT_EQ(w.Session().Modified(), mmItems);
   EXPECT_NE(station->GetConfigList()->FindByFileName(dropped->FFileName, -1), nullptr);
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
   EXPECT_EQ(station->GetConfigList()->FindByFileName(dropped->FFileName, -1), nullptr);
 
   // Back on an item tab the list shows again, the driver list window goes
@@ -558,12 +558,12 @@ TEST_F(DevicesEditor, ParameterTemplatesAreSavedAndLoadedThroughTheServer) {
   ASSERT_NE(tree.SelectedNode(), nullptr);
   EXPECT_EQ(value(), 45);
   EXPECT_TRUE(station->IsEditing());
-  EXPECT_EQ(w.ModifiedMode(), mmItems);
+  EXPECT_EQ(w.Session().Modified(), mmItems);
 
   // A template the server does not keep: its refusal passes on.
   tree.SelectedNode()->Params->Obtain(3)->FValInt = 70;
   EXPECT_THROW(tree.LoadTemplate("UniFR.DLL:Nowhere"), Exception);
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
 
   // A module from the driver list takes its file's default template.
   TWModDescList* modules = GetWorkModDescList(true);
@@ -585,7 +585,7 @@ TEST_F(DevicesEditor, ParameterTemplatesAreSavedAndLoadedThroughTheServer) {
   ASSERT_NE(placed, nullptr);
   ASSERT_NE(placed->Params->FindByIdent(7), nullptr);
   EXPECT_EQ(placed->Params->FindByIdent(7)->FValStr, "from the default");
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
 }
 
 // A station a peer holds cannot be put into editing: the module dropped on
@@ -622,7 +622,7 @@ TEST_F(DevicesEditor, AStationHeldElsewhereKeepsItsTree) {
   EXPECT_EQ(w.DeviceTree().RowCount(), rows);
   EXPECT_EQ(station->GetConfigList()->GetCount(), entries);
   EXPECT_FALSE(station->IsEditing());
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(w.Session().Modified(), mmNone);
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_NE(refusals[0].find("PEERD"), std::string::npos) << refusals[0];
 }
@@ -673,7 +673,7 @@ TEST_F(DevicesEditor, TheUsageListCountsEntriesOfTheModulesFileAndIdent) {
   EXPECT_EQ(opened->FormClassName(), "TfmRefAnyItems");
   EXPECT_EQ(opened->Caption(), "Driver usage.dll (usage.dll, 4) usge list");
   std::vector<TReferentItem*> listed;
-  for (const TListRow& row : opened->ListItems()) listed.push_back(row.first);
+  for (const TListRow& row : opened->Rows().Rows()) listed.push_back(row.first);
   std::sort(listed.begin(), listed.end());
   std::vector<TReferentItem*> expected = using_;
   std::sort(expected.begin(), expected.end());
@@ -694,7 +694,7 @@ TEST_F(DevicesEditor, TheRemoteViewIsNeverOfferedAndNeedsTheScreenCaptureModule)
   TfmDevices& w = Open();
   ASSERT_TRUE(w.SelectGroups({Demo<TCashGroup>(kCashGroupsRefNo, 1)}));
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesStationTab)));
-  const int row = w.RowOf(station);
+  const int row = w.Rows().RowOf(station);
   ASSERT_GE(row, 0);
   ASSERT_TRUE(w.SelectRows({row}, true));
   TfmRefEditView view(w);

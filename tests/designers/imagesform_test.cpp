@@ -118,7 +118,7 @@ class PictureLibrary : public uitest::GuiFixture {
     answer_ = answer;
     ASSERT_TRUE(window_->SelectGroups({List(kDemoPictureList)}));
     if (selected != nullptr) {
-      const int row = window_->RowOf(selected);
+      const int row = window_->Rows().RowOf(selected);
       ASSERT_GE(row, 0);
       ASSERT_TRUE(window_->SelectRows({row}, true));
     }
@@ -145,7 +145,7 @@ TEST_F(PictureLibrary, DroppedFilesBecomePicturesNamedAfterThemAfterTheRightQues
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"cake.bmp"}), 0));
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0], "Do you want to add images from files?");
-  ASSERT_TRUE(window_->sendModified(false));
+  ASSERT_TRUE(window_->Session().Send(false));
   TImageNode* cake = Picture("cake.bmp");
   ASSERT_NE(cake, nullptr);
   EXPECT_EQ(cake->GetCaption(true), "cake.bmp");
@@ -155,8 +155,8 @@ TEST_F(PictureLibrary, DroppedFilesBecomePicturesNamedAfterThemAfterTheRightQues
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"soup.bmp", "tea.bmp", "cake.bmp"}), 0, cake));
   ASSERT_EQ(questions_.size(), 2u);
   EXPECT_EQ(questions_[1], "Do you want to add images from files?");
-  EXPECT_EQ(window_->SelectedItems().size(), 3u) << "the new pictures are the selection";
-  ASSERT_TRUE(window_->sendModified(false));
+  EXPECT_EQ(window_->Rows().Selected().size(), 3u) << "the new pictures are the selection";
+  ASSERT_TRUE(window_->Session().Send(false));
   EXPECT_EQ(PictureNames(kDemoPictureList), (std::vector<std::string>{"cake.bmp", "cake.bmp", "soup.bmp", "tea.bmp"}));
   EXPECT_EQ(ReadBitmap(Picture("soup.bmp")->GetImage()).BitsPerPixel(), 1);
 
@@ -167,7 +167,7 @@ TEST_F(PictureLibrary, DroppedFilesBecomePicturesNamedAfterThemAfterTheRightQues
 
 TEST_F(PictureLibrary, OneFileOnOneSelectedPictureReplacesAddsOrCancels) {
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"cake.bmp"}), 0));
-  ASSERT_TRUE(window_->sendModified(false));
+  ASSERT_TRUE(window_->Session().Send(false));
   struct Case {
     const char* what;
     int answer;
@@ -187,7 +187,7 @@ TEST_F(PictureLibrary, OneFileOnOneSelectedPictureReplacesAddsOrCancels) {
     ASSERT_NO_FATAL_FAILURE(DropOnPictures({temp_.File(files[i])}, cases[i].answer, selected));
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_EQ(questions_[0], "Do you want to add images from files or replace selected?");
-    ASSERT_TRUE(window_->sendModified(false));
+    ASSERT_TRUE(window_->Session().Send(false));
     EXPECT_EQ(PictureNames(kDemoPictureList), cases[i].after);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(PictureLibrary, ProtectedListsTakeNothingAndUnreadableFilesAreReported) {
   EXPECT_TRUE(PictureNames(kDemoPictureList).empty());
 
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"notes.bmp", "tea.bmp"}), 0));
-  ASSERT_TRUE(window_->sendModified(false));
+  ASSERT_TRUE(window_->Session().Send(false));
   EXPECT_EQ(PictureNames(kDemoPictureList), std::vector<std::string>{"tea.bmp"});
   ASSERT_EQ(context_.Dialogs.MessageTexts().size(), 1u);
   EXPECT_EQ(context_.Dialogs.MessageTexts()[0], "Illegal image format in " + temp_.File("notes.bmp") + ".");
@@ -223,7 +223,7 @@ TEST_F(PictureLibrary, APresetListIsProtectedOnEveryPathNotOnlyTheDrop) {
   inside.FParent = kDemoPresetPictureList;
   EXPECT_EQ(IsPresetProtected(&inside), 0x31);
   ASSERT_TRUE(window_->SelectGroups({preset}));
-  EXPECT_FALSE(window_->DeleteItems({preset}));
+  EXPECT_FALSE(window_->Transfer().DeleteItems({preset}));
   EXPECT_FALSE(IsItemDeleted(preset));
   ASSERT_TRUE(ObjectAs<TVQ7ImageList>(preset)->RereadInternal(false));
   EXPECT_FALSE(IsItemDeleted(preset)) << "nor on the server";
@@ -245,7 +245,7 @@ TEST_F(PictureLibrary, ThumbnailsAreKeyedByIdentAndStretchAndRebuiltOnChanges) {
   TImageNode* cake = Picture("cake.bmp");
   ASSERT_NE(cake, nullptr);
   EXPECT_EQ(window_->GetItemImageName(cake), "") << "a picture not yet stored keeps the class's image";
-  ASSERT_TRUE(window_->sendModified(false));
+  ASSERT_TRUE(window_->Session().Send(false));
   const std::string ident = std::to_string(cake->GetIdent());
   EXPECT_EQ(ThumbnailKey(*cake), "43:" + ident + "0");
   EXPECT_EQ(window_->GetItemImageName(cake), "43:" + ident + "0");
@@ -324,14 +324,14 @@ TEST_F(PictureLibrary, AfterANewLoginTheNotifierHearsTheNewCollection) {
 
 TEST_F(PictureLibrary, PasteImageChoosesAPictureOfTheLibrary) {
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"tea.bmp", "soup.bmp"}), 0));
-  ASSERT_TRUE(window_->sendModified(false));
+  ASSERT_TRUE(window_->Session().Send(false));
   TImageNode* chosen = Picture("tea.bmp");
   ASSERT_NE(chosen, nullptr);
   bool ok = true;
   context_.Dialogs.OnModal(&ShowChooserModal, [&](TfmRefEdit& form) {
     EXPECT_EQ(form.FormClassName(), "TfmImages");
     EXPECT_TRUE(form.SelectGroups({List(kDemoPictureList)}));
-    const int row = form.RowOf(chosen);
+    const int row = form.Rows().RowOf(chosen);
     EXPECT_GE(row, 0);
     form.SelectRows({row}, true);
     return ok;
@@ -363,7 +363,7 @@ TEST_F(PictureLibrary, FilesDroppedOnTheWindowsListArriveAsPictures) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   EXPECT_EQ(questions_.size(), 1u);
-  ASSERT_TRUE(window_->sendModified(false));
+  ASSERT_TRUE(window_->Session().Send(false));
   EXPECT_EQ(PictureNames(kDemoPictureList), (std::vector<std::string>{"cake.bmp", "tea.bmp"}));
   view.Reload();
   ASSERT_EQ(view.List()->count(), 2);

@@ -321,7 +321,7 @@ TEST_F(Commands, StatesFollowSelectionFocusAndClipboardOnly) {
   ASSERT_TRUE(window_->SelectRows({0}, true));
   EXPECT_TRUE(commands_->Update());
   EXPECT_TRUE(commands_->DeleteState().Enabled);
-  EXPECT_EQ(menu.CreatingCopyOf, window_->SelectedItems().front());
+  EXPECT_EQ(menu.CreatingCopyOf, window_->Rows().Selected().front());
   EXPECT_EQ(menu.Caption.rfind("New (as copy) ", 0), 0u) << menu.Caption;
 
   // The focus on the inspector: no copy, Delete gone, the menu command hidden.
@@ -368,7 +368,7 @@ TEST_F(Commands, BrowseModeCommandsSwitchTheWindowsMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     window_->SetBrowseMode(c.from);
-    EXPECT_EQ(window_->OverviewMode(), c.from == bmOverview);
+    EXPECT_EQ(window_->Rows().Overview(), c.from == bmOverview);
     commands_->Invalidate();
     commands_->Update();
     EXPECT_TRUE(commands_->UsualModeState().Visible);
@@ -376,10 +376,10 @@ TEST_F(Commands, BrowseModeCommandsSwitchTheWindowsMode) {
     EXPECT_FALSE(commands_->GroupModeState().Visible);
     EXPECT_FALSE(commands_->ScanModeState().Visible);
     EXPECT_EQ(commands_->ExecuteModeCommand(c.command), c.done);
-    EXPECT_EQ(window_->BrowseMode(), c.to);
+    EXPECT_EQ(window_->Rows().BrowseMode(), c.to);
     commands_->Update();
     EXPECT_EQ(commands_->UsualModeState().Checked, c.to == bmUsual);
-    EXPECT_EQ(window_->ListItems().size(), 3u);
+    EXPECT_EQ(window_->Rows().Rows().size(), 3u);
   }
 }
 
@@ -404,9 +404,9 @@ TEST_F(Commands, DeleteNeedsTheStatusEditable) {
     window_->SetEditAllowed(c.editAllowed);
     ASSERT_TRUE(window_->SelectRows({0, 1, 2}, false)) << c.what;
     std::vector<int> rows;
-    for (int32_t ident : c.idents) rows.push_back(window_->RowOf(item(ident)));
+    for (int32_t ident : c.idents) rows.push_back(window_->Rows().RowOf(item(ident)));
     ASSERT_TRUE(window_->SelectRows(rows, true)) << c.what;
-    ASSERT_EQ(window_->SelectedItems().size(), c.idents.size()) << c.what;
+    ASSERT_EQ(window_->Rows().Selected().size(), c.idents.size()) << c.what;
     commands_->Update();
     EXPECT_TRUE(commands_->DeleteState().Visible) << c.what;
     EXPECT_EQ(commands_->DeleteState().Enabled, c.enabled) << c.what;
@@ -449,7 +449,7 @@ TEST_F(ViewCommands, BrowseModeButtonsShowAndSwitchTheMode) {
   EXPECT_FALSE(groups->isVisible()) << "no tree";
   EXPECT_FALSE(scan->isVisible()) << "no tree";
   usual->trigger();
-  EXPECT_EQ(window_->BrowseMode(), bmUsual);
+  EXPECT_EQ(window_->Rows().BrowseMode(), bmUsual);
   EXPECT_TRUE(usual->isChecked());
 }
 
@@ -476,7 +476,7 @@ TEST_F(ViewCommands, ActionsFollowSelectionFocusAndClipboard) {
 
   // A row selected in the list.
   view.List()->item(0)->setSelected(true);
-  ASSERT_EQ(window_->SelectedItems().size(), 1u);
+  ASSERT_EQ(window_->Rows().Selected().size(), 1u);
   EXPECT_TRUE(view.UpdateCommands());
   EXPECT_TRUE(remove->isEnabled());
   EXPECT_TRUE(add->text().startsWith("New (as copy) ")) << add->text().toStdString();

@@ -95,7 +95,7 @@ TEST_F(Chooser, ChooseItemsRunsTheFormModally) {
     EXPECT_EQ(chooser.ModalSelect(), 1);
     EXPECT_NE(chooser.Caption().find(" [Choose "), std::string::npos) << chooser.Caption();
     // The preselected item is the selection; two rows keep OK off.
-    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{Item(2)});
+    EXPECT_EQ(chooser.Rows().Selected(), std::vector<TReferentItem*>{Item(2)});
     EXPECT_TRUE(chooser.OkEnabled());
     chooser.SelectRows({0, 1, 2}, true);
     EXPECT_FALSE(chooser.OkEnabled());
@@ -155,7 +155,7 @@ TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {
   request.Current = Item(1);
   request.Accept = [](TReferentItem* item) { return item->GetIdent() != 2; };
   dialogs_.OnChooser([&](TfmRefEdit& chooser) {
-    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{Item(1)});
+    EXPECT_EQ(chooser.Rows().Selected(), std::vector<TReferentItem*>{Item(1)});
     chooser.SelectRows({0}, false);
     chooser.SelectRows({1}, true);  // currency 2: refused by the link's filter
     EXPECT_FALSE(chooser.OkEnabled());

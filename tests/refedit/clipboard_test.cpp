@@ -369,7 +369,7 @@ TEST_F(ClipWindows, ACutMarksItsItemsInEveryWindowUntilTheClipboardChanges) {
   ASSERT_EQ(std::count(plain.begin(), plain.end(), 5), 0);
   windows_[0]->LocateItem(collection_->Find(2));
   ASSERT_TRUE(a.ClipCommands().Cut(TvqArea::Items));
-  const int row = windows_[1]->RowOf(collection_->Find(2));
+  const int row = windows_[1]->Rows().RowOf(collection_->Find(2));
   ASSERT_GE(row, 0);
   RunLoopUntil([&] { return States(a)[size_t(row)] == 5 && States(b)[size_t(row)] == 5; });
   const std::vector<int> marked = States(b);

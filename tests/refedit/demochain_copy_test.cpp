@@ -16,7 +16,7 @@ TEST_F(EditorChainCopies, AKilledHolderReleasesItsLock) {
   Login("Admin", password_);
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({1}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
@@ -30,7 +30,7 @@ TEST_F(EditorChainCopies, AKilledHolderReleasesItsLock) {
     if (!edited) ServerName(item);
   }
   ASSERT_TRUE(edited) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(ServerName(item), "Mine after the kill");
 }
 
@@ -62,29 +62,29 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
   TfmRefEdit& w = OpenDishes();
   ASSERT_FALSE(w.AddActions().empty()) << "a category can be chosen, so the dishes get commands";
   TvqAddAction& command = *w.AddActions().front();
-  const size_t rows = w.ListItems().size();
+  const size_t rows = w.Rows().Rows().size();
   TReferentItem* picked = nullptr;
   for (bool ok : {false, true}) {
     dialogs_.OnChooser([&](TfmRefEdit& chooser) {
       EXPECT_EQ(chooser.ModalSelect(), 1);
-      if (!chooser.SelectRows({0}, true) || chooser.SelectedItems().empty()) return false;
-      picked = chooser.SelectedItems().front();
+      if (!chooser.SelectRows({0}, true) || chooser.Rows().Selected().empty()) return false;
+      picked = chooser.Rows().Selected().front();
       return ok && chooser.OkEnabled();
     });
     TReferentItem* made = w.ExecuteAddAction(command);
     if (!ok) {
       EXPECT_EQ(made, nullptr) << "a cancelled pick";
-      EXPECT_EQ(w.ListItems().size(), rows);
-      EXPECT_EQ(w.ChangeCount(), 0);
+      EXPECT_EQ(w.Rows().Rows().size(), rows);
+      EXPECT_EQ(w.Session().ChangeCount(), 0);
       continue;
     }
     ASSERT_NE(made, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
     ASSERT_NE(picked, nullptr);
-    EXPECT_EQ(w.NewItemOwner(), picked);
+    EXPECT_EQ(w.Transfer().NewItemOwner(), picked);
     EXPECT_EQ(ObjectAs<TCustomNamedClassifierItem>(made)->GetMainParentIdent(), picked->GetIdent());
-    EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{made});
+    EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{made});
     ASSERT_TRUE(TypeName("Owned dish"));
-    ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
     EXPECT_EQ(PeerPrint(b, made, "Name"), "OK Owned dish");
     EXPECT_EQ(PeerPrint(b, made, "Parent"), "OK " + std::to_string(picked->GetIdent()));
   }
@@ -117,31 +117,31 @@ TEST_F(EditorChainCopies, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   window_->FormShow();
   dialogs_.OnConfirm = [](const std::string&) { return true; };
   TfmRefEdit& w = *window_;
-  ASSERT_GT(w.ListItems().size(), 1u);
+  ASSERT_GT(w.Rows().Rows().size(), 1u);
   ASSERT_FALSE(w.AddActions().empty());
   TvqAddAction& command = *w.AddActions().front();
   bool visible = false, enabled = false;
   w.UpdateAddAction(command, visible, enabled);
   ASSERT_TRUE(enabled);
   ASSERT_TRUE(command.Execute()) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  ASSERT_EQ(w.SelectedItems().size(), 1u);
-  TReferentItem* made = w.SelectedItems().front();
+  ASSERT_EQ(w.Rows().Selected().size(), 1u);
+  TReferentItem* made = w.Rows().Selected().front();
   ASSERT_TRUE(TypeName("Command dish"));
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(PeerPrint(b, made, "Name"), "OK Command dish");
 
-  TReferentItem* source = w.ListItems().front().second;
+  TReferentItem* source = w.Rows().Rows().front().second;
   std::vector<TReferentItem*> created;
-  EXPECT_EQ(w.AddItemsToTab(w.CurrentTab(), {source, nullptr}, nullptr, created, false), 1);
+  EXPECT_EQ(w.Transfer().AddItemsToTab(w.TabSet().Current(), {source, nullptr}, nullptr, created, false), 1);
   ASSERT_EQ(created.size(), 1u);
   TReferentItem* copy = created.front();
   EXPECT_NE(copy, source);
   EXPECT_TRUE(copy->HasFlag(TReferentItem::rfNew));
-  EXPECT_EQ(w.ChangeCount(), 1);
-  w.SelectCreated(created);
+  EXPECT_EQ(w.Session().ChangeCount(), 1);
+  w.Transfer().SelectCreated(created);
   ASSERT_TRUE(TypeName("Copied dish"));
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  EXPECT_EQ(w.ChangeCount(), 0);
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.Session().ChangeCount(), 0);
   EXPECT_FALSE(copy->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(PeerPrint(b, copy, "Name"), "OK Copied dish");
   for (const char* kept : {"Parent", "ModiScheme", "TaxDishType"}) {
@@ -151,13 +151,13 @@ TEST_F(EditorChainCopies, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   }
 
   // A deleted dish moved into the ordinary view comes back.
-  ASSERT_TRUE(w.DeleteItems({copy})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Transfer().DeleteItems({copy})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(PeerPrint(b, copy, "Status"), kServerDeleted);
-  ASSERT_TRUE(w.AddItemsToGroup(w.CurrentTab(), {copy}, nullptr))
+  ASSERT_TRUE(w.Transfer().AddItemsToGroup(w.TabSet().Current(), {copy}, nullptr))
       << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_FALSE(IsItemDeleted(copy));
   EXPECT_EQ(PeerPrint(b, copy, "Status"), kServerInactive);
-  EXPECT_NE(std::find(w.SelectedItems().begin(), w.SelectedItems().end(), copy), w.SelectedItems().end());
+  EXPECT_NE(std::find(w.Rows().Selected().begin(), w.Rows().Selected().end(), copy), w.Rows().Selected().end());
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
@@ -174,8 +174,8 @@ TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
     w = std::make_unique<TfmTestMenu>();
     w->AfterConstruction();
     w->FormShow();
-    for (size_t i = 0; i < w->Tabs().size(); ++i)
-      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+    for (size_t i = 0; i < w->TabSet().List().size(); ++i)
+      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
         dishesTab = static_cast<int>(i);
     ASSERT_GE(dishesTab, 0);
     ASSERT_TRUE(w->SelectTab(dishesTab));
@@ -185,12 +185,12 @@ TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   std::vector<TReferentItem*> categories;
   for (const auto& node : FirstLevel(a)) {
     ASSERT_TRUE(a.SelectGroups({node->Item}));
-    if (a.ListItems().size() >= 3) categories.push_back(node->Item);
+    if (a.Rows().Rows().size() >= 3) categories.push_back(node->Item);
   }
   ASSERT_GE(categories.size(), 2u);
   ASSERT_TRUE(a.SelectGroups({categories[0]}));
   ASSERT_TRUE(a.SelectRows({0, 1, 2}, true));
-  const std::vector<TReferentItem*> sources = a.SelectedItems();
+  const std::vector<TReferentItem*> sources = a.Rows().Selected();
   ASSERT_EQ(sources.size(), 3u);
   TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
   TRefEditClipCommands fromA(a, clip), intoB(target, clip);
@@ -198,15 +198,15 @@ TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   ASSERT_EQ(clip.EntryCount(), 3);
 
   ASSERT_TRUE(target.SelectGroups({categories[1]}));
-  const size_t before = target.ListItems().size();
+  const size_t before = target.Rows().Rows().size();
   // The tree takes no dishes as groups; the list does.
   EXPECT_FALSE(intoB.PasteState(TvqArea::Groups, false).Enabled);
   EXPECT_TRUE(intoB.PasteState(TvqArea::Items, false).Enabled);
   ASSERT_EQ(intoB.Paste(TvqArea::Items, false), 3) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  const std::vector<TReferentItem*> copies = target.SelectedItems();
+  const std::vector<TReferentItem*> copies = target.Rows().Selected();
   ASSERT_EQ(copies.size(), 3u);
-  EXPECT_EQ(target.ListItems().size(), before + 3);
-  ASSERT_TRUE(target.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(target.Rows().Rows().size(), before + 3);
+  ASSERT_TRUE(target.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   for (size_t i = 0; i < copies.size(); ++i) {
     EXPECT_EQ(std::find(sources.begin(), sources.end(), copies[i]), sources.end());
     EXPECT_FALSE(copies[i]->HasFlag(TReferentItem::rfNew));
@@ -217,8 +217,8 @@ TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
 
   // A cut: the dish moves under the other category at once.
   ASSERT_TRUE(a.SelectRows({1, 2}, false));
-  ASSERT_EQ(a.SelectedItems().size(), 1u);
-  TReferentItem* moved = a.SelectedItems().front();
+  ASSERT_EQ(a.Rows().Selected().size(), 1u);
+  TReferentItem* moved = a.Rows().Selected().front();
   ASSERT_TRUE(fromA.Cut(TvqArea::Items));
   EXPECT_TRUE(clip.IsCut(moved));
   EXPECT_EQ(GetItemStateWithCut(moved, false), 5);
@@ -240,8 +240,8 @@ TEST_F(EditorChainCopies, ADishDraggedOntoAnotherCategoryMovesThere) {
     w = std::make_unique<TfmTestMenu>();
     w->AfterConstruction();
     w->FormShow();
-    for (size_t i = 0; i < w->Tabs().size(); ++i) {
-      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+    for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
+      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
       }
     }
@@ -250,11 +250,11 @@ TEST_F(EditorChainCopies, ADishDraggedOntoAnotherCategoryMovesThere) {
   std::vector<TReferentItem*> categories;
   for (const auto& node : FirstLevel(from)) {
     ASSERT_TRUE(from.SelectGroups({node->Item}));
-    if (!from.ListItems().empty()) categories.push_back(node->Item);
+    if (!from.Rows().Rows().empty()) categories.push_back(node->Item);
   }
   ASSERT_GE(categories.size(), 2u);
   ASSERT_TRUE(from.SelectGroups({categories[0]}));
-  TReferentItem* dish = from.ListItems().front().second;
+  TReferentItem* dish = from.Rows().Rows().front().second;
   TRefEditDrops source(from), target(*windows[1]);
   ASSERT_TRUE(source.StartDrag({dish}));
   EXPECT_EQ(GetDragItems(), std::vector<TReferentItem*>{dish});
@@ -330,7 +330,7 @@ TEST_F(EditorChainCopies, AFiscalGroupsReferringItemsListItsDishes) {
   ASSERT_GT(before, 0u);
   TfmRefEdit& w = OpenDishes();
   TReferentItem* gone = carrying.front();
-  ASSERT_TRUE(w.DeleteItems({gone})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Transfer().DeleteItems({gone})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_TRUE(IsItemDeleted(gone));
   const std::vector<TReferentItem*> after = ReferringItems(group);
   EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
@@ -356,15 +356,15 @@ class TfmTestOverviewMenu : public TfmTestMenu {
 
 // The place of the dishes tab among a window's tabs; -1 without one.
 int DishesTab(TfmRefEdit& w) {
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       return static_cast<int>(i);
   return -1;
 }
 
 std::set<TReferentItem*> RowSet(TfmRefEdit& w) {
   std::set<TReferentItem*> rows;
-  for (const TListRow& row : w.ListItems()) rows.insert(row.first);
+  for (const TListRow& row : w.Rows().Rows()) rows.insert(row.first);
   return rows;
 }
 
@@ -382,7 +382,7 @@ TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
   const int dishesTab = DishesTab(w);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
-  TReferentCollection* dishes = w.Tabs()[size_t(dishesTab)].Collection;
+  TReferentCollection* dishes = w.TabSet().List()[size_t(dishesTab)].Collection;
   auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
   ASSERT_NE(menu, nullptr);
   TReferentItem* root = menu->GetRoot();
@@ -431,7 +431,7 @@ TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
     view.UpdateCommands();
     ASSERT_TRUE(step.action->isVisible() && step.action->isEnabled());
     step.action->trigger();
-    EXPECT_EQ(w.BrowseMode(), step.mode);
+    EXPECT_EQ(w.Rows().BrowseMode(), step.mode);
     EXPECT_EQ(RowSet(w), *step.rows);
     EXPECT_EQ(view.List()->count(), static_cast<int>(step.rows->size()));
     EXPECT_EQ(view.Tree()->isVisible(), step.treeShown);
@@ -445,12 +445,12 @@ TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
   TReferentItem* category = ofCategory.rbegin()->first;
   ASSERT_FALSE(ofCategory.rbegin()->second.empty());
   ASSERT_TRUE(w.SelectGroups({category}));
-  const int row = static_cast<int>(w.ListItems().size()) - 1;
+  const int row = static_cast<int>(w.Rows().Rows().size()) - 1;
   ASSERT_TRUE(w.SelectRows({row}, true));
-  TReferentItem* dish = w.SelectedItems().at(0);
+  TReferentItem* dish = w.Rows().Selected().at(0);
   for (TBrowseMode mode : {bmOverview, bmSubtrees, bmUsual}) {
     ASSERT_TRUE(w.SetBrowseMode(mode));
-    EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{dish}) << mode;
+    EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{dish}) << mode;
     EXPECT_EQ(w.Inspector().InspectedObject(), dish) << mode;
   }
 
@@ -518,8 +518,8 @@ TEST_F(EditorChainCopies, TheInspectorHidesWhatTheInspectedClassHides) {
   w.AfterConstruction();
   w.FormShow();
   int properties = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Properties) properties = static_cast<int>(i);
   ASSERT_GE(properties, 0);
   TReferentItem* category = FirstLevel(w).front()->Item;
   ASSERT_TRUE(w.SelectGroups({category}));
@@ -529,7 +529,7 @@ TEST_F(EditorChainCopies, TheInspectorHidesWhatTheInspectedClassHides) {
   EXPECT_EQ(w.Inspector().FindRow("Status"), nullptr) << "hidden for the category";
 
   ASSERT_TRUE(w.SelectTab(DishesTab(w)));
-  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_FALSE(w.Rows().Rows().empty());
   ASSERT_TRUE(w.SelectRows({0}, true));
   EXPECT_NE(w.Inspector().FindRow("Status"), nullptr) << "a dish shows it";
   EXPECT_EQ(w.Inspector().FindRow("Comment"), nullptr);
@@ -553,7 +553,7 @@ TEST_F(EditorChainCopies, TheHelpBarShowsTheFocusedPropertysHelp) {
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   ASSERT_TRUE(w.SetBrowseMode(bmOverview));
-  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_FALSE(w.Rows().Rows().empty());
   ASSERT_TRUE(w.SelectRows({0}, true));
   TfmRefEditView view(w);
   view.resize(900, 460);
@@ -611,7 +611,7 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   const std::set<TReferentItem*> all = RowSet(w);
   ASSERT_GT(all.size(), 10u);
   // A piece of one dish's name, typed in another case.
-  const std::string name = w.ListItems().front().first->GetItemName();
+  const std::string name = w.Rows().Rows().front().first->GetItemName();
   const QString piece = QString::fromStdString(name).mid(1, 4).toUpper();
   ASSERT_EQ(piece.size(), 4);
 
@@ -621,7 +621,7 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   QApplication::processEvents();
   ASSERT_TRUE(view.FindBar()->isVisible());
   EXPECT_TRUE(view.CommandAction("aLookUp")->isChecked());
-  EXPECT_TRUE(w.IsFindActive());
+  EXPECT_TRUE(w.Rows().Find().Active());
   EXPECT_EQ(QApplication::focusWidget(), edit);
   EXPECT_EQ(RowSet(w), all) << "no text filters nothing";
 
@@ -644,8 +644,8 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
 
   QTest::keyClicks(edit, "qqzz");
   QApplication::processEvents();
-  EXPECT_TRUE(w.ListItems().empty());
-  EXPECT_EQ(w.FindColour(), 6711039);
+  EXPECT_TRUE(w.Rows().Rows().empty());
+  EXPECT_EQ(w.Rows().FindColour(), 6711039);
   EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 102, 102));
   for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
   QApplication::processEvents();
@@ -658,8 +658,8 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   QTest::mouseClick(close, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_FALSE(view.FindBar()->isVisible());
-  EXPECT_FALSE(w.IsFindActive());
-  EXPECT_EQ(w.BrowseMode(), bmUsual);
+  EXPECT_FALSE(w.Rows().Find().Active());
+  EXPECT_EQ(w.Rows().BrowseMode(), bmUsual);
   std::set<TReferentItem*> rootOwn;
   ASSERT_TRUE(w.SetBrowseMode(bmUsual));
   rootOwn = RowSet(w);
@@ -671,19 +671,19 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   QApplication::processEvents();
   EXPECT_TRUE(view.FindBar()->isVisible());
   EXPECT_EQ(edit->text(), piece);
-  for (const TListRow& row : w.ListItems())
+  for (const TListRow& row : w.Rows().Rows())
     EXPECT_TRUE(QString::fromStdString(row.first->GetItemName()).contains(piece, Qt::CaseInsensitive));
-  EXPECT_GE(w.ListItems().size(), expected.size());
+  EXPECT_GE(w.Rows().Rows().size(), expected.size());
 
   // The Properties tab has no collection: the find box closes.
   int properties = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Properties) properties = static_cast<int>(i);
   ASSERT_GE(properties, 0);
   ASSERT_TRUE(w.SetBrowseMode(bmUsual));
   ASSERT_TRUE(w.SelectTab(properties));
   QApplication::processEvents();
-  EXPECT_FALSE(w.IsFindActive());
+  EXPECT_FALSE(w.Rows().Find().Active());
   EXPECT_FALSE(view.FindBar()->isVisible());
   view.UpdateCommands();
   EXPECT_FALSE(view.CommandAction("aLookUp")->isEnabled());
@@ -692,7 +692,7 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   // its Close button does, leaving "Include Subtrees".
   ASSERT_TRUE(w.SelectTab(dishesTab));
   view.CommandAction("aLookUp")->trigger();
-  ASSERT_TRUE(w.IsFindActive());
+  ASSERT_TRUE(w.Rows().Find().Active());
   ASSERT_TRUE(w.SetBrowseMode(bmSubtrees));
   w.SetFocusedArea(TvqArea::Items);
   dialogs_.OnConfirm = [this](const std::string& text) {
@@ -701,8 +701,8 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   };
   EXPECT_TRUE(w.ConfirmFindReset());
   EXPECT_EQ(confirms_, std::vector<std::string>{kSearchResetQuestion});
-  EXPECT_FALSE(w.IsFindActive());
-  EXPECT_EQ(w.BrowseMode(), bmUsual);
+  EXPECT_FALSE(w.Rows().Find().Active());
+  EXPECT_EQ(w.Rows().BrowseMode(), bmUsual);
   QApplication::processEvents();
   EXPECT_FALSE(view.FindBar()->isVisible());
   EXPECT_TRUE(edit->text().isEmpty());
@@ -745,8 +745,8 @@ TEST_F(EditorChainCopies, TheTreesNodesFollowTheirCategoriesStateAndName) {
   ASSERT_FALSE(active.isNull());
 
   int properties = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Properties) properties = static_cast<int>(i);
   ASSERT_TRUE(w.SelectGroups({category}));
   ASSERT_TRUE(w.SelectTab(properties));
   TvqInspectorRow* status = w.Inspector().FindRow("Status");
@@ -756,7 +756,7 @@ TEST_F(EditorChainCopies, TheTreesNodesFollowTheirCategoriesStateAndName) {
   view.Reload();
   ASSERT_NE(itemOf(), nullptr);
   EXPECT_NE(picture(itemOf()), active) << "the inactive picture";
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
   view.Reload();
   ASSERT_NE(itemOf(), nullptr);
   EXPECT_EQ(picture(itemOf()), active);

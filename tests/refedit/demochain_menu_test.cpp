@@ -13,15 +13,15 @@ TEST_F(EditorChainMenus, ADeleteRunWithARefusedItemDeletesNothing) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
-  ASSERT_GT(w.ListItems().size(), 2u);
-  TReferentItem* first = w.ListItems()[0].second;
-  TReferentItem* second = w.ListItems()[1].second;
+  ASSERT_GT(w.Rows().Rows().size(), 2u);
+  TReferentItem* first = w.Rows().Rows()[0].second;
+  TReferentItem* second = w.Rows().Rows()[1].second;
   const std::string name = first->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(second->GetIdent())), "OK 1");
   const std::string firstBefore = PeerPrint(b, first, "Status");
 
-  EXPECT_FALSE(w.DeleteItems({first, second}));
+  EXPECT_FALSE(w.Transfer().DeleteItems({first, second}));
   ASSERT_EQ(asked_.messages.size(), 1u);
   EXPECT_NE(asked_.messages[0].find("Items with errors were not deleted."), std::string::npos) << asked_.messages[0];
   EXPECT_FALSE(IsItemDeleted(first));
@@ -29,8 +29,8 @@ TEST_F(EditorChainMenus, ADeleteRunWithARefusedItemDeletesNothing) {
   EXPECT_FALSE(first->IsEditing());
   EXPECT_EQ(PeerPrint(b, first, "Status"), firstBefore);
   EXPECT_NE(PeerPrint(b, second, "Status"), kServerDeleted);
-  EXPECT_GE(w.RowOf(first), 0);
-  EXPECT_GE(w.RowOf(second), 0);
+  EXPECT_GE(w.Rows().RowOf(first), 0);
+  EXPECT_GE(w.Rows().RowOf(second), 0);
 }
 
 // The menu window: the tree's category lists its dishes on the dishes tab
@@ -44,8 +44,8 @@ TEST_F(EditorChainMenus, TheMenuWindowListsACategorysDishesInItsOrder) {
   ASSERT_NE(w.Tree(), nullptr);
   ASSERT_FALSE(FirstLevel(w).empty());
   int dishesTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
@@ -54,27 +54,27 @@ TEST_F(EditorChainMenus, TheMenuWindowListsACategorysDishesInItsOrder) {
   std::vector<TReferentItem*> categories;
   for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
-    if (!w.ListItems().empty()) categories.push_back(node->Item);
+    if (!w.Rows().Rows().empty()) categories.push_back(node->Item);
   }
   ASSERT_GE(categories.size(), 2u) << "two categories with dishes";
   ASSERT_TRUE(w.SelectGroups({categories[0]}));
-  for (const TListRow& row : w.ListItems()) {
+  for (const TListRow& row : w.Rows().Rows()) {
     EXPECT_NE(ObjectAs<TVQ7MenuItem>(row.first), nullptr);
     EXPECT_EQ(source.Parent(row.first), categories[0]) << row.first->GetItemName();
   }
   bool beep = false;
   ASSERT_TRUE(w.SetListArrangeStyle(asCode, beep));
-  for (size_t i = 1; i < w.ListItems().size(); ++i)
-    EXPECT_LE(source.Code(w.ListItems()[i - 1].first), source.Code(w.ListItems()[i].first));
+  for (size_t i = 1; i < w.Rows().Rows().size(); ++i)
+    EXPECT_LE(source.Code(w.Rows().Rows()[i - 1].first), source.Code(w.Rows().Rows()[i].first));
   ASSERT_TRUE(w.SetListArrangeStyle(asName, beep));
-  for (size_t i = 1; i < w.ListItems().size(); ++i)
-    EXPECT_LE(CompareByArrangeStyle(source, w.ListItems()[i - 1].first, w.ListItems()[i].first, asName), 0);
+  for (size_t i = 1; i < w.Rows().Rows().size(); ++i)
+    EXPECT_LE(CompareByArrangeStyle(source, w.Rows().Rows()[i - 1].first, w.Rows().Rows()[i].first, asName), 0);
 
   // The table view: the grid shows the category's dishes beside the tree.
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
   TvqObjectGrid grid{test::CurrentProgramDialogs()};
   ASSERT_TRUE(w.SetupGrid(grid));
-  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.Rows().Rows().size()));
   EXPECT_NE(grid.FindPropertyColumn("Name"), nullptr);
   {
     QSplitter splitter;
@@ -190,9 +190,9 @@ TEST_F(EditorChainMenus, TheChosenNationalCurrencyIsSaved) {
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
-  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_FALSE(w.Rows().Rows().empty());
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* region = w.SelectedItems().at(0);
+  TReferentItem* region = w.Rows().Selected().at(0);
   TvqInspectorRow* row = w.Inspector().FindRow("NationalCurrency");
   ASSERT_NE(row, nullptr);
   auto* editor = dynamic_cast<TRefProperty*>(row->Editor);
@@ -212,7 +212,7 @@ TEST_F(EditorChainMenus, TheChosenNationalCurrencyIsSaved) {
     ASSERT_TRUE(w.Inspector().CommitValue(row, entry->Value)) << entry->Description;
     EXPECT_EQ(ObjectAs<TVQ7RestaurantRegion>(region)->FNationalCurrency.Value(),
               entry->Item ? entry->Item->GetIdent() : 0);
-    ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
     EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + (entry->Value.empty() ? "0" : entry->Value));
   }
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
@@ -243,9 +243,9 @@ TEST_F(EditorChainMenus, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
     TfmRefEdit& w = *window_;
     w.AfterConstruction();
     w.FormShow();
-    ASSERT_FALSE(w.ListItems().empty());
+    ASSERT_FALSE(w.Rows().Rows().empty());
     ASSERT_TRUE(w.SelectRows({0}, true));
-    auto* region = ObjectAs<TVQ7RestaurantRegion>(w.SelectedItems().at(0));
+    auto* region = ObjectAs<TVQ7RestaurantRegion>(w.Rows().Selected().at(0));
     ASSERT_NE(region, nullptr);
     TvqInspectorRow* row = w.Inspector().FindRow("NationalCurrency");
     ASSERT_NE(row, nullptr);
@@ -259,7 +259,7 @@ TEST_F(EditorChainMenus, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
     ASSERT_NE(other, nullptr);
     const int32_t before = region->FNationalCurrency.Value();
     const int32_t expected = c.edits ? other->Item->GetIdent() : before;
-    const bool saved = w.Inspector().CommitValue(row, other->Value) && w.SaveChanges();
+    const bool saved = w.Inspector().CommitValue(row, other->Value) && w.Session().Save();
     EXPECT_EQ(saved, c.edits);
     EXPECT_EQ(region->FNationalCurrency.Value(), expected);
     EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + std::to_string(expected));
@@ -281,21 +281,21 @@ TEST_F(EditorChainMenus, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory
   w.AfterConstruction();
   w.FormShow();
   int dishesTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   TReferentItem* category = nullptr;
   for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
-    if (!w.ListItems().empty()) {
+    if (!w.Rows().Rows().empty()) {
       category = node->Item;
       break;
     }
   }
   ASSERT_NE(category, nullptr);
-  const size_t dishes = w.ListItems().size();
+  const size_t dishes = w.Rows().Rows().size();
 
   TRefEditCommands commands(w);
   TvqAddAction* menuCommand = nullptr;
@@ -323,28 +323,28 @@ TEST_F(EditorChainMenus, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory
   TReferentItem* sub = commands.ExecuteAddAction(*toolbarCommand);
   ASSERT_NE(sub, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(sub->GetCollection(), category->GetCollection());
-  EXPECT_EQ(w.AddedMode(), mmGroups);
+  EXPECT_EQ(w.Session().Added(), mmGroups);
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{sub});
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
   EXPECT_EQ(w.Tree()->NodeOf(sub), nullptr);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   ASSERT_TRUE(w.SelectGroups({category}));
-  ASSERT_EQ(w.ListItems().size(), dishes);
+  ASSERT_EQ(w.Rows().Rows().size(), dishes);
   // Focused where no command creates, the dish command goes on itself.
   commands.SetFocusedArea(TvqArea::Inspector);
   toolbarCommand->ByShortcut = true;
   TReferentItem* fresh = commands.ExecuteAddAction(*toolbarCommand);
   ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_TRUE(fresh->GetRealClass()->InheritsFrom(TVQ7MenuItem::StaticClass()));
-  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{fresh});
-  EXPECT_EQ(w.ListItems().size(), dishes + 1);
+  EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{fresh});
+  EXPECT_EQ(w.Rows().Rows().size(), dishes + 1);
   EXPECT_EQ(ObjectAs<TCustomNamedClassifierItem>(fresh)->GetMainParentIdent(), category->GetIdent());
   // While it is pending, adding again is refused until the save.
   commands.SetFocusedArea(TvqArea::Items);
   ASSERT_TRUE(commands.Update());
   EXPECT_FALSE(commands.DeleteState().Enabled) << "a new item selected";
   ASSERT_TRUE(TypeName("Ins dish"));
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Ins dish");
   EXPECT_EQ(PeerPrint(b, fresh, "Parent"), "OK " + std::to_string(category->GetIdent()));
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
@@ -391,9 +391,9 @@ TEST_F(EditorChainMenus, TheGroupCommandAddsACategoryUnderTheRoot) {
   ASSERT_NE(w.Inspector().FocusedRow(), nullptr);
   EXPECT_EQ(w.Inspector().GetFocusedPropName(), "Name");
   EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
-  EXPECT_EQ(w.AddedMode(), mmGroups);
+  EXPECT_EQ(w.Session().Added(), mmGroups);
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{fresh});
-  EXPECT_TRUE(w.SelectedItems().empty());
+  EXPECT_TRUE(w.Rows().Selected().empty());
   ASSERT_NE(w.Tree()->NodeOf(fresh), nullptr);
   EXPECT_EQ(w.Tree()->NodeOf(fresh)->Parent, w.Tree()->NodeOf(root));
   EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups + 1);
@@ -404,8 +404,8 @@ TEST_F(EditorChainMenus, TheGroupCommandAddsACategoryUnderTheRoot) {
   EXPECT_FALSE(groupCommand->Enabled);
 
   ASSERT_TRUE(TypeName("Added category"));
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  EXPECT_EQ(w.AddedMode(), mmNone);
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.Session().Added(), mmNone);
   EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added category");
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
@@ -453,8 +453,8 @@ TEST_F(EditorChainMenus, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   w.AfterConstruction();
   w.FormShow();
   int dishesTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
@@ -473,7 +473,7 @@ TEST_F(EditorChainMenus, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(tree->SelectGroup(node->Item));
     ASSERT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{node->Item});
-    ASSERT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+    ASSERT_EQ(view.List()->count(), static_cast<int>(w.Rows().Rows().size()));
     if (view.List()->count() > 0) {
       category = node->Item;
       break;
@@ -503,12 +503,12 @@ TEST_F(EditorChainMenus, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   const int32_t categories = menu->GetCount();
   QTest::keyClick(tree, Qt::Key_Insert);
   QApplication::processEvents();
-  ASSERT_EQ(w.AddedMode(), mmGroups) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(w.Session().Added(), mmGroups) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_EQ(w.SelectedGroups().size(), 1u);
   TReferentItem* fresh = w.SelectedGroups().front();
   EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
   EXPECT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
-  EXPECT_TRUE(w.ListItems().empty()) << "no dish was made";
+  EXPECT_TRUE(w.Rows().Rows().empty()) << "no dish was made";
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   EXPECT_TRUE(view.InspectorView()->isAncestorOf(QApplication::focusWidget()) ||
               QApplication::focusWidget() == view.InspectorView());
@@ -520,7 +520,7 @@ TEST_F(EditorChainMenus, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   rootItem = tree->topLevelItem(0);
   EXPECT_EQ(rootItem->childCount(), topGroups + 1);
   EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_new_group"));
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
   QApplication::processEvents();
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), topGroups);
   EXPECT_TRUE(tree->SelectedGroups().empty());
@@ -543,11 +543,11 @@ TEST_F(EditorChainMenus, AnUndoneNewCategoryLeavesTheTree) {
   ASSERT_TRUE(w.SelectGroups({root}));
   const size_t topGroups = w.Tree()->NodeOf(root)->Children.size();
   const int32_t count = menu->GetCount();
-  TReferentItem* fresh = w.AddNewGroup(menu, nullptr, root);
+  TReferentItem* fresh = w.Transfer().AddNewGroup(menu, nullptr, root);
   ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups + 1);
-  ASSERT_TRUE(w.UndoChanges());
-  EXPECT_EQ(w.AddedMode(), mmNone);
+  ASSERT_TRUE(w.Session().Undo());
+  EXPECT_EQ(w.Session().Added(), mmNone);
   EXPECT_TRUE(w.SelectedGroups().empty());
   EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups);
   EXPECT_EQ(menu->GetCount(), count);
@@ -565,32 +565,32 @@ TEST_F(EditorChainMenus, AFailedSendRefusesTheCategorySwitch) {
   w.AfterConstruction();
   w.FormShow();
   int dishesTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   std::vector<TReferentItem*> categories;
   for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
-    if (!w.ListItems().empty()) categories.push_back(node->Item);
+    if (!w.Rows().Rows().empty()) categories.push_back(node->Item);
   }
   ASSERT_GE(categories.size(), 2u);
   ASSERT_TRUE(w.SelectGroups({categories[0]}));
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* dish = w.SelectedItems().at(0);
+  TReferentItem* dish = w.Rows().Selected().at(0);
   const std::string before = dish->GetItemName();
   ASSERT_TRUE(TypeName(""));
-  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is pending";
-  EXPECT_TRUE(w.SaveUndoEnabled());
+  EXPECT_EQ(w.Session().Modified(), mmItems) << "the edit is pending";
+  EXPECT_TRUE(w.Session().SaveUndoEnabled());
 
   asked_.answer = false;  // "Undo changes and continue?" No
   EXPECT_FALSE(w.SelectGroups({categories[1]}));
   ASSERT_EQ(asked_.questions.size(), 1u);
   EXPECT_EQ(asked_.questions[0], "Undo changes and continue?") << asked_.messages[0];
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[0]});
-  EXPECT_GE(w.RowOf(dish), 0) << "the old category's rows stay";
-  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  EXPECT_GE(w.Rows().RowOf(dish), 0) << "the old category's rows stay";
+  EXPECT_EQ(w.Session().Modified(), mmItems) << "the edit is still pending";
   EXPECT_EQ(ServerName(dish), before);
 }
 
@@ -606,9 +606,9 @@ TEST_F(EditorChainMenus, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   ASSERT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{w.Tree()->TopNodes().front()->Item});
   ASSERT_TRUE(w.SelectGroups({}));
   int dishesTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i) {
-    EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption << ": every leaf applies to the classifier";
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i) {
+    EXPECT_TRUE(w.TabSet().List()[i].Visible) << w.TabSet().List()[i].Caption << ": every leaf applies to the classifier";
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   }
   ASSERT_GE(dishesTab, 0);
@@ -623,17 +623,17 @@ TEST_F(EditorChainMenus, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   } cases[] = {{{odd}, true}, {{even}, false}, {{odd, even}, false}, {{even, odd}, false}, {{odd}, true}};
   for (const Case& c : cases) {
     ASSERT_TRUE(w.SelectGroups(c.groups));
-    EXPECT_EQ(w.Tabs()[size_t(dishesTab)].Visible, c.dishes) << c.groups.size() << " groups";
-    for (size_t i = 0; i < w.Tabs().size(); ++i) {
+    EXPECT_EQ(w.TabSet().List()[size_t(dishesTab)].Visible, c.dishes) << c.groups.size() << " groups";
+    for (size_t i = 0; i < w.TabSet().List().size(); ++i) {
       if (static_cast<int>(i) != dishesTab) {
-        EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption;
+        EXPECT_TRUE(w.TabSet().List()[i].Visible) << w.TabSet().List()[i].Caption;
       }
     }
     if (c.dishes) {
       ASSERT_TRUE(w.SelectTab(dishesTab));
     }
   }
-  EXPECT_TRUE(w.TabAppliesTo(w.Tabs()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
+  EXPECT_TRUE(w.TabAppliesTo(w.TabSet().List()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
 }
 
 // The window's tab bar shows the controller's visible tabs and follows the
@@ -646,8 +646,8 @@ TEST_F(EditorChainMenus, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
   w.AfterConstruction();
   w.FormShow();
   int dishesTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   std::vector<TReferentItem*> odds;
@@ -676,12 +676,12 @@ TEST_F(EditorChainMenus, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
   };
   const auto expectBarShowsTabs = [&](const std::string& where) {
     QStringList visible;
-    for (const TvqTab& tab : w.Tabs())
+    for (const TvqTab& tab : w.TabSet().List())
       if (tab.Visible) visible << QString::fromStdString(tab.Caption);
     QStringList shown;
     for (int i = 0; i < bar->count(); ++i) shown << bar->tabText(i);
     EXPECT_EQ(shown, visible) << where;
-    EXPECT_EQ(bar->currentIndex(), barPlace(w.TabIndex())) << where;
+    EXPECT_EQ(bar->currentIndex(), barPlace(w.TabSet().Index())) << where;
     EXPECT_GE(bar->currentIndex(), 0) << where;
   };
   expectBarShowsTabs("the classifier");
@@ -704,18 +704,18 @@ TEST_F(EditorChainMenus, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
     expectBarShowsTabs("group " + std::to_string(c.group->GetIdent()));
     if (c.dishes) {
       ASSERT_TRUE(click(dishesTab));
-      EXPECT_EQ(w.TabIndex(), dishesTab) << "the click switches";
+      EXPECT_EQ(w.TabSet().Index(), dishesTab) << "the click switches";
       expectBarShowsTabs("the dishes");
     }
   }
   for (TReferentItem* odd : odds) {
     ASSERT_TRUE(tree->SelectGroup(odd));
     QApplication::processEvents();
-    if (!w.ListItems().empty()) break;
+    if (!w.Rows().Rows().empty()) break;
   }
-  ASSERT_EQ(w.TabIndex(), dishesTab);
-  ASSERT_FALSE(w.ListItems().empty()) << "no odd category with dishes";
-  EXPECT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+  ASSERT_EQ(w.TabSet().Index(), dishesTab);
+  ASSERT_FALSE(w.Rows().Rows().empty()) << "no odd category with dishes";
+  EXPECT_EQ(view.List()->count(), static_cast<int>(w.Rows().Rows().size()));
   EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_tabs"));
 
   int other = -1;
@@ -724,14 +724,14 @@ TEST_F(EditorChainMenus, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
   ASSERT_GE(other, 0) << "no second tab to switch to";
   ASSERT_TRUE(w.SelectRows({0}, true));
   ASSERT_TRUE(TypeName(""));
-  ASSERT_EQ(w.ModifiedMode(), mmItems) << "the edit is pending";
+  ASSERT_EQ(w.Session().Modified(), mmItems) << "the edit is pending";
   asked_.answer = false;  // "Undo changes and continue?" No
   ASSERT_TRUE(click(other));
   ASSERT_EQ(asked_.questions.size(), 1u);
   EXPECT_EQ(asked_.questions[0], "Undo changes and continue?");
-  EXPECT_EQ(w.TabIndex(), dishesTab) << "the switch is refused";
+  EXPECT_EQ(w.TabSet().Index(), dishesTab) << "the switch is refused";
   EXPECT_EQ(bar->currentIndex(), barPlace(dishesTab)) << "the bar is back on the dishes";
-  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  EXPECT_EQ(w.Session().Modified(), mmItems) << "the edit is still pending";
   expectBarShowsTabs("after the refusal");
 }
 
@@ -745,12 +745,12 @@ TEST_F(EditorChainMenus, ThePropertiesTabEditsTheSelectedCategory) {
   w.AfterConstruction();
   w.FormShow();
   int properties = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
-  ASSERT_EQ(properties, static_cast<int>(w.Tabs().size()) - 1) << "the last tab";
-  EXPECT_EQ(w.Tabs()[size_t(properties)].Caption, "Properties");
-  EXPECT_TRUE(w.Tabs()[size_t(properties)].Visible);
-  EXPECT_NE(w.TabIndex(), properties) << "an item tab comes first";
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_EQ(properties, static_cast<int>(w.TabSet().List().size()) - 1) << "the last tab";
+  EXPECT_EQ(w.TabSet().List()[size_t(properties)].Caption, "Properties");
+  EXPECT_TRUE(w.TabSet().List()[size_t(properties)].Visible);
+  EXPECT_NE(w.TabSet().Index(), properties) << "an item tab comes first";
   TReferentItem* category = FirstLevel(w).front()->Item;
   ASSERT_TRUE(w.SelectGroups({category}));
   ASSERT_TRUE(w.SelectRows({0}, true));
@@ -758,12 +758,12 @@ TEST_F(EditorChainMenus, ThePropertiesTabEditsTheSelectedCategory) {
 
   ASSERT_TRUE(w.SelectTab(properties));
   EXPECT_TRUE(w.PropertiesPage());
-  EXPECT_TRUE(w.ListItems().empty());
+  EXPECT_TRUE(w.Rows().Rows().empty());
   EXPECT_EQ(w.Inspector().InspectedObject(), category);
   ASSERT_TRUE(TypeName("Renamed category"));
-  EXPECT_EQ(w.ModifiedMode(), mmGroups);
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(w.Session().Modified(), mmGroups);
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.Session().Modified(), mmNone);
   EXPECT_EQ(PeerPrint(b, category, "Name"), "OK Renamed category");
   // Another category on the Properties page is inspected in its place.
   TReferentItem* other = FirstLevel(w).back()->Item;

@@ -10,17 +10,17 @@ namespace {
 TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
   Login("Admin", password_);
   TfmRefEdit& w = Open();
-  EXPECT_FALSE(w.TabHeadersVisible());
-  ASSERT_GT(w.ListItems().size(), 1u);
+  EXPECT_FALSE(w.TabSet().HeadersVisible());
+  ASSERT_GT(w.Rows().Rows().size(), 1u);
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   const std::string before = item->GetItemName();
-  EXPECT_FALSE(w.SaveUndoEnabled());
-  EXPECT_TRUE(w.SaveChanges());  // nothing pending: nothing sent, success
+  EXPECT_FALSE(w.Session().SaveUndoEnabled());
+  EXPECT_TRUE(w.Session().Save());  // nothing pending: nothing sent, success
 
   ASSERT_TRUE(TypeName("Renamed currency"));
   EXPECT_TRUE(item->HasFlag(TReferentItem::rfLocked));
-  EXPECT_EQ(w.ModifiedMode(), mmItems);
+  EXPECT_EQ(w.Session().Modified(), mmItems);
   EXPECT_TRUE(item->IsEditing());
   EXPECT_EQ(ServerName(item), before);
   TChildProcess& b = Peer();
@@ -30,9 +30,9 @@ TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
 
   int saved = 0;
   RefEditSavedHook.Set([&] { ++saved; });
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(saved, 1);
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(w.Session().Modified(), mmNone);
   EXPECT_FALSE(item->IsEditing());
   EXPECT_EQ(ServerName(item), "Renamed currency");
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
@@ -62,8 +62,8 @@ TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
-  for (size_t i = 0; i < w.Tabs().size(); ++i) {
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i) {
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
       ASSERT_TRUE(w.SelectTab(static_cast<int>(i)));
     }
   }
@@ -73,9 +73,9 @@ TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
   QApplication::processEvents();
   for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(view.Tree()->SelectGroup(node->Item));
-    if (!w.ListItems().empty()) break;
+    if (!w.Rows().Rows().empty()) break;
   }
-  ASSERT_FALSE(w.ListItems().empty()) << "no category with dishes";
+  ASSERT_FALSE(w.Rows().Rows().empty()) << "no category with dishes";
   ASSERT_TRUE(w.SelectRows({0}, true));
   view.Reload();
 
@@ -133,7 +133,7 @@ TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
   context.Dialogs.OnMessage = [&](TMessageKind, const std::string& message) { copied.push_back(message); };
   copyPath->trigger();
   ASSERT_EQ(copied.size(), 1u);
-  EXPECT_NE(copied[0].find("[" + w.SelectedItems().at(0)->GetCaption(false) + "]"), std::string::npos) << copied[0];
+  EXPECT_NE(copied[0].find("[" + w.Rows().Selected().at(0)->GetCaption(false) + "]"), std::string::npos) << copied[0];
   actions->popup(view.mapToGlobal(QPoint(200, 100)));
   QApplication::processEvents();
   EXPECT_TRUE(uitest::SaveScreenshot(*actions, "refedit_menu_item_actions"));
@@ -152,7 +152,7 @@ TEST_F(EditorChain, SaveAndUndoAreCommandsEnabledByPendingEdits) {
   view.activateWindow();
   QApplication::processEvents();
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   const std::string before = item->GetItemName();
   QAction* save = view.CommandAction("aSave");
   QAction* undo = view.CommandAction("aUndo");
@@ -170,7 +170,7 @@ TEST_F(EditorChain, SaveAndUndoAreCommandsEnabledByPendingEdits) {
   EXPECT_TRUE(undo->isEnabled());
   undo->trigger();
   EXPECT_EQ(item->GetItemName(), before);
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(w.Session().Modified(), mmNone);
   EXPECT_FALSE(save->isEnabled());
 
   ASSERT_TRUE(TypeName("Saved by its key"));
@@ -183,19 +183,19 @@ TEST_F(EditorChain, SaveAndUndoAreCommandsEnabledByPendingEdits) {
   // selections are not read as Ctrl-clicks.
   QTest::keyRelease(view.List(), Qt::Key_Control);
   QApplication::processEvents();
-  EXPECT_EQ(w.ModifiedMode(), mmNone) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.Session().Modified(), mmNone) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(ServerName(item), "Saved by its key");
   EXPECT_FALSE(save->isEnabled());
   EXPECT_FALSE(undo->isEnabled());
   // The row stays selected: the save did not need a move to another row.
-  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{item});
+  EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{item});
 }
 
 TEST_F(EditorChain, AnItemThePeerHoldsCannotBeEdited) {
   Login("Admin", password_);
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({1}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   const std::string before = item->GetItemName();
   TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
@@ -205,7 +205,7 @@ TEST_F(EditorChain, AnItemThePeerHoldsCannotBeEdited) {
   EXPECT_FALSE(TypeName("Not mine"));
   ASSERT_EQ(asked_.messages.size(), 1u);
   EXPECT_NE(asked_.messages[0].find("PEERB"), std::string::npos) << asked_.messages[0];
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(w.Session().Modified(), mmNone);
   EXPECT_FALSE(item->IsEditing());
   EXPECT_EQ(item->GetItemName(), before);
 }
@@ -217,7 +217,7 @@ TEST_F(EditorChain, ARefusedCommitRollsTheItemBack) {
   // which the peer's lock then refuses.
   GetCollectionByRefNo(kCurrencies, true, true)->SetLockOnEdit(false);
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   const std::string before = item->GetItemName();
   ASSERT_TRUE(TypeName("Refused name"));
   EXPECT_EQ(item->GetItemName(), "Refused name");
@@ -226,7 +226,7 @@ TEST_F(EditorChain, ARefusedCommitRollsTheItemBack) {
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
 
-  w.SaveChanges();
+  w.Session().Save();
   ASSERT_EQ(asked_.messages.size(), 1u);
   EXPECT_NE(asked_.messages[0].find("PEERB"), std::string::npos) << asked_.messages[0];
   EXPECT_NE(asked_.messages[0].find("An error occured while trying to save changes. Changes will be discarded."),
@@ -235,21 +235,21 @@ TEST_F(EditorChain, ARefusedCommitRollsTheItemBack) {
   EXPECT_EQ(item->GetItemName(), before);
   EXPECT_FALSE(item->IsEditing());
   EXPECT_EQ(ServerName(item), before);
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
-  EXPECT_FALSE(w.SaveUndoEnabled());
+  EXPECT_EQ(w.Session().Modified(), mmNone);
+  EXPECT_FALSE(w.Session().SaveUndoEnabled());
 }
 
 TEST_F(EditorChain, UndoCancelsTheEditAndFreesTheLock) {
   Login("Admin", password_);
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   const std::string before = item->GetItemName();
   ASSERT_TRUE(TypeName("Undone"));
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
   EXPECT_EQ(item->GetItemName(), before);
   EXPECT_FALSE(item->IsEditing());
-  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(w.Session().Modified(), mmNone);
   TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
@@ -260,7 +260,7 @@ TEST_F(EditorChain, ThePeersCommitReachesTheOpenWindow) {
   Login("Admin", password_);
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* item = w.SelectedItems().at(0);
+  TReferentItem* item = w.Rows().Selected().at(0);
   TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
@@ -275,7 +275,7 @@ TEST_F(EditorChain, ThePeersCommitReachesTheOpenWindow) {
   ASSERT_NE(row, nullptr);
   w.Inspector().LoadValue(row);
   EXPECT_EQ(row->Value, "FromPeer");
-  EXPECT_GE(w.RowOf(item), 0);
+  EXPECT_GE(w.Rows().RowOf(item), 0);
 }
 
 // The menu's category classifier as a tree: its groups in order, a
@@ -336,33 +336,33 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
-  ASSERT_GT(w.ListItems().size(), 1u);
-  TReferentItem* dish = w.ListItems().front().second;
+  ASSERT_GT(w.Rows().Rows().size(), 1u);
+  TReferentItem* dish = w.Rows().Rows().front().second;
   const std::string before = PeerPrint(b, dish, "Status");
   ASSERT_EQ(before.rfind("OK", 0), 0u) << before;
 
-  TReferentItem* fresh = w.AddNewItem(nullptr);
+  TReferentItem* fresh = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);
   ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  EXPECT_EQ(w.AddedMode(), mmItems);
-  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{fresh});
-  EXPECT_GE(w.RowOf(fresh), 0);
+  EXPECT_EQ(w.Session().Added(), mmItems);
+  EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{fresh});
+  EXPECT_GE(w.Rows().RowOf(fresh), 0);
   ASSERT_TRUE(TypeName("Added dish"));
-  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added dish");
 
-  ASSERT_TRUE(w.DeleteItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.Transfer().DeleteItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_EQ(confirms_.size(), 1u);
   EXPECT_EQ(confirms_[0].rfind("Following items will be deleted:\n\n" + dish->GetItemName() + "\n\n", 0), 0u)
       << confirms_[0];
   EXPECT_TRUE(IsItemDeleted(dish));
-  EXPECT_LT(w.RowOf(dish), 0) << "deleted items leave the list outside the recycle bin";
+  EXPECT_LT(w.Rows().RowOf(dish), 0) << "deleted items leave the list outside the recycle bin";
   EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerDeleted);
 
   w.SetRecycleBin(true);
   w.drawListItems();
-  EXPECT_GE(w.RowOf(dish), 0);
-  ASSERT_TRUE(w.RecoverItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_GE(w.Rows().RowOf(dish), 0);
+  ASSERT_TRUE(w.Transfer().RecoverItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_FALSE(IsItemDeleted(dish));
   EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerInactive);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
@@ -374,9 +374,9 @@ TEST_F(EditorChain, APastedDraftIsTakenBackByUndoAndByDelete) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
-  ASSERT_GT(w.ListItems().size(), 1u);
-  TReferentItem* dish = w.ListItems().front().second;
-  const size_t rows = w.ListItems().size();
+  ASSERT_GT(w.Rows().Rows().size(), 1u);
+  TReferentItem* dish = w.Rows().Rows().front().second;
+  const size_t rows = w.Rows().Rows().size();
   TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
   TRefEditClipCommands commands(w, clip);
   ASSERT_TRUE(w.SelectRows({0}, true));
@@ -384,8 +384,8 @@ TEST_F(EditorChain, APastedDraftIsTakenBackByUndoAndByDelete) {
   for (const bool byDelete : {false, true}) {
     SCOPED_TRACE(byDelete ? "Delete" : "Undo");
     ASSERT_EQ(commands.Paste(TvqArea::Items, false), 1) << (asked_.messages.empty() ? "" : asked_.messages.back());
-    ASSERT_EQ(w.SelectedItems().size(), 1u);
-    TReferentItem* draft = w.SelectedItems().front();
+    ASSERT_EQ(w.Rows().Selected().size(), 1u);
+    TReferentItem* draft = w.Rows().Selected().front();
     const int32_t ident = draft->GetIdent();
     EXPECT_TRUE(draft->HasFlag(TReferentItem::rfNew));
     EXPECT_EQ(draft->GetItemName(), dish->GetItemName());
@@ -393,13 +393,13 @@ TEST_F(EditorChain, APastedDraftIsTakenBackByUndoAndByDelete) {
     auto* named = dynamic_cast<TCustomNamedClassifierItem*>(draft);
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->GetStatus(), rsDraft);
-    EXPECT_EQ(w.ListItems().size(), rows + 1);
+    EXPECT_EQ(w.Rows().Rows().size(), rows + 1);
     confirms_.clear();
-    ASSERT_TRUE(byDelete ? w.DeleteItems({draft}) : w.UndoChanges());
+    ASSERT_TRUE(byDelete ? w.Transfer().DeleteItems({draft}) : w.Session().Undo());
     EXPECT_EQ(confirms_.size(), byDelete ? 1u : 0u) << "Delete asks as ever";
-    EXPECT_EQ(w.ListItems().size(), rows);
-    EXPECT_EQ(w.ChangeCount(), 0);
-    EXPECT_EQ(w.ModifiedMode(), mmNone);
+    EXPECT_EQ(w.Rows().Rows().size(), rows);
+    EXPECT_EQ(w.Session().ChangeCount(), 0);
+    EXPECT_EQ(w.Session().Modified(), mmNone);
     EXPECT_EQ(GetCollectionByRefNo(kMenuItemsRefNo, true, true)->FindItem(ident), nullptr);
     EXPECT_EQ(b.Ask("print MENUITEMS " + std::to_string(ident) + " Status").rfind("ERR 406", 0), 0u)
         << "the server never had it";
@@ -413,9 +413,9 @@ TEST_F(EditorChain, DeactivationChangesTheOthersAndReportsTheRefusedItem) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
-  ASSERT_GT(w.ListItems().size(), 2u);
+  ASSERT_GT(w.Rows().Rows().size(), 2u);
   ASSERT_TRUE(w.SelectRows({0, 1, 2}, true));
-  std::vector<TReferentItem*> dishes = w.SelectedItems();
+  std::vector<TReferentItem*> dishes = w.Rows().Selected();
   ASSERT_EQ(dishes.size(), 3u);
   const std::string name = dishes[1]->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
@@ -453,7 +453,7 @@ TEST_F(EditorChain, TheGateLetsOnlyUndoAndPasteThroughAPendingFailure) {
       {"aDelete", false}, {"aActivate", false}, {"aHistory", false},
   };
   for (const auto& [command, runs] : cases) EXPECT_EQ(RefEditCommandGate(w, command), runs) << command;
-  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  EXPECT_EQ(w.Session().Modified(), mmItems) << "the edit is still pending";
 }
 
 // Runs a probe once while a currency is posted, inside the window's save.
@@ -476,26 +476,26 @@ TEST_F(EditorChain, CommandsThatChangeDataWaitForARunningSave) {
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({0}, true));
   ASSERT_TRUE(TypeName("Saved while asked"));
-  ASSERT_EQ(w.ModifiedMode(), mmItems);
+  ASSERT_EQ(w.Session().Modified(), mmItems);
   std::vector<TReferentItem*> others;
-  for (const auto& row : w.ListItems())
-    if (row.first != w.SelectedItems().front()) others.push_back(row.first);
+  for (const auto& row : w.Rows().Rows())
+    if (row.first != w.Rows().Selected().front()) others.push_back(row.first);
   ASSERT_FALSE(others.empty());
   ScopeExit reset([] { ReferentItemValidators().reset(); });
   bool probed = false, actions = true, deleted = true;
   ReferentItemValidators() = std::make_unique<TDuringPost>([&] {
     probed = true;
     actions = w.CanExecuteActions();
-    deleted = w.DeleteItems({others.front()});
+    deleted = w.Transfer().DeleteItems({others.front()});
   });
   asked_.messages.clear();
-  EXPECT_TRUE(w.SaveChanges());
+  EXPECT_TRUE(w.Session().Save());
   ASSERT_TRUE(probed) << "the currency was posted by the save";
   EXPECT_FALSE(actions);
   EXPECT_FALSE(deleted);
   ASSERT_EQ(asked_.messages.size(), 2u);
   EXPECT_EQ(asked_.messages[0], "The changes are being saved. Please wait until the save ends.");
-  EXPECT_EQ(w.ModifiedMode(), mmNone) << "the save itself went through";
+  EXPECT_EQ(w.Session().Modified(), mmNone) << "the save itself went through";
   EXPECT_TRUE(w.CanExecuteActions()) << "after the save";
 }
 
@@ -517,7 +517,7 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
   std::ifstream in(opened, std::ios::binary);
   const std::string book((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The entries are stored, so the sheet's texts stand in the file as written.
-  for (const TListRow& row : w.ListItems()) {
+  for (const TListRow& row : w.Rows().Rows()) {
     std::string name = row.first->GetItemName();
     if (name.find_first_of("&<>\"") != std::string::npos) continue;
     EXPECT_NE(book.find(">" + name + "<"), std::string::npos) << name;
@@ -625,18 +625,18 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
   EXPECT_EQ(form.Caption(), ReferLinksCaption(group));
   EXPECT_FALSE(form.AllowedViewMode(vmTable));
   // The first tab lists every referring item; each class has its own tab after it.
-  ASSERT_EQ(form.Tabs().size(), 1 + form.TabClasses().size());
-  EXPECT_EQ(form.ListItems().size(), form.Referrers().size());
+  ASSERT_EQ(form.TabSet().List().size(), 1 + form.TabClasses().size());
+  EXPECT_EQ(form.Rows().Rows().size(), form.Referrers().size());
   int schemesTab = -1;
-  for (size_t t = 1; t < form.Tabs().size(); ++t)
+  for (size_t t = 1; t < form.TabSet().List().size(); ++t)
     if (form.TabClasses()[t - 1] == TModiScheme::StaticClass()) schemesTab = static_cast<int>(t);
   ASSERT_GT(schemesTab, 0);
-  EXPECT_EQ(form.Tabs()[size_t(schemesTab)].Caption, GetClassCaptionPlural(TModiScheme::StaticClass()));
+  EXPECT_EQ(form.TabSet().List()[size_t(schemesTab)].Caption, GetClassCaptionPlural(TModiScheme::StaticClass()));
   ASSERT_TRUE(form.SelectTab(schemesTab));
-  ASSERT_EQ(form.ListItems().size(), expected.size());
-  for (const TListRow& row : form.ListItems())
+  ASSERT_EQ(form.Rows().Rows().size(), expected.size());
+  for (const TListRow& row : form.Rows().Rows())
     EXPECT_TRUE(expected.count(row.first->GetIdent())) << row.first->GetIdent();
-  for (const TvqTab& tab : form.Tabs()) EXPECT_FALSE(tab.AllowAdd) << tab.Caption;
+  for (const TvqTab& tab : form.TabSet().List()) EXPECT_FALSE(tab.AllowAdd) << tab.Caption;
   {
     TfmRefEditView view(form);
     view.resize(640, 320);
@@ -645,13 +645,13 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
     EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_referring_items"));
   }
 
-  TReferentItem* scheme = form.ListItems().front().first;
+  TReferentItem* scheme = form.Rows().Rows().front().first;
   const size_t before = form.Referrers().size();
   dialogs_.OnConfirm = [this](const std::string& text) {
     confirms_.push_back(text);
     return true;
   };
-  ASSERT_TRUE(form.DeleteItems({scheme})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(form.Transfer().DeleteItems({scheme})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_EQ(confirms_.size(), 1u);
   EXPECT_TRUE(IsItemDeleted(scheme));
   EXPECT_EQ(PeerPrint(b, scheme, "Status"), kServerDeleted);
@@ -672,21 +672,21 @@ TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
       ASSERT_TRUE(w.SelectTab(static_cast<int>(i)));
     }
   TReferentItem* category = nullptr;
   for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
-    if (!w.ListItems().empty()) {
+    if (!w.Rows().Rows().empty()) {
       category = node->Item;
       break;
     }
   }
   ASSERT_NE(category, nullptr);
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* dish = w.SelectedItems().at(0);
+  TReferentItem* dish = w.Rows().Selected().at(0);
   auto* classifier = dynamic_cast<TClassifier*>(w.Classifier());
   ASSERT_NE(classifier, nullptr);
   ASSERT_NE(classifier->GetRoot(), nullptr);

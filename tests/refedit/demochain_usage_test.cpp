@@ -36,9 +36,9 @@ TEST_F(EditorChainUsage, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnT
   EXPECT_FALSE(form.PivotBarVisible());
   EXPECT_TRUE(form.RestaurantSelectorVisible());
   EXPECT_EQ(form.AddDefaultCaption(), "&Add as Default Usage");
-  ASSERT_FALSE(form.Tabs().empty());
-  EXPECT_EQ(form.Tabs().front().Caption, "Usages");
-  EXPECT_EQ(form.Tabs().front().Collection->GetRefID(), kFiltersRefNo);
+  ASSERT_FALSE(form.TabSet().List().empty());
+  EXPECT_EQ(form.TabSet().List().front().Caption, "Usages");
+  EXPECT_EQ(form.TabSet().List().front().Collection->GetRefID(), kFiltersRefNo);
 
   TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
   ASSERT_NE(mainPrices, nullptr);
@@ -51,16 +51,16 @@ TEST_F(EditorChainUsage, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnT
   EXPECT_TRUE(form.AddFilterEnabled(true));
 
   ASSERT_TRUE(form.ExecuteAddFilter(false));
-  ASSERT_EQ(form.SelectedItems().size(), 1u);
-  auto* plain = dynamic_cast<TFilter*>(form.SelectedItems().front());
+  ASSERT_EQ(form.Rows().Selected().size(), 1u);
+  auto* plain = dynamic_cast<TFilter*>(form.Rows().Selected().front());
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->FMObject, 1);
   EXPECT_EQ(plain->FFilterType, ftPriceType);
-  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(form.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_TRUE(form.ExecuteAddFilter(true));
-  auto* first = dynamic_cast<TFilter*>(form.SelectedItems().at(0));
+  auto* first = dynamic_cast<TFilter*>(form.Rows().Selected().at(0));
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(form.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
 
   auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
   const std::vector<TFilter*> group = filters->Group(0, ftPriceType);
@@ -68,8 +68,8 @@ TEST_F(EditorChainUsage, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnT
   EXPECT_EQ(group.front(), first) << "the default goes in front of its group";
   EXPECT_TRUE(first->IsDefaultUsage());
   // Both rows are listed, and the server holds the order.
-  EXPECT_GE(form.RowOf(first), 0);
-  EXPECT_GE(form.RowOf(plain), 0);
+  EXPECT_GE(form.Rows().RowOf(first), 0);
+  EXPECT_GE(form.Rows().RowOf(plain), 0);
   TChildProcess& b = Peer();
   EXPECT_EQ(b.Ask("load " + filters->GetNameText()).rfind("OK", 0), 0u);
   const auto priority = [&](TFilter* f) { return std::stoi(PeerPrint(b, f, "Priority").substr(3)); };
@@ -201,8 +201,8 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
     w = std::make_unique<TfmTestMenu>();
     w->AfterConstruction();
     w->FormShow();
-    for (size_t i = 0; i < w->Tabs().size(); ++i) {
-      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+    for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
+      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
       }
     }
@@ -212,7 +212,7 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
   const auto& level = FirstLevel(a);
   ASSERT_GE(level.size(), 2u);
   ASSERT_TRUE(a.SelectGroups({level[0]->Item}));
-  ASSERT_FALSE(a.ListItems().empty());
+  ASSERT_FALSE(a.Rows().Rows().empty());
   ASSERT_TRUE(a.SelectRows({0}, true));
   TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
   TRefEditClipCommands fromA(a, clip), intoB(b, clip);
@@ -230,21 +230,21 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
   // A search that lists nothing: the paste asks to end it first.
   b.SetFocusedArea(TvqArea::Items);
   b.SetFindFilter(true, "no dish is called this");
-  EXPECT_TRUE(b.ListItems().empty());
+  EXPECT_TRUE(b.Rows().Rows().empty());
   std::vector<std::string> questions;
   bool answer = false;
   dialogs_.OnConfirm = [&](const std::string& q) { return questions.push_back(q), answer; };
   EXPECT_EQ(intoB.Paste(TvqArea::Items, false), -1) << "No keeps the search";
-  EXPECT_TRUE(b.FindPanel().Active());
+  EXPECT_TRUE(b.Rows().Find().Active());
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0],
             "Can not execute requested action: search filter is active, reset filter criteria and continue?");
   answer = true;
   ASSERT_EQ(intoB.Paste(TvqArea::Items, false), 1) << (asked_.messages.empty() ? "" : asked_.messages.back());
-  EXPECT_FALSE(b.FindPanel().Active());
-  ASSERT_EQ(b.SelectedItems().size(), 1u);
-  EXPECT_GE(b.RowOf(b.SelectedItems().front()), 0) << "the copy is listed once the search is gone";
-  b.UndoChanges();
+  EXPECT_FALSE(b.Rows().Find().Active());
+  ASSERT_EQ(b.Rows().Selected().size(), 1u);
+  EXPECT_GE(b.Rows().RowOf(b.Rows().Selected().front()), 0) << "the copy is listed once the search is gone";
+  b.Session().Undo();
 }
 
 // The dishes window that hides their fiscal group.
@@ -277,8 +277,8 @@ TEST_F(EditorChainUsage, AFiscalGroupDroppedOnADishBecomesItsGroup) {
   const auto open = [](std::unique_ptr<TfmRefEdit> w) {
     w->AfterConstruction();
     w->FormShow();
-    for (size_t i = 0; i < w->Tabs().size(); ++i) {
-      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+    for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
+      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         EXPECT_TRUE(w->SelectTab(static_cast<int>(i)));
       }
     }
@@ -287,8 +287,8 @@ TEST_F(EditorChainUsage, AFiscalGroupDroppedOnADishBecomesItsGroup) {
   std::unique_ptr<TfmRefEdit> w = open(std::make_unique<TfmTestMenu>());
   std::unique_ptr<TfmRefEdit> hiding = open(std::make_unique<TfmTestMenuNoFiscal>());
   ASSERT_TRUE(w->SelectGroups({FirstLevel(*w).front()->Item}));
-  ASSERT_FALSE(w->ListItems().empty());
-  auto* dish = dynamic_cast<TVQ7MenuItem*>(w->ListItems().front().second);
+  ASSERT_FALSE(w->Rows().Rows().empty());
+  auto* dish = dynamic_cast<TVQ7MenuItem*>(w->Rows().Rows().front().second);
   ASSERT_NE(dish, nullptr);
   TReferentCollection* groups = GetCollectionByRefNo(kTaxDishTypesRefNo, true, true);
   TReferentItem* other = nullptr;
@@ -317,7 +317,7 @@ TEST_F(EditorChainUsage, AFiscalGroupDroppedOnADishBecomesItsGroup) {
   EXPECT_EQ(dish->FTaxDishType.Value(), other->GetIdent());
   EXPECT_FALSE(dish->IsEditing());
   EXPECT_EQ(PeerPrint(b, dish, "TaxDishType"), "OK " + std::to_string(other->GetIdent()));
-  EXPECT_EQ(w->SelectedItems(), std::vector<TReferentItem*>{dish});
+  EXPECT_EQ(w->Rows().Selected(), std::vector<TReferentItem*>{dish});
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
@@ -334,7 +334,7 @@ TEST_F(EditorChainUsage, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) 
   ASSERT_TRUE(form.SelectGroups({mainPrices}));
   ASSERT_TRUE(form.ExecuteAddFilter(false));
   ASSERT_TRUE(form.ExecuteAddFilter(false));
-  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(form.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
   const std::vector<TFilter*> before = filters->Group(0, ftPriceType);
   ASSERT_EQ(before.size(), 2u);
@@ -350,9 +350,9 @@ TEST_F(EditorChainUsage, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) 
   EXPECT_EQ(DropCursor(onSecond.Kind), -3008);
   ASSERT_TRUE(target.Drop(TDropSpot::List, before[1]));
   target.EndDrag();
-  ASSERT_EQ(form.SelectedItems().size(), 1u);
-  TReferentItem* made = form.SelectedItems().front();
-  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(form.Rows().Selected().size(), 1u);
+  TReferentItem* made = form.Rows().Selected().front();
+  ASSERT_TRUE(form.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   const std::vector<TFilter*> after = filters->Group(0, ftPriceType);
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0], before[0]);
@@ -374,9 +374,9 @@ TEST_F(EditorChainUsage, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMo
     windows[i] = std::make_unique<TfmTestMenu>();
     windows[i]->AfterConstruction();
     windows[i]->FormShow();
-    for (size_t t = 0; t < windows[i]->Tabs().size(); ++t)
-      if (windows[i]->Tabs()[t].Collection != nullptr &&
-          windows[i]->Tabs()[t].Collection->GetRefID() == kMenuItemsRefNo)
+    for (size_t t = 0; t < windows[i]->TabSet().List().size(); ++t)
+      if (windows[i]->TabSet().List()[t].Collection != nullptr &&
+          windows[i]->TabSet().List()[t].Collection->GetRefID() == kMenuItemsRefNo)
         dishesTab = static_cast<int>(t);
     ASSERT_GE(dishesTab, 0);
   }
@@ -388,13 +388,13 @@ TEST_F(EditorChainUsage, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMo
   TReferentItem* from = level[0]->Item;
   TReferentItem* into = level[1]->Item;
   ASSERT_TRUE(a.SelectGroups({from}));
-  ASSERT_FALSE(a.ListItems().empty());
+  ASSERT_FALSE(a.Rows().Rows().empty());
   ASSERT_TRUE(a.SelectRows({0}, true));
-  TReferentItem* dish = a.SelectedItems().front();
+  TReferentItem* dish = a.Rows().Selected().front();
   // B shows another tab than the dishes.
   int otherTab = -1;
-  for (size_t t = 0; t < b.Tabs().size(); ++t)
-    if (static_cast<int>(t) != dishesTab && b.Tabs()[t].Visible && b.Tabs()[t].Enabled) otherTab = static_cast<int>(t);
+  for (size_t t = 0; t < b.TabSet().List().size(); ++t)
+    if (static_cast<int>(t) != dishesTab && b.TabSet().List()[t].Visible && b.TabSet().List()[t].Enabled) otherTab = static_cast<int>(t);
   ASSERT_GE(otherTab, 0);
   ASSERT_TRUE(b.SelectTab(otherTab));
   for (int i = 0; i < 2; ++i) {
@@ -446,10 +446,10 @@ TEST_F(EditorChainUsage, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMo
     send(tabs, QEvent::DragMove, tabs->tabRect(barIndex).center());
     clock.Advance(499);
     target->TimerTick();
-    EXPECT_EQ(b.TabIndex(), otherTab);
+    EXPECT_EQ(b.TabSet().Index(), otherTab);
     clock.Advance(1);
     target->TimerTick();
-    EXPECT_EQ(b.TabIndex(), dishesTab) << "the dishes tab after 500 ms";
+    EXPECT_EQ(b.TabSet().Index(), dishesTab) << "the dishes tab after 500 ms";
 
     folded->setExpanded(false);
     const QPoint onFolded = tree->visualItemRect(folded).center();
@@ -488,14 +488,14 @@ TEST_F(EditorChainUsage, TheMouseStartsADragOfTheListsSelectedDish) {
   window.AfterConstruction();
   window.FormShow();
   int dishesTab = -1;
-  for (size_t t = 0; t < window.Tabs().size(); ++t)
-    if (window.Tabs()[t].Collection != nullptr && window.Tabs()[t].Collection->GetRefID() == kMenuItemsRefNo)
+  for (size_t t = 0; t < window.TabSet().List().size(); ++t)
+    if (window.TabSet().List()[t].Collection != nullptr && window.TabSet().List()[t].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(t);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(window.SelectTab(dishesTab));
   for (const auto& node : FirstLevel(window))
-    if (window.SelectGroups({node->Item}) && !window.ListItems().empty()) break;
-  ASSERT_FALSE(window.ListItems().empty());
+    if (window.SelectGroups({node->Item}) && !window.Rows().Rows().empty()) break;
+  ASSERT_FALSE(window.Rows().Rows().empty());
   TfmRefEditView view(window);
   view.resize(700, 400);
   view.show();
@@ -523,9 +523,9 @@ TEST_F(EditorChainUsage, TheMouseStartsADragOfTheListsSelectedDish) {
     QMouseEvent press(QEvent::MouseButtonPress, row, viewport->mapToGlobal(row), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &press);
-    ASSERT_EQ(window.SelectedItems().size(), 1u) << "the press selects the row";
-    TReferentItem* dish = window.SelectedItems().front();
-    EXPECT_EQ(dish, window.ListItems()[0].first);
+    ASSERT_EQ(window.Rows().Selected().size(), 1u) << "the press selects the row";
+    TReferentItem* dish = window.Rows().Selected().front();
+    EXPECT_EQ(dish, window.Rows().Rows()[0].first);
     const QPoint to = row + QPoint(c.distance, 0);
     QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, c.buttons, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
@@ -789,7 +789,7 @@ TEST_F(EditorChainUsage, TheDiscountsUsageFormFollowsItsPivotDiscounts) {
   editor.AfterConstruction();
   editor.FormShow();
   dialogs_.OnConfirm = [](const std::string&) { return true; };
-  ASSERT_TRUE(editor.DeleteItems({before[1]})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(editor.Transfer().DeleteItems({before[1]})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   RunLoopUntil([&] { return form.CurrentPivot() != before[1]; });
   EXPECT_EQ(nodes(), std::vector<TReferentItem*>{before[0]});
   EXPECT_EQ(form.CurrentPivot(), before[0]) << "the first node left";

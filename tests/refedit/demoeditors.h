@@ -53,8 +53,8 @@ class DemoEditors : public uitest::GuiFixture {
 
   // The tab of that collection (and tag); -1 when none.
   static int TabOf(TfmRefEdit& w, int32_t refNo, int tag = 0) {
-    for (size_t i = 0; i < w.Tabs().size(); ++i) {
-      const TvqTab& t = w.Tabs()[i];
+    for (size_t i = 0; i < w.TabSet().List().size(); ++i) {
+      const TvqTab& t = w.TabSet().List()[i];
       TReferentCollection* c = TvqTab::GetCollection(&t);
       if (c != nullptr && c->GetRefID() == refNo && t.Tag == tag && !t.Properties) return static_cast<int>(i);
     }

@@ -88,7 +88,7 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   std::function<TReferentItem*(const std::vector<std::unique_ptr<TvqClassTree::TNode>>&)> withDishes =
       [&](const auto& nodes) -> TReferentItem* {
     for (const auto& node : nodes) {
-      if (w.SelectGroups({node->Item}) && !w.ListItems().empty()) return node->Item;
+      if (w.SelectGroups({node->Item}) && !w.Rows().Rows().empty()) return node->Item;
       w.Tree()->Expand(node.get());
       if (TReferentItem* found = withDishes(node->Children)) return found;
     }
@@ -106,14 +106,14 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   QApplication::processEvents();
   EXPECT_FALSE(view.TableView()->isVisible()) << "the list first";
   Trigger(view, "aTable");
-  EXPECT_EQ(w.ViewMode(), vmTable);
+  EXPECT_EQ(w.Rows().ViewMode(), vmTable);
   EXPECT_TRUE(view.CommandAction("aTable")->isChecked());
   EXPECT_FALSE(view.CommandAction("aList")->isChecked());
   EXPECT_TRUE(view.TableView()->isVisible());
   EXPECT_FALSE(view.List()->isVisible());
 
   TvqObjectGrid& grid = view.Grid();
-  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.Rows().Rows().size()));
   TvqPropertyColumn* code = grid.FindPropertyColumn("Code");
   ASSERT_NE(code, nullptr);
   EXPECT_TRUE(code->Shown());
@@ -152,8 +152,8 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   ASSERT_GT(grid.RowCount(), 1);
   TObject* second = grid.RowObject(1);
   ASSERT_TRUE(grid.FocusCell(1, code));
-  ASSERT_EQ(w.SelectedItems().size(), 1u);
-  EXPECT_EQ(static_cast<TObject*>(w.SelectedItems().front()), second);
+  ASSERT_EQ(w.Rows().Selected().size(), 1u);
+  EXPECT_EQ(static_cast<TObject*>(w.Rows().Selected().front()), second);
   EXPECT_EQ(w.Inspector().InspectedObjects().GetCount(), 1);
   EXPECT_EQ(w.Inspector().InspectedObjects().GetItem(0), second);
   EXPECT_EQ(grid.CurrentObject(), second) << "the redraw keeps the grid's row";
@@ -165,7 +165,7 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   ASSERT_NE(priceRow, nullptr);
   ASSERT_TRUE(w.Inspector().CommitValue(priceRow, "42.5"));
   EXPECT_EQ(grid.CellText(grid.RowOfObject(second), main), "42.50");
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.Session().Undo());
   view.Reload();
   EXPECT_EQ(grid.CellText(grid.RowOfObject(second), main), before);
   ScrollTo(view, code);
@@ -174,11 +174,11 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmCategEdit_table_prices"));
 
   Trigger(view, "aList");
-  EXPECT_EQ(w.ViewMode(), vmList);
+  EXPECT_EQ(w.Rows().ViewMode(), vmList);
   EXPECT_TRUE(view.List()->isVisible());
   EXPECT_FALSE(view.TableView()->isVisible());
   EXPECT_EQ(grid.GetObjects().GetCount(), 0) << "the hidden grid holds no item";
-  EXPECT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+  EXPECT_EQ(view.List()->count(), static_cast<int>(w.Rows().Rows().size()));
 }
 
 // Price Types: a type's dishes with their prices in that type, "name:
@@ -188,21 +188,21 @@ TEST_F(DishTable, PriceTypesListAndTabulateTheSelectedTypesDishPrices) {
   auto* type = RefItemOf<TPriceType>(kPriceTypesRefNo, 1);
   ASSERT_NE(type, nullptr) << "the demo's main prices";
   int prices = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (!w.Tabs()[i].Properties && w.Tabs()[i].Tag == -1) prices = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (!w.TabSet().List()[i].Properties && w.TabSet().List()[i].Tag == -1) prices = static_cast<int>(i);
   ASSERT_GE(prices, 0);
   ASSERT_TRUE(w.SelectGroups({type}));
   ASSERT_TRUE(w.SelectTab(prices));
-  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_FALSE(w.Rows().Rows().empty());
 
   TfmRefEditView view(w);
   view.resize(1600, 460);
   view.show();
   QApplication::processEvents();
-  ASSERT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+  ASSERT_EQ(view.List()->count(), static_cast<int>(w.Rows().Rows().size()));
   int priced = 0;
   for (int row = 0; row < view.List()->count(); ++row) {
-    TReferentItem* dish = w.ListItems()[size_t(row)].first;
+    TReferentItem* dish = w.Rows().Rows()[size_t(row)].first;
     const std::string amount = Amount(dish, type);
     const std::string shown = view.List()->item(row)->text().toStdString();
     EXPECT_EQ(shown, amount.empty() ? dish->GetItemName() : dish->GetItemName() + ": " + amount);
@@ -213,7 +213,7 @@ TEST_F(DishTable, PriceTypesListAndTabulateTheSelectedTypesDishPrices) {
 
   Trigger(view, "aTable");
   TvqObjectGrid& grid = view.Grid();
-  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.Rows().Rows().size()));
   TvqPropertyColumn* column = grid.FindPropertyColumn(ColumnName(type));
   TvqPropertyColumn* code = grid.FindPropertyColumn("Code");
   ASSERT_NE(column, nullptr);

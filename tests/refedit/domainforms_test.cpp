@@ -68,12 +68,12 @@ class DomainEditorsChain : public DemoEditors {
 
   static std::set<int32_t> RowIdents(TfmRefEdit& w) {
     std::set<int32_t> idents;
-    for (const TListRow& row : w.ListItems()) idents.insert(row.first->GetIdent());
+    for (const TListRow& row : w.Rows().Rows()) idents.insert(row.first->GetIdent());
     return idents;
   }
   static std::vector<std::string> RowCaptions(TfmRefEdit& w) {
     std::vector<std::string> captions;
-    for (const TListRow& row : w.ListItems()) captions.push_back(w.GetItemCaption(row.first));
+    for (const TListRow& row : w.Rows().Rows()) captions.push_back(w.GetItemCaption(row.first));
     return captions;
   }
   static TReferentItem* Item(int32_t refNo, int32_t ident) {
@@ -117,7 +117,7 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
     ASSERT_TRUE(w.SelectTab(c.tab));
     combo->KindChanged(c.kind);
     ASSERT_EQ(combo->GetSelectedKind(), c.kind);
-    EXPECT_EQ(RowIdents(w), c.rows) << w.Tabs()[c.tab].Caption << " kind " << c.kind;
+    EXPECT_EQ(RowIdents(w), c.rows) << w.TabSet().List()[c.tab].Caption << " kind " << c.kind;
   }
   // The add command names what it does on its tab.
   for (const auto& action : w.AddActions()) {
@@ -132,13 +132,13 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   combo->KindChanged(toDish);
   std::vector<TReferentItem*> created;
   TReferentItem* dish3 = Item(kMenuItemsRefNo, 3);
-  ASSERT_EQ(w.AddItemsToTab(w.CurrentTab(), {dish3}, lunch, created, false), 1);
+  ASSERT_EQ(w.Transfer().AddItemsToTab(w.TabSet().Current(), {dish3}, lunch, created, false), 1);
   auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(created.back()));
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->FFlag, gdfRemove);
   EXPECT_EQ(detail->FTradeObject, toDish);
   EXPECT_EQ(detail->FObjectSifr, 3);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 
   // The evening group sells every dish: no dish kind on the detail tabs,
   // marked on Content, where every active dish is listed.
@@ -147,18 +147,18 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   w.UpdateTabs();
   for (const TTradeKindEntry& e : combo->KindEntries()) EXPECT_NE(e.Kind, toDish);
   int contentTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Tag == kTradeTabContent) contentTab = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Tag == kTradeTabContent) contentTab = static_cast<int>(i);
   ASSERT_TRUE(w.SelectTab(contentTab));
   combo->KindChanged(toDish);
   ASSERT_EQ(combo->GetSelectedKind(), toDish);
-  EXPECT_FALSE(w.Tabs()[included].Enabled) << "nothing to include where the group sells every dish";
-  EXPECT_FALSE(w.Tabs()[excluded].Enabled);
+  EXPECT_FALSE(w.TabSet().List()[included].Enabled) << "nothing to include where the group sells every dish";
+  EXPECT_FALSE(w.TabSet().List()[excluded].Enabled);
   bool marked = false;
   for (const TTradeKindEntry& e : combo->KindEntries())
     if (e.Kind == toDish) marked = e.AllIncluded && e.Caption.ends_with(" [All Included]");
   EXPECT_TRUE(marked);
-  EXPECT_EQ(static_cast<int>(w.ListItems().size()), kDemoCategories * kDemoDishesPerCategory);
+  EXPECT_EQ(static_cast<int>(w.Rows().Rows().size()), kDemoCategories * kDemoDishesPerCategory);
   EXPECT_EQ(w.GetItemCaption(evening), evening->GetItemName() + " [All Included]");
   EXPECT_EQ(w.GetItemCaption(lunch), lunch->GetItemName());
   Shoot(w, "TfmTradeGroups");
@@ -208,7 +208,7 @@ TEST_F(DomainEditorsChain, ACategoryOfAnotherClassificationTheOtherWayIsRefused)
   combo->KindChanged(toClassifGroup);
   ASSERT_EQ(combo->GetSelectedKind(), toClassifGroup);
   std::vector<TReferentItem*> created;
-  ASSERT_EQ(w.AddItemsToTab(w.CurrentTab(), {local[3]}, lunch, created, false), 1) << "4.1 excluded";
+  ASSERT_EQ(w.Transfer().AddItemsToTab(w.TabSet().Current(), {local[3]}, lunch, created, false), 1) << "4.1 excluded";
   ASSERT_TRUE(w.SelectTab(included));
   std::vector<std::string> shown;
   dialogs_.OnError = [&](const std::string& message, const std::string&) {
@@ -216,7 +216,7 @@ TEST_F(DomainEditorsChain, ACategoryOfAnotherClassificationTheOtherWayIsRefused)
     return false;
   };
   created.clear();
-  EXPECT_EQ(w.AddItemsToTab(w.CurrentTab(), {local[1]}, lunch, created, false), 0) << "3.1 refused";
+  EXPECT_EQ(w.Transfer().AddItemsToTab(w.TabSet().Current(), {local[1]}, lunch, created, false), 0) << "3.1 refused";
   dialogs_.OnError = nullptr;
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown.front().find("There is category 'Category 4.1' of another classification removed"), std::string::npos)
@@ -227,7 +227,7 @@ TEST_F(DomainEditorsChain, ACategoryOfAnotherClassificationTheOtherWayIsRefused)
     if (d != nullptr && d->FObjectSifr == 3 * 256 + 1 && d->FTradeObject == toClassifGroup) ++listing31;
   }
   EXPECT_EQ(listing31, 0);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
   window_.reset();
   for (TReferentItem* g : local) groups->DeleteAndFree(g);
 }
@@ -248,7 +248,7 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
   ASSERT_NE(pay, nullptr);
   const int buttons = TabOf(w, kSelectorDetailsRefNo, 0);
   ASSERT_GE(buttons, 0);
-  EXPECT_TRUE(w.Tabs()[buttons].ShowLinkTargets);
+  EXPECT_TRUE(w.TabSet().List()[buttons].ShowLinkTargets);
   // Menu pages (type 1, a row of kind 0) take every kind; payment pages only theirs.
   struct Case {
     TReferentItem* page;
@@ -259,13 +259,13 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
   for (const Case& c : cases) {
     ASSERT_TRUE(w.SelectGroups({c.page}));
     w.UpdateTabs();
-    EXPECT_EQ(w.Tabs()[buttons].IsTagShown(c.kind), c.shown) << c.page->GetItemName() << " kind " << c.kind;
+    EXPECT_EQ(w.TabSet().List()[buttons].IsTagShown(c.kind), c.shown) << c.page->GetItemName() << " kind " << c.kind;
   }
   ASSERT_TRUE(w.SelectGroups({starters}));
   w.UpdateTabs();
   ASSERT_TRUE(w.SelectTab(buttons));
   EXPECT_EQ(RowIdents(w), (std::set<int32_t>{1, 2})) << "two dishes and the drinks page (ident 2)";
-  EXPECT_EQ(w.ListItems().size(), 3u);
+  EXPECT_EQ(w.Rows().Rows().size(), 3u);
   EXPECT_FALSE(w.ApplyViewMode(vmTable)) << "no table while a page is selected";
   Shoot(w, "TfmSelectors");
 
@@ -344,7 +344,7 @@ TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
   } cases[] = {{{2}, false}, {{1, 2}, true}};
   for (const Case& c : cases) {
     std::vector<int> rows;
-    for (int32_t page : c.pages) rows.push_back(w.RowOf(Item(kSelectorsRefNo, page)));
+    for (int32_t page : c.pages) rows.push_back(w.Rows().RowOf(Item(kSelectorsRefNo, page)));
     ASSERT_TRUE(w.SelectRows({0, 1}, false));
     ASSERT_TRUE(w.SelectRows(rows, true));
     bool visible = false, enabled = false;
@@ -377,12 +377,12 @@ TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeS
   const int pages = TabOf(w, kSelectorsRefNo, 0);
   ASSERT_GE(pages, 0);
   ASSERT_TRUE(w.SelectTab(pages));
-  ASSERT_TRUE(w.SelectRows({w.RowOf(starters)}, true));
+  ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(starters)}, true));
   // A page without a name cannot be saved; the error is answered "No" (no undo).
   TvqInspectorRow* name = w.Inspector().FindRow("Name");
   ASSERT_NE(name, nullptr);
   ASSERT_TRUE(w.Inspector().CommitValue(name, ""));
-  ASSERT_EQ(w.ModifiedMode(), mmItems);
+  ASSERT_EQ(w.Session().Modified(), mmItems);
   int errors = 0;
   dialogs_.OnError = [&](const std::string&, const std::string&) {
     ++errors;
@@ -399,7 +399,7 @@ TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeS
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(told.empty()) << told.front();
   EXPECT_EQ(starters->GetDetails().size(), before) << "no page was filled";
-  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  EXPECT_EQ(w.Session().Modified(), mmItems) << "the edit is still pending";
 }
 
 // "&Add Default Buttons" puts a button on the page for every function key
@@ -427,7 +427,7 @@ TEST_F(DomainEditorsChain, AddDefaultButtonsAddsTheKeysOfThePagesTypeAndSavesThe
   ASSERT_TRUE(visible && enabled);
   EXPECT_FALSE(commands->ExecuteToolCommand("aDefButtons"));
   EXPECT_EQ(details->GetCount(), count);
-  EXPECT_EQ(w.ChangeCount(), 0);
+  EXPECT_EQ(w.Session().ChangeCount(), 0);
 
   ASSERT_TRUE(w.SelectGroups({pay}));
   w.UpdateTabs();
@@ -435,17 +435,17 @@ TEST_F(DomainEditorsChain, AddDefaultButtonsAddsTheKeysOfThePagesTypeAndSavesThe
   ASSERT_TRUE(visible && enabled);
   ASSERT_TRUE(commands->ExecuteToolCommand("aDefButtons"));
   ASSERT_EQ(details->GetCount(), count + 1);
-  ASSERT_EQ(w.SelectedItems().size(), 1u);
-  auto* button = ObjectAs<TSelectorDetail>(static_cast<TObject*>(w.SelectedItems().front()));
+  ASSERT_EQ(w.Rows().Selected().size(), 1u);
+  auto* button = ObjectAs<TSelectorDetail>(static_cast<TObject*>(w.Rows().Selected().front()));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->FTradeObject, toFuncKey);
   EXPECT_EQ(button->FObjectSifr, key->GetIdent());
   EXPECT_EQ(button->FSelector.Value(), pay->GetIdent());
-  EXPECT_EQ(w.ChangeCount(), 1);
-  EXPECT_EQ(w.AddedMode(), mmItems);
-  EXPECT_EQ(w.ModifiedMode(), mmItems);
-  ASSERT_TRUE(w.SaveChanges());
-  EXPECT_EQ(w.ChangeCount(), 0);
+  EXPECT_EQ(w.Session().ChangeCount(), 1);
+  EXPECT_EQ(w.Session().Added(), mmItems);
+  EXPECT_EQ(w.Session().Modified(), mmItems);
+  ASSERT_TRUE(w.Session().Save());
+  EXPECT_EQ(w.Session().ChangeCount(), 0);
 
   TSelectorDetail stored;
   ASSERT_TRUE(ServerHolds(button, &stored)) << "the button is stored";
@@ -458,7 +458,7 @@ TEST_F(DomainEditorsChain, AddDefaultButtonsAddsTheKeysOfThePagesTypeAndSavesThe
   commands->UpdateToolCommand("aDefButtons", visible, enabled);
   commands->ExecuteToolCommand("aDefButtons");
   EXPECT_EQ(details->GetCount(), count + 1);
-  w.UndoChanges();
+  w.Session().Undo();
 }
 
 // A window over the selector hierarchy with a tree of the given depth.
@@ -491,7 +491,7 @@ TEST_F(DomainEditorsChain, NestedClassifierLevelsGetTabsDownToTheTreeDepth) {
     w.AfterConstruction();
     w.FormShow();
     std::vector<int32_t> tabs;
-    for (const TvqTab& tab : w.Tabs())
+    for (const TvqTab& tab : w.TabSet().List())
       if (TReferentCollection* collection = TvqTab::GetCollection(&tab); collection != nullptr && !tab.Properties)
         tabs.push_back(collection->GetRefID());
     EXPECT_EQ(tabs, c.tabs) << "depth " << c.depth;
@@ -528,7 +528,7 @@ TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) 
   ASSERT_TRUE(w.AcceptsExternalDrop(false, ops, nullptr));
   EXPECT_EQ(w.DropExternalItems(ops, nullptr), 2) << "the inactive operation is skipped";
   std::vector<int32_t> bound;
-  for (TReferentItem* item : w.SelectedItems()) {
+  for (TReferentItem* item : w.Rows().Selected()) {
     auto* key = ObjectAs<TVQ7FunctionKey>(static_cast<TObject*>(item));
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->FFOperation, key->FEOperation);
@@ -537,9 +537,9 @@ TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) 
   }
   std::sort(bound.begin(), bound.end());
   EXPECT_EQ(bound, (std::vector<int32_t>{kDemoFirstOperation, kDemoFirstOperation + 1}));
-  EXPECT_TRUE(w.SaveChanges());
+  EXPECT_TRUE(w.Session().Save());
   w.drawListItems();
-  EXPECT_EQ(w.ListItems().size(), 2u);
+  EXPECT_EQ(w.Rows().Rows().size(), 2u);
   Shoot(w, "TfmFunctionKeys");
   // An operation dropped on a key's link runs the key in both modes.
   auto* printBill = ObjectAs<TVQ7FunctionKey>(static_cast<TObject*>(Item(kFunctionKeysRefNo, 1)));
@@ -550,12 +550,12 @@ TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) 
   EXPECT_EQ(printBill->FEOperation, kDemoFirstOperation + 1);
   printBill->Cancel();
   // A new key group starts active; one brought back from the bin is active again.
-  TReferentItem* group = w.AddNewGroup(CollectionByRefNo(kFunctionKeyGroupsRefNo), nullptr, nullptr);
+  TReferentItem* group = w.Transfer().AddNewGroup(CollectionByRefNo(kFunctionKeyGroupsRefNo), nullptr, nullptr);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(ObjectAs<TVQ7FunctionKeyGroup>(static_cast<TObject*>(group))->GetStatus(), rsActive);
   EXPECT_EQ(w.RestoreStatus(group), rsActive);
   EXPECT_EQ(w.RestoreStatus(Item(kFunctionKeysRefNo, 1)), rsInactive);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 }
 
 TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserForms) {
@@ -581,7 +581,7 @@ TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserFor
   EXPECT_TRUE(w.ShowProperty("touchscreen"));
   EXPECT_FALSE(w.CollectionAllowAdd(CollectionByRefNo(kFormsRefNo), TVQ7Form::StaticClass()));
   w.UpdateTabs();
-  EXPECT_EQ(w.ListItems().size(), 5u) << "three resolutions of the order form and its two scripted instances";
+  EXPECT_EQ(w.Rows().Rows().size(), 5u) << "three resolutions of the order form and its two scripted instances";
   Shoot(w, "TfmCashForms");
 
   TvqAddAction add(-1, TVQ7FormDetail::StaticClass(), false);
@@ -633,12 +633,12 @@ TEST_F(DomainEditorsChain, ServingPositionContentListsTheTablesOfItsHallPlans) {
   ASSERT_TRUE(w.SelectGroups({bar}));
   w.UpdateTabs();
   int content = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Tag == 256) content = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Tag == 256) content = static_cast<int>(i);
   ASSERT_GE(content, 0);
   ASSERT_TRUE(w.SelectTab(content));
   std::set<int32_t> tables, plans;
-  for (const TListRow& row : w.ListItems()) {
+  for (const TListRow& row : w.Rows().Rows()) {
     const int32_t refNo = row.first->GetCollection()->GetRefID();
     (refNo == kTablesRefNo ? tables : plans).insert(row.first->GetIdent());
     if (refNo == kTablesRefNo) {
@@ -674,12 +674,12 @@ TEST_F(DomainEditorsChain, ServingPositionChangesRebuildTheInspectorsThatShowThe
   ASSERT_TRUE(w.SelectGroups({bar}));
   w.UpdateTabs();
   int content = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Tag == 256) content = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Tag == 256) content = static_cast<int>(i);
   ASSERT_TRUE(w.SelectTab(content));
   TReferentItem* table = Item(kTablesRefNo, 1);
-  ASSERT_GE(w.RowOf(table), 0);
-  ASSERT_TRUE(w.SelectRows({w.RowOf(table)}, true));
+  ASSERT_GE(w.Rows().RowOf(table), 0);
+  ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(table)}, true));
   TvqInspectorRow* row = w.Inspector().FindRow("ServingPosition");
   ASSERT_NE(row, nullptr);
   w.Inspector().LoadValue(row);
@@ -721,18 +721,18 @@ TEST_F(DomainEditorsChain, RemovingARatedDeviceFromItsServingPositionKeepsIt) {
   const int tables = TabOf(w, kTablesRefNo, kRatedDevicesTab);
   ASSERT_GE(tables, 0);
   ASSERT_TRUE(w.SelectTab(tables));
-  ASSERT_GE(w.RowOf(table), 0);
-  ASSERT_TRUE(w.SelectRows({w.RowOf(table)}, true));
+  ASSERT_GE(w.Rows().RowOf(table), 0);
+  ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(table)}, true));
   TRefEditCommands commands(w);
   commands.SetFocusedArea(TvqArea::Items);
   commands.Update();
   EXPECT_EQ(commands.DeleteState().Caption, "&Remove");
   dialogs_.OnConfirm = [](const std::string&) { return true; };
-  EXPECT_TRUE(w.DeleteItems({table}));
+  EXPECT_TRUE(w.Transfer().DeleteItems({table}));
   dialogs_.OnConfirm = nullptr;
   EXPECT_FALSE(IsItemDeleted(table));
   EXPECT_EQ(table->FServingPosition.Value(), 0);
-  EXPECT_LT(w.RowOf(table), 0);
+  EXPECT_LT(w.Rows().RowOf(table), 0);
 }
 
 // Deleting an employee another active role holds only unlinks it from the
@@ -748,11 +748,11 @@ TEST_F(DomainEditorsChain, DeletingAnEmployeeOfTwoRolesOnlyUnlinksIt) {
   ASSERT_TRUE(w.SelectGroups({waiters}));
   w.UpdateTabs();
   dialogs_.OnConfirm = [](const std::string&) { return true; };
-  EXPECT_TRUE(w.DeleteItems({anna}));
+  EXPECT_TRUE(w.Transfer().DeleteItems({anna}));
   EXPECT_FALSE(IsItemDeleted(anna));
   EXPECT_FALSE(ItemHasChild(waiters, anna));
   EXPECT_TRUE(ItemHasChild(admins, anna));
-  EXPECT_TRUE(w.DeleteItems({clara}));
+  EXPECT_TRUE(w.Transfer().DeleteItems({clara}));
   EXPECT_TRUE(IsItemDeleted(clara));
   dialogs_.OnConfirm = nullptr;
 }

@@ -145,14 +145,14 @@ class InMemory : public ::testing::Test {
 };
 
 TEST_F(InMemory, OneCollectionGivesOneTabWithoutHeadersAndSortedRows) {
-  ASSERT_EQ(window_->Tabs().size(), 1u);
-  EXPECT_FALSE(window_->TabHeadersVisible());
-  ASSERT_EQ(window_->ListItems().size(), 3u);
-  EXPECT_EQ(window_->ListItems()[0].first->GetIdent(), 3);  // "a currency"
-  EXPECT_EQ(window_->ListItems()[2].first->GetIdent(), 1);
+  ASSERT_EQ(window_->TabSet().List().size(), 1u);
+  EXPECT_FALSE(window_->TabSet().HeadersVisible());
+  ASSERT_EQ(window_->Rows().Rows().size(), 3u);
+  EXPECT_EQ(window_->Rows().Rows()[0].first->GetIdent(), 3);  // "a currency"
+  EXPECT_EQ(window_->Rows().Rows()[2].first->GetIdent(), 1);
   EXPECT_TRUE(window_->LocateItem(Item(2)));
-  ASSERT_EQ(window_->SelectedItems().size(), 1u);
-  EXPECT_EQ(window_->SelectedItems()[0], Item(2));
+  ASSERT_EQ(window_->Rows().Selected().size(), 1u);
+  EXPECT_EQ(window_->Rows().Selected()[0], Item(2));
   EXPECT_EQ(window_->Inspector().InspectedObject(), Item(2));
 }
 
@@ -171,8 +171,8 @@ TEST(RefEditForm, CustomTabsFollowTheCollectionsTabsWithTheirData) {
   } window(&currencies);
   window.AfterConstruction();
   window.FormShow();
-  ASSERT_EQ(window.Tabs().size(), 2u);
-  const TvqTab& custom = window.Tabs()[1];
+  ASSERT_EQ(window.TabSet().List().size(), 2u);
+  const TvqTab& custom = window.TabSet().List()[1];
   EXPECT_EQ(custom.Collection, &currencies);
   EXPECT_EQ(custom.ItemClass, TCurrency::StaticClass());
   EXPECT_EQ(custom.Tag, 7);
@@ -200,7 +200,7 @@ TEST_F(InMemory, TheInspectionMessageIsHandledNeverPosted) {
   EXPECT_TRUE(window_->InspectCounter().Enabled());
   for (int tick = 0; tick < 4 && window_->InspectCounter().Enabled(); ++tick) window_->InspectTimerTick();
   EXPECT_FALSE(window_->InspectCounter().Enabled());
-  EXPECT_EQ(window_->Inspector().InspectedObject(), window_->ListItems()[1].first);
+  EXPECT_EQ(window_->Inspector().InspectedObject(), window_->Rows().Rows()[1].first);
   window_->SetMessagePoster(nullptr);
 }
 
@@ -228,18 +228,18 @@ TEST_F(InMemory, QueuedItemsAreCheckedByIdentAtUse) {
   added->Free();
   window_->UpdatesTimerTick();
   window_->UpdatesTimerTick();
-  EXPECT_EQ(window_->RowOf(added), -1);
+  EXPECT_EQ(window_->Rows().RowOf(added), -1);
   // A new item of the listed collection is drawn as a row.
   auto* late = static_cast<TReferentItem*>(collection_->CreateItem(10));
   Report(late, nInserted);
   window_->UpdatesTimerTick();
   window_->UpdatesTimerTick();
-  EXPECT_GE(window_->RowOf(late), 0);
+  EXPECT_GE(window_->Rows().RowOf(late), 0);
   late->RemoveFromCollection();
   Report(late, nDeleted);
   window_->UpdatesTimerTick();
   window_->UpdatesTimerTick();
-  EXPECT_EQ(window_->RowOf(late), -1);
+  EXPECT_EQ(window_->Rows().RowOf(late), -1);
   late->Free();
 }
 
@@ -304,11 +304,11 @@ TEST(RefEditForm, AStoredButtonsViewComesBackOnlyWhereTheFormAllowsIt) {
   }
   {
     auto window = open(false);
-    EXPECT_EQ(window->ViewMode(), vmList) << "the form allows no buttons";
+    EXPECT_EQ(window->Rows().ViewMode(), vmList) << "the form allows no buttons";
     EXPECT_EQ(window->AskedViewMode(), vmButtons);
   }
   auto window = open(true);
-  EXPECT_EQ(window->ViewMode(), vmButtons) << "the choice was kept";
+  EXPECT_EQ(window->Rows().ViewMode(), vmButtons) << "the choice was kept";
 }
 
 TEST(RefEditForm, ItemStateImages) {
@@ -356,13 +356,13 @@ TEST(RefEditForm, HiddenPropertyPatterns) {
 }
 
 TEST_F(InMemory, NothingPendingMeansNothingToSend) {
-  EXPECT_FALSE(window_->SaveUndoEnabled());
-  EXPECT_TRUE(window_->SaveChanges());
+  EXPECT_FALSE(window_->Session().SaveUndoEnabled());
+  EXPECT_TRUE(window_->Session().Save());
   EXPECT_EQ(window_->CanContinueAnswer(), 0);
   EXPECT_TRUE(window_->FormCloseQuery());
-  window_->SetChangeCount(2);
-  EXPECT_EQ(window_->ModifiedMode(), mmItems);
-  EXPECT_TRUE(window_->SaveUndoEnabled());
+  window_->Session().SetChangeCount(2);
+  EXPECT_EQ(window_->Session().Modified(), mmItems);
+  EXPECT_TRUE(window_->Session().SaveUndoEnabled());
 }
 
 class Screens : public uitest::GuiFixture {};
@@ -459,8 +459,8 @@ TEST_F(Screens, TheListAsksOnlyForTheRowsInSight) {
   const QRect third = list.visualRect(list.model()->index(2, 0));
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, third.center());
   QApplication::processEvents();
-  ASSERT_EQ(window.SelectedItems().size(), 1u);
-  EXPECT_EQ(window.RowOf(window.SelectedItems().front()), 2);
+  ASSERT_EQ(window.Rows().Selected().size(), 1u);
+  EXPECT_EQ(window.Rows().RowOf(window.Rows().Selected().front()), 2);
   EXPECT_EQ(list.Rows().Resets(), resets) << "the same rows are not taken again";
   EXPECT_GT(window.captions, 0);
   EXPECT_LT(window.captions, 200) << "captions of the rows in sight, not of 2,000";
@@ -483,7 +483,7 @@ TEST_F(Screens, AReportedDeletionEmptiesTheRowUntilTheBatchDropsIt) {
   TfmRefEditView view(window);
   view.show();
   auto* item = static_cast<TReferentItem*>(collection.FindItem(2));
-  const int row = window.RowOf(item);
+  const int row = window.Rows().RowOf(item);
   ASSERT_GE(row, 0);
   // Reported, then freed, as a deletion from the server goes: the row still holds its address.
   TNotifyArgs args;
@@ -495,12 +495,12 @@ TEST_F(Screens, AReportedDeletionEmptiesTheRowUntilTheBatchDropsIt) {
   collection.DeleteAndFree(item);
   ASSERT_EQ(collection.FindItem(2), nullptr);
   view.Reload();
-  EXPECT_TRUE(window.RowRemoved(item));
+  EXPECT_TRUE(window.Rows().Removed(item));
   EXPECT_EQ(view.List()->item(row)->text(), "");
   EXPECT_EQ(view.List()->item(row)->data(Qt::UserRole).toInt(), 6);
   RunLoopUntil([&] { return window.PendingNotifications().Count() == 0 && !window.SyncInProgress(); }, 5000);
-  EXPECT_FALSE(window.RowRemoved(item));
-  EXPECT_LT(window.RowOf(item), 0);
+  EXPECT_FALSE(window.Rows().Removed(item));
+  EXPECT_LT(window.Rows().RowOf(item), 0);
   EXPECT_EQ(view.List()->count(), 2);
 }
 

@@ -140,7 +140,7 @@ TEST_F(Framework, AWindowOverCollectionsKeepsThemInAnInternalClassifierOfItsOwn)
   EXPECT_EQ(internal->GetNameText(), "TfmFrameworkProbe_Classifer-0");
   ASSERT_EQ(internal->GetLeafCollections().Count(), 2);
   EXPECT_EQ(internal->GetLeafCollections().GetCollection(1), collections_[1].get());
-  EXPECT_EQ(window.Tabs().size(), 2u);
+  EXPECT_EQ(window.TabSet().List().size(), 2u);
   EXPECT_EQ(window.Tree(), nullptr) << "the collections are tabs, not a tree";
   // A classifier set afterwards replaces (and frees) the window's own.
   window.SetClassifier(collections_[0].get());
@@ -187,7 +187,7 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
   ASSERT_TRUE(window.SelectRows({0}, true));
   bool visible = false, enabled = false;
   window.UpdateAddAction(*actions[0], visible, enabled);
-  EXPECT_EQ(actions[0]->CreatingCopyOf, window.SelectedItems().front());
+  EXPECT_EQ(actions[0]->CreatingCopyOf, window.Rows().Selected().front());
   EXPECT_EQ(actions[0]->Caption.rfind("New (as copy) ", 0), 0u) << actions[0]->Caption;
   EXPECT_TRUE(enabled);
   window.SetReadOnly(true);
@@ -253,7 +253,7 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   TfmOwnerProbe& window = *owned;
   window_ = std::move(owned);
   window.OffersCreate = false;
-  const TvqTab& tab = window.Tabs().front();
+  const TvqTab& tab = window.TabSet().List().front();
 
   // No form chooses types yet: there is nothing to pick from.
   int runs = 0;
@@ -282,12 +282,12 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   }
 
   // A cancelled pick ends the add command: no item, no change.
-  const size_t rows = window.ListItems().size();
+  const size_t rows = window.Rows().Rows().size();
   TvqAddAction action(0, TCurrency::StaticClass(), false);
   EXPECT_FALSE(window.ExecuteAddAction(action));
-  EXPECT_EQ(window.ListItems().size(), rows);
-  EXPECT_EQ(window.ChangeCount(), 0);
-  EXPECT_EQ(window.NewItemOwner(), nullptr);
+  EXPECT_EQ(window.Rows().Rows().size(), rows);
+  EXPECT_EQ(window.Session().ChangeCount(), 0);
+  EXPECT_EQ(window.Transfer().NewItemOwner(), nullptr);
 
   // Now that a form chooses types, a window whose tab does not offer
   // creation gets its commands, and the picked type owns the new currency.
@@ -304,12 +304,12 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   });
   TReferentItem* made = asking->ExecuteAddAction(*asking->AddActions().front());
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(asking->NewItemOwner(), types.Find(2));
+  EXPECT_EQ(asking->Transfer().NewItemOwner(), types.Find(2));
   using TLink = std::pair<TReferentItem*, TReferentItem*>;
   EXPECT_EQ(asking->linked, (std::vector<TLink>{{types.Find(2), made}}));
-  EXPECT_EQ(asking->SelectedItems(), std::vector<TReferentItem*>{made});
-  EXPECT_EQ(asking->ChangeCount(), 1);
-  EXPECT_TRUE(asking->UndoChanges());
+  EXPECT_EQ(asking->Rows().Selected(), std::vector<TReferentItem*>{made});
+  EXPECT_EQ(asking->Session().ChangeCount(), 1);
+  EXPECT_TRUE(asking->Session().Undo());
 }
 
 // A tab that names no collection or class of its own takes its parent
@@ -338,7 +338,7 @@ TEST_F(Framework, AChildTabTakesItsCollectionFromItsParents) {
       if (tab.ParentIndex >= 0) tab.Collection = nullptr, tab.ItemClass = nullptr;
     };
     window.AfterConstruction();
-    const std::vector<TvqTab>& tabs = window.Tabs();
+    const std::vector<TvqTab>& tabs = window.TabSet().List();
     ASSERT_EQ(tabs.size(), c.parents.size()) << c.what;
     for (size_t i = 0; i < tabs.size(); ++i) {
       TReferentCollection* expected = c.from[i] >= 0 ? own[size_t(c.from[i])].get() : nullptr;
@@ -370,12 +370,12 @@ TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
   probe->FormShow();
   TfmRefEdit& window = *probe;
   window_ = std::move(probe);
-  ASSERT_EQ(window.Tabs().size(), 2u);
-  EXPECT_TRUE(window.Tabs()[1].Visible);
-  EXPECT_TRUE(window.Tabs()[1].Enabled);
+  ASSERT_EQ(window.TabSet().List().size(), 2u);
+  EXPECT_TRUE(window.TabSet().List()[1].Visible);
+  EXPECT_TRUE(window.TabSet().List()[1].Enabled);
   ASSERT_TRUE(window.SelectTab(1));
   std::vector<TReferentItem*> listed;
-  for (const TListRow& row : window.ListItems()) listed.push_back(row.second);
+  for (const TListRow& row : window.Rows().Rows()) listed.push_back(row.second);
   const std::vector<TReferentItem*> parents{collections_[0]->Find(1), collections_[0]->Find(2)};
   EXPECT_EQ(listed, parents);
   ASSERT_EQ(window.AddActions().size(), 2u) << "the parent tab's two commands";
@@ -387,9 +387,9 @@ TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
   TReferentItem* made = window.ExecuteAddAction(command);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetCollection(), collections_[0].get());
-  EXPECT_EQ(window.TabIndex(), 1) << "the command works on the child tab";
-  EXPECT_EQ(window.SelectedItems(), std::vector<TReferentItem*>{made});
-  EXPECT_TRUE(window.UndoChanges());
+  EXPECT_EQ(window.TabSet().Index(), 1) << "the command works on the child tab";
+  EXPECT_EQ(window.Rows().Selected(), std::vector<TReferentItem*>{made});
+  EXPECT_TRUE(window.Session().Undo());
 }
 
 // Reports that reach the window while an add command makes its item are
@@ -429,7 +429,7 @@ TEST_F(Framework, AnAddDropsTheQueuedReportsAboutWhatItMade) {
   // A later change of the new item is reported again.
   report(made, nUpdated);
   EXPECT_EQ(queue.KindsOf(made), 1u << nUpdated);
-  EXPECT_TRUE(window.UndoChanges());
+  EXPECT_TRUE(window.Session().Undo());
 }
 
 // Overview mode lists the whole collection and stops the add commands
@@ -452,8 +452,8 @@ TEST_F(Framework, OverviewModeStopsAddingUnlessTheFormAllowsIt) {
   for (const Case& c : cases) {
     window.AddInOverview = c.allowed;
     window.SetOverviewMode(c.overview);
-    EXPECT_EQ(window.OverviewMode(), c.overview) << c.what;
-    EXPECT_EQ(window.ListItems().size(), 2u) << c.what;
+    EXPECT_EQ(window.Rows().Overview(), c.overview) << c.what;
+    EXPECT_EQ(window.Rows().Rows().size(), 2u) << c.what;
     bool visible = false, enabled = false;
     window.UpdateAddAction(command, visible, enabled);
     EXPECT_EQ(enabled, c.enabled) << c.what;
@@ -479,10 +479,10 @@ TEST_F(Framework, TheFindPanelsTextFiltersTheRows) {
     SCOPED_TRACE(c.what);
     window.SetFindFilter(c.active, c.text);
     std::vector<int32_t> listed;
-    for (const TListRow& row : window.ListItems()) listed.push_back(row.first->GetIdent());
+    for (const TListRow& row : window.Rows().Rows()) listed.push_back(row.first->GetIdent());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, c.idents);
-    EXPECT_EQ(window.FindPanel().Colour(listed.empty()), c.idents.empty() ? 6711039 : -1);
+    EXPECT_EQ(window.Rows().Find().Colour(listed.empty()), c.idents.empty() ? 6711039 : -1);
   }
 }
 
@@ -522,8 +522,8 @@ TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
     TfmFrameworkProbe& window = *probe;
     window_ = std::move(probe);
     window.SetFocusedArea(c.focus);
-    window.FindPanel().SetActive(c.active);
-    window.FindPanel().SetText(c.active ? "zz" : "");
+    window.Rows().Find().SetActive(c.active);
+    window.Rows().Find().SetText(c.active ? "zz" : "");
     // The tool-bar command works on the current tab whatever has the focus.
     ASSERT_EQ(window.AddActions().size(), 2u);
     TvqAddAction& command = *window.AddActions().back();
@@ -533,10 +533,10 @@ TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
     if (c.asked != 0) {
       EXPECT_EQ(questions.front(), kSearchResetQuestion);
     }
-    EXPECT_EQ(window.FindPanel().Active(), c.active && !(c.asked != 0 && c.answer));
-    EXPECT_EQ(window.FindPanel().Text().empty(), !window.FindPanel().Active());
+    EXPECT_EQ(window.Rows().Find().Active(), c.active && !(c.asked != 0 && c.answer));
+    EXPECT_EQ(window.Rows().Find().Text().empty(), !window.Rows().Find().Active());
     if (c.made) {
-      EXPECT_TRUE(window.UndoChanges());
+      EXPECT_TRUE(window.Session().Undo());
     }
   }
 }
@@ -564,16 +564,16 @@ TEST_F(Framework, AFailedSendOutsideTheSaveOffersToUndo) {
   AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
   TfmRefEdit& window = Open();
   ASSERT_TRUE(window.SelectRows({0}, true));
-  window.SetChangeCount(1);
+  window.Session().SetChangeCount(1);
   EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 1);
   ASSERT_EQ(questions, std::vector<std::string>{"Undo changes and continue?"});
-  EXPECT_EQ(window.ModifiedMode(), mmItems) << "No keeps the changes";
+  EXPECT_EQ(window.Session().Modified(), mmItems) << "No keeps the changes";
   clock.Advance(500);
   answer = true;
   EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 0);
   EXPECT_EQ(questions.size(), 2u);
-  EXPECT_EQ(window.ModifiedMode(), mmNone) << "Yes undid them";
-  EXPECT_EQ(window.ChangeCount(), 0);
+  EXPECT_EQ(window.Session().Modified(), mmNone) << "Yes undid them";
+  EXPECT_EQ(window.Session().ChangeCount(), 0);
 }
 
 // An undo that fails leaves nothing to go back to: the window offers to end the program.
@@ -584,7 +584,7 @@ class TfmFailingUndo : public TfmFrameworkProbe {
 
  protected:
   void SendObject(TReferentItem* object) override {
-    if (Undoing() && !FailUndoWith.empty()) throw Exception(FailUndoWith);
+    if (Session().Undoing() && !FailUndoWith.empty()) throw Exception(FailUndoWith);
     TfmFrameworkProbe::SendObject(object);
   }
 };
@@ -621,7 +621,7 @@ TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
     window->AfterConstruction();
     window->FormShow();
     ASSERT_TRUE(window->SelectRows({0}, true));
-    window->SetChangeCount(1);
+    window->Session().SetChangeCount(1);
     EXPECT_EQ(window->HandleWindowMessage(wmCanContinue), *c.failure == 0 ? 0 : 1) << c.failure;
     EXPECT_EQ(asked, c.asked) << c.failure;
     EXPECT_EQ(closeRequests, c.closeRequests) << c.failure;
@@ -649,7 +649,7 @@ TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
     window.NeedsSaved = c.needsSaved;
     // An item made here but never stored carries the new mark.
     collections_[0]->Find(1)->SetFlag(TReferentItem::rfNew, c.newItem);
-    ASSERT_TRUE(window.SelectRows({window.RowOf(collections_[0]->Find(1))}, true));
+    ASSERT_TRUE(window.SelectRows({window.Rows().RowOf(collections_[0]->Find(1))}, true));
     TvqInspectorRow* row = window.Inspector().FindRow("Name");
     ASSERT_NE(row, nullptr);
     bool allow = true;
@@ -688,8 +688,8 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
   EXPECT_NE(text.find("TreePanelWidth"), std::string::npos) << text;
 
   TfmRefEdit& again = Open();
-  EXPECT_EQ(again.ListArrangeStyle(), asName);
-  EXPECT_EQ(again.ViewMode(), vmTable);
+  EXPECT_EQ(again.Rows().ArrangeStyle(), asName);
+  EXPECT_EQ(again.Rows().ViewMode(), vmTable);
   EXPECT_FALSE(again.HelpVisible());
   EXPECT_TRUE(again.TmplVisible());
   EXPECT_TRUE(again.PropPanelClosed());
@@ -710,8 +710,8 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
   next.AfterConstruction(&second);
   next.FormShow();
   EXPECT_EQ(next.StorePrefix(), "TfmFrameworkProbe_next");
-  EXPECT_EQ(next.ListArrangeStyle(), asAuto);
-  EXPECT_EQ(next.ViewMode(), vmList);
+  EXPECT_EQ(next.Rows().ArrangeStyle(), asAuto);
+  EXPECT_EQ(next.Rows().ViewMode(), vmList);
   EXPECT_TRUE(next.HelpVisible());
   EXPECT_FALSE(next.TmplVisible());
   EXPECT_FALSE(next.PropPanelClosed());
@@ -732,9 +732,9 @@ TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
   TfmRefEdit& window = Open();
   // Every value counts as missing: every send fails its required check.
   AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
-  ASSERT_TRUE(window.SelectRows({window.RowOf(collections_[0]->Find(1))}, true));
-  window.SetChangeCount(1);
-  EXPECT_FALSE(window.SaveChanges());
+  ASSERT_TRUE(window.SelectRows({window.Rows().RowOf(collections_[0]->Find(1))}, true));
+  window.Session().SetChangeCount(1);
+  EXPECT_FALSE(window.Session().Save());
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(notices, 1) << "message 1433 after the failure";
   EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 1) << "1428 answers at once: the window cannot go on";
@@ -744,7 +744,7 @@ TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
   } steps[] = {{100, 1}, {100, 1}, {299, 1}, {1, 2}, {499, 2}, {1, 3}};
   for (const Step& s : steps) {
     clock.Advance(s.advanceMs);
-    EXPECT_FALSE(window.SaveChanges());
+    EXPECT_FALSE(window.Session().Save());
     EXPECT_EQ(errors, s.errorsAfter) << "after " << s.advanceMs;
   }
   // A closing program is not held back by the guard.

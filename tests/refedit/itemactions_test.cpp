@@ -187,7 +187,7 @@ TEST_F(WindowCommands, TheGateLetsUndoAndPasteThroughAndHistoryNeedsItsHook) {
   for (const char* name : {"aUndo", "aPaste", "aEditPaste", "aDelete", "aActivate"})
     EXPECT_TRUE(RefEditCommandGate(*window_, name)) << name;
 
-  TReferentItem* saved = window_->ListItems()[0].first;
+  TReferentItem* saved = window_->Rows().Rows()[0].first;
   auto* fresh = static_cast<TReferentItem*>(collection_->CreateItem(9));
   fresh->SetFlag(TReferentItem::rfNew, true);
   window_->CommandSet().SetHistoryOpener(nullptr);
@@ -196,7 +196,7 @@ TEST_F(WindowCommands, TheGateLetsUndoAndPasteThroughAndHistoryNeedsItsHook) {
   window_->CommandSet().SetHistoryOpener([&](TUserDialogs&, TObject* object) { opened.push_back(object); });
   EXPECT_TRUE(HistoryState(*window_, {saved}).Visible);
   EXPECT_TRUE(HistoryState(*window_, {saved}).Enabled);
-  EXPECT_FALSE(HistoryState(*window_, {saved, window_->ListItems()[1].first}).Enabled) << "two objects";
+  EXPECT_FALSE(HistoryState(*window_, {saved, window_->Rows().Rows()[1].first}).Enabled) << "two objects";
   EXPECT_FALSE(HistoryState(*window_, {}).Enabled);
   EXPECT_FALSE(HistoryState(*window_, {fresh}).Enabled) << "never saved";
   EXPECT_TRUE(RunHistory(*window_, {saved}));
@@ -206,7 +206,7 @@ TEST_F(WindowCommands, TheGateLetsUndoAndPasteThroughAndHistoryNeedsItsHook) {
 // History shows in the windows of a program that keeps item history (the
 // manager) and stays hidden in the others (the bitmap editor's picture chooser).
 TEST_F(WindowCommands, HistoryShowsOnlyInWindowsOfAProgramThatKeepsItemHistory) {
-  TReferentItem* saved = window_->ListItems()[0].first;
+  TReferentItem* saved = window_->Rows().Rows()[0].first;
   for (const bool offered : {false, true}) {
     InstallItemHistory(offered);
     TfmActionProbe window(collection_.get());
@@ -285,9 +285,9 @@ TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
     bool linked;
     bool enabled;
   } cases[] = {
-      {"an item of a collection nothing points into", {window_->ListItems()[0].first}, false, false},
-      {"the same once a link record points into it", {window_->ListItems()[0].first}, true, true},
-      {"two items", {window_->ListItems()[0].first, window_->ListItems()[1].first}, true, false},
+      {"an item of a collection nothing points into", {window_->Rows().Rows()[0].first}, false, false},
+      {"the same once a link record points into it", {window_->Rows().Rows()[0].first}, true, true},
+      {"two items", {window_->Rows().Rows()[0].first, window_->Rows().Rows()[1].first}, true, false},
       {"nothing", {}, true, false},
       {"a modifier group, whatever the links", {&group}, false, true},
   };
@@ -320,7 +320,7 @@ TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
   EXPECT_TRUE(command->State.Visible);
   EXPECT_TRUE(command->State.Enabled);
   actions.Execute(*command, TvqArea::Items);
-  EXPECT_EQ(opened, std::vector<TReferentItem*>{window_->ListItems()[0].first});
+  EXPECT_EQ(opened, std::vector<TReferentItem*>{window_->Rows().Rows()[0].first});
   ReferringPropsHook.Reset();
   actions.Update(*command, TvqArea::Items);
   EXPECT_TRUE(command->State.Visible) << "always shown";

@@ -36,27 +36,27 @@ TEST_F(LogEditors, OnlyClassInfosWithEditedAliasesAreListedOneAtATime) {
   EXPECT_EQ(w.Caption().rfind("Log Configuration", 0), 0u) << w.Caption();
   ASSERT_TRUE(w.SelectGroups({Group()}));
   std::vector<int32_t> listed;
-  for (const TListRow& row : w.ListItems()) listed.push_back(row.first->GetIdent());
+  for (const TListRow& row : w.Rows().Rows()) listed.push_back(row.first->GetIdent());
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed,
             (std::vector<int32_t>{kMenuItemsRefNo * 256 + 1, kCurrenciesRefNo * 256 + 1, kEmployeesRefNo * 256 + 1}))
       << "the discount's info edits no aliases";
   EXPECT_FALSE(w.ApplyViewMode(vmTable));
-  EXPECT_NE(w.ViewMode(), vmTable);
+  EXPECT_NE(w.Rows().ViewMode(), vmTable);
   EXPECT_TRUE(w.ApplyViewMode(vmList));
-  EXPECT_FALSE(w.CollectionAllowAdd(TvqTab::GetCollection(w.CurrentTab()), TClassInfoItem::StaticClass()));
-  ASSERT_GE(w.ListItems().size(), 2u);
+  EXPECT_FALSE(w.CollectionAllowAdd(TvqTab::GetCollection(w.TabSet().Current()), TClassInfoItem::StaticClass()));
+  ASSERT_GE(w.Rows().Rows().size(), 2u);
   ASSERT_TRUE(w.SelectRows({0, 1}, true));
-  EXPECT_EQ(w.SelectedItems().size(), 1u) << "one class info at a time";
-  EXPECT_EQ(w.SelectedItems().front(), w.ListItems()[1].first);
+  EXPECT_EQ(w.Rows().Selected().size(), 1u) << "one class info at a time";
+  EXPECT_EQ(w.Rows().Selected().front(), w.Rows().Rows()[1].first);
 }
 
 TEST_F(LogEditors, TheRowsOfAClassFollowItsHiddenAndAlwaysLoggedLists) {
   TfmRefEdit& w = Open("TfmLogConfig");
   ASSERT_TRUE(w.SelectGroups({Group()}));
   TClassInfoItem* currency = Info(kCurrenciesRefNo);
-  ASSERT_GE(w.RowOf(currency), 0);
-  ASSERT_TRUE(w.SelectRows({w.RowOf(currency)}, true));
+  ASSERT_GE(w.Rows().RowOf(currency), 0);
+  ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(currency)}, true));
   TvqInspectorModel& insp = w.Inspector();
   auto row = [&](const char* name) -> TvqInspectorRow* {
     TvqInspectorRow* r = insp.FindRow(name);
@@ -105,13 +105,13 @@ TEST_F(LogEditors, TheRowsOfAClassFollowItsHiddenAndAlwaysLoggedLists) {
   EXPECT_EQ(entries("ExtCode"), 1) << "added once; only \"True\" logs";
   EXPECT_EQ(ext->Editor->Value(), "False");
   Shoot(w, "TfmLogConfig");
-  w.UndoChanges();
+  w.Session().Undo();
 }
 
 TEST_F(LogEditors, TheClassInfosAreFoundByCaptionIdentOrAlternativeNameOnly) {
   TfmRefEdit& w = Open("TfmClassInfos");
   ASSERT_TRUE(w.SelectGroups({Group()}));
-  const size_t all = w.ListItems().size();
+  const size_t all = w.Rows().Rows().size();
   EXPECT_EQ(all, 4u);
   struct Case {
     std::string text;
@@ -124,10 +124,10 @@ TEST_F(LogEditors, TheClassInfosAreFoundByCaptionIdentOrAlternativeNameOnly) {
   };
   for (const Case& c : cases) {
     w.SetFindFilter(true, c.text);
-    EXPECT_EQ(w.ListItems().size(), c.rows) << c.text;
+    EXPECT_EQ(w.Rows().Rows().size(), c.rows) << c.text;
   }
   w.SetFindFilter(false, "zzz");
-  EXPECT_EQ(w.ListItems().size(), all) << "the panel off admits every item";
+  EXPECT_EQ(w.Rows().Rows().size(), all) << "the panel off admits every item";
   Shoot(w, "TfmClassInfos");
 }
 

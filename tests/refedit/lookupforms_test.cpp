@@ -20,7 +20,7 @@ using LookUpEditors = DemoEditors;
 
 std::set<std::string> RowTexts(TfmRefEdit& w) {
   std::set<std::string> texts;
-  for (const TListRow& row : w.ListItems())
+  for (const TListRow& row : w.Rows().Rows())
     texts.insert(ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(row.first))->FRAWInputData);
   return texts;
 }
@@ -47,14 +47,14 @@ TEST_F(LookUpEditors, TheBarCodesOfADishAreItsOwnAndANewOneIsItsToo) {
   EXPECT_NE(w.GetEditorOptions() & eoNoCopyOnAdd, 0);
 
   w.SetOwnerIdent(kDemoBarCodeDish);
-  TReferentItem* made = w.AddNewItem(nullptr);
+  TReferentItem* made = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);
   ASSERT_NE(made, nullptr);
   auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->GetRealClass(), TDeviceDataRIBarCode::StaticClass());
   EXPECT_EQ(row->FObjRefNo, kMenuItemsRefNo);
   EXPECT_EQ(row->FObjIdent, kDemoBarCodeDish);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 
   // An owner collection that names no item, or no collection, is no owner.
   w.SetOwnerIdent(99999);
@@ -83,15 +83,15 @@ TEST_F(LookUpEditors, TheMenuTablesListEveryRowOfTheirKindAndMakeRowsWithoutOwne
     SCOPED_TRACE(c.form);
     auto& w = dynamic_cast<TfmLookUpItemsCommonForm&>(Open(c.form));
     EXPECT_EQ(w.Caption().rfind(c.caption, 0), 0u) << w.Caption();
-    EXPECT_EQ(w.ViewMode(), vmTable);
+    EXPECT_EQ(w.Rows().ViewMode(), vmTable);
     EXPECT_EQ(RowTexts(w), c.rows);
-    TReferentItem* made = w.AddNewItem(nullptr);
+    TReferentItem* made = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);
     ASSERT_NE(made, nullptr);
     auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made));
     EXPECT_EQ(row->GetRealClass(), c.cls);
     EXPECT_EQ(row->FObjRefNo, 0);
     EXPECT_EQ(row->FObjIdent, 0);
-    EXPECT_TRUE(w.UndoChanges());
+    EXPECT_TRUE(w.Session().Undo());
     Shoot(w, c.form);
   }
 }
@@ -105,20 +105,20 @@ TEST_F(LookUpEditors, AStopListRowWithoutInputIsNotSaved) {
   };
   ScopeExit reset([this] { dialogs_.OnError = nullptr; });
   auto& w = dynamic_cast<TfmLookUpItemsCommonForm&>(Open("TfmLookUpItemsBlockLists"));
-  ASSERT_NE(w.AddNewItem(nullptr), nullptr);
-  EXPECT_FALSE(w.SaveChanges());
+  ASSERT_NE(w.Transfer().AddNewItem(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_FALSE(w.Session().Save());
   std::string all;
   for (const std::string& e : errors) all += e + "\n";
   EXPECT_NE(all.find("Can not save lookup table item: input data is empty"), std::string::npos) << all;
   // The row stays pending for the user to complete or undo.
-  EXPECT_NE(w.ModifiedMode(), mmNone);
-  EXPECT_TRUE(w.SaveUndoEnabled());
+  EXPECT_NE(w.Session().Modified(), mmNone);
+  EXPECT_TRUE(w.Session().SaveUndoEnabled());
 }
 
 TEST_F(LookUpEditors, SubstitutionsAreSplitOverEightTabsByKind) {
   TfmRefEdit& w = Open("TfmLookUpItemsAftProcess");
   std::vector<TClass> classes;
-  for (const TvqTab& tab : w.Tabs())
+  for (const TvqTab& tab : w.TabSet().List())
     if (!tab.Properties) classes.push_back(tab.ItemClass);
   const std::vector<TClass> expected = {
       TDeviceDataAftSubstMenuItem::StaticClass(),         TDeviceDataAftSubstCurrency::StaticClass(),
@@ -131,14 +131,14 @@ TEST_F(LookUpEditors, SubstitutionsAreSplitOverEightTabsByKind) {
   ASSERT_TRUE(w.SelectTab(1));
   EXPECT_EQ(RowTexts(w), (std::set<std::string>{"CARD"}));
   ASSERT_TRUE(w.SelectTab(2));
-  EXPECT_TRUE(w.ListItems().empty());
-  TReferentItem* made = w.AddNewItem(nullptr);
+  EXPECT_TRUE(w.Rows().Rows().empty());
+  TReferentItem* made = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->ClassType(), TDeviceDataAftSubstEmployee::StaticClass());
   EXPECT_EQ(ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made))->FObjRefNo, kEmployeesRefNo)
       << "a new substitution keeps the kind of object it yields";
-  EXPECT_GE(w.RowOf(made), 0);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_GE(w.Rows().RowOf(made), 0);
+  EXPECT_TRUE(w.Session().Undo());
   ASSERT_TRUE(w.SelectTab(0));
   Shoot(w, "TfmLookUpItemsAftProcess");
 }

@@ -94,7 +94,7 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
   EXPECT_EQ(window->RestoreStatus(reader), rsActive);
 
   window->FormShow();
-  EXPECT_EQ(window->ListItems().size(), 5u) << "the demo chain's algorithms";
+  EXPECT_EQ(window->Rows().Rows().size(), 5u) << "the demo chain's algorithms";
   TfmRefEditView view(*window);
   view.resize(900, 420);
   view.show();

@@ -45,8 +45,8 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
   size_t most = 0;
   std::function<void(const std::vector<std::unique_ptr<TvqClassTree::TNode>>&)> walk = [&](const auto& nodes) {
     for (const auto& node : nodes) {
-      if (w.SelectGroups({node->Item}) && w.ListItems().size() > most) {
-        most = w.ListItems().size();
+      if (w.SelectGroups({node->Item}) && w.Rows().Rows().size() > most) {
+        most = w.Rows().Rows().size();
         category = node->Item;
       }
       w.Tree()->Expand(node.get());
@@ -56,7 +56,7 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
   walk(w.Tree()->TopNodes());
   ASSERT_NE(category, nullptr) << "a demo category with dishes";
   ASSERT_TRUE(w.SelectGroups({category}));
-  ASSERT_GE(w.ListItems().size(), 3u);
+  ASSERT_GE(w.Rows().Rows().size(), 3u);
 
   TfmRefEditView view(w);
   view.resize(620, 330);
@@ -68,7 +68,7 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
   ASSERT_TRUE(buttons->isEnabled()) << "every dish has a button face";
   buttons->trigger();
   QApplication::processEvents();
-  EXPECT_EQ(w.ViewMode(), vmButtons);
+  EXPECT_EQ(w.Rows().ViewMode(), vmButtons);
   EXPECT_TRUE(buttons->isChecked());
   auto* panel = dynamic_cast<TButtonPanelWidget*>(view.ButtonsView()->Widget());
   ASSERT_NE(panel, nullptr) << "the cash-screen panel, not the plain push buttons";
@@ -83,11 +83,11 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
     return visual ? visual->GetVisualText() : std::string();
   };
   const int cells = panel->Columns() * panel->Rows();
-  ASSERT_GT(static_cast<int>(w.ListItems().size()), cells) << "enough dishes to page";
-  EXPECT_EQ(panel->LevelCount(), static_cast<int>(w.ListItems().size()));
+  ASSERT_GT(static_cast<int>(w.Rows().Rows().size()), cells) << "enough dishes to page";
+  EXPECT_EQ(panel->LevelCount(), static_cast<int>(w.Rows().Rows().size()));
   std::vector<std::string> captions = panel->Captions();
   ASSERT_EQ(static_cast<int>(captions.size()), cells);
-  EXPECT_EQ(captions.front(), visualText(w.ListItems()[0].first));
+  EXPECT_EQ(captions.front(), visualText(w.Rows().Rows()[0].first));
   EXPECT_EQ(captions.back(), "PgDn");
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmCategEdit_buttons"));
 
@@ -96,13 +96,13 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
   EXPECT_EQ(panel->PageStart(), cells - 1);
   captions = panel->Captions();
   EXPECT_EQ(captions.front(), "PgUp");
-  EXPECT_EQ(captions[1], visualText(w.ListItems()[static_cast<size_t>(cells - 1)].first));
+  EXPECT_EQ(captions[1], visualText(w.Rows().Rows()[static_cast<size_t>(cells - 1)].first));
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmCategEdit_buttons_page2"));
 
   // A chosen button selects its dish in the window.
   panel->PressCell(1);
-  ASSERT_EQ(w.SelectedItems().size(), 1u);
-  EXPECT_EQ(w.SelectedItems().front(), w.ListItems()[static_cast<size_t>(cells - 1)].first);
+  ASSERT_EQ(w.Rows().Selected().size(), 1u);
+  EXPECT_EQ(w.Rows().Selected().front(), w.Rows().Rows()[static_cast<size_t>(cells - 1)].first);
   panel->PressCell(0);
   EXPECT_EQ(panel->PageStart(), 0);
 }

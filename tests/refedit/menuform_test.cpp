@@ -66,9 +66,9 @@ class MenuForm : public DemoEditors {
       for (const auto& n : nodes) {
         w.Tree()->Expand(n.get());
         if (n->Item != nullptr && n->Item->GetIdent() != 0 && w.SelectGroups({n->Item})) {
-          const TvqTab* tab = w.CurrentTab();
+          const TvqTab* tab = w.TabSet().Current();
           if (tab != nullptr && TvqTab::GetCollection(tab) != nullptr &&
-              TvqTab::GetCollection(tab)->GetRefID() == kMenuItemsRefNo && !w.ListItems().empty())
+              TvqTab::GetCollection(tab)->GetRefID() == kMenuItemsRefNo && !w.Rows().Rows().empty())
             found.push_back(n->Item);
         }
         walk(n->Children);
@@ -86,7 +86,7 @@ class MenuForm : public DemoEditors {
     view.List()->setFocus();
     view.List()->item(0)->setSelected(true);
     QApplication::processEvents();
-    return w.SelectedItems().empty() ? nullptr : w.SelectedItems().front();
+    return w.Rows().Selected().empty() ? nullptr : w.Rows().Selected().front();
   }
 
   // The item's Name as the server holds it.
@@ -132,12 +132,12 @@ TEST_F(MenuForm, APastedDishKeepsItsNamesAndNewAsCopyStartsWithout) {
   QAction* paste = Enabled(view, "aPaste");
   ASSERT_NE(paste, nullptr);
   paste->trigger();
-  ASSERT_EQ(w.SelectedItems().size(), 1u);
-  TReferentItem* pasted = w.SelectedItems().front();
+  ASSERT_EQ(w.Rows().Selected().size(), 1u);
+  TReferentItem* pasted = w.Rows().Selected().front();
   ASSERT_NE(pasted, source);
   EXPECT_TRUE(pasted->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(pasted->GetItemName(), name);
-  ASSERT_TRUE(w.SaveChanges());
+  ASSERT_TRUE(w.Session().Save());
   EXPECT_EQ(ServerName(pasted), name);
 
   // The same dish as the template of "New (as copy)".
@@ -150,10 +150,10 @@ TEST_F(MenuForm, APastedDishKeepsItsNamesAndNewAsCopyStartsWithout) {
       asCopy = a;
   ASSERT_NE(asCopy, nullptr);
   asCopy->trigger();
-  ASSERT_EQ(w.SelectedItems().size(), 1u);
-  EXPECT_NE(w.SelectedItems().front(), source);
-  EXPECT_EQ(w.SelectedItems().front()->GetItemName(), "");
-  ASSERT_TRUE(w.UndoChanges());
+  ASSERT_EQ(w.Rows().Selected().size(), 1u);
+  EXPECT_NE(w.Rows().Selected().front(), source);
+  EXPECT_EQ(w.Rows().Selected().front()->GetItemName(), "");
+  ASSERT_TRUE(w.Session().Undo());
 }
 
 // A dish's inspector: making its rows current, a dialog row among them,
@@ -174,7 +174,7 @@ TEST_F(MenuForm, InspectorRowsChangeNothingUntilAValueIsTyped) {
     ASSERT_NE(row, nullptr);
     inspector->setCurrentIndex(inspector->IndexOf(row, 1));
     QApplication::processEvents();
-    EXPECT_FALSE(w.SaveUndoEnabled());
+    EXPECT_FALSE(w.Session().SaveUndoEnabled());
     EXPECT_FALSE(dish->IsEditing());
   }
 
@@ -187,10 +187,10 @@ TEST_F(MenuForm, InspectorRowsChangeNothingUntilAValueIsTyped) {
   QTest::keyClicks(edit, "Renamed dish");
   QTest::keyClick(edit, Qt::Key_Return);
   QApplication::processEvents();
-  EXPECT_TRUE(w.SaveUndoEnabled());
+  EXPECT_TRUE(w.Session().SaveUndoEnabled());
   EXPECT_EQ(dish->GetItemName(), "Renamed dish");
-  ASSERT_TRUE(w.UndoChanges());
-  EXPECT_FALSE(w.SaveUndoEnabled());
+  ASSERT_TRUE(w.Session().Undo());
+  EXPECT_FALSE(w.Session().SaveUndoEnabled());
 }
 
 // "Find in Main Hierarchy" of a dish opens the menu editor on another
@@ -202,10 +202,10 @@ TEST_F(MenuForm, AFoundDishSelectsItsCategoryAndScrollsToItsRow) {
   const std::vector<TReferentItem*> categories = DishCategories(w);
   ASSERT_GE(categories.size(), 2u);
   ASSERT_TRUE(w.SelectGroups({categories[1]}));
-  ASSERT_GE(w.ListItems().size(), 6u) << "enough rows to scroll";
-  TReferentItem* dish = w.ListItems().back().second;
+  ASSERT_GE(w.Rows().Rows().size(), 6u) << "enough rows to scroll";
+  TReferentItem* dish = w.Rows().Rows().back().second;
   ASSERT_TRUE(w.SelectGroups({categories[0]}));
-  ASSERT_LT(w.RowOf(dish), 0) << "the dish is not listed under the first category";
+  ASSERT_LT(w.Rows().RowOf(dish), 0) << "the dish is not listed under the first category";
   view.resize(900, 160);
   view.Reload();
   QApplication::processEvents();
@@ -217,12 +217,12 @@ TEST_F(MenuForm, AFoundDishSelectsItsCategoryAndScrollsToItsRow) {
   ASSERT_TRUE(FindInMainHierarchy(dish));
   QApplication::processEvents();
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[1]});
-  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{dish});
+  EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{dish});
   TRefEditRowList& list = *view.List();
-  const QRect shown = list.visualRect(list.model()->index(w.RowOf(dish), 0));
+  const QRect shown = list.visualRect(list.model()->index(w.Rows().RowOf(dish), 0));
   EXPECT_TRUE(list.viewport()->rect().contains(shown)) << "the row is in sight";
   EXPECT_GT(list.verticalScrollBar()->value(), 0);
-  EXPECT_TRUE(list.item(w.RowOf(dish))->isSelected());
+  EXPECT_TRUE(list.item(w.Rows().RowOf(dish))->isSelected());
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ TEST_F(NotesEditor, OneFormNodeItsNoteSetsAndNewOnesOnlyAsCopies) {
   ASSERT_EQ(top.size(), 1u) << "only the note sets' form";
   EXPECT_EQ(top.front()->Item->GetIdent(), kNotesFormIdent);
   ASSERT_TRUE(w.SelectGroups({top.front()->Item}));
-  ASSERT_EQ(w.ListItems().size(), 1u);
-  TReferentItem* notes = w.ListItems().front().first;
+  ASSERT_EQ(w.Rows().Rows().size(), 1u);
+  TReferentItem* notes = w.Rows().Rows().front().first;
   auto* detail = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(notes));
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->GetFormType(), ftScreenSaverNote);
@@ -35,13 +35,13 @@ TEST_F(NotesEditor, OneFormNodeItsNoteSetsAndNewOnesOnlyAsCopies) {
   ASSERT_NE(add, nullptr);
   add->CreatingCopyOf = nullptr;
   EXPECT_EQ(CodeOf([&] { w.ExecuteAddAction(*add); }), 5111);
-  EXPECT_EQ(w.ListItems().size(), 1u) << "nothing made";
+  EXPECT_EQ(w.Rows().Rows().size(), 1u) << "nothing made";
   // "New (as copy)" on the note set makes a copy.
   ASSERT_TRUE(w.SelectRows({0}, true));
-  TReferentItem* copy = w.AddNewItem(nullptr, notes);
+  TReferentItem* copy = w.Transfer().AddNewItem(nullptr, notes, nullptr);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(copy)), nullptr);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
   Shoot(w, "TfmStickyNotes");
 }
 

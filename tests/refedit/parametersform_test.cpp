@@ -33,8 +33,8 @@ TEST_F(ParametersEditor, AParameterShowsTheValueRowOfItsTypeAndAGroupShowsAll) {
       {Demo<TParameter>(kParametersRefNo, kEnum), -1},
       {Demo<TParameterHierarhy>(kParameterHierarhiesRefNo, kDemoParameterGroup), 5},
   };
-  const int properties = static_cast<int>(w.Tabs().size()) - 1;
-  ASSERT_TRUE(w.Tabs()[size_t(properties)].Properties);
+  const int properties = static_cast<int>(w.TabSet().List().size()) - 1;
+  ASSERT_TRUE(w.TabSet().List()[size_t(properties)].Properties);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.group->GetItemName());
     ASSERT_TRUE(w.SelectGroups({c.group}));
@@ -64,7 +64,7 @@ TEST_F(ParametersEditor, TheHelpLineReadsTheCommentOfTheDataLanguage) {
   TfmRefEdit& w = Open("TfmParameters");
   auto* parameter = Demo<TParameter>(kParametersRefNo, kBool);
   ASSERT_TRUE(w.SelectGroups({parameter}));
-  ASSERT_TRUE(w.SelectTab(static_cast<int>(w.Tabs().size()) - 1));
+  ASSERT_TRUE(w.SelectTab(static_cast<int>(w.TabSet().List().size()) - 1));
   TvqInspectorRow* value = w.Inspector().FindRow("BoolValue");
   TvqInspectorRow* comment = w.Inspector().FindRow("Comment");
   TvqInspectorRow* altComment = w.Inspector().FindRow("AltComment");
@@ -88,8 +88,8 @@ TEST_F(ParametersEditor, TheHelpLineReadsTheCommentOfTheDataLanguage) {
   // An exception's rows read its parameter's comments.
   auto* exception = Demo<TParameterException>(kParameterExceptionsRefNo, 1);
   ASSERT_TRUE(w.SelectTab(TabOf(w, kParameterExceptionsRefNo)));
-  ASSERT_GE(w.RowOf(exception), 0);
-  ASSERT_TRUE(w.SelectRows({w.RowOf(exception)}, true));
+  ASSERT_GE(w.Rows().RowOf(exception), 0);
+  ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(exception)}, true));
   TvqInspectorRow* exceptionValue = w.Inspector().FindRow("BoolValue");
   ASSERT_NE(exceptionValue, nullptr);
   std::string help;
@@ -105,7 +105,7 @@ TEST_F(ParametersEditor, TheHelpLineReadsTheCommentOfTheDataLanguage) {
   EXPECT_EQ(help, "own");
 
   ASSERT_TRUE(w.SelectGroups({parameter}));
-  ASSERT_TRUE(w.SelectTab(static_cast<int>(w.Tabs().size()) - 1));
+  ASSERT_TRUE(w.SelectTab(static_cast<int>(w.TabSet().List().size()) - 1));
   w.Inspector().SetFocusedRow(w.Inspector().FindRow("BoolValue"));
   EXPECT_NE(w.Inspector().HelpText().find(parameter->FComment), std::string::npos) << w.Inspector().HelpText();
   Shoot(w, "TfmParameters");

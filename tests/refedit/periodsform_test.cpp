@@ -79,9 +79,9 @@ class PeriodsChain : public uitest::GuiFixture {
     auto* group = static_cast<TReferentItem*>(CollectionByRefNo(kPeriodGroupsRefNo)->FindItem(period->FParent.Value()));
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(window_->SelectGroups({group}));
-    for (size_t i = 0; i < window_->Tabs().size(); ++i)
-      if (TvqTab::GetCollection(&window_->Tabs()[i]) == period->GetCollection()) window_->SelectTab(int(i));
-    const int row = window_->RowOf(period);
+    for (size_t i = 0; i < window_->TabSet().List().size(); ++i)
+      if (TvqTab::GetCollection(&window_->TabSet().List()[i]) == period->GetCollection()) window_->SelectTab(int(i));
+    const int row = window_->Rows().RowOf(period);
     ASSERT_GE(row, 0);
     ASSERT_TRUE(window_->SelectRows({row}, true));
   }

@@ -36,8 +36,8 @@ TEST_F(PrintEditors, OnlyReportDocumentsShowTheirCubesAndEveryDocumentItsLayouts
   ASSERT_GE(cubes, 0);
   auto* bill = Demo<TVQ7Document>(kDocumentsRefNo, kDemoBillDocument);
   auto* report = Demo<TVQ7Document>(kDocumentsRefNo, kDemoReportDocument);
-  const TvqTab& cubeTab = w.Tabs()[size_t(cubes)];
-  EXPECT_TRUE(w.TabAppliesToItem(w.Tabs()[size_t(layouts)], bill));
+  const TvqTab& cubeTab = w.TabSet().List()[size_t(cubes)];
+  EXPECT_TRUE(w.TabAppliesToItem(w.TabSet().List()[size_t(layouts)], bill));
   EXPECT_FALSE(w.TabAppliesToItem(cubeTab, bill));
   EXPECT_TRUE(w.TabAppliesToItem(cubeTab, report));
   bill->FIsReport = true;
@@ -47,9 +47,9 @@ TEST_F(PrintEditors, OnlyReportDocumentsShowTheirCubesAndEveryDocumentItsLayouts
   // The report's cube tab lists the linked cube, not the detail item.
   ASSERT_TRUE(w.SelectGroups({report}));
   ASSERT_TRUE(w.SelectTab(cubes));
-  ASSERT_EQ(w.ListItems().size(), 1u);
-  EXPECT_NE(ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(w.ListItems()[0].first)), nullptr);
-  EXPECT_EQ(w.ListItems()[0].first->GetIdent(), kDemoFirstCube);
+  ASSERT_EQ(w.Rows().Rows().size(), 1u);
+  EXPECT_NE(ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(w.Rows().Rows()[0].first)), nullptr);
+  EXPECT_EQ(w.Rows().Rows()[0].first->GetIdent(), kDemoFirstCube);
   EXPECT_TRUE(w.CollectionAllowAdd(cubeTab.Collection, Tvq7CashReportDetail::StaticClass()));
   report->FOvalisPreset = pmOvalis;
   EXPECT_FALSE(w.CollectionAllowAdd(cubeTab.Collection, Tvq7CashReportDetail::StaticClass()))
@@ -62,7 +62,7 @@ TEST_F(PrintEditors, OnlyReportDocumentsShowTheirCubesAndEveryDocumentItsLayouts
 
   ASSERT_TRUE(w.SelectGroups({Demo<TVQ7Document>(kDocumentsRefNo, kDemoFiscalDocument)}));
   ASSERT_TRUE(w.SelectTab(layouts));
-  EXPECT_EQ(w.ListItems().size(), 3u) << "the fiscal receipt's two text layouts and its graphic one";
+  EXPECT_EQ(w.Rows().Rows().size(), 3u) << "the fiscal receipt's two text layouts and its graphic one";
   Shoot(w, "TfmDocuments");
 }
 
@@ -100,7 +100,7 @@ TEST_F(PrintEditors, NewDocumentsRefuseDocumentsAndNewLayoutsTakeTheNewestVersio
   auto* copy = ObjectAs<TMaket>(static_cast<TObject*>(w.CreateNewItem(layouts, nullptr, fiscal, source, 0)));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->FMakVersion, 2) << "a copied layout keeps its version";
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 }
 
 TEST_F(PrintEditors, DetailsTakeThePrinterPurposesOfTheirLayoutsDocument) {
@@ -142,13 +142,13 @@ TEST_F(PrintEditors, SchemesUnderTheRootAndViewGroupsUnderASchemeEachOnTheirTab)
   const int schemes = TabOf(w, kMaketSchemesRefNo, 0), groups = TabOf(w, kMaketSchemesRefNo, kDocumentViewGroupsTab);
   ASSERT_GE(schemes, 0);
   ASSERT_GE(groups, 0);
-  EXPECT_EQ(w.Tabs()[size_t(groups)].Caption, "Document View Groups");
+  EXPECT_EQ(w.TabSet().List()[size_t(groups)].Caption, "Document View Groups");
   auto* scheme = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
   auto* group = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme + 1);
-  EXPECT_TRUE(w.TabShowItem(scheme, w.Tabs()[size_t(schemes)]));
-  EXPECT_FALSE(w.TabShowItem(scheme, w.Tabs()[size_t(groups)]));
-  EXPECT_TRUE(w.TabShowItem(group, w.Tabs()[size_t(groups)]));
-  EXPECT_FALSE(w.TabShowItem(group, w.Tabs()[size_t(schemes)]));
+  EXPECT_TRUE(w.TabShowItem(scheme, w.TabSet().List()[size_t(schemes)]));
+  EXPECT_FALSE(w.TabShowItem(scheme, w.TabSet().List()[size_t(groups)]));
+  EXPECT_TRUE(w.TabShowItem(group, w.TabSet().List()[size_t(groups)]));
+  EXPECT_FALSE(w.TabShowItem(group, w.TabSet().List()[size_t(schemes)]));
 
   TReferentItem* root = dynamic_cast<TClassifier*>(w.Classifier())->GetRoot();
   ASSERT_NE(root, nullptr);
@@ -165,14 +165,14 @@ TEST_F(PrintEditors, SchemesUnderTheRootAndViewGroupsUnderASchemeEachOnTheirTab)
   };
   ASSERT_TRUE(w.SelectGroups({root}));
   w.UpdateTabs();
-  EXPECT_TRUE(w.Tabs()[size_t(schemes)].Visible);
-  EXPECT_FALSE(w.Tabs()[size_t(groups)].Visible);
+  EXPECT_TRUE(w.TabSet().List()[size_t(schemes)].Visible);
+  EXPECT_FALSE(w.TabSet().List()[size_t(groups)].Visible);
   EXPECT_TRUE(offered(schemes));
   EXPECT_FALSE(offered(groups));
   ASSERT_TRUE(w.SelectGroups({scheme}));
   w.UpdateTabs();
-  EXPECT_FALSE(w.Tabs()[size_t(schemes)].Visible);
-  EXPECT_TRUE(w.Tabs()[size_t(groups)].Visible);
+  EXPECT_FALSE(w.TabSet().List()[size_t(schemes)].Visible);
+  EXPECT_TRUE(w.TabSet().List()[size_t(groups)].Visible);
   EXPECT_FALSE(offered(schemes));
   EXPECT_TRUE(offered(groups));
 
@@ -190,7 +190,7 @@ TEST_F(PrintEditors, SchemesUnderTheRootAndViewGroupsUnderASchemeEachOnTheirTab)
   ASSERT_NE(top, nullptr);
   EXPECT_TRUE(under->FFlags.Contains(msfDocumentViewGroup));
   EXPECT_FALSE(top->FFlags.Contains(msfDocumentViewGroup));
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 
   ASSERT_TRUE(w.SelectGroups({scheme}));
   ASSERT_TRUE(w.SelectTab(groups));
@@ -204,7 +204,7 @@ TEST_F(PrintEditors, DetailsAreNotDroppedOnTheirOwnTabAndTheItemViewDeletesThem)
   auto* scheme = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
   ASSERT_TRUE(w.SelectGroups({scheme}));
   ASSERT_TRUE(w.SelectTab(details));
-  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_FALSE(w.Rows().Rows().empty());
 
   // A layout dropped on the scheme makes a detail; a detail does not.
   TRefEditDrops drops(w);
@@ -270,7 +270,7 @@ TEST_F(PrintEditors, DetailsOfferNoLayoutOfDocuments3And14AndComeBackActive) {
   TfmRefEdit& w = Open("TfmPrintingSchemes");
   const int details = TabOf(w, kMaketSchemeDetailsRefNo);
   ASSERT_GE(details, 0);
-  const TvqTab& tab = w.Tabs()[size_t(details)];
+  const TvqTab& tab = w.TabSet().List()[size_t(details)];
   EXPECT_EQ(tab.LinkPropName(), "Maket");
   struct Case {
     int32_t layout;
@@ -286,11 +286,11 @@ TEST_F(PrintEditors, DetailsOfferNoLayoutOfDocuments3And14AndComeBackActive) {
   auto* scheme = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
   ASSERT_TRUE(w.SelectGroups({scheme}));
   ASSERT_TRUE(w.SelectTab(details));
-  TvqTab* current = w.CurrentTab();
+  TvqTab* current = w.TabSet().Current();
   ASSERT_NE(current, nullptr);
   std::vector<TReferentItem*> created;
   auto* fiscal = Demo<TMaket>(kMaketsRefNo, 6);
-  EXPECT_EQ(w.AddItemsToTab(current, {fiscal, fiscal}, scheme, created, false), 2);
+  EXPECT_EQ(w.Transfer().AddItemsToTab(current, {fiscal, fiscal}, scheme, created, false), 2);
   TReferentCollection* coll = GetCollectionByRefNo(kMaketSchemeDetailsRefNo, true, true);
   int made = 0;
   for (int i = 0; i < coll->GetCount(); ++i) {
@@ -302,7 +302,7 @@ TEST_F(PrintEditors, DetailsOfferNoLayoutOfDocuments3And14AndComeBackActive) {
     EXPECT_EQ(d->FRsrvPrinterPurpose.Value(), 1);
   }
   EXPECT_EQ(made, 2);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 }
 
 }  // namespace

@@ -69,16 +69,16 @@ class RefEditMenus : public DemoEditors {
     return true;
   }
   bool Select(TReferentItem* item) {
-    const int row = window_->RowOf(item);
+    const int row = window_->Rows().RowOf(item);
     std::vector<int> others;
-    for (int i = 0; i < static_cast<int>(window_->ListItems().size()); ++i)
+    for (int i = 0; i < static_cast<int>(window_->Rows().Rows().size()); ++i)
       if (i != row) others.push_back(i);
     return row >= 0 && window_->SelectRows(others, false) && window_->SelectRows({row}, true) &&
-           window_->SelectedItems().size() == 1;
+           window_->Rows().Selected().size() == 1;
   }
   std::vector<std::string> RowNames() {
     std::vector<std::string> names;
-    for (const TListRow& row : window_->ListItems()) names.push_back(row.first->GetItemName());
+    for (const TListRow& row : window_->Rows().Rows()) names.push_back(row.first->GetItemName());
     return names;
   }
   void TearDown() override {
@@ -112,14 +112,14 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheRowsAndCheckTheirStyle) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Run(c.name)) << c.name;
-    EXPECT_EQ(window_->ListArrangeStyle(), c.style) << c.name;
+    EXPECT_EQ(window_->Rows().ArrangeStyle(), c.style) << c.name;
     if (!c.rows.empty()) {
       EXPECT_EQ(RowNames(), c.rows) << c.name;
     }
     EXPECT_EQ(view.List()->count(), 6) << c.name;
     for (const char* other : {"aAutoArrange", "aByName", "aByAltName", "aByCode", "aByStatus", "aNoArrange"})
       EXPECT_EQ(Action(other)->isChecked(), std::string(other) == c.name) << c.name << " " << other;
-    ASSERT_TRUE(Select(window_->ListItems()[2].second));
+    ASSERT_TRUE(Select(window_->Rows().Rows()[2].second));
     EXPECT_EQ(Enabled("aMoveUp"), c.style == asAuto) << c.name << ": moving needs the sequence order";
   }
   // The table orders its rows itself: no arrange submenu, no Select All.
@@ -143,7 +143,7 @@ TEST_F(RefEditMenus, TheSequenceHeaderTellsTheOrderAndAClickReturnsToTheSequence
   ASSERT_TRUE(Run("aByName"));
   EXPECT_EQ(header->text().toStdString(), "Sort order by Name (click to proceed to sequence editing mode)");
   header->click();
-  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(window_->Rows().ArrangeStyle(), asAuto);
   EXPECT_EQ(RowNames()[0], "Rare");
   EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
 
@@ -156,17 +156,17 @@ TEST_F(RefEditMenus, TheSequenceHeaderTellsTheOrderAndAClickReturnsToTheSequence
   ASSERT_NE(table, nullptr);
   emit table->horizontalHeader()->sectionClicked(static_cast<int>(name - columns.begin()));
   QApplication::processEvents();
-  EXPECT_TRUE(window_->GridOwnOrder());
-  EXPECT_EQ(window_->ListArrangeStyle(), asCustom);
+  EXPECT_TRUE(window_->Rows().GridOwnOrder());
+  EXPECT_EQ(window_->Rows().ArrangeStyle(), asCustom);
   EXPECT_EQ(header->text().toStdString(), "Custom sort order (click to proceed to sequence editing mode)");
-  ASSERT_TRUE(Select(window_->ListItems()[2].second));
+  ASSERT_TRUE(Select(window_->Rows().Rows()[2].second));
   EXPECT_FALSE(Enabled("aMoveUp")) << "moving needs the sequence";
   header->click();
   QApplication::processEvents();
   bool sorted = true, grouped = true, filtered = true;
   grid.GetSortGroupFilterState(sorted, grouped, filtered);
   EXPECT_FALSE(sorted || grouped || filtered);
-  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(window_->Rows().ArrangeStyle(), asAuto);
   EXPECT_EQ(header->text().toStdString(), "Items sequence editing mode");
   EXPECT_TRUE(Enabled("aMoveUp"));
   // The table's own order of more than one row of a sequence: the window beeps.
@@ -174,8 +174,8 @@ TEST_F(RefEditMenus, TheSequenceHeaderTellsTheOrderAndAClickReturnsToTheSequence
   EXPECT_FALSE(window_->SetGridOwnOrder(false));
 
   // A tab without a sequence has no header.
-  const int properties = static_cast<int>(window_->Tabs().size()) - 1;
-  ASSERT_TRUE(window_->Tabs()[size_t(properties)].Properties);
+  const int properties = static_cast<int>(window_->TabSet().List().size()) - 1;
+  ASSERT_TRUE(window_->TabSet().List()[size_t(properties)].Properties);
   ASSERT_TRUE(window_->SelectTab(properties));
   view.Reload();
   EXPECT_FALSE(header->isVisible());
@@ -223,7 +223,7 @@ TEST_F(RefEditMenus, ListStyleAndArrangeChoiceComeBackWhenTheWindowOpensAgain) {
     EXPECT_EQ(view.List()->flow(), c.flow) << c.style;
     for (const char* other : {"aListViewIcons", "aListViewSmallIcons", "aListViewList"})
       EXPECT_EQ(Action(other)->isChecked(), std::string(other) == c.style) << c.style << " " << other;
-    EXPECT_EQ(window_->ListArrangeStyle(), c.arranged) << c.arrange;
+    EXPECT_EQ(window_->Rows().ArrangeStyle(), c.arranged) << c.arrange;
     EXPECT_TRUE(Action(c.arrange)->isChecked()) << c.arrange;
     EXPECT_EQ(RowNames(), c.rows) << c.arrange;
   }
@@ -236,7 +236,7 @@ TEST_F(RefEditMenus, ListStyleAndArrangeChoiceComeBackWhenTheWindowOpensAgain) {
 TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
   TfmRefEditView& view = OpenModifiers();
   view.Commands().SetFocusedArea(TvqArea::Groups);
-  const TvqArrangeStyle rows = window_->ListArrangeStyle();
+  const TvqArrangeStyle rows = window_->Rows().ArrangeStyle();
   const auto shownGroups = [&] {
     std::vector<std::string> names;
     for (QTreeWidgetItemIterator it(view.Tree()); *it != nullptr; ++it)
@@ -256,7 +256,7 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
   ASSERT_TRUE(Run("aByName"));
   const std::vector<std::string> byName = shownGroups();
   EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end())) << "the demo's group names sort plainly";
-  EXPECT_EQ(window_->ListArrangeStyle(), rows) << "the rows keep their order";
+  EXPECT_EQ(window_->Rows().ArrangeStyle(), rows) << "the rows keep their order";
   EXPECT_EQ(Action("aAutoArrange")->text().toStdString(), "A&uto Arrange") << "the groups keep no sequence";
 }
 
@@ -296,7 +296,7 @@ TEST_F(RefEditMenus, TheTaxesTreeStandsInItsSequenceUnderTheGroupSequenceHeader)
   ASSERT_TRUE(Run("aByName"));
   header->click();
   QApplication::processEvents();
-  EXPECT_EQ(window_->ListArrangeStyle(), asAuto);
+  EXPECT_EQ(window_->Rows().ArrangeStyle(), asAuto);
 
   // A tree order stored with the window's settings gives way at the opening.
   window_->Tree()->SetArrangeStyle(asName);
@@ -323,12 +323,12 @@ TEST_F(RefEditMenus, ATreeOfSeveralLevelsHasNoGroupSequenceHeader) {
 // down, and the second does not move above it.
 TEST_F(RefEditMenus, MoveCommandsSwapWithTheNeighbourWithinTheGroup) {
   OpenModifiers();
-  TReferentCollection* modifiers = TvqTab::GetCollection(window_->CurrentTab());
+  TReferentCollection* modifiers = TvqTab::GetCollection(window_->TabSet().Current());
   ASSERT_TRUE(KeepsDefaultItemFirst(modifiers));
-  TReferentItem* rare = window_->ListItems()[0].second;
-  TReferentItem* mediumRare = window_->ListItems()[1].second;
-  TReferentItem* medium = window_->ListItems()[2].second;
-  TReferentItem* blue = window_->ListItems()[5].second;
+  TReferentItem* rare = window_->Rows().Rows()[0].second;
+  TReferentItem* mediumRare = window_->Rows().Rows()[1].second;
+  TReferentItem* medium = window_->Rows().Rows()[2].second;
+  TReferentItem* blue = window_->Rows().Rows()[5].second;
   ASSERT_TRUE(IsGroupDefaultItem(rare));
   const struct {
     TReferentItem* item;
@@ -344,8 +344,8 @@ TEST_F(RefEditMenus, MoveCommandsSwapWithTheNeighbourWithinTheGroup) {
   EXPECT_EQ(PriorityNeighbour(modifiers, medium, true, nullptr), mediumRare);
   EXPECT_EQ(RowNames()[1], "Medium");
   EXPECT_EQ(RowNames()[2], "Medium rare");
-  ASSERT_EQ(window_->SelectedItems().size(), 1u);
-  EXPECT_EQ(window_->SelectedItems()[0], mediumRare) << "the moved item stays selected";
+  ASSERT_EQ(window_->Rows().Selected().size(), 1u);
+  EXPECT_EQ(window_->Rows().Selected()[0], mediumRare) << "the moved item stays selected";
   ASSERT_TRUE(Run("aMoveUp"));
   EXPECT_EQ(PriorityNeighbour(modifiers, mediumRare, true, nullptr), medium);
   EXPECT_EQ(RowNames()[1], "Medium rare");
@@ -371,7 +371,7 @@ TEST_F(RefEditMenus, ViewAndNavigationEntriesTakeEffect) {
     const char* name;
     std::function<bool()> effect;
   } cases[] = {
-      {"aSelectAll", [&] { return window_->SelectedItems().size() == window_->ListItems().size(); }},
+      {"aSelectAll", [&] { return window_->Rows().Selected().size() == window_->Rows().Rows().size(); }},
       {"aListViewIcons", [&] { return view.List()->viewMode() == QListView::IconMode; }},
       {"aListViewSmallIcons",
        [&] { return view.List()->viewMode() == QListView::ListMode && view.List()->flow() == QListView::LeftToRight; }},
@@ -401,7 +401,7 @@ TEST_F(RefEditMenus, ViewAndNavigationEntriesTakeEffect) {
   // The find panel's bar from "&Panels".
   ASSERT_TRUE(Run("aList"));
   ASSERT_TRUE(Run("bcLookUp"));
-  EXPECT_TRUE(window_->IsFindActive());
+  EXPECT_TRUE(window_->Rows().Find().Active());
   EXPECT_TRUE(Action("bcLookUp")->isChecked());
 }
 
@@ -419,7 +419,7 @@ TEST_F(RefEditMenus, ResetViewSettingsAskBeforeResettingALayout) {
   ASSERT_EQ(reset->actions().size(), 2);
   EXPECT_EQ(reset->actions()[0]->objectName().toStdString(), "aResetGrid");
   EXPECT_EQ(reset->actions()[1]->objectName().toStdString(), "aResetInsp");
-  ASSERT_TRUE(Select(window_->ListItems()[0].second));
+  ASSERT_TRUE(Select(window_->Rows().Rows()[0].second));
   EXPECT_FALSE(Enabled("aResetGrid")) << "the grid is not shown";
   ASSERT_TRUE(Enabled("aResetInsp"));
   std::vector<std::string> questions;

@@ -1,20 +1,30 @@
-// The editor window's parts on their own: the edit session's pending state
-// and its pause after a failed send, the row list's selection and find
-// filter, the command set's stale marks and the transfer's add and delete
-// runs over a small collection.
+// The editor window's parts on their own: the edit session's pending state,
+// its pause after a failed send and the order of its send, undo and
+// rollback over a fake window; the row list's selection and find filter;
+// the tab set's choice of the shown tab over a fake window; the command
+// set's stale marks and the transfer's add and delete runs over a small
+// collection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "domain/model/namedclassifier.h"
+#include "domain/model/nameditems.h"
+#include "domain/money/discounts.h"
 #include "domain/money/currencies.h"
+#include "domain/staff/privileges.h"
+#include "core/system/errors.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/window/refeditcommands.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
+#include "refedit/window/refedittabs.h"
 #include "refedit/window/refedittransfer.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -27,8 +37,45 @@
 namespace vq::test {
 namespace {
 
+// The window as the edit session sees it: the selected rows it sends, and
+// a log of what the session asked of it.
+class TFakeSessionHost : public IRefEditSessionHost {
+ public:
+  std::vector<TReferentItem*> rows;
+  std::vector<std::string> log;
+  bool destroying = false;
+  bool readOnly = false;
+  bool adding = false;
+  // Sending this item fails, unless the session undoes.
+  TReferentItem* failing = nullptr;
+  // Called with each sent item (after it is logged).
+  std::function<void(TReferentItem*)> onSend;
+  TRefEditSession* session = nullptr;
+
+  std::string FormClassName() const override { return "TFakeWindow"; }
+  bool Destroying() const override { return destroying; }
+  bool ReadOnly() const override { return readOnly; }
+  bool Adding() const override { return adding; }
+  std::vector<TReferentItem*>& SelectedRows() override { return rows; }
+  std::vector<TReferentItem*> SelectedGroups() override { return {}; }
+  void SendObject(TReferentItem* object) override {
+    const bool undoing = session != nullptr && session->Undoing();
+    log.push_back((undoing ? "undo " : "send ") + std::to_string(object->GetIdent()));
+    if (onSend) onSend(object);
+    if (object == failing && !undoing) throw Exception("refused by the server");
+  }
+  void BeginUpdate() override { log.push_back("begin"); }
+  void EndUpdate() override { log.push_back("end"); }
+  void Uninspect(TReferentItem* item) override { log.push_back("uninspect " + std::to_string(item->GetIdent())); }
+  void CheckRequiredProperties() override { log.push_back("check"); }
+  void FocusErrorProperty(int) override { log.push_back("focus error"); }
+  void DropNewObjects() override { log.push_back("drop new"); }
+  void RolledBack() override { log.push_back("rolled back"); }
+};
+
 TEST(RefEditSession, PendingStateFollowsEditsCountsAndClear) {
-  TRefEditSession session;
+  TFakeSessionHost host;
+  TRefEditSession session(host);
   EXPECT_FALSE(session.Pending());
   EXPECT_FALSE(session.SaveUndoEnabled());
   // A change made outside the inspector marks the items modified.
@@ -50,7 +97,8 @@ TEST(RefEditSession, PendingStateFollowsEditsCountsAndClear) {
 }
 
 TEST(RefEditSession, RunStatesNestAndRestore) {
-  TRefEditSession session;
+  TFakeSessionHost host;
+  TRefEditSession session(host);
   {
     auto depth = session.SendScope();
     auto undoing = session.UndoingScope(true);
@@ -75,7 +123,8 @@ TEST(RefEditSession, RunStatesNestAndRestore) {
 TEST(RefEditSession, FailedSendPausesHalfASecond) {
   ManualClock clock;
   ScopedClock installed(clock);
-  TRefEditSession session;
+  TFakeSessionHost host;
+  TRefEditSession session(host);
   EXPECT_FALSE(session.RecentlyFailed());
   session.MarkFailed();
   EXPECT_TRUE(session.RecentlyFailed());
@@ -83,6 +132,119 @@ TEST(RefEditSession, FailedSendPausesHalfASecond) {
   EXPECT_TRUE(session.RecentlyFailed());
   clock.Advance(1);
   EXPECT_FALSE(session.RecentlyFailed());
+}
+
+// The session's send over a fake window; its error boxes are answered here.
+class RefEditSessionSend : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    host_.rows = {&a_, &b_, &c_};
+    host_.session = &session_;
+    dialogs_.OnError = [this](const std::string& message, const std::string& question) {
+      host_.log.push_back("error " + message.substr(0, message.find('\n')) + (question.empty() ? "" : " / " + question));
+      return answer_;
+    };
+  }
+  TEditorDialogs dialogs_;
+  TFakeSessionHost host_;
+  TRefEditSession session_{host_};
+  TReferentItem a_{1}, b_{2}, c_{3};
+  bool answer_ = false;
+};
+
+TEST_F(RefEditSessionSend, SavePostsEachPendingRowThenNothingIsPending) {
+  session_.SetModified(mmItems);
+  EXPECT_TRUE(session_.Save());
+  // The rows go last to first, inside one update, after the required values were checked.
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"begin", "check", "send 3", "send 2", "send 1", "end"}));
+  EXPECT_FALSE(session_.Pending());
+  EXPECT_FALSE(session_.Saving());
+  EXPECT_FALSE(session_.InSend());
+  host_.log.clear();
+  EXPECT_TRUE(session_.Send(false)) << "nothing pending goes at once";
+  EXPECT_TRUE(host_.log.empty());
+}
+
+TEST_F(RefEditSessionSend, AFailedSendUndoesTheFailedRowsWhenTheUserAgrees) {
+  host_.failing = &b_;
+  answer_ = true;
+  session_.SetModified(mmItems);
+  EXPECT_TRUE(session_.Send(false));
+  // Only the row that failed is left to take back, and nothing waits afterwards.
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"begin", "check", "send 3", "send 2", "send 1", "end",
+                                                 "error Following errors occured while sending: / Undo changes and continue?",
+                                                 "begin", "undo 2", "end"}));
+  EXPECT_EQ(host_.rows, (std::vector<TReferentItem*>{&b_}));
+  EXPECT_FALSE(session_.Pending());
+  EXPECT_FALSE(session_.RecentlyFailed());
+}
+
+TEST_F(RefEditSessionSend, AFailedSendTheUserKeepsStaysPendingAndPausesSends) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  host_.failing = &b_;
+  session_.SetModified(mmItems);
+  EXPECT_FALSE(session_.Send(false));
+  EXPECT_EQ(host_.log.back(), "focus error");
+  EXPECT_TRUE(session_.Pending());
+  EXPECT_TRUE(session_.RecentlyFailed());
+  host_.log.clear();
+  EXPECT_FALSE(session_.Send(false)) << "refused at once during the pause";
+  EXPECT_TRUE(host_.log.empty());
+  clock.Advance(500);
+  host_.failing = nullptr;
+  EXPECT_TRUE(session_.Send(false));
+  EXPECT_FALSE(session_.Pending());
+}
+
+TEST_F(RefEditSessionSend, AFailedSaveShowsTheErrorAndKeepsTheModes) {
+  host_.failing = &c_;
+  session_.SetAdded(mmItems);
+  EXPECT_FALSE(session_.Save());
+  // No question while saving: the error, then its property.
+  ASSERT_GE(host_.log.size(), 2u);
+  EXPECT_EQ(host_.log[host_.log.size() - 2], "error Following errors occured while sending:");
+  EXPECT_EQ(host_.log.back(), "focus error");
+  EXPECT_EQ(session_.Modified(), mmNone) << "the save put back the mode it found";
+  EXPECT_EQ(session_.Added(), mmItems);
+}
+
+TEST_F(RefEditSessionSend, WhatGivesWayAndWhatIsRefused) {
+  struct Case {
+    const char* what;
+    bool destroying, readOnly, adding;
+    bool result;
+  } cases[] = {
+      {"a window that goes", true, false, false, false},
+      {"a read-only window", false, true, false, true},
+      {"an add command running", false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    host_.destroying = c.destroying;
+    host_.readOnly = c.readOnly;
+    host_.adding = c.adding;
+    session_.SetModified(mmItems);
+    EXPECT_EQ(session_.Send(false), c.result) << c.what;
+    EXPECT_TRUE(host_.log.empty()) << c.what;
+    EXPECT_TRUE(session_.Pending()) << c.what;
+  }
+}
+
+TEST_F(RefEditSessionSend, ASendAskedForWhileOneRunsIsRefused) {
+  // With a message; an undo silently.
+  std::vector<bool> inner;
+  host_.onSend = [&](TReferentItem* item) {
+    if (item != &c_) return;
+    inner.push_back(session_.Send(false));
+    inner.push_back(session_.Undo());
+  };
+  session_.SetModified(mmItems);
+  EXPECT_TRUE(session_.Send(false));
+  EXPECT_EQ(inner, (std::vector<bool>{false, false}));
+  EXPECT_EQ(std::count(host_.log.begin(), host_.log.end(),
+                       "error The changes are being saved. Please wait until the save ends."),
+            1);
+  EXPECT_FALSE(session_.Pending());
 }
 
 TEST(RefEditRows, SelectionFollowsRowsAndMode) {
@@ -147,6 +309,122 @@ TEST(RefEditRows, BrowseModesAndFindFilter) {
   rows.ApplyFind(caption);
   EXPECT_TRUE(rows.Rows().empty());
   EXPECT_EQ(rows.FindColour(), 6711039);
+}
+
+// The window as the tab set sees it: each tab's state by its Tag, and
+// whether the window was made over a list of collections.
+class TFakeTabsHost : public IRefEditTabsHost {
+ public:
+  struct TState {
+    bool visible = true;
+    bool enabled = true;
+  };
+  std::map<int, TState> states;
+  bool collectionsOnly = false;
+  void TabState(const TvqTab& tab, bool& visible, bool& enabled) override {
+    const TState state = states[tab.Tag];
+    visible = state.visible;
+    enabled = state.enabled;
+  }
+  bool CollectionsOnly() const override { return collectionsOnly; }
+};
+
+void AddTabs(TRefEditTabs& tabs, const std::vector<TClass>& classes) {
+  for (TClass cls : classes) {
+    TvqTab tab;
+    tab.Tag = static_cast<int>(tabs.List().size());
+    tab.ItemClass = cls;
+    tabs.List().push_back(tab);
+  }
+}
+
+TEST(RefEditTabs, RefreshKeepsAnAvailableTabElseTheFirstAvailable) {
+  struct Case {
+    const char* what;
+    std::vector<TFakeTabsHost::TState> states;
+    int current;
+    int shown;
+  } cases[] = {
+      {"an available current tab stays", {{}, {}, {}}, 2, 2},
+      {"a hidden current tab gives way", {{true, false}, {}, {false, true}}, 2, 1},
+      {"a disabled current tab gives way", {{}, {}, {true, false}}, 2, 0},
+      {"no tab at all: the first tab", {{false, true}, {true, false}, {false, false}}, 1, 0},
+      {"outside the tabs: the first available", {{false, true}, {}, {}}, -1, 1},
+  };
+  for (const Case& c : cases) {
+    TFakeTabsHost host;
+    TRefEditTabs tabs(host);
+    AddTabs(tabs, {nullptr, nullptr, nullptr});
+    for (size_t i = 0; i < c.states.size(); ++i) host.states[int(i)] = c.states[i];
+    tabs.SetIndex(c.current);
+    EXPECT_EQ(tabs.Refresh(), c.current) << c.what;
+    EXPECT_EQ(tabs.Index(), c.shown) << c.what;
+    // The tabs hold the states they were given.
+    for (size_t i = 0; i < c.states.size(); ++i) {
+      EXPECT_EQ(tabs.List()[i].Visible, c.states[i].visible) << c.what << " tab " << i;
+      EXPECT_EQ(tabs.List()[i].Enabled, c.states[i].enabled) << c.what << " tab " << i;
+    }
+  }
+  TFakeTabsHost host;
+  TRefEditTabs none(host);
+  EXPECT_EQ(none.Refresh(), -1);
+  EXPECT_EQ(none.Index(), -1);
+}
+
+TEST(RefEditTabs, HeadersHideForOneVisibleTabOfAWindowWithoutTree) {
+  struct Case {
+    bool collectionsOnly;
+    bool secondVisible;
+    bool headers;
+  } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+  for (const Case& c : cases) {
+    TFakeTabsHost host;
+    host.collectionsOnly = c.collectionsOnly;
+    host.states[1] = {c.secondVisible, true};
+    TRefEditTabs tabs(host);
+    AddTabs(tabs, {nullptr, nullptr});
+    tabs.Refresh();
+    EXPECT_EQ(tabs.HeadersVisible(), c.headers) << c.collectionsOnly << c.secondVisible;
+  }
+}
+
+TEST(RefEditTabs, ChooserOpensOnTheFirstTabOfARelatedClass) {
+  TFakeTabsHost host;
+  TRefEditTabs tabs(host);
+  // Unrelated, derived, the base, and a Properties tab of the derived class.
+  AddTabs(tabs, {TDiscountDetail::StaticClass(), TPrivilege::StaticClass(), TReferentItem::StaticClass(),
+                 TNamedItem::StaticClass()});
+  tabs.List()[3].Properties = true;
+  tabs.SetIndex(0);
+  EXPECT_EQ(tabs.ChooserTab(TNamedItem::StaticClass()), 1) << "a derived class's tab comes first";
+  EXPECT_EQ(tabs.ChooserTab(nullptr), -1) << "no chooser";
+  EXPECT_EQ(tabs.ChooserTab(TDiscountDetail::StaticClass()), -1) << "the current tab fits";
+  tabs.SetIndex(2);
+  EXPECT_EQ(tabs.ChooserTab(TNamedItem::StaticClass()), -1) << "a base class's tab fits too";
+  tabs.SetIndex(0);
+  host.states[1] = {true, false};
+  tabs.Refresh();
+  EXPECT_EQ(tabs.ChooserTab(TNamedItem::StaticClass()), 2) << "a disabled tab is passed over";
+  host.states[2] = {false, true};
+  tabs.Refresh();
+  EXPECT_EQ(tabs.ChooserTab(TNamedItem::StaticClass()), -1) << "not even the Properties tab of the class";
+}
+
+TEST(RefEditTabs, ShowPropertiesTakesTheLastVisiblePropertiesTab) {
+  TFakeTabsHost host;
+  TRefEditTabs tabs(host);
+  AddTabs(tabs, {nullptr, nullptr, nullptr, nullptr});
+  tabs.List()[1].Properties = true;
+  tabs.List()[3].Properties = true;
+  host.states[3] = {false, true};
+  tabs.Refresh();
+  EXPECT_TRUE(tabs.ShowProperties());
+  EXPECT_EQ(tabs.Index(), 1);
+  host.states[1] = {false, true};
+  tabs.Refresh();
+  tabs.SetIndex(0);
+  EXPECT_FALSE(tabs.ShowProperties());
+  EXPECT_EQ(tabs.Index(), 0);
 }
 
 // A window over a collection of currencies that records what its delete
@@ -280,7 +558,7 @@ TEST_F(RefEditWindowParts, DeleteRunRefusalsAndTheFormsDeletion) {
     window_->deleted.clear();
     window_->deletingSeen.clear();
     errors.clear();
-    EXPECT_EQ(window_->DeleteItems({first, second}), c.result) << c.what;
+    EXPECT_EQ(window_->Transfer().DeleteItems({first, second}), c.result) << c.what;
     EXPECT_EQ(asked, c.asked) << c.what;
     EXPECT_EQ(window_->deleted, c.deleted) << c.what;
     for (bool seen : window_->deletingSeen) EXPECT_TRUE(seen) << c.what;
@@ -300,7 +578,7 @@ TEST_F(RefEditWindowParts, DeleteRunRefusalsAndTheFormsDeletion) {
 // closed again.
 TEST_F(RefEditWindowParts, AddCommandWithoutOwnerIsRefusedLeavingNothing) {
   TRefEditTransfer& transfer = window_->Transfer();
-  const size_t rows = window_->ListItems().size();
+  const size_t rows = window_->Rows().Rows().size();
   window_->offersCreate = false;
   bool refused = false;
   EXPECT_EQ(transfer.AddCommandItems(TCurrency::StaticClass(), nullptr, nullptr, refused), nullptr);
@@ -308,9 +586,9 @@ TEST_F(RefEditWindowParts, AddCommandWithoutOwnerIsRefusedLeavingNothing) {
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_FALSE(transfer.Adding());
   EXPECT_EQ(transfer.NewItemOwner(), nullptr);
-  EXPECT_EQ(window_->ListItems().size(), rows);
-  EXPECT_TRUE(window_->SelectedItems().empty());
-  EXPECT_EQ(window_->AddedMode(), mmNone);
+  EXPECT_EQ(window_->Rows().Rows().size(), rows);
+  EXPECT_TRUE(window_->Rows().Selected().empty());
+  EXPECT_EQ(window_->Session().Added(), mmNone);
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ class RestaurantBoundChain : public DemoEditors {
 
   // The tab of that collection and tag, property tabs counted too; -1 when none.
   static int TabOf(TfmRefEdit& w, int32_t refNo, int tag) {
-    for (size_t i = 0; i < w.Tabs().size(); ++i) {
-      const TvqTab& t = w.Tabs()[i];
+    for (size_t i = 0; i < w.TabSet().List().size(); ++i) {
+      const TvqTab& t = w.TabSet().List()[i];
       if (TvqTab::GetCollection(&t) != nullptr && TvqTab::GetCollection(&t)->GetRefID() == refNo && t.Tag == tag)
         return static_cast<int>(i);
     }
@@ -137,7 +137,7 @@ TEST_F(RestaurantBoundChain, EachEditorShowsOnlyItsOwnCollectionUnderARestaurant
     ASSERT_EQ(RestaurantNodes(w).size(), size_t(kDemoRestaurants)) << "the demo restaurants";
     // Deep trees show the child collection's items as nodes, shallow ones on its tab.
     for (int32_t refNo : ChildCollections(w)) EXPECT_EQ(refNo, c.child);
-    for (const TvqTab& tab : w.Tabs()) {
+    for (const TvqTab& tab : w.TabSet().List()) {
       TReferentCollection* col = TvqTab::GetCollection(&tab);
       if (col == nullptr || !IsRestaurantChildCollection(col) || tab.Tag == 256) continue;
       EXPECT_EQ(col->GetRefID(), c.child) << tab.Caption;
@@ -163,24 +163,24 @@ TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections
     SetRatedDevices(c.param);
     ASSERT_TRUE(w.SelectGroups({c.group}));
     w.UpdateTabs();
-    EXPECT_EQ(w.Tabs()[rated].Visible, c.visible) << c.param << " " << c.group->GetCaption(false);
+    EXPECT_EQ(w.TabSet().List()[rated].Visible, c.visible) << c.param << " " << c.group->GetCaption(false);
   }
   // The demo plans hold tables only: Rated Devices lists none of them.
   ASSERT_TRUE(w.SelectGroups({plan}));
   ASSERT_TRUE(w.SelectTab(rated));
-  for (const TListRow& row : w.ListItems())
+  for (const TListRow& row : w.Rows().Rows())
     EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first))->IsRated());
   auto* form = dynamic_cast<TfmRestaurantChilds*>(&w);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->HelpContext(true), kRatedDevicesHelp);
   EXPECT_EQ(form->HelpContext(false), 0);
   // An item made on Rated Devices is a rated device and stays there.
-  TReferentItem* made = w.AddNewItem(nullptr);
+  TReferentItem* made = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(made))->IsRated());
-  EXPECT_GE(w.RowOf(made), 0);
+  EXPECT_GE(w.Rows().RowOf(made), 0);
   Shoot(w, "TfmHallPlansTables_rated");
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
 }
 
 // Table groups gather the tables of every restaurant: each row of Table
@@ -193,7 +193,7 @@ TEST_F(RestaurantBoundChain, TableTypesNameTheRestaurantAndHallOfEachTable) {
   ASSERT_TRUE(w.SelectGroups({w.Tree()->TopNodes().front()->Item}));
   int tables = 0;
   std::set<std::string> places;
-  for (const auto& row : w.ListItems()) {
+  for (const auto& row : w.Rows().Rows()) {
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first));
     if (table == nullptr) continue;
     THallPlan* hall = table->GetHallPlan();
@@ -263,18 +263,18 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     const int32_t linkCount = links->GetCount();
     // An undone employee takes its role link along.
     add->trigger();
-    ASSERT_EQ(w.SelectedItems().size(), 1u);
+    ASSERT_EQ(w.Rows().Selected().size(), 1u);
     EXPECT_EQ(links->GetCount(), linkCount + 1);
-    ASSERT_TRUE(w.UndoChanges());
+    ASSERT_TRUE(w.Session().Undo());
     EXPECT_EQ(links->GetCount(), linkCount);
     view.UpdateCommands();
     add->trigger();
     EXPECT_TRUE(choosers.empty()) << "asked for an owner: " << choosers.front();
-    ASSERT_EQ(w.SelectedItems().size(), 1u);
-    auto* made = ObjectAs<TEmployee>(static_cast<TObject*>(w.SelectedItems().front()));
+    ASSERT_EQ(w.Rows().Selected().size(), 1u);
+    auto* made = ObjectAs<TEmployee>(static_cast<TObject*>(w.Rows().Selected().front()));
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(w.Inspector().CommitValue(w.Inspector().FindRow("Name"), "Nina Newhire"));
-    ASSERT_TRUE(w.SaveChanges());
+    ASSERT_TRUE(w.Session().Save());
     ident = made->GetIdent();
     EXPECT_EQ(made->GetRole(), waiters);
 
@@ -294,7 +294,7 @@ TEST_F(RestaurantBoundChain, ANewEmployeeOfTheSelectedRoleLogsInWithThePasswordG
     ASSERT_NE(login, nullptr);
     w.Inspector().ButtonClick(login, 0);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_FALSE(w.SaveUndoEnabled()) << "the password goes to the server, not into the item";
+    EXPECT_FALSE(w.Session().SaveUndoEnabled()) << "the password goes to the server, not into the item";
   }
   window_.reset();
   chain_.Logout();
@@ -337,7 +337,7 @@ TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurants
     ASSERT_TRUE(view.Tree()->SelectGroup(waiters));
     QApplication::processEvents();
     EXPECT_EQ(view.Controller().SelectedGroups(), std::vector<TReferentItem*>{waiters});
-    ASSERT_FALSE(view.Controller().ListItems().empty()) << "Waiters 1 lists its employees";
+    ASSERT_FALSE(view.Controller().Rows().Rows().empty()) << "Waiters 1 lists its employees";
     view.List()->item(0)->setSelected(true);
     EXPECT_TRUE(ok.isEnabled()) << "the role picked in the tree counts, the employee row not";
   });
@@ -346,11 +346,11 @@ TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurants
   inDialog([&](TfmRefEditView& view, QPushButton& ok) {
     ASSERT_TRUE(view.Tree()->SelectGroup(bistro));
     QApplication::processEvents();
-    const TvqTab* tab = view.Controller().CurrentTab();
+    const TvqTab* tab = view.Controller().TabSet().Current();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(TvqTab::GetCollection(tab)->GetRefID(), kRolesRefNo) << "the restaurant lists its roles";
     EXPECT_FALSE(ok.isEnabled()) << "a restaurant is no role";
-    const int row = view.Controller().RowOf(waiters);
+    const int row = view.Controller().Rows().RowOf(waiters);
     ASSERT_GE(row, 0);
     view.List()->item(row)->setSelected(true);
     EXPECT_TRUE(ok.isEnabled());
@@ -374,7 +374,7 @@ TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInIt
   dialogs_.OnChooser([&](TfmRefEdit& chooser) {
     ++runs;
     EXPECT_EQ(chooser.SelectedGroups(), std::vector<TReferentItem*>{bistro});
-    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{waiters});
+    EXPECT_EQ(chooser.Rows().Selected(), std::vector<TReferentItem*>{waiters});
     EXPECT_TRUE(chooser.OkEnabled());
     return chooser.OkEnabled();
   });
@@ -389,8 +389,8 @@ TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInIt
   ASSERT_NE(employee, nullptr) << "a demo waiter of Waiters 1";
   ASSERT_TRUE(w.LocateItem(employee));
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{waiters});
-  EXPECT_EQ(TvqTab::GetCollection(w.CurrentTab())->GetRefID(), kEmployeesRefNo);
-  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{employee});
+  EXPECT_EQ(TvqTab::GetCollection(w.TabSet().Current())->GetRefID(), kEmployeesRefNo);
+  EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{employee});
 }
 
 // The price types' window: seven tabs with their scope sets, formulas
@@ -399,16 +399,16 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   TfmRefEdit& w = Open("TfmPriceTypes");
   EXPECT_EQ(w.Caption().rfind("Price Types", 0), 0u) << w.Caption();
   std::vector<int> scopes;
-  for (const TvqTab& tab : w.Tabs())
+  for (const TvqTab& tab : w.TabSet().List())
     if (!tab.Properties) scopes.push_back(tab.Tag);
   EXPECT_EQ(scopes, (std::vector<int>{0, 2, 256, 192, 48, 4, 8, -1})) << "the seven, then Prices";
-  ASSERT_GE(w.Tabs().size(), 7u);
+  ASSERT_GE(w.TabSet().List().size(), 7u);
   TPriceFormulaDoCalc modifier, group, combo;
   modifier.FScope = fsModifier;
   group.FScope = fsModiGroup;
   combo.FScope = fsModiGroupCombo;
-  const TvqTab& modifiers = w.Tabs()[4];
-  const TvqTab& combos = w.Tabs()[3];
+  const TvqTab& modifiers = w.TabSet().List()[4];
+  const TvqTab& combos = w.TabSet().List()[3];
   EXPECT_TRUE(w.TabShowItem(&modifier, modifiers));
   EXPECT_TRUE(w.TabShowItem(&group, modifiers));
   EXPECT_FALSE(w.TabShowItem(&group, combos));
@@ -418,8 +418,8 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   for (TPriceType* t : RefItemsOf<TPriceType>(kPriceTypesRefNo))
     if (t->GetRealClass() == TPriceTypeUsual::StaticClass()) type = t;
   ASSERT_NE(type, nullptr) << "a demo sales price type";
-  const TvqTab& consummation = w.Tabs()[5];
-  const TvqTab& bonus = w.Tabs()[6];
+  const TvqTab& consummation = w.TabSet().List()[5];
+  const TvqTab& bonus = w.TabSet().List()[6];
   EXPECT_TRUE(w.TabAppliesToItem(consummation, type));
   type->SetFlagBit(ptNotPrice, true);
   EXPECT_FALSE(w.TabAppliesToItem(consummation, type));
@@ -441,17 +441,17 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
 TEST_F(RestaurantBoundChain, PriceTypesListTheDishesWithTheirPricesInTheSelectedType) {
   TfmRefEdit& w = Open("TfmPriceTypes");
   int prices = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (!w.Tabs()[i].Properties && w.Tabs()[i].Tag == -1) prices = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (!w.TabSet().List()[i].Properties && w.TabSet().List()[i].Tag == -1) prices = static_cast<int>(i);
   ASSERT_GE(prices, 0);
-  EXPECT_EQ(w.Tabs()[prices].Caption, "Prices");
-  ASSERT_NE(TvqTab::GetCollection(&w.Tabs()[prices]), nullptr);
-  EXPECT_EQ(TvqTab::GetCollection(&w.Tabs()[prices])->GetRefID(), kMenuItemsRefNo);
-  EXPECT_FALSE(w.Tabs()[prices].AllowAdd) << "dishes are made in the menu editor";
+  EXPECT_EQ(w.TabSet().List()[prices].Caption, "Prices");
+  ASSERT_NE(TvqTab::GetCollection(&w.TabSet().List()[prices]), nullptr);
+  EXPECT_EQ(TvqTab::GetCollection(&w.TabSet().List()[prices])->GetRefID(), kMenuItemsRefNo);
+  EXPECT_FALSE(w.TabSet().List()[prices].AllowAdd) << "dishes are made in the menu editor";
   auto* type = RefItemOf<TPriceType>(kPriceTypesRefNo, 1);
   ASSERT_NE(type, nullptr) << "the demo's main prices";
   ASSERT_EQ(type->GetRealClass(), TPriceTypeUsual::StaticClass());
-  EXPECT_FALSE(w.TabAppliesToItem(w.Tabs()[prices], nullptr)) << "no type, no prices";
+  EXPECT_FALSE(w.TabAppliesToItem(w.TabSet().List()[prices], nullptr)) << "no type, no prices";
   ASSERT_TRUE(w.SelectGroups({type}));
   ASSERT_TRUE(w.SelectTab(prices));
 
@@ -461,7 +461,7 @@ TEST_F(RestaurantBoundChain, PriceTypesListTheDishesWithTheirPricesInTheSelected
     if (menu->Item(i)->GetIdent() != 0 && IsObjectOfSpecies(menu->Item(i), psDish) && !IsItemDeleted(menu->Item(i)))
       dishes.insert(menu->Item(i));
   int priced = 0;
-  for (const auto& row : w.ListItems()) {
+  for (const auto& row : w.Rows().Rows()) {
     shown.insert(row.first);
     const int64_t price = GetObjectPrice(row.first, type, psDish, kNoPrice);
     const std::string name = row.first->GetItemName();
@@ -480,11 +480,11 @@ TEST_F(RestaurantBoundChain, PriceTypesListTheDishesWithTheirPricesInTheSelected
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
   TvqObjectGrid grid{test::CurrentProgramDialogs()};
   ASSERT_TRUE(w.SetupGrid(grid));
-  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.Rows().Rows().size()));
   TvqPropertyColumn* code = grid.FindPropertyColumn("Code");
   ASSERT_NE(code, nullptr);
   for (int row = 0; row < grid.RowCount(); ++row)
-    EXPECT_EQ(grid.CellText(row, code), w.ListItems()[static_cast<size_t>(row)].first->GetCodeStr());
+    EXPECT_EQ(grid.CellText(row, code), w.Rows().Rows()[static_cast<size_t>(row)].first->GetCodeStr());
   ASSERT_TRUE(w.ApplyViewMode(vmList));
 }
 
@@ -499,8 +499,8 @@ TEST_F(RestaurantBoundChain, ANewFormulaTakesTheChosenScopeAndTheLookedUpObject)
   ASSERT_NE(type, nullptr);
   ASSERT_TRUE(w.SelectGroups({type}));
   int modifiersTab = -1;
-  for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Tag == 48) modifiersTab = static_cast<int>(i);
+  for (size_t i = 0; i < w.TabSet().List().size(); ++i)
+    if (w.TabSet().List()[i].Tag == 48) modifiersTab = static_cast<int>(i);
   ASSERT_TRUE(w.SelectTab(modifiersTab));
   // A group no formula is bound to yet, so the new one is the only one.
   std::set<int32_t> bound;
@@ -529,11 +529,11 @@ TEST_F(RestaurantBoundChain, ANewFormulaTakesTheChosenScopeAndTheLookedUpObject)
     });
     dialogs_.OnChooser([&](TfmRefEdit& chooser) {
       ++lookUps;
-      const int row = chooser.RowOf(modiGroup);
+      const int row = chooser.Rows().RowOf(modiGroup);
       return c.pick && row >= 0 && chooser.SelectRows({row}, true) && chooser.OkEnabled();
     });
-    const int changes = w.ChangeCount();
-    TReferentItem* made = w.AddNewItem(TPriceFormulaDoCalc::StaticClass());
+    const int changes = w.Session().ChangeCount();
+    TReferentItem* made = w.Transfer().AddNewItem(TPriceFormulaDoCalc::StaticClass(), nullptr, nullptr);
     dialogs_.OnChooseString(nullptr);
     dialogs_.OnChooser(nullptr);
     EXPECT_EQ(title, "Choose Formula Scope");
@@ -541,15 +541,15 @@ TEST_F(RestaurantBoundChain, ANewFormulaTakesTheChosenScopeAndTheLookedUpObject)
     EXPECT_EQ(lookUps, c.scopeAnswer < 0 ? 0 : 1);
     EXPECT_EQ(made != nullptr, c.made);
     if (!c.made) {
-      EXPECT_EQ(w.ChangeCount(), changes) << "nothing left behind";
+      EXPECT_EQ(w.Session().ChangeCount(), changes) << "nothing left behind";
       continue;
     }
     auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(made));
     ASSERT_NE(formula, nullptr);
     EXPECT_EQ(formula->FScope, fsModiGroup);
     EXPECT_EQ(formula->FFilter, modiGroup->GetIdent());
-    EXPECT_GE(w.RowOf(made), 0) << "listed on the modifiers tab";
-    EXPECT_TRUE(w.SaveChanges());
+    EXPECT_GE(w.Rows().RowOf(made), 0) << "listed on the modifiers tab";
+    EXPECT_TRUE(w.Session().Save());
   }
   ClearEditorForms();
 }

@@ -176,7 +176,7 @@ TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsS
   TReferentItem* starters = static_cast<TReferentItem*>(GetCollectionByRefNo(kCategListRefNo, true, true)->FindItem(1));
   ASSERT_TRUE(w.SelectGroups({starters}));
   std::vector<int> rows;
-  for (TObject* dish : Dishes()) rows.push_back(w.RowOf(static_cast<TReferentItem*>(dish)));
+  for (TObject* dish : Dishes()) rows.push_back(w.Rows().RowOf(static_cast<TReferentItem*>(dish)));
   ASSERT_TRUE(w.SelectRows(rows, true));
   TvqInspectorModel& inspector = w.Inspector();
   TvqInspectorRow* top = inspector.FindRow("TaxDishType");
@@ -189,7 +189,7 @@ TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsS
   TvqInspectorRow* harbour = top->Children.front();
   ASSERT_TRUE(inspector.CommitValue(harbour, "2"));
   EXPECT_EQ(GetAvailabilityTaxGroup(3, kMenuItemsRefNo, 1), 2);
-  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_TRUE(w.Session().Undo());
   EXPECT_EQ(GetAvailabilityTaxGroup(3, kMenuItemsRefNo, 1), 0) << "undone";
   top = inspector.FindRow("TaxDishType");
   ASSERT_NE(top, nullptr);

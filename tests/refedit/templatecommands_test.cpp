@@ -68,7 +68,7 @@ class EditTemplateCommands : public ::testing::Test {
     window_->AfterConstruction();
     window_->FormShow();
     std::vector<TObject*> rows;
-    for (const TListRow& row : window_->ListItems()) rows.push_back(row.first);
+    for (const TListRow& row : window_->Rows().Rows()) rows.push_back(row.first);
     grid_.SetObjects(rows);
   }
   ~EditTemplateCommands() override {
@@ -304,8 +304,8 @@ TEST_F(EditTemplateCommands, TabAndClassChangesAskToKeepChangedLayouts) {
   ASSERT_TRUE(window_->SelectTab(1));
   EXPECT_EQ(asked, 2) << "the tab change asks once for the grid and once for the inspector";
   asked = 0;
-  const int currency = window_->RowOf(static_cast<TReferentItem*>(mixed.FindItem(1)));
-  const int priceType = window_->RowOf(static_cast<TReferentItem*>(mixed.FindItem(2)));
+  const int currency = window_->Rows().RowOf(static_cast<TReferentItem*>(mixed.FindItem(1)));
+  const int priceType = window_->Rows().RowOf(static_cast<TReferentItem*>(mixed.FindItem(2)));
   ASSERT_GE(currency, 0);
   ASSERT_GE(priceType, 0);
   ASSERT_TRUE(window_->SelectRows({currency}, true));

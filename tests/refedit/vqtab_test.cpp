@@ -398,9 +398,9 @@ TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
     TfmLinkProbe window(rows_.get());
     window.AfterConstruction();
     window.FormShow();
-    ASSERT_EQ(window.Tabs().size(), 1u);
-    EXPECT_EQ(window.Tabs()[0].RefInfos().size(), 1u);
-    EXPECT_EQ(window.Tabs()[0].Owner, &window);
+    ASSERT_EQ(window.TabSet().List().size(), 1u);
+    EXPECT_EQ(window.TabSet().List()[0].RefInfos().size(), 1u);
+    EXPECT_EQ(window.TabSet().List()[0].Owner, &window);
     EXPECT_EQ(targetsA_->Notifications().Count(kNotifySync), before + 1);
     EXPECT_EQ(targetsB_->Notifications().Count(kNotifySync), 0);
   }
@@ -418,13 +418,13 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
     errors.push_back(message);
     return false;
   };
-  TvqTab* tab = window.CurrentTab();
+  TvqTab* tab = window.TabSet().Current();
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(tab->IsLinkTab());
   ASSERT_TRUE(tab->CanLinkItem(A(2)));
   std::vector<TReferentItem*> created;
   // An item of the source, one of a collection the tab does not link into, and none.
-  EXPECT_EQ(window.AddItemsToTab(tab, {A(2), B(1), nullptr}, nullptr, created, true), 1);
+  EXPECT_EQ(window.Transfer().AddItemsToTab(tab, {A(2), B(1), nullptr}, nullptr, created, true), 1);
   ASSERT_EQ(created.size(), 2u) << "the source goes ahead of its row " << (errors.empty() ? "" : errors.front());
   EXPECT_EQ(created[0], A(2));
   auto* row = dynamic_cast<TLinkRow*>(created[1]);
@@ -437,7 +437,7 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
   const int32_t rowsBefore = rows_->GetCount();
   for (TReferentItem* source : {A(2), static_cast<TReferentItem*>(row)}) {
     created.clear();
-    EXPECT_EQ(window.AddItemsToTab(tab, {source}, nullptr, created, true), 1);
+    EXPECT_EQ(window.Transfer().AddItemsToTab(tab, {source}, nullptr, created, true), 1);
     ASSERT_EQ(created.size(), 2u);
     EXPECT_EQ(created[0], A(2));
     EXPECT_EQ(created[1], row);
@@ -446,7 +446,7 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
   // A source refused by the tab's tag filter makes nothing.
   tab->OnFilterTag = [](int32_t) { return false; };
   created.clear();
-  EXPECT_EQ(window.AddItemsToTab(tab, {A(3)}, nullptr, created, true), 0);
+  EXPECT_EQ(window.Transfer().AddItemsToTab(tab, {A(3)}, nullptr, created, true), 0);
   EXPECT_TRUE(created.empty());
   EXPECT_TRUE(errors.empty()) << errors.front();
   dialogs_.OnError = nullptr;
@@ -516,21 +516,21 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
     window.FormShow();
     bool beep = false;
     window.SetListArrangeStyle(asNone, beep);  // the collection's order
-    ASSERT_NE(window.CurrentTab(), nullptr);
-    std::vector<TListRow> rows = window.ListItems();
+    ASSERT_NE(window.TabSet().Current(), nullptr);
+    std::vector<TListRow> rows = window.Rows().Rows();
     EXPECT_EQ(rows, c.rows);
     if (c.showTargets) {
       // The form is asked about targets, never about the links.
       for (TReferentItem* asked : window.asked) EXPECT_EQ(dynamic_cast<TLinkRow*>(asked), nullptr);
-      EXPECT_EQ(window.RowOf(A(2)), 0);
-      EXPECT_EQ(window.RowOf(toA2), 0) << "the link finds its row too";
+      EXPECT_EQ(window.Rows().RowOf(A(2)), 0);
+      EXPECT_EQ(window.Rows().RowOf(toA2), 0) << "the link finds its row too";
     }
     // The selection and the inspector take the shown item, also when the
     // link locates the row.
     TReferentItem* first = c.rows.front().first;
     ASSERT_TRUE(window.SelectRows({1}, true));
     ASSERT_TRUE(window.LocateItem(toA2));
-    EXPECT_EQ(window.SelectedItems(), std::vector<TReferentItem*>{first});
+    EXPECT_EQ(window.Rows().Selected(), std::vector<TReferentItem*>{first});
     EXPECT_EQ(window.Inspector().InspectedObject(), first);
     // The window's list shows the rows' shown items.
     EnsureApplication();
@@ -570,7 +570,7 @@ TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
   RegisterEditorForm(TTargetA::StaticClass(), RefEditFormClassOf<TfmTargetChooser>(), kRefEditModeChoose);
   std::vector<TReferentItem*> picks;
   dialogs_.OnChooser([&](TfmRefEdit& chooser) {
-    for (TReferentItem* pick : picks) chooser.SelectRows({chooser.RowOf(pick)}, true);
+    for (TReferentItem* pick : picks) chooser.SelectRows({chooser.Rows().RowOf(pick)}, true);
     return chooser.OkEnabled();
   });
   struct Case {
@@ -597,25 +597,25 @@ TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
     EXPECT_TRUE(enabled);
     EXPECT_EQ(command.Caption.rfind("Add ", 0), 0u) << command.Caption;
     EXPECT_EQ(command.CreatingCopyOf, nullptr) << "a link tab never copies";
-    const size_t rowsBefore = window.ListItems().size();
+    const size_t rowsBefore = window.Rows().Rows().size();
     TReferentItem* made = window.ExecuteAddAction(command);
     EXPECT_EQ(made != nullptr, c.made);
-    EXPECT_EQ(window.ListItems().size(), rowsBefore + c.newRows);
+    EXPECT_EQ(window.Rows().Rows().size(), rowsBefore + c.newRows);
     if (!c.made) {
-      EXPECT_TRUE(window.SelectedItems().empty());
+      EXPECT_TRUE(window.Rows().Selected().empty());
       continue;
     }
     EXPECT_EQ(made, A(1));
-    EXPECT_EQ(window.SelectedItems(), c.picks);
+    EXPECT_EQ(window.Rows().Selected(), c.picks);
     for (TReferentItem* target : c.picks) {
-      auto* fresh = dynamic_cast<TLinkRow*>(window.RowItemOf(target));
+      auto* fresh = dynamic_cast<TLinkRow*>(window.Rows().RowItemOf(target));
       ASSERT_NE(fresh, nullptr);
       EXPECT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
       EXPECT_EQ(fresh->FTarget, target->GetIdent());
       EXPECT_EQ(fresh->FKind, 1);
     }
     EXPECT_EQ(window.Inspector().InspectedObject(), A(1));
-    EXPECT_TRUE(window.UndoChanges());
+    EXPECT_TRUE(window.Session().Undo());
   }
   EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -447,13 +447,13 @@ TEST_F(XMLExchangeProtocol, TheItemCommandsFillTheFirstExchangeWindow) {
   ASSERT_NE(groupLink, nullptr);
   ASSERT_TRUE(window->SelectGroups({groupLink}));
   std::set<int32_t> rows;
-  for (const TListRow& row : window->ListItems())
+  for (const TListRow& row : window->Rows().Rows())
     if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(row.second))) rows.insert(link->FObjID);
   EXPECT_EQ(rows, (std::set<int32_t>{11, 12}));
-  ASSERT_NE(window->CurrentTab(), nullptr);
-  EXPECT_TRUE(window->CurrentTab()->IsLinkTab());
-  EXPECT_EQ(window->CurrentTab()->LinkPropName(), "ObjID");
-  EXPECT_EQ(window->CurrentTab()->TagPropName(), "RefNo");
+  ASSERT_NE(window->TabSet().Current(), nullptr);
+  EXPECT_TRUE(window->TabSet().Current()->IsLinkTab());
+  EXPECT_EQ(window->TabSet().Current()->LinkPropName(), "ObjID");
+  EXPECT_EQ(window->TabSet().Current()->TagPropName(), "RefNo");
   Shoot(*window, "TfmRefsEditXMLExchange");
 }
 
@@ -485,7 +485,7 @@ TEST_F(XMLExchangeProtocol, AFreshWindowListsTheLoadedLinksAtOnce) {
   XMLExchangeLoad(&window.Basket(), "<VQ7References/>");
   ASSERT_TRUE(window.SelectGroups({window.Basket().GetRootLink()}));
   std::map<int32_t, std::string> rows;
-  for (const TListRow& row : window.ListItems())
+  for (const TListRow& row : window.Rows().Rows())
     if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(row.second)))
       rows[link->FObjID] = row.first->GetItemName();
   EXPECT_EQ(rows, (std::map<int32_t, std::string>{{12, Dish(12)->GetItemName()}, {14, Dish(14)->GetItemName()}}));

@@ -85,8 +85,8 @@ TEST_F(AnyItemsChain, AListRowOfASchemaSettingIsEditedInTheAnyItemsForm) {
   TScriptedContext context;
   context.Dialogs.OnModal(&ShowAnyItemsModal, [&](TfmRefAnyItems& form) {
     caption = form.Caption();
-    for (const TListRow& r : form.ListItems()) shown.push_back(r.first);
-    EXPECT_TRUE(form.DeleteItems({dishes[0]}));
+    for (const TListRow& r : form.Rows().Rows()) shown.push_back(r.first);
+    EXPECT_TRUE(form.Transfer().DeleteItems({dishes[0]}));
     form.Links().AddLink(dishes[2]);
     return true;
   });

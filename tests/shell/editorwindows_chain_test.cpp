@@ -44,8 +44,8 @@ class EditorWindowsChain : public RefMenuChain {
     TRefFormWindow* window = OpenByMenu("TfmCategEdit");
     if (window == nullptr) return nullptr;
     TfmRefEdit& form = window->Form();
-    for (size_t i = 0; i < form.Tabs().size(); ++i)
-      if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) form.SelectTab(static_cast<int>(i));
+    for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+      if (form.TabSet().List()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) form.SelectTab(static_cast<int>(i));
     TReferentCollection* categories = CollectionByRefNo(kCategListRefNo);
     for (int32_t i = 0; i < categories->GetCount(); ++i)
       if (auto* item = static_cast<TReferentItem*>(categories->Item(i)); item->GetItemName() == category)
@@ -128,7 +128,7 @@ TEST_F(EditorWindowsChain, ANewDishTakesItsFiscalGroupFromItsRowAndIsActivated) 
   TScriptedContext context;
   ASSERT_TRUE(form.Inspector().CommitValue(form.Inspector().FindRow("Name"), "Saffron risotto"));
   ASSERT_TRUE(form.Inspector().CommitValue(form.Inspector().FindRow("Status"), "Active"));
-  EXPECT_TRUE(form.SaveChanges());
+  EXPECT_TRUE(form.Session().Save());
   const std::vector<std::string> shown = context.Dialogs.MessageTexts();
   EXPECT_TRUE(shown.empty()) << shown.front();
   EXPECT_FALSE(dish->HasFlag(TReferentItem::rfNew));
@@ -146,8 +146,8 @@ TEST_F(EditorWindowsChain, ADriversParametersShowByTheirNamesInTheDevicesEditor)
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(form->SelectGroups({CollectionByRefNo(kStationsRefNo)->Find<TReferentItem>(1)}));
   int drivers = -1;
-  for (size_t i = 0; i < form->Tabs().size(); ++i)
-    if (form->Tabs()[i].Tag == kDevicesDriversTab && !form->Tabs()[i].Properties) drivers = static_cast<int>(i);
+  for (size_t i = 0; i < form->TabSet().List().size(); ++i)
+    if (form->TabSet().List()[i].Tag == kDevicesDriversTab && !form->TabSet().List()[i].Properties) drivers = static_cast<int>(i);
   ASSERT_TRUE(form->SelectTab(drivers));
   TDeviceTreeModel& tree = form->DeviceTree();
   for (int32_t row = 0; row < tree.RowCount() && tree.SelectedNode() == nullptr; ++row) tree.SelectRow(row);
@@ -211,7 +211,7 @@ TEST_F(EditorWindowsChain, ASynchronisedManagerSendsNamesInTheDataCharsetAndTheS
     ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(1, n.Name, editor));
     auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
     EXPECT_NE(ObjectToNetString(dish).find(n.Sent), std::string::npos);
-    ASSERT_TRUE(editor->SaveChanges());
+    ASSERT_TRUE(editor->Session().Save());
     EXPECT_EQ(reader->Ask("print " + dishes + " 1"), "OK " + n.Name);
     frame_->MdiArea()->closeAllSubWindows();
   }
@@ -227,7 +227,7 @@ TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList)
   TfmRefEdit& form = window->Form();
   auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(128);
   ASSERT_NE(dish, nullptr);
-  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  ASSERT_TRUE(form.SelectRows({form.Rows().RowOf(dish)}, true));
   auto* view = window->findChild<tvqObjectInspector*>();
   ASSERT_NE(view, nullptr);
   TvqInspectorRow* row = nullptr;
@@ -257,7 +257,7 @@ TEST_F(EditorWindowsChain, ADishsColoursShowByNameAndArePickedFromTheColourList)
   EXPECT_EQ(
       view->model()->data(view->IndexOf(form.Inspector().FindRow("VisualType_BColor"), 1)).toString().toStdString(),
       "Red");
-  form.UndoChanges();
+  form.Session().Undo();
   frame_->MdiArea()->closeAllSubWindows();
 }
 
@@ -271,7 +271,7 @@ TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
   TfmRefEdit& form = window->Form();
   auto* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(128);
   ASSERT_NE(dish, nullptr);
-  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  ASSERT_TRUE(form.SelectRows({form.Rows().RowOf(dish)}, true));
   const std::string mainPrices = PricePropertyName(psDish, 1);
   TvqInspectorRow* price = nullptr;
   RunLoopUntil([&] { return (price = form.Inspector().FindRow(mainPrices)) != nullptr; });
@@ -279,7 +279,7 @@ TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
   const std::string before = price->Value;
   ASSERT_FALSE(before.empty()) << "the demo's burger has a main price";
   ASSERT_TRUE(form.Inspector().CommitValue(price, "24.50"));
-  ASSERT_TRUE(form.SaveChanges());
+  ASSERT_TRUE(form.Session().Save());
 
   struct TShown {
     std::string Property, Old, New;

@@ -39,16 +39,16 @@ TEST_F(RefEditMenusChain, TheProgramsEditorHasItsTemplatesAndMovesFromTheRowsMen
   EXPECT_TRUE(reset->menuAction()->isEnabled());
 
   int tab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kModifiersRefNo) && !form.Tabs()[i].Properties)
+  for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+    if (form.TabSet().List()[i].Collection == CollectionByRefNo(kModifiersRefNo) && !form.TabSet().List()[i].Properties)
       tab = static_cast<int>(i);
   ASSERT_GE(tab, 0);
   ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kModiGroupsRefNo)->Find<TReferentItem>(1)}));
   ASSERT_TRUE(form.SelectTab(tab));
   // The group's first modifier is its default and keeps its place: the second moves.
-  ASSERT_GE(form.ListItems().size(), 3u);
-  TReferentItem* first = form.ListItems()[1].second;
-  TReferentItem* second = form.ListItems()[2].second;
+  ASSERT_GE(form.Rows().Rows().size(), 3u);
+  TReferentItem* first = form.Rows().Rows()[1].second;
+  TReferentItem* second = form.Rows().Rows()[2].second;
   ASSERT_TRUE(form.SelectRows({1}, true));
   view.Reload();
 
@@ -60,7 +60,7 @@ TEST_F(RefEditMenusChain, TheProgramsEditorHasItsTemplatesAndMovesFromTheRowsMen
   ASSERT_TRUE(down->isVisible() && down->isEnabled());
   down->trigger();
   EXPECT_EQ(PriorityNeighbour(CollectionByRefNo(kModifiersRefNo), second, true, nullptr), first);
-  EXPECT_EQ(form.ListItems()[1].second, second);
+  EXPECT_EQ(form.Rows().Rows()[1].second, second);
   frame_->MdiArea()->closeAllSubWindows();
 }
 

@@ -132,13 +132,13 @@ class RefMenuChain : public uitest::GuiFixture {
     ASSERT_NE(window, nullptr);
     TfmRefEdit& form = window->Form();
     int dishTab = -1;
-    for (size_t i = 0; i < form.Tabs().size(); ++i)
-      if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+    for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+      if (form.TabSet().List()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
     ASSERT_GE(dishTab, 0);
     ASSERT_TRUE(form.SelectTab(dishTab));
     ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
     TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(ident);
-    ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+    ASSERT_TRUE(form.SelectRows({form.Rows().RowOf(dish)}, true));
     TvqInspectorRow* name = form.Inspector().FindRow("Name");
     ASSERT_NE(name, nullptr);
     ASSERT_TRUE(form.Inspector().CommitValue(name, newName));

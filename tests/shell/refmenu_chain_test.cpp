@@ -54,10 +54,10 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
     auto* shown = ObjectAs<TReferentCollection>(form.Classifier());
     ASSERT_NE(shown, nullptr);
     bool found = shown->GetRefID() == row.RefNo;
-    for (const TvqTab& tab : form.Tabs()) found = found || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
+    for (const TvqTab& tab : form.TabSet().List()) found = found || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
     EXPECT_TRUE(found);
     EXPECT_NE(form.Caption().find(row.Caption), std::string::npos) << form.Caption();
-    EXPECT_FALSE(form.Tabs().empty());
+    EXPECT_FALSE(form.TabSet().List().empty());
     if (row.Options & rfFlatTree) {
       EXPECT_TRUE(form.Tree() && form.Tree()->Rule().FlatTree);
     }
@@ -101,7 +101,7 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
   TReferentItem* below = form.CreateNewItem(types, typeClass, top, nullptr, 0);
   ASSERT_NE(below, nullptr);
   EXPECT_EQ(GetOrdProp(below, mark), 1);
-  form.RollbackTransaction();
+  form.Session().Rollback();
   frame_->MdiArea()->closeAllSubWindows();
 }
 
@@ -635,7 +635,7 @@ TEST_F(RefMenuChain, EveryUsageEntryOpensItsUsageForm) {
     EXPECT_EQ(form->UsageKind(), row.Kind);
     EXPECT_EQ(form->FormClassName(), row.Name);
     bool listsConditions = false;
-    for (const TvqTab& tab : form->Tabs())
+    for (const TvqTab& tab : form->TabSet().List())
       listsConditions = listsConditions || tab.Collection == CollectionByRefNo(kFiltersRefNo);
     EXPECT_TRUE(listsConditions);
     // The entry again brings the same window forward.
@@ -727,21 +727,21 @@ TEST_F(RefMenuChain, ANewCurrencyIsMadeUnderItsTypeWithTheTypesFiscalSettings) {
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
   int currencyTab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kCurrenciesRefNo)) currencyTab = static_cast<int>(i);
+  for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+    if (form.TabSet().List()[i].Collection == CollectionByRefNo(kCurrenciesRefNo)) currencyTab = static_cast<int>(i);
   ASSERT_GE(currencyTab, 0);
   ASSERT_TRUE(form.SelectTab(currencyTab));
   auto* type = dynamic_cast<TCurrencyType*>(CollectionByRefNo(kCurrencyTypesRefNo)->Find(1));
   ASSERT_NE(type, nullptr);
   type->FFiscRegPayType2 = 7;
   ASSERT_TRUE(form.SelectGroups({type}));
-  auto* fresh = dynamic_cast<TCurrency*>(form.AddNewItem(nullptr, nullptr, type));
+  auto* fresh = dynamic_cast<TCurrency*>(form.Transfer().AddNewItem(nullptr, nullptr, type));
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->FParent.Value(), type->GetIdent());
   EXPECT_EQ(fresh->FFiscRegPayType[1], 7);
   EXPECT_EQ(fresh->FFiscRegUnfiscType, type->FFiscRegUnfiscType);
   fresh->FName = dynstr040("Test coins");
-  EXPECT_TRUE(form.SaveChanges());
+  EXPECT_TRUE(form.Session().Save());
   EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(fresh->FParent.Value(), type->GetIdent());
   frame_->MdiArea()->closeAllSubWindows();
@@ -758,8 +758,8 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   EXPECT_EQ(dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm("TfmTaxes")->Form()), nullptr);
   // A currencyType with currencies, on the currencies' tab.
   int currencyTab = -1;
-  for (size_t i = 0; i < form->Tabs().size(); ++i)
-    if (form->Tabs()[i].Collection == CollectionByRefNo(kCurrenciesRefNo)) currencyTab = static_cast<int>(i);
+  for (size_t i = 0; i < form->TabSet().List().size(); ++i)
+    if (form->TabSet().List()[i].Collection == CollectionByRefNo(kCurrenciesRefNo)) currencyTab = static_cast<int>(i);
   ASSERT_GE(currencyTab, 0);
   ASSERT_TRUE(form->SelectTab(currencyTab));
   TReferentItem* currencyType = nullptr;
@@ -767,7 +767,7 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
       [&](const std::vector<std::unique_ptr<TvqClassTree::TNode>>& nodes) {
         for (const auto& node : nodes) {
           if (currencyType != nullptr) return;
-          if (node->Item != nullptr && form->SelectGroups({node->Item}) && !form->ListItems().empty()) {
+          if (node->Item != nullptr && form->SelectGroups({node->Item}) && !form->Rows().Rows().empty()) {
             currencyType = node->Item;
             return;
           }
@@ -777,8 +777,8 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
       };
   find(form->Tree()->TopNodes());
   ASSERT_NE(currencyType, nullptr) << "no currency type with currencies";
-  const size_t currencies = form->ListItems().size();
-  TReferentItem* currency = form->ListItems().front().first;
+  const size_t currencies = form->Rows().Rows().size();
+  TReferentItem* currency = form->Rows().Rows().front().first;
 
   // No group: unrestricted, the items keep their own images.
   EXPECT_EQ(form->GetTradeGroupIdent(), 0);
@@ -794,7 +794,7 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   // Lunch inherits from the chain's group, which holds no currency.
   EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemovedInh");
   form->SetIncludedOnly(true);
-  EXPECT_TRUE(form->ListItems().empty()) << "the lunch group includes no currency yet";
+  EXPECT_TRUE(form->Rows().Rows().empty()) << "the lunch group includes no currency yet";
 
   // Details that add the type and the currency show both again, the
   // currency marked added; removing the currency drops it from the list.
@@ -814,14 +814,14 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   form->RedrawEditor();
   ASSERT_TRUE(form->SelectGroups({currencyType})) << "the type is in the tree again";
   ASSERT_TRUE(form->SelectTab(currencyTab));
-  ASSERT_EQ(form->ListItems().size(), 1u);
-  EXPECT_EQ(form->ListItems().front().first, currency);
+  ASSERT_EQ(form->Rows().Rows().size(), 1u);
+  EXPECT_EQ(form->Rows().Rows().front().first, currency);
   EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupAdded");
   made.back()->FFlag = gdfRemove;
   form->RedrawEditor();
-  EXPECT_TRUE(form->ListItems().empty()) << "a removed currency leaves the list";
+  EXPECT_TRUE(form->Rows().Rows().empty()) << "a removed currency leaves the list";
   form->SetIncludedOnly(false);
-  EXPECT_EQ(form->ListItems().size(), currencies);
+  EXPECT_EQ(form->Rows().Rows().size(), currencies);
   EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemoved");
 
   // The whole kind in the group: the currencies' tab cannot be narrowed, no marks.
@@ -839,7 +839,7 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   form->SetIncludedOnly(true);
   form->SetTradeGroup(0);
   EXPECT_FALSE(form->IncludedOnly());
-  EXPECT_EQ(form->ListItems().size(), currencies);
+  EXPECT_EQ(form->Rows().Rows().size(), currencies);
   for (TTradeGroupDetail* detail : made) {
     details->RemoveFromIndexes(detail, true);
     detail->Cancel();

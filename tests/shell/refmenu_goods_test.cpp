@@ -193,18 +193,18 @@ TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
     ASSERT_NE(window, nullptr);
     TfmRefEdit& form = window->Form();
     int tab = -1;
-    for (size_t i = 0; i < form.Tabs().size(); ++i)
-      if (form.Tabs()[i].Collection == CollectionByRefNo(c.itemsRefNo)) tab = static_cast<int>(i);
+    for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+      if (form.TabSet().List()[i].Collection == CollectionByRefNo(c.itemsRefNo)) tab = static_cast<int>(i);
     ASSERT_GE(tab, 0);
     ASSERT_TRUE(form.SelectTab(tab));
     TReferentItem* group = CollectionByRefNo(c.groupsRefNo)->Find<TReferentItem>(c.group);
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(form.SelectGroups({group}));
-    ASSERT_FALSE(form.ListItems().empty());
+    ASSERT_FALSE(form.Rows().Rows().empty());
 
     // The tab's collection makes items of its base class; the editor still adds its own classes.
-    ASSERT_TRUE(form.CurrentTab()->AllowAdd);
-    TReferentItem* fresh = form.AddNewItem(GetClass(c.itemClass), nullptr, group);
+    ASSERT_TRUE(form.TabSet().Current()->AllowAdd);
+    TReferentItem* fresh = form.Transfer().AddNewItem(GetClass(c.itemClass), nullptr, group);
     ASSERT_NE(fresh, nullptr);
     ASSERT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
     TvqInspectorRow* name = form.Inspector().FindRow("Name");
@@ -225,11 +225,11 @@ TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
       EXPECT_TRUE(calls.empty());
     }
     for (const auto& call : calls) EXPECT_EQ(call, expected) << "only the new item";
-    EXPECT_TRUE(form.UndoChanges());
+    EXPECT_TRUE(form.Session().Undo());
 
     // A stored item edited and redrawn: nothing to recalculate here.
     calls.clear();
-    TReferentItem* stored = form.ListItems().front().first;
+    TReferentItem* stored = form.Rows().Rows().front().first;
     ASSERT_TRUE(form.SelectRows({0}, true));
     name = form.Inspector().FindRow("Name");
     ASSERT_NE(name, nullptr);
@@ -239,7 +239,7 @@ TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
       return !form.SyncInProgress() && form.PendingNotifications().Count() == 0;
     });
     EXPECT_TRUE(calls.empty()) << "stored item " << stored->GetIdent();
-    EXPECT_TRUE(form.UndoChanges());
+    EXPECT_TRUE(form.Session().Undo());
     frame_->MdiArea()->closeAllSubWindows();
   }
 }
@@ -281,7 +281,7 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetValue().Value(), 2 * main);
   EXPECT_EQ(FindPriceValue(dish->GetIdent(), 1, psDish)->GetValue().Value(), main) << "its source stays";
-  EXPECT_TRUE(form.UndoChanges());
+  EXPECT_TRUE(form.Session().Undo());
   EXPECT_EQ(FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish), nullptr);
   frame_->MdiArea()->closeAllSubWindows();
 }
@@ -303,7 +303,7 @@ TEST_F(RefMenuChain, TheTerracePriceFollowsTheMainPrice) {
   TCommonPriceValue* terrace = FindPriceValue(dish->GetIdent(), kDemoTerracePriceType, psDish);
   ASSERT_NE(terrace, nullptr);
   EXPECT_EQ(terrace->GetValue().Value(), 1100);
-  EXPECT_TRUE(form.SaveChanges());
+  EXPECT_TRUE(form.Session().Save());
   terrace = FindPriceValue(dish->GetIdent(), kDemoTerracePriceType, psDish);
   ASSERT_NE(terrace, nullptr);
   EXPECT_EQ(terrace->GetValue().Value(), 1100);
@@ -346,8 +346,8 @@ TEST_F(RefMenuChain, EveryMenuEditorListsTheDemoItems) {
     ASSERT_NE(window, nullptr);
     TfmRefEdit& form = window->Form();
     int tab = -1;
-    for (size_t i = 0; i < form.Tabs().size(); ++i)
-      if (form.Tabs()[i].Collection == CollectionByRefNo(c.refNo)) tab = static_cast<int>(i);
+    for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+      if (form.TabSet().List()[i].Collection == CollectionByRefNo(c.refNo)) tab = static_cast<int>(i);
     ASSERT_GE(tab, 0);
     ASSERT_TRUE(form.SelectTab(tab));
     if (c.groupRefNo != 0) {
@@ -355,8 +355,8 @@ TEST_F(RefMenuChain, EveryMenuEditorListsTheDemoItems) {
       ASSERT_NE(group, nullptr);
       ASSERT_TRUE(form.SelectGroups({group}));
     }
-    ASSERT_FALSE(form.ListItems().empty()) << "nothing listed";
-    for (const auto& row : form.ListItems())
+    ASSERT_FALSE(form.Rows().Rows().empty()) << "nothing listed";
+    for (const auto& row : form.Rows().Rows())
       EXPECT_STREQ(row.first->GetRealClass()->ClassName().c_str(), c.itemClass) << row.first->GetItemName();
     frame_->MdiArea()->closeAllSubWindows();
   }
@@ -402,16 +402,16 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   auto* root = groups->Find<TClassificatorGroup>(0);
   ASSERT_TRUE(kitchen && cold && hot && root);
   int dishTab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+  for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+    if (form.TabSet().List()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
   ASSERT_GE(dishTab, 0);
-  EXPECT_EQ(form.Tabs()[size_t(dishTab)].Kind, 2);
+  EXPECT_EQ(form.TabSet().List()[size_t(dishTab)].Kind, 2);
   ASSERT_TRUE(form.SelectTab(dishTab));
 
   auto listed = [&](TReferentItem* group) {
     std::set<int32_t> idents;
     if (!form.SelectGroups({group})) return idents;
-    for (const auto& row : form.ListItems()) idents.insert(row.first->GetIdent());
+    for (const auto& row : form.Rows().Rows()) idents.insert(row.first->GetIdent());
     return idents;
   };
   const std::set<int32_t> coldDishes = listed(cold);
@@ -472,14 +472,14 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
                             NewGroup{root, TClassification::StaticClass(), (kDemoBarClassification >> 8) + 1}}) {
     SCOPED_TRACE(g.cls->ClassName());
     ASSERT_TRUE(form.SelectGroups({g.parent}));
-    TReferentItem* made = form.AddNewGroup(groups, g.cls, g.parent);
+    TReferentItem* made = form.Transfer().AddNewGroup(groups, g.cls, g.parent);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetIdent() >> 8, g.sifr);
     EXPECT_EQ(made->GetRealClass(), g.cls);
     if (g.cls == TCategory::StaticClass()) {
       EXPECT_EQ(made->GetIdent() & 0xFF, (kDemoHotCategory & 0xFF) + 1);
     }
-    EXPECT_TRUE(form.UndoChanges());
+    EXPECT_TRUE(form.Session().Undo());
   }
 
   std::vector<std::string> asked;
@@ -491,7 +491,7 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   };
   ASSERT_TRUE(form.SelectTab(dishTab));
   ASSERT_TRUE(form.SelectGroups({cold}));
-  ASSERT_TRUE(form.DeleteItems({dish}));
+  ASSERT_TRUE(form.Transfer().DeleteItems({dish}));
   EXPECT_FALSE(IsItemDeleted(dish)) << "the dish itself stays";
   RunLoopUntil([&] {
     form.UpdatesTimerTick();
@@ -504,7 +504,7 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   asked.clear();
   answer = false;
   ASSERT_TRUE(form.SelectGroups({kitchen}));
-  EXPECT_FALSE(form.DeleteItems({hot}));
+  EXPECT_FALSE(form.Transfer().DeleteItems({hot}));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0],
             "Menu items from category 'Hot kitchen' will be moved to classification 'Kitchen', do you want "
@@ -531,7 +531,7 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
   ASSERT_TRUE(form.SelectGroups({kitchen}));
   for (const bool overview : {false, true}) {
     form.SetOverviewMode(overview);
-    for (const TvqTab& tab : form.Tabs()) {
+    for (const TvqTab& tab : form.TabSet().List()) {
       if (tab.Collection == nullptr) continue;
       const bool own = tab.Collection == groups;
       EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}),
@@ -541,10 +541,10 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
   }
   form.SetOverviewMode(false);
   form.UpdateTabs();
-  ASSERT_NE(form.CurrentTab(), nullptr);
-  EXPECT_EQ(form.CurrentTab()->Collection, groups);
+  ASSERT_NE(form.TabSet().Current(), nullptr);
+  EXPECT_EQ(form.TabSet().Current()->Collection, groups);
   std::set<int32_t> rows;
-  for (const auto& row : form.ListItems()) rows.insert(row.first->GetIdent());
+  for (const auto& row : form.Rows().Rows()) rows.insert(row.first->GetIdent());
   EXPECT_EQ(rows, (std::set<int32_t>{kDemoColdCategory, kDemoHotCategory}));
 
   ASSERT_FALSE(form.AddActions().empty());
@@ -595,8 +595,8 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
   TfmRefEdit& form = window->Form();
   EXPECT_FALSE(form.CollectionAllowAdd(nullptr, GetClass("TTariffDetail")));
   int dishTab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+  for (size_t i = 0; i < form.TabSet().List().size(); ++i)
+    if (form.TabSet().List()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
   ASSERT_GE(dishTab, 0);
   ASSERT_TRUE(form.SelectTab(dishTab));
   TReferentItem* category = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
@@ -604,13 +604,13 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
   auto* source = CollectionByRefNo(kMenuItemsRefNo)->Find<TVQ7MenuItem>(1);
   ASSERT_NE(source, nullptr);
   ASSERT_FALSE(source->GetItemName().empty());
-  auto* copy = ObjectAs<TVQ7MenuItem>(form.AddNewItem(source->GetRealClass(), source, category));
+  auto* copy = ObjectAs<TVQ7MenuItem>(form.Transfer().AddNewItem(source->GetRealClass(), source, category));
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, source);
   for (const char* name : {"Name", "AltName", "ShortName", "AltShortName"})
     EXPECT_EQ(GetStrProp(copy, copy->ClassType()->FindProperty(name)), "") << name;
   EXPECT_EQ(copy->FParent, source->FParent) << "the rest is copied";
-  EXPECT_TRUE(form.UndoChanges());
+  EXPECT_TRUE(form.Session().Undo());
   frame_->MdiArea()->closeAllSubWindows();
 }
 
@@ -699,10 +699,10 @@ TReferentItem* SaveComboGroup(TfmRefEdit& combo, const std::string& name) {
   TReferentItem* root = ObjectAs<TClassifier>(combo.Classifier())->GetRoot();
   if (root == nullptr || !combo.SelectGroups({root})) return nullptr;
   TReferentItem* group =
-      combo.AddNewGroup(GetCollectionByRefNo(kModiGroupsRefNo, true, true), TModiGroupCombo::StaticClass(), root);
+      combo.Transfer().AddNewGroup(GetCollectionByRefNo(kModiGroupsRefNo, true, true), TModiGroupCombo::StaticClass(), root);
   TvqInspectorRow* row = combo.Inspector().FindRow("Name");
   if (group == nullptr || row == nullptr || !combo.Inspector().CommitValue(row, name)) return nullptr;
-  return combo.sendModified(false) ? group : nullptr;
+  return combo.Session().Send(false) ? group : nullptr;
 }
 
 // Dishes dragged from the menu editor's tree and moved onto one selected
@@ -782,7 +782,7 @@ TEST_F(RefMenuChain, DishesDroppedOnAComboGroupBecomeItsComboModifiers) {
     EXPECT_EQ(GetStrProp(modifier, modifier->ClassType()->FindProperty("AltName")),
               GetStrProp(dishes[i], dishes[i]->ClassType()->FindProperty("AltName")));
   }
-  EXPECT_TRUE(combo.UndoChanges());
+  EXPECT_TRUE(combo.Session().Undo());
   EXPECT_EQ(modifiers->GetCount(), before);
   frame_->MdiArea()->closeAllSubWindows();
 }

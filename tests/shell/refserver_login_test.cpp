@@ -961,7 +961,7 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   const int opened = OpenEveryEditor(frame, *menu, failed, [&](const TRefFormRow& row, TRefFormWindow& window) {
     bool shown = false;
     if (auto* c = ObjectAs<TReferentCollection>(window.Form().Classifier())) shown = c->GetRefID() == row.RefNo;
-    for (const TvqTab& tab : window.Form().Tabs())
+    for (const TvqTab& tab : window.Form().TabSet().List())
       shown = shown || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
     if (!shown) failed.push_back(std::string(row.Name) + ": not its collection");
   });
@@ -1017,11 +1017,11 @@ TEST_F(RefServerLogin, EveryEditorShowsCaptionsAndNoInternalName) {
   const int opened = OpenEveryEditor(frame, *login.menu, failed, [&](const TRefFormRow& row, TRefFormWindow& window) {
     TfmRefEdit& form = window.Form();
     TfmRefEditView& view = window.View();
-    if (!form.ListItems().empty()) form.SelectRows({0}, true);
+    if (!form.Rows().Rows().empty()) form.SelectRows({0}, true);
     std::set<std::string> names;
     for (TReferentItem* item : form.GetInspectedList()) CollectInternalNames(item, names);
-    for (const TListRow& listed : form.ListItems()) names.insert(listed.first->ClassName());
-    for (const TvqTab& tab : form.Tabs())
+    for (const TListRow& listed : form.Rows().Rows()) names.insert(listed.first->ClassName());
+    for (const TvqTab& tab : form.TabSet().List())
       if (tab.ItemClass != nullptr) names.insert(tab.ItemClass->ClassName());
     std::vector<std::pair<std::string, std::string>> texts;  // where, text
     texts.emplace_back("caption", form.Caption());

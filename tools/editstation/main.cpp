@@ -108,7 +108,7 @@ class TfmCollectionEdit : public TfmRefEdit {
   }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     TfmRefEdit::GetCaptionInfo(caption, imageIndex);
-    if (!Tabs().empty()) caption = Tabs().front().Caption;
+    if (!TabSet().List().empty()) caption = TabSet().List().front().Caption;
   }
 
  private:
@@ -209,11 +209,11 @@ class TEditStation {
            window_->AfterConstruction();
            window_->FormShow();
            if (lockOnEdit_)
-             for (const TvqTab& tab : window_->Tabs()) tab.Collection->SetLockOnEdit(true);
+             for (const TvqTab& tab : window_->TabSet().List()) tab.Collection->SetLockOnEdit(true);
            view_ = std::make_unique<TfmRefEditView>(*window_);
            view_->resize(760, 480);
            view_->show();
-           return "OK " + std::to_string(window_->ListItems().size());
+           return "OK " + std::to_string(window_->Rows().Rows().size());
          }},
         {"form", "<class>", "the registered editor form of that name instead: \"OK <rows>\"",
          [this](std::istringstream& in, const std::string& command) -> std::string {
@@ -230,7 +230,7 @@ class TEditStation {
            view_ = std::make_unique<TfmRefEditView>(*window_);
            view_->resize(900, 480);
            view_->show();
-           return "OK " + std::to_string(window_->ListItems().size());
+           return "OK " + std::to_string(window_->Rows().Rows().size());
          }},
         {"xmlbasket", "<collection:int> <ident:int> ...",
          "\"Save item(-s) to XML file...\" on those items: \"OK <links in the basket>\"",
@@ -282,7 +282,7 @@ class TEditStation {
            if (basket.GetRootLink() == nullptr || !xmlLoaded_->SelectGroups({basket.GetRootLink()}))
              return "ERR 0 no root link";
            std::vector<std::string> names;
-           for (const TListRow& row : xmlLoaded_->ListItems()) names.push_back(row.first->GetItemName());
+           for (const TListRow& row : xmlLoaded_->Rows().Rows()) names.push_back(row.first->GetItemName());
            return "OK " + SortedText(names);
          })},
         {"xmlimport", "",
@@ -297,7 +297,7 @@ class TEditStation {
            auto* status = XMLWindow<TfmRefsEditXMLItemsImportStatus>();
            if (status == nullptr) return "ERR 0 no status window";
            std::vector<std::string> rows;
-           for (const TListRow& row : status->ListItems()) {
+           for (const TListRow& row : status->Rows().Rows()) {
              auto* line = ObjectAs<TXMLItemsImportStatus>(static_cast<TObject*>(row.second));
              if (line == nullptr) continue;
              rows.push_back(line->GetItemName() + "=" + (line->FimportState ? "imported" : line->Fdescription));
@@ -363,8 +363,8 @@ class TEditStation {
          "the devices editor's Drivers tab (after \"form TfmDevices\" and \"group 71 <station>\"): "
          "\"OK <row texts joined by |>\"",
          DeviceTree([this](TDeviceCall& call) -> std::string {
-           for (size_t i = 0; i < window_->Tabs().size(); ++i)
-             if (window_->Tabs()[i].Tag == kDevicesDriversTab && !window_->Tabs()[i].Properties) {
+           for (size_t i = 0; i < window_->TabSet().List().size(); ++i)
+             if (window_->TabSet().List()[i].Tag == kDevicesDriversTab && !window_->TabSet().List()[i].Properties) {
                if (!window_->SelectTab(static_cast<int>(i))) return Asked("tab refused");
                call.Tree.ReloadTree();
                return DeviceRows(call.Tree);
@@ -461,8 +461,8 @@ class TEditStation {
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
            int32_t refNo = 0, tag = 0;
            in >> refNo >> tag;
-           for (size_t i = 0; i < window_->Tabs().size(); ++i) {
-             const TvqTab& tab = window_->Tabs()[i];
+           for (size_t i = 0; i < window_->TabSet().List().size(); ++i) {
+             const TvqTab& tab = window_->TabSet().List()[i];
              TReferentCollection* c = TvqTab::GetCollection(&tab);
              if (!tab.Properties && c != nullptr && c->GetRefID() == refNo && tab.Tag == tag)
                return window_->SelectTab(static_cast<int>(i)) ? "OK" : Asked("tab refused");
@@ -497,9 +497,9 @@ class TEditStation {
              window_->EndUpdate();
            } else if (!window_->SelectedGroups().empty()) {
              std::vector<TReferentItem*> created;
-             made = window_->AddItemsToTab(window_->CurrentTab(), items, window_->SelectedGroups().front(), created,
+             made = window_->Transfer().AddItemsToTab(window_->TabSet().Current(), items, window_->SelectedGroups().front(), created,
                                            false);
-             if (made > 0) window_->SelectCreated(created);
+             if (made > 0) window_->Transfer().SelectCreated(created);
            }
            if (asked_.size() > before) return Asked("drop refused");
            return "OK " + std::to_string(made);
@@ -515,8 +515,8 @@ class TEditStation {
              return line >= 0 ? std::optional<int>(line) : std::nullopt;
            });
            dialogs_.OnModal(&ShowChooserModal, [ident](TfmRefEdit& chooser) {
-             for (size_t i = 0; i < chooser.ListItems().size(); ++i)
-               if (chooser.ListItems()[i].first->GetIdent() == ident)
+             for (size_t i = 0; i < chooser.Rows().Rows().size(); ++i)
+               if (chooser.Rows().Rows()[i].first->GetIdent() == ident)
                  return chooser.SelectRows({static_cast<int>(i)}, true) && chooser.OkEnabled();
              return false;
            });
@@ -550,7 +550,7 @@ class TEditStation {
            TClass cls = className.empty() ? nullptr : FindClass(className);
            if (!className.empty() && cls == nullptr) return "ERR 0 unknown class " + className;
            const size_t before = asked_.size();
-           TReferentItem* made = window_->AddNewItem(cls);
+           TReferentItem* made = window_->Transfer().AddNewItem(cls, nullptr, nullptr);
            if (made == nullptr || asked_.size() > before) return Asked("nothing made");
            return "OK " + std::to_string(made->GetIdent());
          })},
@@ -558,7 +558,7 @@ class TEditStation {
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
            window_->drawListItems();
            std::vector<int32_t> idents;
-           for (const TListRow& row : window_->ListItems()) idents.push_back(row.first->GetIdent());
+           for (const TListRow& row : window_->Rows().Rows()) idents.push_back(row.first->GetIdent());
            std::sort(idents.begin(), idents.end());
            std::string all;
            for (int32_t i : idents) all += (all.empty() ? "" : " ") + std::to_string(i);
@@ -601,15 +601,15 @@ class TEditStation {
            bool first = true;
            while (in >> ident) {
              TReferentItem* item = nullptr;
-             for (const TvqTab& tab : window_->Tabs())
+             for (const TvqTab& tab : window_->TabSet().List())
                if (item == nullptr && tab.Collection != nullptr) item = FindItem(tab.Collection, ident, false);
              if (item == nullptr) return Asked("no row for " + std::to_string(ident));
-             bool located = first ? window_->LocateItem(item) : window_->SelectRows({window_->RowOf(item)}, true);
+             bool located = first ? window_->LocateItem(item) : window_->SelectRows({window_->Rows().RowOf(item)}, true);
              // A window with a tree lists an item once its group is selected.
              auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
              if (!located && first && named != nullptr && named->GetMainParent() != nullptr &&
-                 window_->SelectGroups({named->GetMainParent()}) && window_->RowOf(item) >= 0)
-               located = window_->SelectRows({window_->RowOf(item)}, true);
+                 window_->SelectGroups({named->GetMainParent()}) && window_->Rows().RowOf(item) >= 0)
+               located = window_->SelectRows({window_->Rows().RowOf(item)}, true);
              if (!located) return Asked("no row for " + std::to_string(ident));
              first = false;
            }
@@ -674,7 +674,7 @@ class TEditStation {
            for (std::string file; in >> file;) files.push_back(file);
            dialogs_.OnModal(&AskImagesDrop, [answer](const std::string&, bool) { return answer; });
            window_->DropFiles(files);
-           return "OK " + std::to_string(window_->SelectedItems().size());
+           return "OK " + std::to_string(window_->Rows().Selected().size());
          })},
         {"thumb", "<name>", "\"OK <thumbnail key> <thumbnails the window made>\" of the picture of that name",
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
@@ -716,12 +716,12 @@ class TEditStation {
          })},
         {"delete", "", "the window's Delete on the selected items, its question answered Yes: \"OK <items>\"",
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
-           const std::vector<TReferentItem*> items = window_->SelectedItems();
+           const std::vector<TReferentItem*> items = window_->Rows().Selected();
            // The delete question is answered Yes whatever the station answers otherwise.
            ScopeExit reset([this, answer = yes_] { yes_ = answer; });
            yes_ = true;
            const size_t before = asked_.size();
-           if (!window_->DeleteItems(items) || asked_.size() > before) return Asked("nothing deleted");
+           if (!window_->Transfer().DeleteItems(items) || asked_.size() > before) return Asked("nothing deleted");
            return "OK " + std::to_string(items.size());
          })},
         {"show", "<property>", "\"OK <value>\" of the inspector row, read anew",
@@ -768,7 +768,7 @@ class TEditStation {
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
            int32_t ident = 0;
            in >> ident;
-           for (const TListRow& row : window_->ListItems())
+           for (const TListRow& row : window_->Rows().Rows())
              if (row.second->GetIdent() == ident) return "OK " + row.first->GetItemName();
            return "ERR 0 no row";
          })},
@@ -920,7 +920,7 @@ class TEditStation {
   // The window's Save or Undo.
   std::string SaveOrUndo(std::istringstream& in, const std::string& command) {
     const size_t before = asked_.size();
-    const bool done = command == "save" ? window_->SaveChanges() : window_->UndoChanges();
+    const bool done = command == "save" ? window_->Session().Save() : window_->Session().Undo();
     if (!done || asked_.size() > before) return Asked(command + " failed");
     return "OK";
   }
@@ -956,7 +956,7 @@ class TEditStation {
   // The item-history viewer over the first selected item, run as the
   // manager runs it, its dialog read here.
   std::string History() {
-    if (window_->SelectedItems().empty()) return "ERR 0 nothing selected";
+    if (window_->Rows().Selected().empty()) return "ERR 0 nothing selected";
     std::string shown;
     dialogs_.OnModal(&RunHistoryViewer, [&shown](TfmHistory& form) {
       const THistoryViewModel& m = form.Model();
@@ -973,7 +973,7 @@ class TEditStation {
     // Nobody attends the viewer once the command has read it.
     ScopeExit reset([this] { dialogs_.OnModal(&RunHistoryViewer, [](TfmHistory&) {}); });
     const size_t before = asked_.size();
-    if (!ShowItemHistory(dialogs_, window_->SelectedItems().front()))
+    if (!ShowItemHistory(dialogs_, window_->Rows().Selected().front()))
       return asked_.size() > before ? "OK 0" : "ERR 0 not an item";
     return "OK " + shown;
   }

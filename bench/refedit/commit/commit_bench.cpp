@@ -107,7 +107,7 @@ struct TStations {
     window = std::make_unique<TfmBenchTicks>(ticks);
     window->AfterConstruction();
     window->FormShow();
-    if (window->ListItems().size() != 1) std::abort();
+    if (window->Rows().Rows().size() != 1) std::abort();
   }
 
   TReferentCollection* Subscribed(const std::string& name) {
@@ -203,8 +203,8 @@ void BM_CommitShownInWindow(benchmark::State& state) {
       QCoreApplication::processEvents();
       EnsureGuiBaton();
       window.UpdatesTimerTick();
-      shown = window.RedrawCount() > redraws && window.ListItems().size() == 1 &&
-              window.ListItems().front().first->GetItemName() == name;
+      shown = window.RedrawCount() > redraws && window.Rows().Rows().size() == 1 &&
+              window.Rows().Rows().front().first->GetItemName() == name;
     }
     if (!shown) {
       state.SkipWithError("the window did not show the change");

@@ -221,12 +221,12 @@ void TfmImages::TRules::ItemCreated(TReferentItem* item) {
 }
 
 void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
-  if (files.empty() || !form_.sendModified(false)) return;
+  if (files.empty() || !form_.Session().Send(false)) return;
   const std::vector<TReferentItem*> groups = form_.SelectedGroups();
   if (groups.size() != 1 || (ListLockFlags(groups.front()) & kEditProtected) != 0) return;
   TReferentItem* owner = groups.front();
   std::vector<TReferentItem*> pictures;
-  for (TReferentItem* item : form_.SelectedItems())
+  for (TReferentItem* item : form_.Rows().Selected())
     if (ObjectAs<TImageNode>(item) != nullptr) pictures.push_back(item);
   // The editor's dialogs: those its inspector asks through.
   TUserDialogs& dialogs = form_.Dialogs();
@@ -236,7 +236,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
     if (answer != 0 && answer != 1) return;
     if (answer == 1) {
       try {
-        form_.DeleteItems(pictures);
+        form_.Transfer().DeleteItems(pictures);
       } catch (const Exception& e) {
         RefEditError(e.Message(), "");
       }
@@ -246,8 +246,8 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
     return;
   }
   // The pictures go on the pictures' tab of the list.
-  for (size_t i = 0; i < form_.Tabs().size(); ++i)
-    if (TvqTab::GetCollection(&form_.Tabs()[i]) == CollectionByRefNo(kImageNodesRefNo) && form_.TabIndex() != int(i))
+  for (size_t i = 0; i < form_.TabSet().List().size(); ++i)
+    if (TvqTab::GetCollection(&form_.TabSet().List()[i]) == CollectionByRefNo(kImageNodesRefNo) && form_.TabSet().Index() != int(i))
       form_.SelectTab(int(i));
   const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
   if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -258,7 +258,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
       dialogs.ShowMessage(TMessageKind::Error, Format(Translate("Illegal image format in %s."), {file}));
       continue;
     }
-    auto* node = ObjectAs<TImageNode>(form_.AddNewItem(TImageNode::StaticClass(), nullptr, owner));
+    auto* node = ObjectAs<TImageNode>(form_.Transfer().AddNewItem(TImageNode::StaticClass(), nullptr, owner));
     if (node == nullptr) continue;
     const std::string name = std::filesystem::path(file).filename().string();
     node->SetName(dynstr040(name));
@@ -267,7 +267,7 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
     created.push_back(node);
   }
   if (gui) QApplication::restoreOverrideCursor();
-  if (!created.empty()) form_.SelectCreated(created);
+  if (!created.empty()) form_.Transfer().SelectCreated(created);
   form_.drawListItems();
 }
 

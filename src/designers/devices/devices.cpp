@@ -243,7 +243,7 @@ void TfmDevices::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
                                       {TVarRec(device->GetItemName()), TVarRec(station->GetItemName())});
   if (!Dialogs().AskYesNo(question)) return;
   std::vector<TReferentItem*> locked;
-  LockForEdit({device}, locked);
+  Session().LockForEdit({device}, locked);
   device->BeginEdit();
   ScopeFail cancel([&] {
     if (device->IsEditing()) device->Cancel();
@@ -273,7 +273,7 @@ bool TfmDevices::TRules::AllowMoveItem(TReferentItem* item, TReferentItem* paren
 
 TReferentItem* TfmDevices::SingleSelected() {
   const std::vector<TReferentItem*>& items =
-      driversTabActive_ || SelectedItems().empty() ? SelectedGroups() : SelectedItems();
+      driversTabActive_ || Rows().Selected().empty() ? SelectedGroups() : Rows().Selected();
   return items.size() == 1 ? items.front() : nullptr;
 }
 
@@ -291,7 +291,7 @@ std::vector<TObject*> TfmDevices::TRules::GetInspectedObjects() {
 }
 
 void TfmDevices::TRules::TabSwitched(int previous) {
-  const TvqTab* tab = form_.CurrentTab();
+  const TvqTab* tab = form_.TabSet().Current();
   const bool drivers = tab != nullptr && tab->Tag == kDevicesDriversTab && !tab->Properties;
   if (drivers == form_.driversTabActive_) return;
   if (drivers)
@@ -349,7 +349,7 @@ bool TfmDevices::ModuleModifying() {
   TReferentItem* item = deviceTree_->EditedItem();
   if (item == nullptr)
     AssertFailed("TfmDevices.ModuleModifying: only 1 item can be modified simultaneously", kDevicesUnit, __LINE__);
-  if (!BeginEditObjects({item})) return false;
+  if (!Session().BeginEdit({item})) return false;
   // With other changes pending the editor begins nothing: the item still
   // has to be in editing before its configuration is written.
   return EditItem(item);
@@ -359,7 +359,7 @@ bool TfmDevices::EditItem(TReferentItem* item) {
   if (item->IsEditing() || item->HasFlag(TReferentItem::rfNew)) return true;
   try {
     std::vector<TReferentItem*> locked;
-    LockForEdit({item}, locked);
+    Session().LockForEdit({item}, locked);
     SetRefTransactionActive(true);
     item->BeginEdit();
   } catch (const Exception& e) {

@@ -76,7 +76,7 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
       action->setEnabled(active);
     }
     // The list or the table, as the window's view mode has it, where the tree is not.
-    const bool table = form.ViewMode() == vmTable;
+    const bool table = form.Rows().ViewMode() == vmTable;
     list->setVisible(!active && !table);
     view.TableView()->setVisible(!active && table);
     if (active) {

@@ -184,7 +184,7 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
   TAddActionFacts f;
   TObject* classifier = window.Classifier();
   TvqClassTree* tree = window.Tree();
-  const TvqTab* current = window.CurrentTab();
+  const TvqTab* current = window.TabSet().Current();
   const TvqArea focused = window.FocusedArea();
   f.InToolbar = action.InToolbar;
   f.Focused = focused;
@@ -223,18 +223,18 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
                                named->GetParentRefNo() == static_cast<TReferentCollection*>(classifier)->GetRefID();
   f.CollectionAllowAdd =
       current != nullptr && window.CollectionAllowAdd(currentCollection, TvqTab::GetItemClass(current));
-  f.AddedModeFits = window.AddedMode() == mmNone || window.AddedMode() == window.ModifiedMode();
+  f.AddedModeFits = window.Session().Added() == mmNone || window.Session().Added() == window.Session().Modified();
   f.ReadOnly = window.ReadOnly();
   f.RecycleBin = window.RecycleBin();
   f.InspectorEditing = window.InspectorEditing();
-  f.Overview = window.OverviewMode();
+  f.Overview = window.Rows().Overview();
   f.AllowAddInOverview = current != nullptr && window.AllowAddInOverview(*current);
   // "New (as copy)": the first selected row item when the items of a tab
   // that is no link tab have the focus.
   action.CreatingCopyOf = nullptr;
   if (focused == TvqArea::Items && !f.LinkTab && (window.GetEditorOptions() & eoNoCopyOnAdd) == 0 &&
-      !window.SelectedItems().empty())
-    action.CreatingCopyOf = window.SelectedItems().front();
+      !window.Rows().Selected().empty())
+    action.CreatingCopyOf = window.Rows().Selected().front();
   action.AddingToParent =
       !window.SelectedGroups().empty() ? window.SelectedGroups().front() : static_cast<TReferentItem*>(root);
   f.Copying = action.CreatingCopyOf != nullptr;
@@ -249,7 +249,7 @@ TDeleteActionFacts TRefEditCommands::DeleteFacts() {
   f.RecycleBin = window_.RecycleBin();
   f.ReadOnly = window_.ReadOnly();
   f.InspectorEditing = window_.InspectorEditing();
-  const TvqTab* tab = window_.CurrentTab();
+  const TvqTab* tab = window_.TabSet().Current();
   std::vector<TReferentItem*> objects;
   if (focused == TvqArea::Groups) {
     objects = window_.SelectedGroups();
@@ -257,7 +257,7 @@ TDeleteActionFacts TRefEditCommands::DeleteFacts() {
       f.Allowed = f.Allowed && window_.CollectionAllowAdd(group->GetCollection(), group->GetRealClass());
   } else if (focused == TvqArea::Items) {
     // The rows' own items: a link tab shows targets, its items are the links.
-    for (TReferentItem* item : window_.SelectedItems()) objects.push_back(window_.RowItemOf(item));
+    for (TReferentItem* item : window_.Rows().Selected()) objects.push_back(window_.Rows().RowItemOf(item));
     f.TabEnabled = tab != nullptr && tab->Enabled;
     f.Allowed = tab != nullptr && window_.CollectionAllowAdd(TvqTab::GetCollection(tab), TvqTab::GetItemClass(tab));
     int32_t parentRefNo = -1;
@@ -301,14 +301,14 @@ bool TRefEditCommands::Update() {
   delete_ = DeleteActionState(DeleteFacts());
   window_.UpdateDeleteAction(delete_);
   bool statusShown = AnyStatusCollection(window_.Classifier(), 0);
-  for (const TvqTab& tab : window_.Tabs()) statusShown = statusShown || AnyStatusCollection(tab.Collection, 0);
+  for (const TvqTab& tab : window_.TabSet().List()) statusShown = statusShown || AnyStatusCollection(tab.Collection, 0);
   recycle_ = RecycleActionState(statusShown, window_.RecycleBin());
   bool anyDeleted = false;
   const std::vector<TReferentItem*>& selection =
-      window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
+      window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
   for (TReferentItem* item : selection) anyDeleted = anyDeleted || IsItemDeleted(item);
   recover_ = RecoverActionState(window_.RecycleBin(), window_.FocusedArea(), anyDeleted);
-  const TBrowseMode mode = window_.BrowseMode();
+  const TBrowseMode mode = window_.Rows().BrowseMode();
   const TModeCommand commands[3] = {UsualModeCommand(mode), GroupModeCommand(mode, window_.NoTree()),
                                     ScanModeCommand(mode, window_.NoTree(), window_.AllowOverview())};
   for (int i = 0; i < 3; ++i) {
@@ -322,29 +322,29 @@ bool TRefEditCommands::Update() {
 bool TRefEditCommands::ExecuteModeCommand(int command) {
   Update();
   if (command < 0 || command > 2 || !modes_[command].Visible || !modes_[command].Enabled) return false;
-  if (!window_.sendModified(false)) return false;
-  const TBrowseMode mode = window_.BrowseMode();
+  if (!window_.Session().Send(false)) return false;
+  const TBrowseMode mode = window_.Rows().BrowseMode();
   window_.SetBrowseMode(command == 0 ? bmUsual : command == 1 ? GroupModeTarget(mode) : ScanModeTarget(mode));
   Invalidate();
   return true;
 }
 
-bool TRefEditCommands::SaveEnabled() const { return window_.SaveUndoEnabled() && !window_.ReadOnly(); }
+bool TRefEditCommands::SaveEnabled() const { return window_.Session().SaveUndoEnabled() && !window_.ReadOnly(); }
 
 bool TRefEditCommands::StatusChangeEnabled() const {
-  return (!window_.SelectedItems().empty() || !window_.SelectedGroups().empty()) && !window_.ReadOnly();
+  return (!window_.Rows().Selected().empty() || !window_.SelectedGroups().empty()) && !window_.ReadOnly();
 }
 
 std::vector<TReferentItem*> TRefEditCommands::FocusedSelection() const {
-  return window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
+  return window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
 }
 
-bool TRefEditCommands::ExecuteDelete() { return window_.DeleteItems(FocusedSelection()); }
+bool TRefEditCommands::ExecuteDelete() { return window_.Transfer().DeleteItems(FocusedSelection()); }
 
-bool TRefEditCommands::ExecuteRecover() { return window_.RecoverItems(FocusedSelection()); }
+bool TRefEditCommands::ExecuteRecover() { return window_.Transfer().RecoverItems(FocusedSelection()); }
 
 bool TRefEditCommands::ExecuteRecycleBin(bool on) {
-  if (!window_.sendModified(false)) return false;
+  if (!window_.Session().Send(false)) return false;
   window_.SetRecycleBin(on);
   window_.drawListItems();
   Invalidate();
@@ -352,7 +352,7 @@ bool TRefEditCommands::ExecuteRecycleBin(bool on) {
 }
 
 bool TRefEditCommands::ExecuteRefresh() {
-  if (!window_.sendModified(false)) return false;
+  if (!window_.Session().Send(false)) return false;
   window_.RedrawEditor();
   return true;
 }

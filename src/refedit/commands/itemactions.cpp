@@ -39,7 +39,7 @@ tErrorDescr eStatusGroupReadOnly{.Code = 4125,
 
 std::vector<TReferentItem*> AreaSelection(TfmRefEdit& window, TvqArea area) {
   const std::vector<TReferentItem*>& source =
-      area == TvqArea::Groups ? window.SelectedGroups() : window.SelectedItems();
+      area == TvqArea::Groups ? window.SelectedGroups() : window.Rows().Selected();
   std::vector<TReferentItem*> out;
   for (TReferentItem* item : source)
     if (item != nullptr) out.push_back(item);
@@ -101,7 +101,7 @@ void TRefEditItemActions::Build() {
     }
   };
   walk(dynamic_cast<TReferentCollection*>(window_.Classifier()));
-  for (const TvqTab& tab : window_.Tabs())
+  for (const TvqTab& tab : window_.TabSet().List())
     if (tab.IsLinkTab())
       for (const TTabRefInfo& source : tab.RefInfos()) addCollection(source.Collection);
 
@@ -215,7 +215,7 @@ TCommandState HistoryState(TfmRefEdit& window, const std::vector<TReferentItem*>
 }
 
 bool RunHistory(TfmRefEdit& window, const std::vector<TReferentItem*>& selection) {
-  if (!HistoryState(window, selection).Enabled || !window.sendModified(false)) return false;
+  if (!HistoryState(window, selection).Enabled || !window.Session().Send(false)) return false;
   window.CommandSet().HistoryOpener()(window.Dialogs(), selection.front());
   return true;
 }
@@ -223,7 +223,7 @@ bool RunHistory(TfmRefEdit& window, const std::vector<TReferentItem*>& selection
 // --- the default property
 
 TCommandState TDefaultPropertyCommand::Update(TfmRefEdit& window) {
-  const std::vector<TReferentItem*>& items = window.SelectedItems();
+  const std::vector<TReferentItem*>& items = window.Rows().Selected();
   TReferentItem* item = items.size() == 1 ? items.front() : nullptr;
   if (item == nullptr) {
     class_ = nullptr;
@@ -304,7 +304,7 @@ bool ChangeOneStatus(TReferentItem* item, bool activate) {
 
 int ChangeItemsStatus(TfmRefEdit& window, TvqArea area, bool activate) {
   const std::vector<TReferentItem*> list = AreaSelection(window, area);
-  if (list.empty() || !window.sendModified(false)) return 0;
+  if (list.empty() || !window.Session().Send(false)) return 0;
   window.BeginUpdate();
   ScopeExit endUpdate([&window] {
     window.EndUpdate();
@@ -335,7 +335,7 @@ int32_t RefEditHelpContext(TfmRefEdit& window, TvqArea area) {
     auto* classifier = dynamic_cast<TReferentCollection*>(window.Classifier());
     return classifier != nullptr ? classifier->GetRefNo() * 10 : 0;
   }
-  TReferentCollection* collection = TvqTab::GetCollection(window.CurrentTab());
+  TReferentCollection* collection = TvqTab::GetCollection(window.TabSet().Current());
   return collection != nullptr ? collection->GetRefNo() * 10 : 0;
 }
 

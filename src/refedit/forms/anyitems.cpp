@@ -83,7 +83,7 @@ bool ShowAnyItemsModal(TfmRefAnyItems& form) {
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     // The links the user made or removed are sent before the list is read.
-    if (form.sendModified(false)) dialog.accept();
+    if (form.Session().Send(false)) dialog.accept();
   });
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   dialog.resize(720, 480);

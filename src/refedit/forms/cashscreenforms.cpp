@@ -128,7 +128,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
   void UpdateToolCommand(std::string_view name, bool& visible, bool& enabled) override {
     const std::vector<TReferentItem*>& groups = SelectedGroups();
     if (name == "aAddContent") {
-      const std::vector<TReferentItem*>& items = SelectedItems();
+      const std::vector<TReferentItem*>& items = Rows().Selected();
       visible = !items.empty() && AnyIs<TSelector>(items);
       enabled = AllAre<TSelector>(items);
     } else if (name == "aDefButtons") {
@@ -170,11 +170,11 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
   bool AddGroupContent() {
     // A pending edit that cannot be sent stops the command: no page is
     // filled over the unsent edit (the view re-reads the command's state).
-    if (!sendModified(false)) return false;
+    if (!Session().Send(false)) return false;
     std::vector<std::string> changed;
     {
       TWaitCursor busy;
-      for (TReferentItem* item : std::vector<TReferentItem*>(SelectedItems()))
+      for (TReferentItem* item : std::vector<TReferentItem*>(Rows().Selected()))
         if (auto* page = As<TSelector>(item); page != nullptr && page->FillFromOperation(true))
           changed.push_back(page->GetCaption(false));
     }
@@ -197,7 +197,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
     try {
       page->AddDefaultButtons(made);
     } catch (const Exception& e) {
-      RollbackTransaction();
+      Session().Rollback();
       RefEditError(e.Message(), "");
       return false;
     }
@@ -205,8 +205,8 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
       if (!wasActive) SetRefTransactionActive(false);
       return false;
     }
-    SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
-    SetChangeCount(static_cast<int>(made.size()));
+    Transfer().SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
+    Session().SetChangeCount(static_cast<int>(made.size()));
     return true;
   }
 
@@ -307,7 +307,7 @@ class TfmFunctionKeys : public TfmRefEdit {
         made.push_back(key);
       }
       form_.EndUpdate();
-      if (!made.empty()) form_.SelectCreated(made);
+      if (!made.empty()) form_.Transfer().SelectCreated(made);
       return static_cast<int>(made.size());
     }
     void LinkDropped(TReferentItem* target, TReferentItem* dragged, const std::string& propName) override {

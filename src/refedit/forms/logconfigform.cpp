@@ -63,7 +63,7 @@ class TfmLogConfig : public TfmRefEdit {
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kClassInfoGroupsRefNo, true, true));
     SetFlatTree(true);
-    SetListMultiSelect(false);
+    Rows().SetMultiSelect(false);
     Inspector().OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
       classes.clear();
       for (TObject* object : objects.Items()) {
@@ -136,7 +136,7 @@ class TfmClassInfos : public TfmRefEdit {
   std::string FormClassName() const override { return "TfmClassInfos"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kClassInfoGroupsRefNo, true, true));
-    FindPanel().SetFields({"ItemIdent", "AltName"});
+    Rows().Find().SetFields({"ItemIdent", "AltName"});
     TfmRefEdit::InitForm();
   }
 };

@@ -113,7 +113,7 @@ class TfmParameters : public TfmRefEdit {
     }
     bool ShowProperty(const std::string& name) override {
       if (!AmongNames(name, kTypedValueNames)) return IRefEditInspectPolicy::ShowProperty(name);
-      const TvqTab* tab = form_.CurrentTab();
+      const TvqTab* tab = form_.TabSet().Current();
       TClass cls = tab != nullptr && !tab->Properties ? TvqTab::GetItemClass(tab) : nullptr;
       if (cls != nullptr && cls->InheritsFrom(TParameter::StaticClass())) return true;
       for (TReferentItem* group : form_.SelectedGroups()) {
@@ -126,7 +126,7 @@ class TfmParameters : public TfmRefEdit {
     std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
       std::string caption = inherited;
       auto* exception = ParamAs<TParameterException>(item);
-      TParameter* parameter = exception != nullptr && form_.OverviewMode() ? exception->GetParameter() : nullptr;
+      TParameter* parameter = exception != nullptr && form_.Rows().Overview() ? exception->GetParameter() : nullptr;
       if (parameter != nullptr) caption = Format("%s: %s", {parameter->GetItemName(), caption});
       return caption;
     }

@@ -42,8 +42,8 @@ class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
       RefEditError(Translate("Periods visualizer is not available while disconnected."), "");
       return true;
     }
-    if (!sendModified(false)) return true;
-    TPeriod* chosen = SelectedItems().empty() ? nullptr : ObjectAs<TPeriod>(SelectedItems().front());
+    if (!Session().Send(false)) return true;
+    TPeriod* chosen = Rows().Selected().empty() ? nullptr : ObjectAs<TPeriod>(Rows().Selected().front());
     TfmVisualizer form(chosen);
     Dialogs().RunModal(&ShowPeriodsVisualizer, form);
     return true;

@@ -84,7 +84,7 @@ class TfmPriceTypes : public TfmRefEdit {
   // Both are asked before anything is made, so a cancel leaves nothing.
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
-    const TvqTab* tab = CurrentTab();
+    const TvqTab* tab = TabSet().Current();
     if (collection == nullptr || collection->GetRefID() != kPriceFormulasRefNo || source != nullptr || tab == nullptr)
       return TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
     const std::vector<TFormulaScope> scopes = ScopesOfTab(static_cast<uint32_t>(tab->Tag));
@@ -160,7 +160,7 @@ class TfmPriceTypes : public TfmRefEdit {
     // A dish row of Prices reads "name: price"; a dish without a price in the type keeps its name.
     std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
       std::string caption = inherited;
-      const TvqTab* tab = form_.CurrentTab();
+      const TvqTab* tab = form_.TabSet().Current();
       TPriceType* type = tab != nullptr && IsPricesTab(*tab) ? form_.PricesTabType() : nullptr;
       if (type == nullptr || !IsObjectOfSpecies(item, psDish)) return caption;
       const int64_t price = GetObjectPrice(item, type, psDish, kNoPrice);

@@ -158,7 +158,7 @@ class TfmPrintingSchemes : public TfmRefEdit {
            collection->GetItemClass()->InheritsFrom(TMaketSchemeDetail::StaticClass());
   }
   const TvqTab* TabOf(const TvqAddAction& action) const {
-    const std::vector<TvqTab>& tabs = Tabs();
+    const std::vector<TvqTab>& tabs = TabSet().List();
     return action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(action.TabIndex)]
                                                                                    : nullptr;
   }
@@ -195,7 +195,7 @@ class TfmPrintingSchemes : public TfmRefEdit {
     bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
       if (IRefEditTabPolicy::TabAppliesTo(tab, groups)) return true;
       TClass cls = TvqTab::GetItemClass(&tab);
-      return form_.OverviewMode() && cls != nullptr && cls->InheritsFrom(TMaketSchemeDetail::StaticClass());
+      return form_.Rows().Overview() && cls != nullptr && cls->InheritsFrom(TMaketSchemeDetail::StaticClass());
     }
     // The schemes' own tabs: the schemes with the root, their view groups with a scheme.
     bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {

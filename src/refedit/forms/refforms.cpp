@@ -491,7 +491,7 @@ class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
                                int32_t key) override {
     TReferentItem* item = TfmPricedGoods::CreateNewItem(collection, cls, owner, source, key);
     // A pasted or dropped copy is the dish again under another category: it keeps its names.
-    if (item != nullptr && source != nullptr && source == TemplateItem())
+    if (item != nullptr && source != nullptr && source == Transfer().TemplateItem())
       for (const char* name : {"VisualType_Image", "Name", "AltName", "AltShortName", "ShortName"})
         if (item->ClassType()->FindProperty(name) != nullptr) ResetPropByName(item, name);
     return item;
@@ -562,7 +562,7 @@ class TfmCategories : public TfmRowForm {
       tabs.push_back(tab);
     }
     bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
-      if (form_.OverviewMode() || tab.Collection == nullptr) return TfmRowForm::TRules::TabAppliesTo(tab, groups);
+      if (form_.Rows().Overview() || tab.Collection == nullptr) return TfmRowForm::TRules::TabAppliesTo(tab, groups);
       return static_cast<TObject*>(tab.Collection) == form_.Classifier();
     }
     bool ShowRefProperty(TObject* object, int32_t refNo) override {
@@ -784,8 +784,8 @@ class TfmModifiersGroupsCombo : public TfmComboKinds {
         }
         made.push_back(modifier);
       }
-      if (!made.empty()) form_.SelectCreated(made);
-      return static_cast<int>(form_.SelectedItems().size());
+      if (!made.empty()) form_.Transfer().SelectCreated(made);
+      return static_cast<int>(form_.Rows().Selected().size());
     }
   };
 

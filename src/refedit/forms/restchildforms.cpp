@@ -119,12 +119,12 @@ class TTableRules : public Base {
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = Base::CreateNewItem(collection, cls, owner, source, key);
-    KindFromTab(item, source, this->CurrentTab());
+    KindFromTab(item, source, this->TabSet().Current());
     return item;
   }
   // The topic of the focused area: Rated Devices has its own.
   int TableHelpContext(bool itemsFocused) {
-    const TvqTab* tab = this->CurrentTab();
+    const TvqTab* tab = this->TabSet().Current();
     const int data = tab != nullptr && TabOfCollection(*tab, kTablesRefNo) ? tab->Tag : 0;
     return RestaurantChildHelp(data, itemsFocused, 0);
   }
@@ -250,7 +250,7 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
   }
   void UpdateTabs() override {
     TTableRules::UpdateTabs();
-    const TvqTab* tab = CurrentTab();
+    const TvqTab* tab = TabSet().Current();
     if (tab != nullptr && tab->Tag == kRatedDevicesTab) drawListItems();
   }
 
@@ -289,7 +289,7 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     }
     bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
       if (tab.Tag != kContentTab) return TTableRules::TRules::TabAppliesTo(tab, groups);
-      if (form_.OverviewMode()) return false;
+      if (form_.Rows().Overview()) return false;
       if (std::find(groups.begin(), groups.end(), nullptr) != groups.end()) return false;
       return std::any_of(groups.begin(), groups.end(), [](TReferentItem* g) {
         return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(g)) == nullptr;
@@ -327,7 +327,7 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     // A table that belongs to the position through its hall plan says so.
     std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
       std::string caption = inherited;
-      const TvqTab* tab = form_.CurrentTab();
+      const TvqTab* tab = form_.TabSet().Current();
       auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
       if (tab == nullptr || tab->Tag != kContentTab || table == nullptr) return caption;
       const int32_t own = table->FServingPosition.Value();
@@ -338,12 +338,12 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     }
     // Tables are taken away from the position, not deleted.
     bool DeleteRemovesReferences(bool inherited) override {
-      const TvqTab* tab = form_.CurrentTab();
+      const TvqTab* tab = form_.TabSet().Current();
       return inherited || (tab != nullptr && TabOfCollection(*tab, kTablesRefNo));
     }
     void UpdateDeleteAction(TCommandState& state) override {
       if (!state.Enabled || form_.FocusedArea() != TvqArea::Items) return;
-      const TvqTab* tab = form_.CurrentTab();
+      const TvqTab* tab = form_.TabSet().Current();
       const bool content = tab != nullptr && tab->Tag == kContentTab;
       const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
       state.Visible = !content;
@@ -430,7 +430,7 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     TReferentItem* item = TfmRestaurantChilds::CreateNewItem(collection, cls, owner, source, key);
-    const TvqTab* tab = CurrentTab();
+    const TvqTab* tab = TabSet().Current();
     auto* check = ObjectAs<TServiceCheck>(static_cast<TObject*>(item));
     if (check != nullptr && source == nullptr && tab != nullptr) SetServiceCheckKindFromTab(*check, tab->Tag);
     return item;

@@ -81,7 +81,7 @@ int32_t TfmRefTGObjects::GetTradeGroupIdent() const { return tradeGroup_ ? trade
 
 bool TfmRefTGObjects::IsTradeGroupUnrestricted() {
   if (tradeGroup_ == nullptr) return true;
-  TReferentCollection* collection = TvqTab::GetCollection(CurrentTab());
+  TReferentCollection* collection = TvqTab::GetCollection(TabSet().Current());
   if (collection == nullptr) return false;
   // Several kinds share a collection: the first one decides.
   for (int kind = toNone; kind <= toModiScheme; ++kind)

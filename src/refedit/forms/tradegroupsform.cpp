@@ -68,7 +68,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     TGuardOn changing(changing_);
     selectedKind_ = kind;
     UpdateTabs();
-    RelinkTabs(MutableTabs());
+    RelinkTabs(TabSet().List());
     drawListItems();
   }
   // The selected kind survives while offered; else the first entry.
@@ -77,7 +77,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     const TTradeObj kind = KindAfterRefill(KindEntries(), selectedKind_);
     if (kind == selectedKind_) return;
     selectedKind_ = kind;
-    RelinkTabs(MutableTabs());
+    RelinkTabs(TabSet().List());
   }
 
   void UpdateTabs() override {
@@ -97,11 +97,11 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
   }
   std::vector<TTradeGroup*> SelectedTradeGroups() const { return TradeGroupsOf(SelectedGroups()); }
   int CurrentTag() {
-    const TvqTab* tab = CurrentTab();
+    const TvqTab* tab = TabSet().Current();
     return tab != nullptr ? tab->Tag : kTradeTabIncluded;
   }
   const TvqTab* TabOf(const TvqAddAction& action) {
-    const std::vector<TvqTab>& tabs = Tabs();
+    const std::vector<TvqTab>& tabs = TabSet().List();
     return action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(action.TabIndex)]
                                                                                    : nullptr;
   }
@@ -229,7 +229,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     }
     // A dropped or chosen object becomes an inclusion or exclusion of the kind.
     void LinkItemCreated(TReferentItem* row, TReferentItem* target) override {
-      const TvqTab* tab = form_.CurrentTab();
+      const TvqTab* tab = form_.TabSet().Current();
       auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(row));
       if (detail == nullptr || tab == nullptr || !IsDetailTab(*tab)) return;
       detail->FFlag = tab->Tag == kTradeTabIncluded ? gdfAdd : gdfRemove;

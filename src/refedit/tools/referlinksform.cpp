@@ -126,7 +126,7 @@ void TfmReferLinks::DeleteItem(TReferentItem* link) {
   if (TReferentItem* referrer = any != nullptr ? any->GetTarget() : nullptr;
       referrer != nullptr && !referrer->IsDeleted()) {
     std::vector<TReferentItem*> locked;
-    LockForEdit({referrer}, locked);
+    Session().LockForEdit({referrer}, locked);
     TfmAllVQCollectionsTypes::DeleteItem(referrer);
   }
   TfmAllVQCollectionsTypes::DeleteItem(link);

@@ -54,7 +54,7 @@ bool TRefEditDragBinder::IsOwnDrag(const QMimeData* data) {
 
 QMimeData* TRefEditDragBinder::StartDrag(bool fromTree) {
   TfmRefEdit& window = view_.Controller();
-  const std::vector<TReferentItem*> items = fromTree ? window.SelectedGroups() : window.SelectedItems();
+  const std::vector<TReferentItem*> items = fromTree ? window.SelectedGroups() : window.Rows().Selected();
   if (!drops_->StartDrag(items, fromTree)) return nullptr;
   auto* data = new QMimeData;
   data->setData(kMimeType, OwnToken());
@@ -67,7 +67,7 @@ TReferentItem* TRefEditDragBinder::TargetAt(TDropSpot spot, QPoint pos) const {
     return tree != nullptr ? tree->GroupOf(tree->itemAt(pos)) : nullptr;
   }
   const int row = view_.List()->indexAt(pos).row();
-  const auto& rows = view_.Controller().ListItems();
+  const auto& rows = view_.Controller().Rows().Rows();
   return row >= 0 && row < static_cast<int>(rows.size()) ? rows[size_t(row)].first : nullptr;
 }
 
@@ -84,11 +84,11 @@ bool TRefEditDragBinder::DragOver(TDropSpot spot, QObject* watched, QPoint pos) 
 bool TRefEditDragBinder::TabOver(QPoint pos) {
   TfmRefEdit& window = view_.Controller();
   std::vector<bool> visible, withCollection;
-  for (const TvqTab& tab : window.Tabs()) {
+  for (const TvqTab& tab : window.TabSet().List()) {
     visible.push_back(tab.Visible);
     withCollection.push_back(TvqTab::GetCollection(&tab) != nullptr);
   }
-  timers_->TabOver(view_.TabBar()->tabAt(pos), visible, withCollection, window.TabIndex(), true);
+  timers_->TabOver(view_.TabBar()->tabAt(pos), visible, withCollection, window.TabSet().Index(), true);
   if (timers_->Switching()) tick_->start();
   return false;
 }

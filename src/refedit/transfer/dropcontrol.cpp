@@ -39,7 +39,7 @@ bool DropSelfOrBelow(TClassifier* classifier, TReferentItem* item, TReferentItem
 }  // namespace
 
 bool TRefEditDrops::StartDrag(const std::vector<TReferentItem*>& items, bool fromTree) {
-  if (!window_.sendModified(false)) return false;
+  if (!window_.Session().Send(false)) return false;
   std::vector<TReferentItem*>& dragged = GetDragItems();
   dragged.clear();
   for (TReferentItem* item : items)
@@ -68,7 +68,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
     s.TargetGroup = window_.SelectedGroups().front() != nullptr ? window_.SelectedGroups().front() : root;
   }
   // The tab: the current one, or on the tree the first that takes a dragged object.
-  s.Tab = window_.CurrentTab();
+  s.Tab = window_.TabSet().Current();
   const auto takes = [&](const TvqTab& tab) {
     if (tab.Collection == nullptr || (spot == TDropSpot::Tree && tab.Kind == 3)) return false;
     return std::any_of(dragged.begin(), dragged.end(), [&](TReferentItem* item) {
@@ -77,14 +77,14 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   };
   if (spot == TDropSpot::Tree && (s.Tab == nullptr || !takes(*s.Tab))) {
     s.Tab = nullptr;
-    for (const TvqTab& tab : window_.Tabs())
+    for (const TvqTab& tab : window_.TabSet().List())
       if (takes(tab)) {
         s.Tab = const_cast<TvqTab*>(&tab);
         break;
       }
   }
   TvqTab* tab = s.Tab;
-  f.Overview = window_.OverviewMode();
+  f.Overview = window_.Rows().Overview();
   LinkFacts(f, s);
   f.AcceptsExternal = window_.AcceptsExternalDrop(spot == TDropSpot::Tree, dragged, s.TargetObject);
   f.TabHasCollection = tab != nullptr && tab->Collection != nullptr;
@@ -94,7 +94,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
 
   // Priority: one item onto another of the tab's priority order.
   auto* priority = dynamic_cast<TPriorityCollection*>(collection);
-  f.ArrangeAuto = window_.ListArrangeStyle() == asAuto;
+  f.ArrangeAuto = window_.Rows().ArrangeStyle() == asAuto;
   f.PriorityCollection = dynamic_cast<TCustomPriorityCollection*>(collection) != nullptr;
   f.PriorityPair = dragged.size() == 1 && s.TargetObject != nullptr && dragged[0] != s.TargetObject &&
                    dragged[0]->GetCollection() == collection && s.TargetObject->GetCollection() == collection;
@@ -206,7 +206,7 @@ bool TRefEditDrops::DropLink(const TDropState& s) {
     return false;
   }
   window_.drawListItems();
-  if (const int row = window_.RowOf(target); row >= 0) window_.SelectRows({row}, true);
+  if (const int row = window_.Rows().RowOf(target); row >= 0) window_.SelectRows({row}, true);
   return true;
 }
 
@@ -221,7 +221,7 @@ bool TRefEditDrops::Accepts(TDropSpot spot, TReferentItem* target) { return Comp
 
 bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target, bool copy) {
   GetDragSource().Copy = copy;
-  window_.sendModified(false);
+  window_.Session().Send(false);
   const TDropState s = Compute(spot, target);
   if (s.Kind == dkNone || s.Result.empty()) return false;
   if (s.Kind == dkMove && (window_.GetEditorOptions() & eoConfirmDragMove) != 0) {
@@ -232,14 +232,14 @@ bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target, bool copy) {
   switch (s.Kind) {
     case dkMove:
       if (!window_.StartNewSelection()) return false;
-      if (!window_.AddItemsToGroup(spot == TDropSpot::Tree ? nullptr : s.Tab, s.Result, s.TargetGroup)) return false;
+      if (!window_.Transfer().AddItemsToGroup(spot == TDropSpot::Tree ? nullptr : s.Tab, s.Result, s.TargetGroup)) return false;
       window_.drawListItems();
       return true;
     case dkNewItem: {
       if (!window_.StartNewSelection()) return false;
       std::vector<TReferentItem*> created;
-      const int made = window_.AddItemsToTab(s.Tab, s.Result, s.TargetGroup, created, true);
-      window_.SelectCreated(created);
+      const int made = window_.Transfer().AddItemsToTab(s.Tab, s.Result, s.TargetGroup, created, true);
+      window_.Transfer().SelectCreated(created);
       return made > 0;
     }
     case dkPriority:

@@ -102,7 +102,7 @@ TRefEditClipCommands::TRefEditClipCommands(TfmRefEdit& window, TvqCopyPasteProce
     : window_(window), processor_(processor) {}
 
 const std::vector<TReferentItem*>& TRefEditClipCommands::Selection(TvqArea area) {
-  return area == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
+  return area == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
 }
 
 TReferentItem* TRefEditClipCommands::TargetGroup() {
@@ -141,7 +141,7 @@ TCommandState TRefEditClipCommands::CutState(TvqArea area, bool textEnabled) {
   const std::vector<TReferentItem*>& list = Selection(area);
   if (!window_.AllowClipboard(ClipArea(area)) || list.empty() || window_.ReadOnly()) return s;
   if (area == TvqArea::Items) {
-    const TvqTab* tab = window_.CurrentTab();
+    const TvqTab* tab = window_.TabSet().Current();
     if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || (tab->IsLinkTab() && tab->ShowLinkTargets))
       return s;
   }
@@ -171,7 +171,7 @@ bool TRefEditClipCommands::PasteTarget(TvqArea area, TvqTab*& tab, TReferentItem
     }
     return target != nullptr;
   }
-  tab = window_.CurrentTab();
+  tab = window_.TabSet().Current();
   if (tab == nullptr || tab->Collection == nullptr || !(tab->AllowAdd || mode == ckCut)) return false;
   if (mode == ckCut && tab->IsLinkTab() && tab->ShowLinkTargets) return false;
   if (tab->Kind == 3) {
@@ -194,7 +194,7 @@ TCommandState TRefEditClipCommands::PasteState(TvqArea area, bool withSubItems, 
   }
   s.Hint = Translate(area == TvqArea::Groups ? "Paste groups from clipboard" : "Paste items from clipboard");
   bool possible = (mode == ckCopied && !window_.RecycleBin()) || mode == ckCut;
-  possible = possible && !window_.ReadOnly() && window_.BrowseMode() != bmOverview &&
+  possible = possible && !window_.ReadOnly() && window_.Rows().BrowseMode() != bmOverview &&
              window_.AllowClipboard(ClipArea(area)) && processor_.EntryCount() > 0;
   TvqTab* tab = nullptr;
   TReferentItem* target = nullptr;
@@ -304,7 +304,7 @@ int TRefEditClipCommands::Paste(TvqArea area, bool withSubItems) {
   if (area != TvqArea::Groups && area != TvqArea::Items) return -1;
   // The pasted rows could hide behind the search: it goes first, if the user agrees.
   if (!window_.ConfirmFindReset()) return -1;
-  if (area == TvqArea::Groups ? !window_.sendModified(false) : !window_.StartNewSelection()) return -1;
+  if (area == TvqArea::Groups ? !window_.Session().Send(false) : !window_.StartNewSelection()) return -1;
   if (!PasteState(area, withSubItems).Enabled) return -1;
   TvqTab* tab = nullptr;
   TReferentItem* target = nullptr;
@@ -330,7 +330,7 @@ int TRefEditClipCommands::Paste(TvqArea area, bool withSubItems) {
       // Half a paste is none: the copies made so far go again.
       for (TReferentItem* copy : copies)
         if (copy != nullptr && copy->HasFlag(TReferentItem::rfNew)) copy->Delete(0, false);
-      window_.RollbackTransaction();
+      window_.Session().Rollback();
       RefEditError(e.Message(), "");
       return 0;
     }
@@ -338,12 +338,12 @@ int TRefEditClipCommands::Paste(TvqArea area, bool withSubItems) {
     pasted = static_cast<int>(copies.size());
   } else if (mode == ckCopied) {
     std::vector<TReferentItem*> created;
-    pasted = window_.AddItemsToTab(tab, items, target, created, withSubItems);
-    window_.SelectCreated(created);
+    pasted = window_.Transfer().AddItemsToTab(tab, items, target, created, withSubItems);
+    window_.Transfer().SelectCreated(created);
   } else {
     // The cut is used up whatever the move's outcome.
     ScopeExit clear([this] { processor_.ClearIfOwn(); });
-    if (window_.AddItemsToGroup(area == TvqArea::Items ? tab : nullptr, items, target))
+    if (window_.Transfer().AddItemsToGroup(area == TvqArea::Items ? tab : nullptr, items, target))
       pasted = static_cast<int>(items.size());
   }
   if (area == TvqArea::Items) window_.drawListItems();

@@ -157,7 +157,7 @@ void TfmFilters::FillPivotCombo() {
 
 bool TfmFilters::SelectPivot(TReferentItem* pivot) {
   if (pivot == usage_.CurrentPivot()) return true;
-  if (!creating_ && !sendModified(false)) return false;
+  if (!creating_ && !Session().Send(false)) return false;
   usage_.SelectPivot(pivot);
   if (creating_) return true;
   if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
@@ -294,9 +294,9 @@ bool TfmFilters::AddUsageFilters(const std::vector<TReferentItem*>& objects, boo
   if (objects.empty() || !StartNewSelection()) return false;
   std::vector<TFilter*> made = usage_.AddUsageFilters(objects, asDefault);
   if (made.empty()) return false;
-  SetChangeCount(ChangeCount() + static_cast<int>(made.size()));
+  Session().SetChangeCount(Session().ChangeCount() + static_cast<int>(made.size()));
   drawListItems();
-  SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
+  Transfer().SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
   return true;
 }
 
@@ -325,7 +325,7 @@ bool TfmFilters::TRules::AcceptsExternalDrop(bool onTree, const std::vector<TRef
 int TfmFilters::TRules::DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
   if (!form_.AddUsageFilters(items, false)) return 0;
   auto* before = ObjectAs<TFilter>(static_cast<TObject*>(target));
-  const std::vector<TReferentItem*> made = form_.SelectedItems();
+  const std::vector<TReferentItem*> made = form_.Rows().Selected();
   // Each goes right in front of the target, so they keep their order.
   if (before != nullptr)
     for (TReferentItem* item : made) form_.usage_.PlaceBefore(ObjectAs<TFilter>(static_cast<TObject*>(item)), before);

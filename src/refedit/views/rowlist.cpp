@@ -31,7 +31,7 @@ QVariant TRefEditRowModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const auto& [shown, source] = rows_[size_t(index.row())];
   // A removed item may be gone already: its row is read no further.
-  const bool removed = window_.RowRemoved(shown) || window_.RowRemoved(source);
+  const bool removed = window_.Rows().Removed(shown) || window_.Rows().Removed(source);
   switch (role) {
     case Qt::DisplayRole:
       return removed ? QString() : DataStrToWide(window_.GetItemCaption(shown));
@@ -55,7 +55,7 @@ Qt::ItemFlags TRefEditRowModel::flags(const QModelIndex& index) const {
 
 void TRefEditRowModel::Reload(const QColor& cutColour) {
   cutColour_ = cutColour;
-  const std::vector<TListRow>& rows = window_.ListItems();
+  const std::vector<TListRow>& rows = window_.Rows().Rows();
   if (rows.size() == rows_.size() && std::equal(rows.begin(), rows.end(), rows_.begin())) {
     // The same rows: the view asks again for those in sight.
     if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
@@ -111,7 +111,7 @@ void TRefEditRowList::Reload(const QColor& cutColour) {
   ScopeExit shown([this] { showing_ = false; });
   model_->Reload(cutColour);
   std::vector<int> rows;
-  for (TReferentItem* item : window_.SelectedItems())
+  for (TReferentItem* item : window_.Rows().Selected())
     if (const int row = model_->RowOf(item); row >= 0) rows.push_back(row);
   const int first = rows.empty() ? -1 : rows.front();
   std::sort(rows.begin(), rows.end());
@@ -131,7 +131,7 @@ void TRefEditRowList::Reload(const QColor& cutColour) {
 
 void TRefEditRowList::ScrollSelectionIntoView() {
   int row = currentIndex().isValid() ? currentIndex().row() : -1;
-  const std::vector<TReferentItem*>& selected = window_.SelectedItems();
+  const std::vector<TReferentItem*>& selected = window_.Rows().Selected();
   if (!selected.empty() && (row < 0 || !selectionModel()->isRowSelected(row, QModelIndex())))
     row = model_->RowOf(selected.front());
   if (row < 0) return;

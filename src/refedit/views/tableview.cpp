@@ -34,10 +34,10 @@ void TfmRefEditView::BuildTableView(QVBoxLayout* rows) {
   grid_->OnCurrentObjectChanged = [this] {
     if (reloading_) return;
     auto* current = ObjectAs<TReferentItem>(grid_->CurrentObject());
-    const int row = current != nullptr ? controller_.RowOf(current) : -1;
+    const int row = current != nullptr ? controller_.Rows().RowOf(current) : -1;
     if (row < 0) return;
     std::vector<int> others;
-    for (int i = 0; i < static_cast<int>(controller_.ListItems().size()); ++i)
+    for (int i = 0; i < static_cast<int>(controller_.Rows().Rows().size()); ++i)
       if (i != row) others.push_back(i);
     gridSelecting_ = true;
     if (controller_.SelectRows(others, false)) controller_.SelectRows({row}, true);
@@ -54,7 +54,7 @@ void TfmRefEditView::BuildButtonsView(QVBoxLayout* rows) {
   rows->addWidget(panel, 1);
   buttons_->OnGetChilds = [this] {
     std::vector<TReferentItem*> items;
-    for (const TListRow& row : controller_.ListItems()) items.push_back(row.first);
+    for (const TListRow& row : controller_.Rows().Rows()) items.push_back(row.first);
     return items;
   };
   buttons_->OnConnectObject = [](TReferentItem* item) {
@@ -64,10 +64,10 @@ void TfmRefEditView::BuildButtonsView(QVBoxLayout* rows) {
   // A chosen button selects its row alone, as a row chosen in the grid does.
   buttons_->OnSelectItem = [this](TReferentItem* item) {
     if (reloading_ || buttonsSelecting_) return;
-    const int row = item != nullptr ? controller_.RowOf(item) : -1;
+    const int row = item != nullptr ? controller_.Rows().RowOf(item) : -1;
     if (row < 0) return;
     std::vector<int> others;
-    for (int i = 0; i < static_cast<int>(controller_.ListItems().size()); ++i)
+    for (int i = 0; i < static_cast<int>(controller_.Rows().Rows().size()); ++i)
       if (i != row) others.push_back(i);
     buttonsSelecting_ = true;
     if (controller_.SelectRows(others, false)) controller_.SelectRows({row}, true);
@@ -80,12 +80,12 @@ void TfmRefEditView::BuildButtonsView(QVBoxLayout* rows) {
 void TfmRefEditView::ReloadButtons() {
   if (buttonsSelecting_) return;
   const TButtonGrid layout =
-      LayoutButtons(buttons_->Widget()->width(), static_cast<int>(controller_.ListItems().size()));
+      LayoutButtons(buttons_->Widget()->width(), static_cast<int>(controller_.Rows().Rows().size()));
   buttons_->BeginUpdate();
   buttons_->SetGrid(layout.Columns, layout.Rows);
   buttons_->EndUpdate();
   buttons_->Rebuild();
-  const std::vector<TReferentItem*>& selected = controller_.SelectedItems();
+  const std::vector<TReferentItem*>& selected = controller_.Rows().Selected();
   if (!selected.empty()) buttons_->FocusItem(selected.front());
 }
 
@@ -118,22 +118,22 @@ void TfmRefEditView::BuildViewModeCommands(QToolBar* bar) {
 }
 
 void TfmRefEditView::UpdateViewModeCommands() {
-  const TvqTab* tab = controller_.CurrentTab();
+  const TvqTab* tab = controller_.TabSet().Current();
   const bool tabEnabled = tab != nullptr && tab->Enabled;
   for (const auto& [name, mode] :
        {std::pair{"aList", vmList}, std::pair{"aTable", vmTable}, std::pair{"aButtons", vmButtons}}) {
     QAction* action = CommandAction(name);
     if (action == nullptr) continue;
-    action->setChecked(controller_.ViewMode() == mode);
+    action->setChecked(controller_.Rows().ViewMode() == mode);
     action->setEnabled(tabEnabled && controller_.AllowedViewMode(mode) &&
-                       (mode != vmButtons || ButtonsViewAllowed(controller_.ListItems())));
+                       (mode != vmButtons || ButtonsViewAllowed(controller_.Rows().Rows())));
   }
 }
 
 void TfmRefEditView::ReloadTable() {
   if (gridView_ == nullptr) return;  // the window is going
-  const bool table = controller_.ViewMode() == vmTable;
-  const bool buttons = controller_.ViewMode() == vmButtons && buttons_ != nullptr;
+  const bool table = controller_.Rows().ViewMode() == vmTable;
+  const bool buttons = controller_.Rows().ViewMode() == vmButtons && buttons_ != nullptr;
   const bool covered = RowsCovered && RowsCovered();
   list_->setVisible(!table && !buttons && !covered);
   gridView_->setVisible(table && !covered);
@@ -147,7 +147,7 @@ void TfmRefEditView::ReloadTable() {
   // A row chosen in the grid redraws the window: the grid keeps its rows.
   if (gridSelecting_) return;
   std::vector<TObject*> shown;
-  for (const TListRow& row : controller_.ListItems()) shown.push_back(row.first);
+  for (const TListRow& row : controller_.Rows().Rows()) shown.push_back(row.first);
   const TvqComponentList& objects = grid_->GetObjects();
   bool same = objects.GetCount() == static_cast<int>(shown.size());
   for (int i = 0; same && i < objects.GetCount(); ++i) same = objects.GetItem(i) == shown[size_t(i)];
@@ -155,7 +155,7 @@ void TfmRefEditView::ReloadTable() {
     grid_->RefreshRows();
   else
     controller_.SetupGrid(*grid_);
-  const std::vector<TReferentItem*>& selected = controller_.SelectedItems();
+  const std::vector<TReferentItem*>& selected = controller_.Rows().Selected();
   if (!selected.empty()) grid_->SetCurrentObject(selected.front());
 }
 

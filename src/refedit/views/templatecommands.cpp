@@ -54,7 +54,7 @@ TCommandState NavigationState(int tag, bool gridShown, int gridNavigation) {
 }
 
 bool RunNavigation(TfmRefEdit& window, int tag) {
-  if (!NavigationState(tag, window.ViewMode() == vmTable, window.GridNavigation()).Enabled) return false;
+  if (!NavigationState(tag, window.Rows().ViewMode() == vmTable, window.GridNavigation()).Enabled) return false;
   window.SetGridNavigation(static_cast<TvqGridEnterAction>(tag));
   return true;
 }

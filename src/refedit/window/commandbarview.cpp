@@ -62,14 +62,14 @@ TvqArea TfmRefEditView::SelectionArea() {
 }
 
 std::vector<TReferentItem*> TfmRefEditView::AreaSelection() {
-  return SelectionArea() == TvqArea::Groups ? controller_.SelectedGroups() : controller_.SelectedItems();
+  return SelectionArea() == TvqArea::Groups ? controller_.SelectedGroups() : controller_.Rows().Selected();
 }
 
 void TfmRefEditView::BuildEditorCommands() {
   AddCommand("aSave", "&Save", "Save and Upload changes", QKeySequence(Qt::CTRL | Qt::Key_S),
-             [this] { controller_.SaveChanges(); });
+             [this] { controller_.Session().Save(); });
   AddCommand("aUndo", "Un&do", "Undo changes", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
-    controller_.UndoChanges();
+    controller_.Session().Undo();
     Reload();
   });
   AddCommand("aRefresh", "Re&fresh", nullptr, QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
@@ -288,7 +288,7 @@ void TfmRefEditView::UpdateEditorCommands() {
   const std::vector<TReferentItem*> selection = AreaSelection();
   show("aHistory", HistoryState(controller_, selection));
   show("aEditDefProp", defaultProperty_->Update(controller_));
-  const int rows = static_cast<int>(controller_.ListItems().size());
+  const int rows = static_cast<int>(controller_.Rows().Rows().size());
   show("aToXLS", ExportState("Export to &Excel", true, rows));
   show("aToXML", ExportState("Export to &XML", true, rows));
   if (exportMenu_ != nullptr) exportMenu_->menuAction()->setEnabled(rows > 0);

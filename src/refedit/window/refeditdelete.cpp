@@ -116,9 +116,9 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
   // server as deleted items.
   if (!items.empty() && !host_.ReadOnly() && !host_.RecycleBin() && DraftsHoldEveryPendingAction(items)) {
     if (!host_.Policies().Delete->BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
-    return host_.UndoChanges();
+    return host_.Session().Undo();
   }
-  if (!host_.SendModified() || items.empty() || host_.ReadOnly() || host_.RecycleBin()) return false;
+  if (!host_.Session().Send(false) || items.empty() || host_.ReadOnly() || host_.RecycleBin()) return false;
   if (!host_.Policies().Delete->BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
     host_.Uninspect(item);
@@ -146,13 +146,13 @@ bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
     {
       ScopeFail undo([this] {
         deleteContext_ = nullptr;
-        host_.RollbackTransaction();
+        host_.Session().Rollback();
         SetRefTransactionActive(false);
       });
       ProcessItemsList(&items, "deleting", false, true, aviNone, "Deleting items ...",
                        [this](TReferentItem* item) { DeleteOneItem(item); });
       deleteContext_ = nullptr;
-      // Committed here rather than through CommitTransaction, so that a
+      // Committed here rather than through the session's Commit, so that a
       // refused commit is answered like a refused item: all rolled back.
       TRefTransactionManager* manager = GetRefTransactionManagerObject();
       if (manager != nullptr && !manager->Commit())
@@ -215,7 +215,7 @@ void TRefEditTransfer::DeleteStored(TReferentItem* item) {
 }
 
 bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
-  if (!host_.SendModified() || items.empty()) return false;
+  if (!host_.Session().Send(false) || items.empty()) return false;
   if (!RefEditConfirm(ConfirmRecoverText(ItemsText(items)))) return false;
   host_.BeginUpdate();
   ScopeExit end([this] { host_.EndUpdate(); });

@@ -46,8 +46,6 @@
 namespace vq {
 namespace {
 
-constexpr const char* kSaveFailed = "An error occured while trying to save changes. Changes will be discarded.";
-constexpr const char* kSaveRunning = "The changes are being saved. Please wait until the save ends.";
 constexpr const char* kNeedsSavedItem = "You should save new item(s) before editing this property.";
 
 std::vector<TObject*> AsObjects(const std::vector<TReferentItem*>& items) {
@@ -88,7 +86,10 @@ bool RefEditError(const std::string& message, const std::string& question) {
 
 // What the window's parts need of it: the one object that implements
 // their interfaces.
-class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditCommandHost {
+class TfmRefEdit::THost final : public IRefEditTabsHost,
+                                 public IRefEditSessionHost,
+                                 public IRefEditTransferHost,
+                                 public IRefEditCommandHost {
  public:
   explicit THost(TfmRefEdit& window) : window_(window) {}
 
@@ -98,17 +99,37 @@ class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditComm
   void Changed() override { window_.Changed(); }
   void DropQueuedReports(TReferentItem* item) override { window_.notifications_.DropItem(item); }
 
-  // --- the transfer
-  TvqTab* CurrentTab() override { return window_.CurrentTab(); }
+  // --- the tabs
+  void TabState(const TvqTab& tab, bool& visible, bool& enabled) override {
+    window_.GetTabState(tab, window_.SelectedGroups(), visible, enabled);
+  }
+  bool CollectionsOnly() const override { return window_.noTree_; }
+
+  // --- the session (and the transfer)
+  std::string FormClassName() const override { return window_.FormClassName(); }
+  bool Destroying() const override { return window_.destroying_; }
   bool ReadOnly() const override { return window_.ReadOnly(); }
+  bool Adding() const override { return window_.transfer_.Adding(); }
+  std::vector<TReferentItem*>& SelectedRows() override { return window_.rows_.Selected(); }
+  std::vector<TReferentItem*> SelectedGroups() override { return window_.SelectedGroups(); }
+  void SendObject(TReferentItem* object) override { window_.SendObject(object); }
+  void BeginUpdate() override { window_.BeginUpdate(); }
+  void EndUpdate() override { window_.EndUpdate(); }
+  void Uninspect(TReferentItem* item) override { window_.inspector_->RemoveInspectedObject(item); }
+  void CheckRequiredProperties() override { window_.inspector_->CheckRequiredProperties(); }
+  void FocusErrorProperty(int helpContext) override { window_.FocusErrorProperty(helpContext); }
+  void DropNewObjects() override { window_.DropNewObjects(); }
+  void RolledBack() override {
+    window_.inspector_->RefreshRows(false);
+    window_.updateInspection();
+  }
+
+  // --- the transfer
+  TvqTab* CurrentTab() override { return window_.tabSet_.Current(); }
   bool RecycleBin() const override { return window_.RecycleBin(); }
   TRefEditRows& EditRows() override { return window_.rows_; }
   TRefEditSession& Session() override { return window_.session_; }
   bool StartNewSelection() override { return window_.StartNewSelection(); }
-  bool SendModified() override { return window_.sendModified(false); }
-  bool UndoChanges() override { return window_.UndoChanges(); }
-  bool CommitTransaction() override { return window_.CommitTransaction(); }
-  void RollbackTransaction() override { window_.RollbackTransaction(); }
   TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
                                int32_t key) override {
     return window_.CreateNewItem(collection, cls, owner, source, key);
@@ -119,25 +140,19 @@ class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditComm
   }
   void LinkNewItem(TReferentItem* owner, TReferentItem* item) override { window_.LinkNewItem(owner, item); }
   int RestoreStatus(TReferentItem* item) override { return window_.RestoreStatus(item); }
-  void BeginUpdate() override { window_.BeginUpdate(); }
-  void EndUpdate() override { window_.EndUpdate(); }
   void UpdateTabs() override { window_.UpdateTabs(); }
   void RedrawRows() override { window_.drawListItems(); }
   void UpdateInspection() override { window_.updateInspection(); }
-  void Uninspect(TReferentItem* item) override { window_.Inspector().RemoveInspectedObject(item); }
   void RemoveFromViews(TReferentItem* item) override {
     window_.RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
   }
   void DeleteOne(TReferentItem* item) override { window_.DeleteItem(item); }
-  void ShowPropertiesTab() override {
-    if (const int properties = window_.tabSet_.VisiblePropertiesTab(); properties >= 0)
-      window_.tabSet_.SetIndex(properties);
-  }
+  void ShowPropertiesTab() override { window_.tabSet_.ShowProperties(); }
 
   // --- the command set
-  const std::vector<TvqTab>& Tabs() override { return window_.Tabs(); }
+  const std::vector<TvqTab>& Tabs() override { return window_.tabSet_.List(); }
   TObject* Classifier() override { return window_.Classifier(); }
-  TvqViewMode ViewMode() const override { return window_.ViewMode(); }
+  TvqViewMode ViewMode() const override { return window_.rows_.ViewMode(); }
   TAddActionFacts FactsOf(TvqAddAction& action) override { return AddActionFactsOf(window_, action); }
   bool ConfirmFindReset() override { return window_.ConfirmFindReset(); }
   void FocusInspectorOn(TReferentItem* created) override { window_.FocusInspectorOn(created); }
@@ -147,8 +162,10 @@ class TfmRefEdit::THost final : public IRefEditTransferHost, public IRefEditComm
 };
 
 TfmRefEdit::TfmRefEdit()
-    : inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
-      host_(std::make_unique<THost>(*this)),
+    : host_(std::make_unique<THost>(*this)),
+      tabSet_(*host_),
+      inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
+      session_(*host_),
       transfer_(*host_),
       commandSet_(*host_, transfer_),
       commands_(std::make_unique<TRefEditCommands>(*this)) {
@@ -202,7 +219,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
         !policies_.Inspect->PropertyNeedsSavedItem(editor, item->GetCollection()))
       return;
-    allowEdit = RefEditError(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
+    allowEdit = RefEditError(Translate(kNeedsSavedItem), "Save and continue?") && session_.Save();
   };
   {
     TDebugBlock block("%S.initForm", {TVarRec(name)});
@@ -235,23 +252,9 @@ void TfmRefEdit::FormShow() {
   if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
   if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
   // A chooser opens on the rows of its class where a tab lists them.
-  if (const int tab = ChooserTab(); tab >= 0) SelectTab(tab);
+  if (const int tab = tabSet_.ChooserTab(modalSelect_ != 0 ? chooserClass_ : nullptr); tab >= 0) SelectTab(tab);
   // The groups show their sequence: a stored tree order does not stay behind it.
   if (GroupSequenceHeaderShown()) tree_->SetArrangeStyle(asAuto);
-}
-
-int TfmRefEdit::ChooserTab() {
-  if (modalSelect_ == 0 || chooserClass_ == nullptr) return -1;
-  const TvqTab* current = CurrentTab();
-  const auto fits = [this](const TvqTab& tab) {
-    TClass cls = TvqTab::GetItemClass(&tab);
-    return !tab.Properties && tab.Visible && tab.Enabled && cls != nullptr &&
-           (cls->InheritsFrom(chooserClass_) || chooserClass_->InheritsFrom(cls));
-  };
-  if (current != nullptr && fits(*current)) return -1;
-  for (size_t i = 0; i < tabSet_.List().size(); ++i)
-    if (fits(tabSet_.List()[i])) return static_cast<int>(i);
-  return -1;
 }
 
 void TfmRefEdit::RestoreGroupSelection() {
@@ -304,7 +307,7 @@ void TfmRefEdit::RedrawTree() {
 
 bool TfmRefEdit::FormCloseQuery() {
   TFlagScope closing(closing_, true);
-  return sendModified(false);
+  return session_.Send(false);
 }
 
 void TfmRefEdit::SetClassifier(TObject* classifier) {
@@ -499,18 +502,7 @@ void TfmRefEdit::RebuildTabs() {
 }
 
 void TfmRefEdit::UpdateTabs() {
-  int visible = 0;
-  for (TvqTab& tab : tabSet_.List()) {
-    GetTabState(tab, SelectedGroups(), tab.Visible, tab.Enabled);
-    visible += tab.Visible ? 1 : 0;
-  }
-  TvqTab* current = CurrentTab();
-  const int previous = tabSet_.Index();
-  if (current == nullptr || !current->Visible || !current->Enabled) {
-    const int first = tabSet_.FirstAvailable();
-    tabSet_.SetIndex(first >= 0 ? first : tabSet_.List().empty() ? -1 : 0);
-  }
-  tabSet_.SetHeadersVisible(!(noTree_ && visible == 1));
+  const int previous = tabSet_.Refresh();
   FitFindToTab();
   if (tabSet_.Index() != previous) policies_.Tabs->TabSwitched(previous);
 }
@@ -530,12 +522,10 @@ bool TfmRefEdit::OkEnabled() const {
   return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, ChooserSelection(), ChooseFilter);
 }
 
-TvqTab* TfmRefEdit::CurrentTab() { return tabSet_.Current(); }
-
 bool TfmRefEdit::SelectTab(int index) {
   if (index == tabSet_.Index()) return true;
   if (!tabSet_.InRange(index)) return false;
-  if (!sendModified(false)) return false;
+  if (!session_.Send(false)) return false;
   // The layouts of the tab that goes are asked about once, here.
   AskSaveViewSettings();
   const int previous = tabSet_.Index();
@@ -574,7 +564,7 @@ void TfmRefEdit::drawListItems() {
   TDebugBlock block("%S.drawListItems", {TVarRec(FormClassName())});
   TFlagScope redrawing(redrawing_, true);
   rows_.Rows().clear();
-  TvqTab* tab = CurrentTab();
+  TvqTab* tab = tabSet_.Current();
   if (!treeSource_) treeSource_ = std::make_unique<TClassifierTreeSource>();
   // A child tab without a collection of its own lists its parent tab's.
   TReferentCollection* c = TvqTab::GetCollection(tab);
@@ -604,8 +594,8 @@ void TfmRefEdit::drawListItems() {
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
       priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    if (!policies_.Rows->SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey))
-      SortViewRows(*treeSource_, rows_.Rows(), ListArrangeStyle(), priorityKey);
+    if (!policies_.Rows->SortItems(rows_.Rows(), rows_.ArrangeStyle(), priorityKey))
+      SortViewRows(*treeSource_, rows_.Rows(), rows_.ArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
   if (rows_.KeepListedSelection()) updateInspection();
@@ -615,7 +605,7 @@ void TfmRefEdit::drawListItems() {
 
 bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
   if (redrawing_ || redrawPending_) return false;
-  if (!sendModified(false)) {
+  if (!session_.Send(false)) {
     redrawPending_ = true;
     PostWindowMessage(wmRedrawRows);
     return false;
@@ -650,13 +640,13 @@ bool TfmRefEdit::LocateItem(TReferentItem* item) {
     if (!t.Properties && TvqTab::GetCollection(&t) == collection && (NoTree() || t.Visible)) tab = static_cast<int>(i);
   }
   if (tab < 0 || !SelectTab(tab)) return false;
-  const int row = RowOf(item);
-  if (row < 0 || !sendModified(false)) return false;
+  const int row = rows_.RowOf(item);
+  if (row < 0 || !session_.Send(false)) return false;
   rows_.Selected() = {rows_.Rows()[size_t(row)].first};
   drawListItems();
   updateInspection();
   ScrollSelectionIntoView();
-  return rows_.Selected().size() == 1 && RowOf(rows_.Selected().front()) >= 0;
+  return rows_.Selected().size() == 1 && rows_.RowOf(rows_.Selected().front()) >= 0;
 }
 
 const std::vector<TReferentItem*>& TfmRefEdit::SelectedGroups() const {
@@ -667,7 +657,7 @@ const std::vector<TReferentItem*>& TfmRefEdit::SelectedGroups() const {
 bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
   if (!tree_) return false;
   if (groups == tree_->SelectedGroups()) return true;
-  if (!sendModified(false)) return false;
+  if (!session_.Send(false)) return false;
   if (!tree_->SelectGroups(groups)) return false;
   history_.Record(groups);
   // The next window of this form class starts on these groups.
@@ -706,12 +696,12 @@ void TfmRefEdit::SetOverviewMode(bool on) {
 }
 
 bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
-  if (!sendModified(false)) return false;
+  if (!session_.Send(false)) return false;
   TReferentItem* first = rows_.Selected().empty() ? nullptr : rows_.Selected().front();
   rows_.SetBrowseMode(mode);
   UpdateTabs();
   drawListItems();
-  if (first != nullptr && RowOf(first) >= 0 && !LocateItem(first)) updateInspection();
+  if (first != nullptr && rows_.RowOf(first) >= 0 && !LocateItem(first)) updateInspection();
   return true;
 }
 
@@ -724,7 +714,7 @@ void TfmRefEdit::SetFindVisible(bool visible) {
   }
   rows_.Find().SetActive(false);
   // A refused send keeps the mode; the rows go unfiltered all the same.
-  if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
+  if (!SetBrowseMode(ModeAfterFindClosed(rows_.BrowseMode()))) drawListItems();
 }
 
 void TfmRefEdit::SetFindText(const std::string& text) {
@@ -733,7 +723,7 @@ void TfmRefEdit::SetFindText(const std::string& text) {
   if (rows_.Find().Active()) drawListItems();
 }
 
-bool TfmRefEdit::FindEnabled() { return TvqTab::GetCollection(CurrentTab()) != nullptr; }
+bool TfmRefEdit::FindEnabled() { return TvqTab::GetCollection(tabSet_.Current()) != nullptr; }
 
 void TfmRefEdit::FitFindToTab() {
   if (rows_.Find().Active() && !FindEnabled()) rows_.Find().SetActive(false);
@@ -751,15 +741,15 @@ bool TfmRefEdit::ConfirmFindReset() {
   if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirm(question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
-  if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
+  if (!SetBrowseMode(ModeAfterFindClosed(rows_.BrowseMode()))) drawListItems();
   return true;
 }
 
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
   beep = false;
   // The style as read: the table's own order reads asCustom.
-  if (style == ListArrangeStyle()) return false;
-  TvqTab* tab = CurrentTab();
+  if (style == rows_.ArrangeStyle()) return false;
+  TvqTab* tab = tabSet_.Current();
   const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
   rows_.Arrange().Write(style, priority, beep);
   if (rows_.ViewMode() == vmTable && rows_.GridOwnOrder()) {
@@ -773,7 +763,7 @@ bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
 bool TfmRefEdit::SetGridOwnOrder(bool on) {
   if (on == rows_.GridOwnOrder()) return false;
   rows_.SetGridOwnOrder(on);
-  const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(CurrentTab())) != nullptr;
+  const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tabSet_.Current())) != nullptr;
   // The sequence order of more than one row gives way to the table's own.
   const bool beep = on && priority && rows_.ViewMode() == vmTable && rows_.Rows().size() > 1;
   commandSet_.MarkStale();
@@ -785,11 +775,11 @@ bool TfmRefEdit::GroupSequenceHeaderShown() const {
 }
 
 bool TfmRefEdit::SequenceHeaderShown() {
-  return dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(CurrentTab())) != nullptr;
+  return dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tabSet_.Current())) != nullptr;
 }
 
 TSequenceHeader TfmRefEdit::ItemsSequenceHeader() {
-  return SequenceHeader(ListArrangeStyle(), rows_.ViewMode() == vmTable, policies_.View->GetHeaderImageIndex(2));
+  return SequenceHeader(rows_.ArrangeStyle(), rows_.ViewMode() == vmTable, policies_.View->GetHeaderImageIndex(2));
 }
 
 bool TfmRefEdit::ViewModeAllowed(TvqViewMode mode) {
@@ -941,7 +931,7 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
   editor->AddAffectedObjects(affected);
   for (TObject* o : affected)
     if (auto* item = ObjectAs<TReferentItem>(o); item && !Contains(objects, item)) objects.push_back(item);
-  if (BeginEditObjects(objects)) {
+  if (session_.BeginEdit(objects)) {
     mode = PropertiesPage() ? mmGroups : mmItems;
     if (!tentative) session_.SetModified(mode);
   } else {
@@ -951,7 +941,7 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
 
 void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
   if (mode == mmNone) {
-    CancelObjectEdits(session_.Modified());
+    session_.CancelEdits(session_.Modified());
     return;
   }
   if (mode == mmGroups || mode == mmItems) session_.SetModified(mode);
@@ -961,123 +951,9 @@ void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
 
 // --- pending changes
 
-bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
-  if (objects.empty() || session_.Modified() != mmNone) return true;
-  TWaitCursor busy;
-  std::vector<TReferentItem*> locked;
-  try {
-    // Inside a transaction an edit only counts its lock, and the commit
-    // expects the station to hold it: with lock-on-edit the server locks are
-    // taken here, before the transaction starts, so a refusal comes now.
-    if (!IsRefTransactionActive()) session_.LockForEdit(objects, locked);
-    SetRefTransactionActive(true);
-    for (TReferentItem* item : objects)
-      if (!item->HasFlag(TReferentItem::rfNew)) item->BeginEdit();
-  } catch (const Exception& e) {
-    const std::string message = e.Message();
-    for (TReferentItem* item : objects) {
-      if (item->IsEditing())
-        item->Cancel();
-      else if (Contains(locked, item))
-        item->UnlockRecord(0);
-    }
-    SetRefTransactionActive(false);
-    RefEditError(message, "");
-    return false;
-  }
-  return true;
-}
-
-void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
-  if (mode == mmItems || mode == mmGroups)
-    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : rows_.Selected())
-      if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
-  session_.RestoreModified();
-}
-
-bool TfmRefEdit::sendModified(bool undo) {
-  TDebugBlock block("%S.sendModified", {TVarRec(FormClassName())});
-  const bool appClosing = ApplicationClosingHook();
-  if (session_.RecentlyFailed() && !appClosing) return false;
-  if (destroying_) return false;
-  // While the changes go to the server the window still takes events: a
-  // command that changes data (they all ask here first) is refused until
-  // the save ends.
-  if (session_.Sending()) {
-    if (!undo) RefEditError(Translate(kSaveRunning), "");
-    return false;
-  }
-  if (readOnly_) return true;
-  if (transfer_.Adding() || appClosing || session_.Undoing() || (!undo && session_.InSend()) || !session_.Pending())
-    return true;
-  if (undo && session_.Saving()) return false;
-  if (undo && IsRefTransactionActive()) {
-    RollbackTransaction();
-    return true;
-  }
-  TWaitCursor busy;
-  auto depth = session_.SendScope();
-  auto undoing = session_.UndoingScope(undo);
-  const bool sent = ApplyPendingChanges();
-  if (sent) {
-    session_.ReleaseEditLocks();
-    session_.Clear();
-  } else {
-    session_.MarkFailed();
-  }
-  return sent;
-}
-
-bool TfmRefEdit::ApplyPendingChanges() {
-  std::string message;
-  int helpContext = 0;
-  try {
-    if (session_.Modified() == mmGroups || session_.Added() == mmGroups) {
-      std::vector<TReferentItem*> groups = SelectedGroups();
-      SendObjects(groups);
-    } else {
-      SendObjects(rows_.Selected());
-    }
-    return true;
-  } catch (const EAbort&) {
-    return false;
-  } catch (const Exception& e) {
-    message = e.Message();
-    helpContext = e.HelpContext;
-  }
-  bool result = false;
-  if (session_.Saving()) {
-    RefEditError(message, "");
-    FocusErrorProperty(helpContext);
-  } else if (session_.Undoing()) {
-    if (RefEditError(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
-  } else if (RefEditError(message, "Undo changes and continue?")) {
-    result = UndoChanges();
-  } else {
-    FocusErrorProperty(helpContext);
-  }
-  NotifyAllFormsHook();
-  return result;
-}
-
 void TfmRefEdit::FocusErrorProperty(int helpContext) {
   const std::string name = ErrorPropertyHook(helpContext);
   if (!name.empty()) inspector_->FocusProperty(name);
-}
-
-void TfmRefEdit::SendObjects(std::vector<TReferentItem*>& objects) {
-  BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
-  // Ends before the queued changes are applied, which may ask to go on.
-  auto sending = session_.SendingScope();
-  const std::string message = session_.Undoing() ? "Undoing changes ..." : "Saving changes ...";
-  const TCommonAVI kind = session_.Undoing() ? aviUndo : aviCopyFile;
-  if (session_.Modified() == mmNone)
-    for (TReferentItem* item : objects)
-      if (item->IsEditing() && item->HasFlag(TReferentItem::rfNew)) inspector_->RemoveInspectedObject(item);
-  if (!session_.Undoing()) inspector_->CheckRequiredProperties();
-  ProcessItemsList(&objects, "sending", true, true, kind, message, [this](TReferentItem* item) { SendObject(item); });
-  CommitTransaction();
 }
 
 void TfmRefEdit::SendObject(TReferentItem* object) {
@@ -1092,42 +968,6 @@ void TfmRefEdit::SendObject(TReferentItem* object) {
   }
 }
 
-bool TfmRefEdit::CommitTransaction() {
-  TRefTransactionManager* manager = GetRefTransactionManagerObject();
-  if (manager == nullptr) return true;
-  TWaitCursor busy;
-  bool committed = false;
-  std::string failure;
-  try {
-    TWaitWindowOptions options;
-    options.Avi = aviCopyFile;
-    RunWithWaitWindow([&] { committed = manager->Commit(); }, "Saving changes ...", options);
-    return committed;
-  } catch (const Exception& e) {
-    failure = e.Message();
-  }
-  RefEditError(failure + "\n\n" + Translate(kSaveFailed), "");
-  RollbackTransaction();
-  return false;
-}
-
-void TfmRefEdit::RollbackTransaction() {
-  TRefTransactionManager* manager = GetRefTransactionManagerObject();
-  if (manager == nullptr) return;
-  TWaitCursor busy;
-  BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
-  DropNewObjects();
-  ScopeExit after([this] {
-    inspector_->RefreshRows(false);
-    updateInspection();
-    session_.Clear();
-  });
-  TWaitWindowOptions options;
-  options.Avi = aviCopyFile;
-  RunWithWaitWindow([manager] { manager->Rollback(); }, "Undoing changes ...", options);
-}
-
 void TfmRefEdit::DropNewObjects() {
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
   std::vector<TReferentItem*> created;
@@ -1135,7 +975,7 @@ void TfmRefEdit::DropNewObjects() {
     if (manager->IsNewItemAction(item)) created.push_back(item);
   for (TReferentItem* item : created) {
     inspector_->RemoveInspectedObject(item);
-    const int row = RowOf(item);
+    const int row = rows_.RowOf(item);
     if (row >= 0) rows_.Rows().erase(rows_.Rows().begin() + row);
     RemoveFrom(rows_.Selected(), item);
   }
@@ -1145,28 +985,14 @@ void TfmRefEdit::DropNewObjects() {
 }
 
 bool TfmRefEdit::StartNewSelection() {
-  if (!sendModified(false)) return false;
+  if (!session_.Send(false)) return false;
   rows_.Selected().clear();
   updateInspection();
   Changed();
   return true;
 }
 
-bool TfmRefEdit::SaveChanges() {
-  auto saving = session_.SavingScope();
-  const TvqModifiedMode old = session_.Modified();
-  if (session_.Added() != mmNone) session_.SetModified(session_.Added());
-  if (sendModified(false)) {
-    RefEditSavedHook();
-    return true;
-  }
-  session_.SetModified(old);
-  return false;
-}
-
-bool TfmRefEdit::UndoChanges() { return sendModified(true); }
-
-int TfmRefEdit::CanContinueAnswer() { return sendModified(false) ? 0 : 1; }
+int TfmRefEdit::CanContinueAnswer() { return session_.Send(false) ? 0 : 1; }
 
 bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
 
@@ -1191,7 +1017,7 @@ bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentI
     RemoveFrom(rows_.Selected(), shown);
     inspector_->RemoveInspectedObject(shown);
   }
-  TvqTab* tab = CurrentTab();
+  TvqTab* tab = tabSet_.Current();
   return tab != nullptr && tab->Enabled && TvqTab::GetCollection(tab) == collection;
 }
 
@@ -1202,12 +1028,12 @@ bool TfmRefEdit::RedrawItem(TReferentCollection* collection, TReferentItem* item
 }
 
 bool TfmRefEdit::RedrawRow(TReferentCollection* collection, TReferentItem* item) {
-  TvqTab* tab = CurrentTab();
+  TvqTab* tab = tabSet_.Current();
   // A link tab's rows show items of its source collections too.
   if (tab == nullptr || (TvqTab::GetCollection(tab) != collection && !tab->IsRefInfoCollection(collection)))
     return false;
   // Only the tab's own items make rows; a target nothing links to changes none.
-  if (RowOf(item) < 0) return TvqTab::GetCollection(tab) == collection;
+  if (rows_.RowOf(item) < 0) return TvqTab::GetCollection(tab) == collection;
   // A shown item's row and, when inspected, its values are read again.
   ++redraws_;
   if (Contains(rows_.Selected(), item)) inspector_->RefreshRows(false);
@@ -1229,12 +1055,8 @@ void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
     rec.Collection = rec.Item->GetCollection();
   if (!notifications_.Add(rec)) return;
   // The item goes after this report; its rows stay until the batch is applied.
-  if (rec.Kind == nDeleted) removedRows_.push_back(rec.Item);
+  if (rec.Kind == nDeleted) rows_.MarkRemoved(rec.Item);
   PostWindowMessage(wmChangesQueued);
-}
-
-bool TfmRefEdit::RowRemoved(const TReferentItem* item) const {
-  return item != nullptr && std::find(removedRows_.begin(), removedRows_.end(), item) != removedRows_.end();
 }
 
 void TfmRefEdit::EndUpdate() {
@@ -1303,7 +1125,7 @@ void TfmRefEdit::InspectTimerTick() {
 
 void TfmRefEdit::ApplyBatch() {
   std::vector<TNotifyRec> entries = notifications_.Take();
-  ScopeExit cleared([this] { removedRows_.clear(); });
+  ScopeExit cleared([this] { rows_.ClearRemoved(); });
   enum : uint8_t {
     bfRefresh = 0x01,
     bfRebuild = 0x02,
@@ -1370,7 +1192,7 @@ void TfmRefEdit::ApplyBatch() {
     if (tree_ && tree_->SequenceOrdered()) tree_->Resort();
   }
   if (flags & bfRefresh) {
-    if (sendModified(false)) drawListItems();
+    if (session_.Send(false)) drawListItems();
   } else if (flags & (bfRebuild | bfResort)) {
     drawListItems();
   } else if (flags & bfRedraw) {

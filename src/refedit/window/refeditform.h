@@ -56,25 +56,9 @@ struct TResetFacts;
 enum class TvqArea : uint8_t;
 enum TvqGridEnterAction : std::uint8_t;
 
-// What the window tells the user when something failed: the message, and
-// with a question (non-empty) whether the answer is Yes. Asked through the
-// program's dialogs: the program's error box where they show windows, else
-// an error message, or a choice of Yes and No, to whoever answers them.
-bool RefEditError(const std::string& message, const std::string& question);
-// Told after a successful save (message 1435: the shell updates its menu state).
-inline Hook<void()> RefEditSavedHook{[] {}};
-inline const TRequiredHook kRefEditSavedRequired{"RefEditSavedHook", RefEditSavedHook};
 // A Yes/No question of the window (delete, recover); true for Yes. The
 // program's question form where the dialogs show windows, else their AskYesNo.
 bool RefEditConfirm(const std::string& text);
-// Message 1433 to every form after a failed send.
-inline Hook<void()> NotifyAllFormsHook{[] {}};
-inline const TRequiredHook kNotifyAllFormsRequired{"NotifyAllFormsHook", NotifyAllFormsHook};
-// Asks the program to close once (after a failed undo).
-inline Hook<void()> RequestApplicationCloseHook{[] {}};
-inline const TRequiredHook kRequestApplicationCloseRequired{"RequestApplicationCloseHook", RequestApplicationCloseHook};
-// Whether the program is closing: pending sends then give way.
-inline Hook<bool()> ApplicationClosingHook{[] { return false; }};
 
 // The index of a tool image by its name in the program's common tool
 // images; -1 without them (the shell binds its data module).
@@ -127,7 +111,7 @@ class TfmRefEdit {
   void AfterConstruction(IRefEditOwner* owner = nullptr, bool modal = false);
   // The showing steps: caption, then the first tab and its rows.
   void FormShow();
-  // Whether the window may close: only after a successful sendModified.
+  // Whether the window may close: only after a successful send.
   bool FormCloseQuery();
 
   virtual std::string FormClassName() const { return kFormName; }
@@ -288,10 +272,9 @@ class TfmRefEdit {
   uint8_t OptionMask() const { return optionMask_; }
 
   // --- tabs and rows
-  const std::vector<TvqTab>& Tabs() const { return tabSet_.List(); }
+  // The tabs and the current one.
+  TRefEditTabs& TabSet() { return tabSet_; }
   const TRefEditTabs& TabSet() const { return tabSet_; }
-  // The selected tab; null outside the tabs.
-  TvqTab* CurrentTab();
   // Tree and list drawn again, keeping the selected groups that remain.
   void RedrawEditor() {
     if (tree_)
@@ -299,22 +282,15 @@ class TfmRefEdit {
     else
       drawListItems();
   }
-  int TabIndex() const { return tabSet_.Index(); }
-  bool TabHeadersVisible() const { return tabSet_.HeadersVisible(); }
-  // Switching: refused when sendModified fails.
+  // Switching: refused when the pending edits fail to send.
   bool SelectTab(int index);
   // The tabs' states for the selected groups, giving way to the first
   // available tab; forms that keep their own tab state extend it.
   virtual void UpdateTabs();
   void drawListItems();
-  const std::vector<TListRow>& ListItems() const { return rows_.Rows(); }
-  // The row list with its selection and its find and browse modes.
+  // The row list with its selection, its find panel and its browse, arrange and view modes.
+  TRefEditRows& Rows() { return rows_; }
   const TRefEditRows& Rows() const { return rows_; }
-  // The tab's own item of the row that shows item (a link tab's link for
-  // its target); the item itself when no row shows it.
-  TReferentItem* RowItemOf(TReferentItem* item) const { return rows_.RowItemOf(item); }
-  // The row of item (shown or source); -1 when not listed.
-  int RowOf(const TReferentItem* item) const { return rows_.RowOf(item); }
   // Selects (or deselects) rows as the list does; a failed send keeps the
   // old selection (false) and redraws the rows.
   bool SelectRows(const std::vector<int>& rows, bool selected);
@@ -330,10 +306,6 @@ class TfmRefEdit {
     if (OnScrollSelectionIntoView) OnScrollSelectionIntoView();
   }
   std::function<void()> OnScrollSelectionIntoView;
-  // Whether a change report removed the item and the rows still hold it: its
-  // row shows empty and its item is not read (it may be gone).
-  bool RowRemoved(const TReferentItem* item) const;
-  const std::vector<TReferentItem*>& SelectedItems() const { return rows_.Selected(); }
 
   // --- tree, orders and view mode
   // The collection or classifier the window shows.
@@ -341,7 +313,7 @@ class TfmRefEdit {
   // The classifier tree of a window over a classifier; null without tree.
   TvqClassTree* Tree() { return tree_.get(); }
   // Selects the tree's groups and lists their items; refused (false, the old
-  // groups kept) when sendModified fails. Recorded in the group history.
+  // groups kept) when the pending edits fail to send. Recorded in the group history.
   bool SelectGroups(const std::vector<TReferentItem*>& groups);
   const std::vector<TReferentItem*>& SelectedGroups() const;
   const TGroupHistory& History() const { return history_; }
@@ -352,10 +324,6 @@ class TfmRefEdit {
   // Overview mode: the rows are every item of the tab's collection,
   // whatever the selected groups.
   void SetOverviewMode(bool on);
-  bool OverviewMode() const { return rows_.Overview(); }
-  // The browse mode the browse-mode commands show and set: overview, the
-  // selected groups with their subtrees, or the groups alone.
-  TBrowseMode BrowseMode() const { return rows_.BrowseMode(); }
   // Sets the mode after a successful send (false otherwise, the mode kept),
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
@@ -364,33 +332,25 @@ class TfmRefEdit {
   bool NoTree() const { return noTree_ || !tree_; }
   // Whether add commands work on the tab in overview mode; base false.
   bool AllowAddInOverview(const TvqTab& tab) { return policies_.Make->AllowAddInOverview(tab); }
-  // The find panel: its text filters the rows while it is active.
-  TFindPanel& FindPanel() { return rows_.Find(); }
   // Opens (or closes) the find panel with the text and lists the rows again.
   void SetFindFilter(bool active, const std::string& text);
   // Shows the find panel, whose text filters the rows at once, or hides it:
   // the rows are listed again through SetBrowseMode, where overview stays
   // and "Include Subtrees" returns to the usual mode. The text survives.
   void SetFindVisible(bool visible);
-  bool IsFindActive() const { return rows_.Find().Active(); }
   // The search text typed; the rows follow while the panel is shown.
   void SetFindText(const std::string& text);
   // The find command works where the current tab has a collection.
   bool FindEnabled();
-  // The find edit's background: 6711039 with a text and no rows, else -1.
-  int FindColour() const { return rows_.FindColour(); }
   // Before an add or a paste from a focused view: with the find panel on,
   // the user must agree to reset it (which closes it and lists the rows
   // again); true to go on.
   bool ConfirmFindReset();
-  // The list's arrange style: the table view with an order of its own reads asCustom.
-  TvqArrangeStyle ListArrangeStyle() const { return rows_.ArrangeStyle(); }
   // The table's own sort, grouping or filter came or went (its layout
   // changed): the arrange style reads asCustom meanwhile. True when the
   // window beeps: the rows of a priority collection, more than one, lost
   // their sequence order to the table's.
   bool SetGridOwnOrder(bool on);
-  bool GridOwnOrder() const { return rows_.GridOwnOrder(); }
   // False when nothing changed; beep when a priority collection's sequence
   // order is left. In the table view its own order gives way (the view's
   // OnResetGridOrder). The rows are sorted again.
@@ -408,8 +368,6 @@ class TfmRefEdit {
   // click (SequenceHeaderClick).
   bool GroupSequenceHeaderShown() const;
   int GroupSequenceHeaderImage() { return policies_.View->GetHeaderImageIndex(1); }
-  // The view shown.
-  TvqViewMode ViewMode() const { return rows_.ViewMode(); }
   // The view asked for (stored with the settings): the one shown unless the
   // form or the rows do not allow it, when the list stands in.
   TvqViewMode AskedViewMode() const { return askedView_; }
@@ -418,9 +376,6 @@ class TfmRefEdit {
   bool ViewModeAllowed(TvqViewMode mode);
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
-  // Whether the list selects several rows at once (on after creation).
-  void SetListMultiSelect(bool on) { rows_.SetMultiSelect(on); }
-  bool ListMultiSelect() const { return rows_.MultiSelect(); }
   // The table view: the grid gets the rows' items with their classes'
   // aliases, the properties every class hides hidden and the read-only
   // ones; without aliases it gets nothing (false).
@@ -443,32 +398,11 @@ class TfmRefEdit {
   void updateInspection();
 
   // --- pending changes
-  // The edit session: pending modes, change count, edit locks, run states.
+  // The edit session: pending modes, change count, edit locks, run states,
+  // and the send, save, undo, commit and rollback of the pending edits.
   TRefEditSession& Session() { return session_; }
   const TRefEditSession& Session() const { return session_; }
-  TvqModifiedMode ModifiedMode() const { return session_.Modified(); }
-  TvqModifiedMode AddedMode() const { return session_.Added(); }
-  int ChangeCount() const { return session_.ChangeCount(); }
-  void SetChangeCount(int count) { session_.SetChangeCount(count); }
-  // Starts editing the saved objects inside a transaction (locking them on
-  // the server with lock-on-edit); false after showing the refusal.
-  bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
-  // With lock-on-edit, locks the objects on the server before a transaction
-  // changes them (inside one an edit only counts its lock); each lock taken
-  // goes to locked and to the window's edit locks. Raises 428 naming the
-  // holder when one is refused.
-  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
-    session_.LockForEdit(objects, locked);
-  }
-  void CancelObjectEdits(TvqModifiedMode mode);
-  // Frees the edit locks that no edit holds any more.
-  void ReleaseEditLocks() { session_.ReleaseEditLocks(); }
-  bool sendModified(bool undo);
-  bool SaveChanges();
-  bool UndoChanges();
-  bool SaveUndoEnabled() const { return session_.SaveUndoEnabled(); }
-  bool CommitTransaction();
-  void RollbackTransaction();
+  // Sends what is pending, then nothing is selected in the list; false when the send failed.
   bool StartNewSelection();
   // Message 1428: 1 when the pending state cannot be given up, else 0.
   int CanContinueAnswer();
@@ -486,37 +420,16 @@ class TfmRefEdit {
   std::string AddActionImageName(const TvqTab* tab, TClass cls) {
     return policies_.Make->AddActionImageName(tab, cls, commandSet_.AddActionImageName(tab, cls));
   }
-  // Creates one item of cls (null: the tab's class) in the current tab's
-  // collection (its parent tab's for a tab without one), a copy of
-  // templateItem when given, linked under owner when given, and selects it
-  // alone; it stays pending (AddedMode mmItems) until the next send. Null
-  // when refused.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr) {
-    return transfer_.AddNewItem(cls, templateItem, owner);
-  }
-  // Creates one group of cls in collection under parent, gives it a tree
-  // node, selects it alone and shows it on the "Properties" tab; it stays
-  // pending (AddedMode mmGroups) until the next send. Null when refused.
-  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
-    return transfer_.AddNewGroup(collection, cls, parent);
-  }
   // After an add command: the inspector takes the focus (OnFocusInspector)
   // on the row the program names for the created object, else its "Name".
   void FocusInspectorOn(TReferentItem* created);
   // Asks the view to give the inspector the focus.
   std::function<void()> OnFocusInspector;
-  // Deletes the items (rows' items) in one transaction after the question;
-  // any failure rolls the whole run back. False when nothing was deleted.
-  bool DeleteItems(std::vector<TReferentItem*> items) { return transfer_.DeleteItems(std::move(items)); }
-  // Recovers deleted items, each main parent first, each posted by itself;
-  // items recovered before a failure stay recovered.
-  bool RecoverItems(std::vector<TReferentItem*> items) { return transfer_.RecoverItems(std::move(items)); }
   // The Status a recovered item gets (a TRecordStatus; the window's: inactive).
   int RestoreStatus(TReferentItem* item);
-  bool Deleting() const { return transfer_.Deleting(); }
-  bool Recovering() const { return transfer_.Recovering(); }
-  // The deletion, paste and drops of the window.
+  // The deletion, recovery, new items, paste and drops of the window.
   TRefEditTransfer& Transfer() { return transfer_; }
+  const TRefEditTransfer& Transfer() const { return transfer_; }
   // The add commands and the focus they follow.
   TRefEditCommandSet& CommandSet() { return commandSet_; }
   // The states of the window's commands, which its view shows.
@@ -552,10 +465,6 @@ class TfmRefEdit {
   bool TabOffersCreate(const TvqTab& tab) { return policies_.Make->TabOffersCreate(tab); }
   TReferentItem* GetTabRootItem(const TvqTab& tab) { return policies_.Make->GetTabRootItem(tab); }
   bool AcceptOwnerCandidate(TReferentItem* item) { return policies_.Make->AcceptOwnerCandidate(item); }
-  // The owner that the last add command picked; null otherwise.
-  TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
-  // The item a running "New (as copy)" copies; null for a paste or a drop.
-  TReferentItem* TemplateItem() const { return transfer_.TemplateItem(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   // This, CopyItem and LinkNewItem are steps of the window's transaction that
@@ -568,19 +477,6 @@ class TfmRefEdit {
   virtual TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
                                   bool withSubItems);
   virtual void LinkNewItem(TReferentItem* owner, TReferentItem* item);
-  // Copies the sources into the tab's collection under targetGroup; the
-  // made items go to created. Answers how many were made.
-  int AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& sources, TReferentItem* targetGroup,
-                    std::vector<TReferentItem*>& created, bool withSubItems) {
-    return transfer_.AddItemsToTab(tab, sources, targetGroup, created, withSubItems);
-  }
-  // Moves items under group in one transaction, bringing deleted ones back
-  // (or deleting them in the recycle bin); any failure rolls all back.
-  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group) {
-    return transfer_.AddItemsToGroup(tab, items, group);
-  }
-  // The items just made become the selection, pending until the next send.
-  void SelectCreated(const std::vector<TReferentItem*>& created) { transfer_.SelectCreated(created); }
 
   // --- clipboard (paste.cpp)
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
@@ -713,14 +609,11 @@ class TfmRefEdit {
   // Sends one pending item, or takes it back while undoing; a failure
   // raises and ends the run.
   virtual void SendObject(TReferentItem* object);
-  bool Undoing() const { return session_.Undoing(); }
   // Deletes one item of a delete run (its Status, or the item itself).
   virtual void DeleteItem(TReferentItem* item);
   // The inspector changed a value of the inspected objects; the base marks
   // the editor modified in that mode (mmNone cancels the edits).
   virtual void InspectorPropertyChanged(TvqModifiedMode mode) { OnPropertyChanged(mode); }
-  // The tabs as built, for forms that relink or retarget their own tabs.
-  std::vector<TvqTab>& MutableTabs() { return tabSet_.List(); }
   // After a change notification redrew the item (or found no row of it).
   void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {
     policies_.Rows->ItemRedrawn(collection, item);
@@ -751,9 +644,6 @@ class TfmRefEdit {
 
   void BuildTabs();
   void AddPropertiesTab();
-  // In a chooser, a shown tab that lists items of the chooser class when the
-  // current one does not; -1 otherwise.
-  int ChooserTab();
   // A tab without a collection closes the find panel.
   void FitFindToTab();
   // On showing: the groups the last window of this form class showed,
@@ -761,8 +651,6 @@ class TfmRefEdit {
   void RestoreGroupSelection();
   void RegisterChangeHandler(bool on);
   void ApplyBatch();
-  bool ApplyPendingChanges();
-  void SendObjects(std::vector<TReferentItem*>& objects);
   void DropNewObjects();
   // A rolled-back new group leaves the tree and the inspector.
   void DropNewGroups();
@@ -788,6 +676,9 @@ class TfmRefEdit {
   // The rows of a tab that shows its links' targets become (target, link);
   // a link without a shown target is no row.
   void MapLinkRows(const TvqTab& tab);
+  // What the parts ask of the window; made first, as every part holds it.
+  class THost;
+  std::unique_ptr<THost> host_;
   TObject* classifier_ = nullptr;
   std::unique_ptr<TClassifierTreeSource> treeSource_;
   std::unique_ptr<TvqClassTree> tree_;
@@ -860,14 +751,11 @@ class TfmRefEdit {
   std::string usageHint_;
 
   TNotifyList notifications_;
-  std::vector<TReferentItem*> removedRows_;
   TNotifyCounter updates_;
   TNotifyCounter inspect_;
   std::function<void(int)> poster_;
 
-  // The window's parts; made last, as they reach back into the window.
-  class THost;
-  std::unique_ptr<THost> host_;
+  // The window's later parts; made last, as they reach back into the window.
   TRefEditTransfer transfer_;
   TRefEditCommandSet commandSet_;
   std::unique_ptr<TRefEditCommands> commands_;

@@ -1,6 +1,7 @@
 // What the editor window's parts need of the window, one interface per
 // part: the transfer (new items, pastes, drops, deletion, recovery) and the
-// command set (the add commands and the focus they follow). The window
+// command set (the add commands and the focus they follow); the tab set's
+// and the edit session's are beside them (refedittabs.h, refeditsession.h). The window
 // implements them for its parts and nobody else; a part sees nothing of the
 // window beyond its interface. GUI thread only.
 #pragma once
@@ -39,17 +40,12 @@ class IRefEditTransferHost {
   // --- rows, selection and pending edits
   // The rows and selection, which new items join.
   virtual TRefEditRows& EditRows() = 0;
-  // The pending edits, their locks and change count.
+  // The pending edits, their locks and change count, and their send,
+  // undo, commit and rollback.
   virtual TRefEditSession& Session() = 0;
   // Sends what is pending and clears the selection for new items; false
   // when the send failed.
   virtual bool StartNewSelection() = 0;
-  // Sends what is pending; false when it failed.
-  virtual bool SendModified() = 0;
-  // Takes back what is pending; false when nothing was.
-  virtual bool UndoChanges() = 0;
-  virtual bool CommitTransaction() = 0;
-  virtual void RollbackTransaction() = 0;
 
   // --- the form's steps and rules
   // The form's item creation, copy and link under an owner (a form may

@@ -145,7 +145,7 @@ void TRefEditMenus::BuildViewCommands() {
     navigationMenu_->addAction(action);
   }
   Add("aSelectAll", "Select &All", nullptr, QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
-    std::vector<int> rows(window_.ListItems().size());
+    std::vector<int> rows(window_.Rows().Rows().size());
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
     {
       const TWaitCursor wait;
@@ -269,7 +269,7 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
   TMoveFacts facts;
   const TvqArea area = view_.Commands().FocusedArea();
   TvqClassTree* tree = window_.Tree();
-  TvqTab* tab = window_.CurrentTab();
+  TvqTab* tab = window_.TabSet().Current();
   std::vector<TReferentItem*> objects;
   TReferentCollection* collection = nullptr;
   std::function<bool(TReferentItem*)> shown;
@@ -281,9 +281,9 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
       return tree->IsItemListed(item, nullptr, false) && window_.ItemVisible(item);
     };
   } else if (area == TvqArea::Items && tab != nullptr) {
-    objects = window_.SelectedItems();
+    objects = window_.Rows().Selected();
     collection = TvqTab::GetCollection(tab);
-    facts.OrderShown = window_.ListArrangeStyle() == asAuto;
+    facts.OrderShown = window_.Rows().ArrangeStyle() == asAuto;
     shown = [this, tree, tab](TReferentItem* item) {
       const bool listed =
           tree != nullptr ? tree->IsItemListed(item, nullptr, true) : window_.RecycleBin() || !IsItemDeleted(item);
@@ -297,13 +297,13 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
   facts.AreaCounts = true;
   facts.PriorityCollection = dynamic_cast<TCustomPriorityCollection*>(collection) != nullptr;
   facts.RecycleBin = window_.RecycleBin();
-  facts.Overview = window_.OverviewMode();
+  facts.Overview = window_.Rows().Overview();
   facts.SelectedCount = static_cast<int>(objects.size());
   if (objects.size() == 1 && objects.front() != nullptr) {
     TReferentItem* object = objects.front();
     // A row's own item of the tab's collection, where a link row shows its target.
-    const int row = area == TvqArea::Items ? window_.RowOf(object) : -1;
-    target.Item = row >= 0 ? window_.ListItems()[size_t(row)].second : object;
+    const int row = area == TvqArea::Items ? window_.Rows().RowOf(object) : -1;
+    target.Item = row >= 0 ? window_.Rows().Rows()[size_t(row)].second : object;
     facts.InCollection = collection != nullptr && target.Item->GetCollection() == collection;
     if (facts.PriorityCollection && facts.InCollection) {
       target.Neighbour = PriorityNeighbour(collection, target.Item, !up, shown);
@@ -322,7 +322,7 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
 }
 
 void TRefEditMenus::Move(bool up) {
-  if (!window_.sendModified(false)) return;
+  if (!window_.Session().Send(false)) return;
   const TMoveTarget target = MoveTarget(up);
   if (!target.Enabled || target.Item == nullptr || target.Neighbour == nullptr) return;
   {
@@ -397,16 +397,16 @@ void TRefEditMenus::UpdateStates() {
     if (QAction* action = view_.CommandAction(name)) action->setChecked(on);
   };
   const TvqArea area = view_.Commands().FocusedArea();
-  const bool table = window_.ViewMode() == vmTable;
-  const bool list = window_.ViewMode() == vmList;
-  TvqTab* tab = window_.CurrentTab();
+  const bool table = window_.Rows().ViewMode() == vmTable;
+  const bool list = window_.Rows().ViewMode() == vmList;
+  TvqTab* tab = window_.TabSet().Current();
   TvqClassTree* tree = window_.Tree();
 
   // The arrange commands follow the focused area: the tree's order or the rows'.
   const bool treeFocused = area == TvqArea::Groups && tree != nullptr;
   const bool sequence = treeFocused ? window_.GroupSequenceHeaderShown()
                                     : dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
-  const TvqArrangeStyle current = treeFocused ? tree->ArrangeStyle() : window_.ListArrangeStyle();
+  const TvqArrangeStyle current = treeFocused ? tree->ArrangeStyle() : window_.Rows().ArrangeStyle();
   for (const TArrangeCommand& command : kArrangeCommands) {
     QAction* action = view_.CommandAction(command.Name);
     action->setChecked(command.Style == current);
@@ -415,7 +415,7 @@ void TRefEditMenus::UpdateStates() {
   }
   // The table orders its rows itself: no arrange submenu, no Select All there.
   arrangeMenu_->menuAction()->setVisible(!table);
-  show("aSelectAll", !table, !window_.ListItems().empty() && !window_.InspectorEditing());
+  show("aSelectAll", !table, !window_.Rows().Rows().empty() && !window_.InspectorEditing());
 
   const bool tabEnabled = tab != nullptr && tab->Enabled;
   for (const TStyleCommand& command : kStyleCommands) {
@@ -435,7 +435,7 @@ void TRefEditMenus::UpdateStates() {
   if (QAction* findBar = view_.CommandAction("bcLookUp")) {
     QAction* find = view_.CommandAction("aLookUp");
     findBar->setEnabled(find != nullptr && find->isEnabled());
-    findBar->setChecked(window_.IsFindActive());
+    findBar->setChecked(window_.Rows().Find().Active());
   }
 
   for (const auto& [name, up] : {std::pair{"aMoveUp", true}, std::pair{"aMoveDown", false}}) {

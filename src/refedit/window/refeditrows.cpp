@@ -29,6 +29,10 @@ void TRefEditRows::SelectRows(const std::vector<int>& rows, bool selected) {
   }
 }
 
+bool TRefEditRows::Removed(const TReferentItem* item) const {
+  return item != nullptr && std::find(removed_.begin(), removed_.end(), item) != removed_.end();
+}
+
 bool TRefEditRows::KeepListedSelection() {
   std::vector<TReferentItem*> kept;
   for (TReferentItem* item : selected_)

@@ -37,6 +37,11 @@ class TRefEditRows {
   void SelectRows(const std::vector<int>& rows, bool selected);
   // Drops selected items that no row lists any more; true when any went.
   bool KeepListedSelection();
+  // Items a change report deleted while their rows wait for the next batch:
+  // such a row shows empty and its item is not read (it may be gone).
+  void MarkRemoved(TReferentItem* item) { removed_.push_back(item); }
+  bool Removed(const TReferentItem* item) const;
+  void ClearRemoved() { removed_.clear(); }
   void SetMultiSelect(bool on) { multiSelect_ = on; }
   bool MultiSelect() const { return multiSelect_; }
 
@@ -71,6 +76,7 @@ class TRefEditRows {
  private:
   std::vector<TListRow> rows_;
   std::vector<TReferentItem*> selected_;
+  std::vector<TReferentItem*> removed_;
   bool multiSelect_ = true;
   bool overview_ = false;
   bool includeSubtrees_ = false;

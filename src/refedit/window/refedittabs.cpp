@@ -35,7 +35,7 @@ void TfmRefEdit::AddPropertiesTab() {
 }
 
 bool TfmRefEdit::PropertiesPage() {
-  const TvqTab* tab = CurrentTab();
+  const TvqTab* tab = tabSet_.Current();
   return tab != nullptr && tab->Properties;
 }
 
@@ -67,6 +67,8 @@ void TRefEditTabs::Clear() {
 
 TvqTab* TRefEditTabs::Current() { return InRange(index_) ? &tabs_[size_t(index_)] : nullptr; }
 
+const TvqTab* TRefEditTabs::Current() const { return InRange(index_) ? &tabs_[size_t(index_)] : nullptr; }
+
 int TRefEditTabs::FirstAvailable() const {
   for (size_t i = 0; i < tabs_.size(); ++i)
     if (tabs_[i].Visible && tabs_[i].Enabled) return static_cast<int>(i);
@@ -76,6 +78,41 @@ int TRefEditTabs::FirstAvailable() const {
 int TRefEditTabs::VisiblePropertiesTab() const {
   for (size_t i = tabs_.size(); i-- > 0;)
     if (tabs_[i].Properties && tabs_[i].Visible) return static_cast<int>(i);
+  return -1;
+}
+
+bool TRefEditTabs::ShowProperties() {
+  const int properties = VisiblePropertiesTab();
+  if (properties >= 0) index_ = properties;
+  return properties >= 0;
+}
+
+int TRefEditTabs::Refresh() {
+  int visible = 0;
+  for (TvqTab& tab : tabs_) {
+    host_.TabState(tab, tab.Visible, tab.Enabled);
+    visible += tab.Visible ? 1 : 0;
+  }
+  const int previous = index_;
+  const TvqTab* current = Current();
+  if (current == nullptr || !current->Visible || !current->Enabled) {
+    const int first = FirstAvailable();
+    index_ = first >= 0 ? first : tabs_.empty() ? -1 : 0;
+  }
+  headersVisible_ = !(host_.CollectionsOnly() && visible == 1);
+  return previous;
+}
+
+int TRefEditTabs::ChooserTab(TClass cls) const {
+  if (cls == nullptr) return -1;
+  const auto fits = [cls](const TvqTab& tab) {
+    TClass itemClass = TvqTab::GetItemClass(&tab);
+    return !tab.Properties && tab.Visible && tab.Enabled && itemClass != nullptr &&
+           (itemClass->InheritsFrom(cls) || cls->InheritsFrom(itemClass));
+  };
+  if (const TvqTab* current = Current(); current != nullptr && fits(*current)) return -1;
+  for (size_t i = 0; i < tabs_.size(); ++i)
+    if (fits(tabs_[i])) return static_cast<int>(i);
   return -1;
 }
 

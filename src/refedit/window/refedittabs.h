@@ -120,15 +120,30 @@ struct TvqTab {
   std::vector<TTabRefInfo> refInfos_;
 };
 
+// What the tab set needs of the window: the form's state of a tab for the
+// groups the tree selects, and whether the window was made over a list of
+// collections (no tree).
+class IRefEditTabsHost {
+ public:
+  virtual ~IRefEditTabsHost() = default;
+  virtual void TabState(const TvqTab& tab, bool& visible, bool& enabled) = 0;
+  virtual bool CollectionsOnly() const = 0;
+};
+
 // The window's tabs and which one is current.
 class TRefEditTabs {
  public:
+  explicit TRefEditTabs(IRefEditTabsHost& host) : host_(host) {}
+  TRefEditTabs(const TRefEditTabs&) = delete;
+  TRefEditTabs& operator=(const TRefEditTabs&) = delete;
+
   std::vector<TvqTab>& List() { return tabs_; }
   const std::vector<TvqTab>& List() const { return tabs_; }
   // Forgets every tab and its reference infos.
   void Clear();
   // The current tab; null outside the tabs.
   TvqTab* Current();
+  const TvqTab* Current() const;
   int Index() const { return index_; }
   void SetIndex(int index) { index_ = index; }
   bool InRange(int index) const { return index >= 0 && index < static_cast<int>(tabs_.size()); }
@@ -136,19 +151,30 @@ class TRefEditTabs {
   int FirstAvailable() const;
   // The last visible "Properties" tab; -1 when none is.
   int VisiblePropertiesTab() const;
+  // Makes the visible "Properties" tab current; false when none shows.
+  bool ShowProperties();
   // Whether a tab lists collection or links into it.
   bool Uses(const TReferentCollection* collection) const;
+  // Asks the window for every tab's state; a current tab that is hidden or
+  // disabled gives way to the first available one (the first tab when none
+  // is). The headers hide for a window without tree that shows one tab.
+  // Answers the index that was current before.
+  int Refresh();
+  // The tab a chooser of cls opens on: -1 when the current tab lists items
+  // of its class (or of a class it inherits from, or a derived one), or no
+  // visible, enabled tab does; else the first that does.
+  int ChooserTab(TClass cls) const;
   // Whether the window chose its first tab on showing.
   bool SelectedOnce() const { return selectedOnce_; }
   void MarkSelectedOnce() { selectedOnce_ = true; }
   // The tab headers hide for a window without tree with one tab.
   bool HeadersVisible() const { return headersVisible_; }
-  void SetHeadersVisible(bool on) { headersVisible_ = on; }
   // Extra tabs of classes the form tells apart by data (the tab's Tag).
   void AddCustom(TClass cls, int data) { custom_.emplace_back(cls, data); }
   const std::vector<std::pair<TClass, int>>& Custom() const { return custom_; }
 
  private:
+  IRefEditTabsHost& host_;
   std::vector<TvqTab> tabs_;
   int index_ = -1;
   bool selectedOnce_ = false;

@@ -71,7 +71,7 @@ TReferentItem* TRefEditTransfer::AddNewGroup(TReferentCollection* collection, TC
       node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
     host_.Policies().Make->ItemCreated(group);
   } catch (const Exception& e) {
-    if (group != nullptr) host_.RollbackTransaction();
+    if (group != nullptr) host_.Session().Rollback();
     if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
     RefEditError(e.Message(), "");
     return nullptr;
@@ -304,12 +304,12 @@ bool TRefEditTransfer::AddItemsToGroup(TvqTab* tab, const std::vector<TReferentI
                                 host_.EditRows().Selected().end())
         host_.EditRows().Selected().push_back(item);
     }
-    if (!host_.CommitTransaction()) return false;
+    if (!host_.Session().Commit()) return false;
   } catch (const Exception& e) {
     failure = e.Message();
   }
   if (failure.empty()) return true;
-  host_.RollbackTransaction();
+  host_.Session().Rollback();
   RefEditError(failure, "");
   return false;
 }

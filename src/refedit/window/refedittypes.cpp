@@ -191,7 +191,7 @@ bool TvqTab::ChooseLinkedItems(bool single) {
 
 const TvqTab* TvqTab::ParentTab() const {
   if (Owner == nullptr || ParentIndex < 0 || ParentIndex == Index) return nullptr;
-  const std::vector<TvqTab>& tabs = Owner->Tabs();
+  const std::vector<TvqTab>& tabs = Owner->TabSet().List();
   return ParentIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(ParentIndex)] : nullptr;
 }
 
@@ -199,7 +199,7 @@ TReferentCollection* TvqTab::GetCollection(const TvqTab* tab) {
   // A cycle of parents would never end; a walk longer than the tabs has one.
   for (size_t steps = 0; tab != nullptr; ++steps) {
     const TvqTab* parent = tab->ParentTab();
-    if (tab->Collection != nullptr || parent == nullptr || steps > tab->Owner->Tabs().size()) return tab->Collection;
+    if (tab->Collection != nullptr || parent == nullptr || steps > tab->Owner->TabSet().List().size()) return tab->Collection;
     tab = parent;
   }
   return nullptr;
@@ -208,7 +208,7 @@ TReferentCollection* TvqTab::GetCollection(const TvqTab* tab) {
 TClass TvqTab::GetItemClass(const TvqTab* tab) {
   for (size_t steps = 0; tab != nullptr; ++steps) {
     const TvqTab* parent = tab->ParentTab();
-    if (tab->ItemClass != nullptr || parent == nullptr || steps > tab->Owner->Tabs().size()) return tab->ItemClass;
+    if (tab->ItemClass != nullptr || parent == nullptr || steps > tab->Owner->TabSet().List().size()) return tab->ItemClass;
     tab = parent;
   }
   return nullptr;

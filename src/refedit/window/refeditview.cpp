@@ -81,7 +81,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     layout->addLayout(treePanel, 1);
   }
   list_->setObjectName("lvList");
-  list_->setSelectionMode(controller_.ListMultiSelect() ? QAbstractItemView::ExtendedSelection
+  list_->setSelectionMode(controller_.Rows().MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                         : QAbstractItemView::SingleSelection);
   list_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
   inspector_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
@@ -217,7 +217,7 @@ void TfmRefEditView::ShowSequenceHeader() {
 
 void TfmRefEditView::GridLayoutChanged() {
   // While the view hands the grid its rows, the layout is the window's own.
-  if (reloading_ || gridView_ == nullptr || controller_.ViewMode() != vmTable) return;
+  if (reloading_ || gridView_ == nullptr || controller_.Rows().ViewMode() != vmTable) return;
   bool sorted = false, grouped = false, filtered = false;
   grid_->GetSortGroupFilterState(sorted, grouped, filtered);
   if (controller_.SetGridOwnOrder(sorted || grouped || filtered)) QApplication::beep();
@@ -230,12 +230,12 @@ void TfmRefEditView::ListSelectionChanged() {
   std::vector<int> selected;
   for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
     // A row whose item a change report removed is no longer chosen.
-    if (const TListRow& row = controller_.ListItems()[size_t(index.row())];
-        !controller_.RowRemoved(row.first) && !controller_.RowRemoved(row.second))
+    if (const TListRow& row = controller_.Rows().Rows()[size_t(index.row())];
+        !controller_.Rows().Removed(row.first) && !controller_.Rows().Removed(row.second))
       selected.push_back(index.row());
   std::sort(selected.begin(), selected.end());
   std::vector<int> deselected;
-  for (TReferentItem* item : controller_.SelectedItems())
+  for (TReferentItem* item : controller_.Rows().Selected())
     if (const int row = list_->Rows().RowOf(item);
         row >= 0 && !std::binary_search(selected.begin(), selected.end(), row))
       deselected.push_back(row);
@@ -246,9 +246,9 @@ void TfmRefEditView::ListSelectionChanged() {
 }
 
 void TfmRefEditView::ScrollSelectionIntoView() {
-  const std::vector<TReferentItem*>& selected = controller_.SelectedItems();
+  const std::vector<TReferentItem*>& selected = controller_.Rows().Selected();
   if (selected.empty()) return;
-  switch (controller_.ViewMode()) {
+  switch (controller_.Rows().ViewMode()) {
     case vmTable:
       if (auto* table = qobject_cast<QAbstractItemView*>(gridView_);
           table != nullptr && table->currentIndex().isValid())
@@ -393,17 +393,17 @@ void TfmRefEditView::BuildFindPanel(QWidget* parent) {
 
 void TfmRefEditView::ShowFindState() {
   if (findPanel_ == nullptr) return;
-  const bool on = controller_.IsFindActive();
+  const bool on = controller_.Rows().Find().Active();
   findPanel_->setVisible(on);
   if (QAction* lookUp = CommandAction("aLookUp")) {
     lookUp->setEnabled(controller_.FindEnabled());
     lookUp->setChecked(on);
   }
   // A reset by the controller (before an add or a paste) clears the text.
-  const QString text = QString::fromStdString(controller_.FindPanel().Text());
+  const QString text = QString::fromStdString(controller_.Rows().Find().Text());
   if (findEdit_->text() != text) findEdit_->setText(text);
   QPalette palette = findEdit_->palette();
-  const int colour = controller_.FindColour();
+  const int colour = controller_.Rows().FindColour();
   palette.setColor(QPalette::Base, colour < 0 ? QApplication::palette(findEdit_).color(QPalette::Base)
                                               : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
   findEdit_->setPalette(palette);
@@ -507,7 +507,7 @@ void TfmRefEditView::ReloadTree() {
     tree_->RefreshNodes();
   }
   // Overview lists the whole collection: no groups to pick.
-  tree_->setVisible(controller_.BrowseMode() != bmOverview);
+  tree_->setVisible(controller_.Rows().BrowseMode() != bmOverview);
   tree_->ShowSelection(controller_.SelectedGroups());
 }
 
@@ -516,7 +516,7 @@ int TfmRefEditView::TabOfBarIndex(int barIndex) const {
 }
 
 void TfmRefEditView::ReloadTabBar() {
-  const std::vector<TvqTab>& tabs = controller_.Tabs();
+  const std::vector<TvqTab>& tabs = controller_.TabSet().List();
   std::vector<int> shown;
   for (size_t i = 0; i < tabs.size(); ++i)
     if (tabs[i].Visible) shown.push_back(static_cast<int>(i));
@@ -531,9 +531,9 @@ void TfmRefEditView::ReloadTabBar() {
   }
   for (size_t i = 0; i < barTabs_.size(); ++i)
     tabBar_->setTabEnabled(static_cast<int>(i), tabs[size_t(barTabs_[i])].Enabled);
-  const auto current = std::find(barTabs_.begin(), barTabs_.end(), controller_.TabIndex());
+  const auto current = std::find(barTabs_.begin(), barTabs_.end(), controller_.TabSet().Index());
   tabBar_->setCurrentIndex(current == barTabs_.end() ? -1 : static_cast<int>(current - barTabs_.begin()));
-  tabBar_->setVisible(controller_.TabHeadersVisible());
+  tabBar_->setVisible(controller_.TabSet().HeadersVisible());
 }
 
 void TfmRefEditView::TabBarClicked(int barIndex) {
