@@ -355,7 +355,7 @@ TEST_F(WindowCommands, AnItemActionAsksThroughTheDialogsOfItsWindow) {
   TScriptedDialogs handed;
   handed.AnswerYesNo(true);
   TRefEditActionInfo info;
-  info.Items = {window_->ListItems()[0].first};
+  info.Items = {window_->Rows().Rows()[0].first};
   info.Dialogs = &handed;
   asking.RunExecute(info);
   info.Dialogs = nullptr;
