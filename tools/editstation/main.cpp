@@ -1219,6 +1219,8 @@ class TEditStation {
       if (action->ActionClassName() != name) continue;
       TRefEditActionInfo info;
       info.Owner = owner;
+      // As the window fills it: the action asks through the window's dialogs.
+      info.Dialogs = owner != nullptr ? &owner->Dialogs() : nullptr;
       info.Items = std::move(items);
       info.Visible = true;
       action->RunUpdate(info);
