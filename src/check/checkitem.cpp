@@ -27,6 +27,7 @@
 #include "domain/halls/visualitems.h"
 #include "domain/menu/tradegroups.h"
 #include "domain/model/nameditems.h"
+#include "refs/items/freeditems.h"
 #include "refs/items/refregistry.h"
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
@@ -207,8 +208,9 @@ void TCheckItem::SetModified(bool value) {
 }
 
 TReferentItem* TCheckItem::GetRefItem() const {
-  if (FRefItem && FRefItem->GetIdent() == Sifr) return FRefItem;
+  if (FRefItem && FRefItemFreed == FreedReferentItems() && FRefItem->GetIdent() == Sifr) return FRefItem;
   FRefItem = nullptr;
+  FRefItemFreed = FreedReferentItems();
   const int32_t refNo = GetRefColNum();
   if (Sifr == 0 || refNo == 0) return nullptr;
   TReferentItem* item = FindItemByRefNo(refNo, Sifr, true);

@@ -238,7 +238,10 @@ class TCheckItem : public TDrawItem {
   TOrderSession* FSession = nullptr;
 
  private:
+  // The reference item found last, good while no referent item was freed
+  // since (a sample check outlives a reload of its collections).
   mutable TReferentItem* FRefItem = nullptr;
+  mutable uint64_t FRefItemFreed = 0;
   std::unique_ptr<TCheckItemCompanion> FIntf;
 };
 

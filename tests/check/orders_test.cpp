@@ -478,6 +478,12 @@ TEST_F(OrderRefs, ItemsAreNamedByTheirReferenceItemOrTheirKind) {
   dish.Sifr = 999;
   EXPECT_EQ(CodeOf([&] { dish.GetRefItem(); }), 406);
   EXPECT_EQ(dish.GetValue("Code", -1), -1);
+  // An item freed under a check that found it is looked up again, not read.
+  dish.Sifr = 101;
+  ASSERT_EQ(dish.GetName(), "Bread");
+  menu->DeleteByIdent(101);
+  ASSERT_EQ(menu->FindItem(101), nullptr);
+  EXPECT_EQ(CodeOf([&] { dish.GetRefItem(); }), 406);
 
   TModiItem modifier;
   EXPECT_EQ(modifier.GetName(), "Modifier");

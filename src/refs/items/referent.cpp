@@ -1,6 +1,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/storedscope.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "core/text/localize.h"
 #include "core/values/rttiutls.h"
 #include "refs/items/custprops.h"
+#include "refs/items/freeditems.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
@@ -308,7 +310,13 @@ VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &TReferentItem::GetGUIDStringIfS
 VQ_IMPLEMENTS(IReferentItem);
 VQ_END_CLASS
 
-TReferentItem::~TReferentItem() = default;
+namespace {
+std::atomic<uint64_t> gFreedItems{0};
+}  // namespace
+
+uint64_t FreedReferentItems() { return gFreedItems.load(std::memory_order_relaxed); }
+
+TReferentItem::~TReferentItem() { gFreedItems.fetch_add(1, std::memory_order_relaxed); }
 
 void TReferentItem::Create(int32_t ident) {
   Ident = ident;

@@ -52,9 +52,9 @@ class TPageServer {
   QTcpServer server_;
 };
 
-// Runs the event loop until the panel's picture shows colour at (x, y), for up to 30 s.
-bool ShowsColour(TCustomLibDrawBitmapPnl& panel, QColor colour) {
-  const QDeadlineTimer deadline(30000);
+// Runs the event loop until the panel's picture shows colour at (x, y), for up to waitMs.
+bool ShowsColour(TCustomLibDrawBitmapPnl& panel, QColor colour, int waitMs = 30000) {
+  const QDeadlineTimer deadline(waitMs);
   while (!deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!panel.HasNoPicture() && QColor(panel.Picture()->Image().pixel(20, 20)) == colour) return true;
@@ -82,8 +82,14 @@ TEST(WebEngineTest, APageShowsAndAnswersClicksKeysAndCardResults) {
 
   panel->DoMouseDown(30, 30);
   EXPECT_TRUE(ShowsColour(*panel, QColor(0, 255, 0)));
-  panel->KeyDown('A', 1);
-  EXPECT_TRUE(ShowsColour(*panel, QColor(0, 0, 255)));
+  // A key that reaches the renderer before it takes input after the click is
+  // dropped by the browser: the key goes again until the page answers it.
+  bool keyed = false;
+  for (int attempt = 0; attempt < 5 && !keyed; ++attempt) {
+    panel->KeyDown('A', 1);
+    keyed = ShowsColour(*panel, QColor(0, 0, 255), 6000);
+  }
+  EXPECT_TRUE(keyed);
   panel->ProcessMCRResult({{3, "4321"}});
   EXPECT_TRUE(ShowsColour(*panel, QColor(255, 255, 0)));
 
