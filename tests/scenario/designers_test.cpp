@@ -192,6 +192,8 @@ TEST_F(DesignerScenario, ATablePlacedInTheHallPlansDesignerReachesTheServer) {
                          {"until 5 enabled Save => enabled", ""},
                          {"save", ""},
                          {"until 5 enabled Save => disabled", ""},
+                         // The designer is the active window again before its close box is used.
+                         {"until 5 window => Hall 'Terrace 1'", ""},
                          {"close", ""},
                          {"until 5 window => Hall Plans And Tables", ""}}));
   EXPECT_EQ(ServerAnswer({"entries HALLPLANS " + std::to_string(kTerrace) + " Items"}),
