@@ -124,7 +124,8 @@ void BM_RowListClick(benchmark::State& state) {
     const QRect row = list->visualRect(list->model()->index(clicked, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QApplication::processEvents();
-    if (r.window->Rows().Selected().size() != 1 || r.window->Rows().RowOf(r.window->Rows().Selected().front()) != clicked) {
+    if (r.window->Rows().Selected().size() != 1 ||
+        r.window->Rows().RowOf(r.window->Rows().Selected().front()) != clicked) {
       state.SkipWithError("the click selected another row");
       break;
     }

@@ -111,8 +111,7 @@ bool ShowPictureProperties(TUserDialogs& dialogs, int32_t& width, int32_t& heigh
     if (!newPicture && chosen < bits) question += Translate("Applying less picture colority is irreversible.") + "\r\n";
     if (!newPicture && (w->value() < width || h->value() < height))
       question += Translate("Decreasing picture size results in part of the picture loss.") + "\r\n";
-    if (!question.empty() && !dialogs.AskYesNo(question + Translate("Do you really want apply changes?")))
-      return;
+    if (!question.empty() && !dialogs.AskYesNo(question + Translate("Do you really want apply changes?"))) return;
     dialog.accept();
   });
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -231,8 +231,8 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
   // The editor's dialogs: those its inspector asks through.
   TUserDialogs& dialogs = form_.Dialogs();
   if (pictures.size() == 1 && files.size() < 2) {
-    const int answer = dialogs.RunModal(
-        &AskImagesDrop, std::string("Do you want to add images from files or replace selected?"), true);
+    const int answer = dialogs.RunModal(&AskImagesDrop,
+                                        std::string("Do you want to add images from files or replace selected?"), true);
     if (answer != 0 && answer != 1) return;
     if (answer == 1) {
       try {
@@ -241,13 +241,13 @@ void TfmImages::TRules::DropFiles(const std::vector<std::string>& files) {
         RefEditError(e.Message(), "");
       }
     }
-  } else if (dialogs.RunModal(&AskImagesDrop, std::string("Do you want to add images from files?"), false) ==
-             1) {
+  } else if (dialogs.RunModal(&AskImagesDrop, std::string("Do you want to add images from files?"), false) == 1) {
     return;
   }
   // The pictures go on the pictures' tab of the list.
   for (size_t i = 0; i < form_.TabSet().List().size(); ++i)
-    if (TvqTab::GetCollection(&form_.TabSet().List()[i]) == CollectionByRefNo(kImageNodesRefNo) && form_.TabSet().Index() != int(i))
+    if (TvqTab::GetCollection(&form_.TabSet().List()[i]) == CollectionByRefNo(kImageNodesRefNo) &&
+        form_.TabSet().Index() != int(i))
       form_.SelectTab(int(i));
   const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
   if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);

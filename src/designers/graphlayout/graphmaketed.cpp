@@ -118,8 +118,7 @@ int32_t LeadingInt(const std::string& text) {
 }  // namespace
 
 TdmGraphMaket::TdmGraphMaket(const TMaketOpening& opening, TUserDialogs& dialogs)
-    : dialogs_(dialogs),
-      maketName_(opening.MaketName), pdReport_(std::make_unique<TPDReport>()) {
+    : dialogs_(dialogs), maketName_(opening.MaketName), pdReport_(std::make_unique<TPDReport>()) {
   RegisterLayoutClasses();
   RegisterPDDataClasses();
   RegisterReceiptDataSources();

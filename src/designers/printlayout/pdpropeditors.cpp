@@ -95,8 +95,8 @@ void TPDVariablesEditor::GetValueText(std::string& text) {
 void TPDVariablesEditor::Edit(bool) {
   TObject* object = PropCount > 0 ? GetComponent(0) : nullptr;
   if (object == nullptr) return;
-  const bool changed =
-      TfrmCollEd::EditCollection(Dialogs(), object, &TfrmVariableItem::EditItem, false, "Global Variables", "Name", "IVars");
+  const bool changed = TfrmCollEd::EditCollection(Dialogs(), object, &TfrmVariableItem::EditItem, false,
+                                                  "Global Variables", "Name", "IVars");
   if (changed) MustRecompile(object);
 }
 
@@ -274,7 +274,8 @@ void TPDRepParamsEditor::GetValueText(std::string& text) {
 void TPDRepParamsEditor::Edit(bool) {
   TObject* object = PropCount > 0 ? GetComponent(0) : nullptr;
   if (object == nullptr) return;
-  TfrmCollEd::EditCollection(Dialogs(), object, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName", "RepParams");
+  TfrmCollEd::EditCollection(Dialogs(), object, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName",
+                             "RepParams");
 }
 
 void TPDUnionItemsEditor::GetValueText(std::string& text) {
@@ -298,7 +299,8 @@ void TPDCalcFieldsEditor::GetValueText(std::string& text) {
 void TPDCalcFieldsEditor::Edit(bool) {
   TPDBand* band = BandOf(*this);
   if (band == nullptr) return;
-  if (!TfrmCollEd::EditCollection(Dialogs(), band, &TfrmFieldDef::EditItem, false, "Computable fields", "Caption", "CalcFields"))
+  if (!TfrmCollEd::EditCollection(Dialogs(), band, &TfrmFieldDef::EditItem, false, "Computable fields", "Caption",
+                                  "CalcFields"))
     return;
   // The band resolves its dataset again, with the new fields.
   band->DropDataSet();

@@ -20,8 +20,8 @@ bool EditReportParams(TMaketSchemeDetail* detail, std::string& params, TUserDial
   report.SetDataSource(&source);
   if (!params.empty()) report.RepParams()->LoadFromString(params);
   for (int i = 0; i < report.RepParams()->Count(); ++i) report.RepParams()->Param(i)->Locked = true;
-  if (!TfrmCollEd::EditCollection(dialogs, &report, &TfrmRepParamItem::EditItem, false, "Params editor",
-                                  "FieldName", "RepParams"))
+  if (!TfrmCollEd::EditCollection(dialogs, &report, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName",
+                                  "RepParams"))
     return false;
   params = report.RepParams()->SaveToString();
   return true;

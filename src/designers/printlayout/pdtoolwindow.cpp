@@ -79,7 +79,8 @@ void TCollEdModel::Select(int index) { selected_ = index >= 0 && index < static_
 
 void TCollEdModel::Edit() {
   if (!CanEdit() || !editor_) return;
-  if (editor_(owner_, collection_->Items(selected_), dialogs_)) lines_[static_cast<size_t>(selected_)] = LineOf(selected_);
+  if (editor_(owner_, collection_->Items(selected_), dialogs_))
+    lines_[static_cast<size_t>(selected_)] = LineOf(selected_);
 }
 
 void TCollEdModel::Add() {

@@ -97,8 +97,9 @@ class TfrmCollEd : public TToolForm {
   // Shows owner's collection through dialogs (those of the row or window that
   // opens it); true when closed with "Close", false on Esc. Changes are made
   // on the collection at once.
-  static bool EditCollection(TUserDialogs& dialogs, TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
-                             const std::string& itemProp, const std::string& collectionProp);
+  static bool EditCollection(TUserDialogs& dialogs, TObject* owner, TItemEditClass editor, bool readOnly,
+                             const std::string& caption, const std::string& itemProp,
+                             const std::string& collectionProp);
 
   QListWidget* ListBox() const { return listBox_; }
 
