@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -238,6 +242,37 @@ TEST_F(WaitWindows, TheShownWindowHoldsTheOthersAndIsDeletedByTheLoop) {
   QApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(shown.isNull());
+}
+
+// Work started from a window of the main frame (a designer opened from an
+// editor's row loading its plan) leaves that window the active one once the
+// process window goes, not the window opened before it.
+TEST_F(WaitWindows, TheWindowOfTheWorkIsTheActiveOneAfterTheProcessWindow) {
+  QMainWindow frame;
+  auto* area = new QMdiArea(&frame);
+  frame.setCentralWidget(area);
+  frame.show();
+  frame.activateWindow();
+  QApplication::processEvents();
+  auto open = [&] {
+    auto* field = new QLineEdit();
+    QMdiSubWindow* sub = area->addSubWindow(field);
+    sub->show();
+    field->setFocus();
+    QApplication::processEvents();
+    return sub;
+  };
+  QMdiSubWindow* editor = open();
+  QMdiSubWindow* designer = open();
+  ASSERT_NE(editor, designer);
+  ASSERT_EQ(area->activeSubWindow(), designer);
+  StartProcessWindow("Loading hall plan...", 5, 0, "", 10);
+  ASSERT_NE(ProcessWindowWidget(), nullptr);
+  QApplication::processEvents();
+  StopProcessWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(area->activeSubWindow(), designer);
+  EXPECT_EQ(QApplication::focusWidget(), designer->widget());
 }
 
 TEST_F(WaitWindows, ModalWorkRunsHereAndStepsTheWindow) {

@@ -20,6 +20,9 @@ struct TModule {
   // The windows the process window disabled, enabled again when it goes.
   std::vector<QPointer<QWidget>> disabled;
   QPointer<QWidget> previouslyActive;
+  // Where the keys went, given back with the activation: inside a frame of
+  // several windows it is what makes the window of the work active again.
+  QPointer<QWidget> previousFocus;
 };
 
 TModule& Module() {
@@ -39,7 +42,10 @@ void CloseWindow() {
     m.window.clear();
   }
   if (m.previouslyActive) m.previouslyActive->activateWindow();
+  if (m.previousFocus && m.previousFocus->isEnabled() && m.previousFocus->isVisible())
+    m.previousFocus->setFocus(Qt::ActiveWindowFocusReason);
   m.previouslyActive.clear();
+  m.previousFocus.clear();
   m.state.SetShown(false);
 }
 
@@ -74,6 +80,7 @@ void ShowWindow() {
   layout->addStretch();
   layout->addWidget(bar);
   m.previouslyActive = QApplication::activeWindow();
+  m.previousFocus = QApplication::focusWidget();
   // As if modal: every other window of the program waits.
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w == window || !w->isEnabled() || !w->isVisible()) continue;
