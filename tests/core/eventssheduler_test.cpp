@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -179,7 +180,7 @@ TEST(EventsThread, ASecondInstanceOfAnEventDoesNoJob) {
   BlockingThread second("Report", nullptr, released);
   second.InfoProcessor = lines;
   std::thread([&] { second.Execute(); }).join();  // workers name their thread: keep the test's own
-  EXPECT_EQ(second.LogText, "Event 'Report' log: other event instance is runnig, no job will be done");
+  EXPECT_EQ(second.LogText(), "Event 'Report' log: other event instance is runnig, no job will be done");
   release.set_value();
   runner.join();
   EXPECT_EQ(lines->lines, (std::vector<std::string>{
@@ -200,6 +201,46 @@ TEST(EventsThread, ASecondInstanceOfAnEventDoesNoJob) {
   EXPECT_EQ(lines->lines.at(2), "1 Event 'Failing' log: scheduledEvent exception: boom");
   EXPECT_EQ(lines->lines.at(3), "2 Event 'Failing' log: finished");
   EXPECT_THROW(BlockingThread("", nullptr, released), EAssertionFailed);
+}
+
+// The scheduler asks a worker to stop from whichever thread drops its event,
+// while the worker's own thread may be logging at that very moment.
+TEST(EventsThread, AShutdownFromAnotherThreadWhileTheWorkerLogsKeepsEveryLineWhole) {
+  class ChattyThread : public TEventsThread {
+   public:
+    ChattyThread() : TEventsThread("Chatty", kEventsNoMutex) {}
+    std::atomic<bool> started{false};
+    std::atomic<bool> asked{false};
+
+   protected:
+    void DoEvent() override {
+      started = true;
+      while (!asked) Log(3, "a step of the job long enough to live on the heap");
+    }
+  };
+  constexpr int kRequests = 20000;
+  auto lines = std::make_shared<Lines>();
+  ChattyThread worker;
+  worker.InfoProcessor = lines;
+  std::thread runner([&] { worker.Execute(); });
+  while (!worker.started) std::this_thread::yield();
+  for (int i = 0; i < kRequests; ++i) worker.Shutdown();
+  worker.asked = true;
+  runner.join();
+
+  const std::string prefix = "Event 'Chatty' log: ";
+  int requests = 0;
+  for (const std::string& line : lines->lines) {
+    if (line == "2 " + prefix + "Shutdown request")
+      ++requests;
+    else
+      ASSERT_TRUE(line == "3 " + prefix + "a step of the job long enough to live on the heap" ||
+                  line == "2 " + prefix + "started" || line == "2 " + prefix + "finished")
+          << line;
+  }
+  EXPECT_EQ(requests, kRequests);
+  EXPECT_EQ(worker.LogText(), prefix + "finished");
+  EXPECT_EQ(worker.LogLevel(), 2);
 }
 
 }  // namespace

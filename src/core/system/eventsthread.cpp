@@ -79,15 +79,28 @@ void TEventsThread::Shutdown() {
 }
 
 void TEventsThread::Log(uint8_t level, const std::string& text) {
-  LogLevel = level;
-  LogText = "Event '" + EventName + "' log: " + text;
+  const std::string line = "Event '" + EventName + "' log: " + text;
+  {
+    std::lock_guard lock(logMutex_);
+    logLevel_ = level;
+    logText_ = line;
+  }
   if (!InfoProcessor) return;
   if (Options & kEventsLogInMainThread) {
-    const std::string line = LogText;
     RunSynchroMethod({}, true, [this, level, line](TTaskParams&) { InfoProcessor->ProcessInfo(this, level, line); });
     return;
   }
-  InfoProcessor->ProcessInfo(this, level, LogText);
+  InfoProcessor->ProcessInfo(this, level, line);
+}
+
+uint8_t TEventsThread::LogLevel() const {
+  std::lock_guard lock(logMutex_);
+  return logLevel_;
+}
+
+std::string TEventsThread::LogText() const {
+  std::lock_guard lock(logMutex_);
+  return logText_;
 }
 
 void TEventsThread::Execute() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vq {
@@ -53,11 +54,12 @@ class TEventsThread {
   bool Terminated() const { return terminated_.load(); }
   // LogText := "Event '<name>' log: <text>", handed to InfoProcessor.
   void Log(uint8_t level, const std::string& text);
+  // The last line logged and its level.
+  uint8_t LogLevel() const;
+  std::string LogText() const;
 
   const std::string EventName;
   const uint32_t Options;
-  uint8_t LogLevel = 0;
-  std::string LogText;
   std::shared_ptr<iEventsInfoProcessor> InfoProcessor;
   std::shared_ptr<iEventsInfoInitializer> Initializer;
   // Called after the job, in the worker's thread.
@@ -69,6 +71,11 @@ class TEventsThread {
 
  private:
   std::atomic<bool> terminated_{false};
+  // Shutdown logs from the thread that drops the event, while the worker's
+  // own thread may be logging too.
+  mutable std::mutex logMutex_;
+  uint8_t logLevel_ = 0;
+  std::string logText_;
 };
 
 // The name of the exclusion of an event: "%.8x-eventMutex-%s" of the process id and the event name.
