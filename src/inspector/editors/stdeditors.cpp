@@ -791,10 +791,9 @@ void TvqDateProperty::SetVarValue(const Variant& value) {
 // --- other item --------------------------------------------------------------
 
 TvqOtherItemProperty::~TvqOtherItemProperty() {
-  for (TvqPropertyEditor* child : std::exchange(children_, {})) {
-    child->Parent = nullptr;
-    delete child;
-  }
+  // Each child leaves the base's list of live children as it goes; one
+  // deleted without its parent would stay there and be written to after.
+  for (TvqPropertyEditor* child : std::exchange(children_, {})) delete child;
 }
 
 void TvqOtherItemProperty::SetPropEntry(int index, TObject* instance, const TPropInfo* propInfo) {
