@@ -293,7 +293,12 @@ TObjInsp::TObjInsp(TUserDialogs& dialogs, QWidget* parent)
   ShowAssistant();
 }
 
-TObjInsp::~TObjInsp() { grid_->SetInspectedObjects({}); }
+TObjInsp::~TObjInsp() {
+  grid_->SetInspectedObjects({});
+  // The view's item model refers to the grid: it goes while the grid lives,
+  // not with the child widgets after the members.
+  delete view_;
+}
 
 void TObjInsp::Refresh(bool rebuild) {
   grid_->RefreshRows(rebuild);
