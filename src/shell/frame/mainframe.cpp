@@ -263,6 +263,9 @@ TfmMain::~TfmMain() {
   StopWatching();
   if (TvqFormComponent::MainForm() == component_) TvqFormComponent::SetMainForm(nullptr);
   component_->Free();
+  // The child windows close after this body and tell their bars, which ask
+  // for the component: none is left rather than a freed one.
+  component_ = nullptr;
 }
 
 QMenu* TfmMain::AddMenu(const char* name, const char* caption) {
