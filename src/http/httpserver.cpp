@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -327,11 +328,15 @@ struct Tvq7HTTPServer::Impl {
   std::vector<std::unique_ptr<TWorker>> workers;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works;
   std::vector<std::thread> threads;
-  // Connections are accepted on a thread of their own: a manager that takes
-  // its time holds up no new connection.
-  std::thread acceptThread;
+  // Connections are accepted on threads of their own, two of them for plain
+  // HTTP: one that takes a connection answers its first request itself while
+  // the other waits for the next (saving the hand-over to a pool thread), and
+  // a connection that arrives while no other waits is handed over at once, so
+  // a manager that takes its time holds up no new connection.
+  std::vector<std::thread> acceptThreads;
+  std::atomic<int> accepting{0};  // accepting threads waiting for a connection
   std::atomic<bool> stopping{false};
-  unsigned next = 0;               // where the search for the next connection's worker starts; the accepting thread's
+  std::atomic<unsigned> next{0};  // where the search for the next connection's worker starts
   std::optional<tcp::acceptor> acceptor;
   // The listening address when it is one address: every connection's local end.
   std::optional<tcp::endpoint> listening;
@@ -343,7 +348,7 @@ struct Tvq7HTTPServer::Impl {
   std::unique_ptr<TExternalThreads> external;
 
   void AcceptLoop();
-  void Adopt(int fd, const sockaddr_storage& address, socklen_t length);
+  void Adopt(int fd, const sockaddr_storage& address, socklen_t length, bool serveHere);
   TWorker& PickWorker();
   void AwaitArrivals(TWorker& worker);
   void Serve(TWorker& worker, TArrival& arrival);
@@ -499,15 +504,38 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   // Starts on the connection's own context: its handlers all run on that thread.
   void Start() {
+    CloseWhenEvicted();
+    asio::dispatch(worker_.Context.get_executor(), [self = this->shared_from_this()] { self->Run(); });
+  }
+
+  // Serves a plain connection's first request on the calling (accepting)
+  // thread as far as that goes without a wait: a request answered and closed
+  // never reaches the connection's own thread; whatever has to wait goes on
+  // there (Handover).
+  void ServeHere() {
+    here_ = true;
+    Begin();
+  }
+
+ private:
+  // Goes on with step on the connection's own thread; this thread lets go of
+  // the connection (it must touch nothing of it after).
+  void Handover(void (TSession::*step)()) {
+    here_ = false;
+    CloseWhenEvicted();
+    asio::post(worker_.Context.get_executor(), [self = this->shared_from_this(), step] {
+      if (!self->closed_) (self.get()->*step)();  // an eviction's close came first
+    });
+  }
+
+  void CloseWhenEvicted() {
     slot_->OnEvicted([weak = this->weak_from_this(), executor = worker_.Context.get_executor()] {
       asio::post(executor, [weak] {
         if (auto self = weak.lock()) self->Close();
       });
     });
-    asio::dispatch(worker_.Context.get_executor(), [self = this->shared_from_this()] { self->Run(); });
   }
 
- private:
   void Run() {
     if (!tls_) {
       Begin();
@@ -549,7 +577,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
       // A new connection's request has mostly arrived by now: it is read
       // here, without a round through the context or a keep-alive timer.
       beast::error_code ec;
-      const std::size_t n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
+      std::size_t n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
+      // On the accepting thread a client that has just connected is given a
+      // moment to send: waiting here costs less than the hand-over.
+      if (here_ && (ec == asio::error::would_block || ec == asio::error::try_again) && SoonReadable())
+        n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
       if (!ec) {
         buffer_.commit(n);
         return ReadHeader();
@@ -560,6 +592,15 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   static constexpr std::size_t kReadSize = 4096;
+  static constexpr int kFirstBytesWaitMs = 2;
+
+  bool SoonReadable() const {
+    pollfd p{fd_, POLLIN, 0};
+    while (true) {
+      const int n = ::poll(&p, 1, kFirstBytesWaitMs);
+      if (n >= 0 || errno != EINTR) return n > 0;
+    }
+  }
 
   // Idle between requests: the keep-alive time-out.
   // The keep-alive deadline is checked lazily: a wait only notes its start,
@@ -567,6 +608,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // whose wait outlasted it (rather than setting a timer per request).
   void Wait() {
     if (buffer_.size() > 0) return ReadHeader();
+    if (here_) return Handover(&TSession::Wait);
     if (!Attach()) return Close();
     Lowest().expires_never();
     waitingSince_ = std::chrono::steady_clock::now();
@@ -608,6 +650,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (ec == http::error::need_more) ec = {};
     if (Failed(ec)) return;
     if (parser_->is_done()) return Answer();
+    if (here_) return Handover(&TSession::ReadRest);
+    ReadRest();
+  }
+
+  // The rest of a request's head and its body, read as they come.
+  void ReadRest() {
     if (!Attach()) return Close();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     if (parser_->is_header_done()) return ReadBody();
@@ -688,48 +736,69 @@ class TSession : public std::enable_shared_from_this<TSession> {
     parser_.reset();
     THTTPResponse response;
     {
-      // While a manager works, new connections are given to other threads.
-      worker_.Handling.fetch_add(1, std::memory_order_relaxed);
-      ScopeExit handled([this] { worker_.Handling.fetch_sub(1, std::memory_order_relaxed); });
+      // While a manager works, new connections are given to other threads
+      // (on an accepting thread, the other one takes them).
+      const bool counted = !here_;
+      if (counted) worker_.Handling.fetch_add(1, std::memory_order_relaxed);
+      ScopeExit handled([this, counted] {
+        if (counted) worker_.Handling.fetch_sub(1, std::memory_order_relaxed);
+      });
       server_.self->HandleRequest(request, response);
     }
     ReleaseRequest(request);
     body_.Release();
     MakeAnswer(response, version, keepAlive, head, answer_);
     if (response.DelayMs <= 0) return Send();
-    delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
+    delayMs_ = response.DelayMs;
+    if (here_) return Handover(&TSession::SendLater);
+    SendLater();
+  }
+
+  void SendLater() {
+    delay_.expires_after(std::chrono::milliseconds(delayMs_));
     delay_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
       if (ec || self->closed_) return self->Close();
       self->Send();
     });
   }
 
-  // Sends answer_ (its head and body in one gathered write).
-  void Send() {
+  std::array<asio::const_buffer, 2> AnswerBuffers() const {
     std::array<asio::const_buffer, 2> buffers{asio::buffer(answer_.Head),
                                               asio::buffer(answer_.Body.data(), answer_.Body.size())};
-    std::size_t sent = 0;
+    if (sent_ < buffers[0].size()) {
+      buffers[0] += sent_;
+    } else {
+      buffers[1] += sent_ - buffers[0].size();
+      buffers[0] = {};
+    }
+    return buffers;
+  }
+
+  // Sends answer_ (its head and body in one gathered write).
+  void Send() {
+    sent_ = 0;
     if (!tls_) {
       // What the socket takes at once goes out here, without a deadline or
       // a round through the context; the rest waits under the deadline.
       beast::error_code ec;
-      sent = WriteNow(fd_, buffers, ec);
+      sent_ = WriteNow(fd_, AnswerBuffers(), ec);
       if (ec == asio::error::would_block || ec == asio::error::try_again) {
         ec = {};
-        sent = 0;
+        sent_ = 0;
       }
       if (ec) {
         ConnectionFailed(peer_, "writing an answer", ec);
         return Close();
       }
-      if (sent == buffers[0].size() + buffers[1].size()) return Sent();
-      if (sent < buffers[0].size()) {
-        buffers[0] += sent;
-      } else {
-        buffers[1] += sent - buffers[0].size();
-        buffers[0] = {};
-      }
+      if (sent_ == answer_.Head.size() + answer_.Body.size()) return Sent();
+      if (here_) return Handover(&TSession::SendRest);
     }
+    SendRest();
+  }
+
+  // What the socket did not take at once, under the deadline.
+  void SendRest() {
+    const std::array<asio::const_buffer, 2> buffers = AnswerBuffers();
     if (!Attach()) return Close();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     asio::async_write(*stream_, buffers, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
@@ -744,6 +813,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void Sent() {
     answer_.ReleaseBody();
     if (!answer_.KeepAlive) return Close();
+    // The accepting thread serves one request: the next is the connection's own thread's.
+    if (here_) return Handover(&TSession::Wait);
     // Requests sent ahead go through the context, so that a long run of
     // them does not deepen the stack.
     if (buffer_.size() > 0)
@@ -763,10 +834,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     idle_.cancel();
     delay_.cancel();
     if (!stream_) {
-      if (fd_ >= 0) {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(std::exchange(fd_, -1));
-      }
+      if (fd_ >= 0) ::close(std::exchange(fd_, -1));
       return;
     }
     beast::error_code ec;
@@ -784,6 +852,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
   asio::steady_timer delay_;
   std::chrono::steady_clock::time_point waitingSince_;
   bool waiting_ = false, idleArmed_ = false, closed_ = false;
+  bool here_ = false;  // served on the accepting thread, not yet handed over
+  int delayMs_ = 0;
+  std::size_t sent_ = 0;  // bytes of answer_ sent
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
@@ -948,12 +1019,15 @@ void Tvq7HTTPServer::Impl::AcceptLoop() {
   while (!stopping) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
+    accepting.fetch_add(1, std::memory_order_relaxed);
     // Closed on exec from the start, so no program started meanwhile inherits it.
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    // Another thread still waits for connections: this one may serve its own.
+    const bool othersWait = accepting.fetch_sub(1, std::memory_order_relaxed) > 1;
     if (fd >= 0) {
       starved = false;
       try {
-        Adopt(fd, address, length);
+        Adopt(fd, address, length, othersWait);
       } catch (const std::exception& e) {
         ConnectionFailed({}, "accepting a connection", e.what());
       }
@@ -986,19 +1060,20 @@ void Tvq7HTTPServer::Impl::AcceptLoop() {
 // turn when all are held.
 TWorker& Tvq7HTTPServer::Impl::PickWorker() {
   const std::size_t count = workers.size();
+  // Two accepting threads may pick at once: at worst both pick the same worker.
+  const unsigned from = next.load(std::memory_order_relaxed);
   for (std::size_t i = 0; i < count; ++i) {
-    TWorker& worker = *workers[(next + i) % count];
+    TWorker& worker = *workers[(from + i) % count];
     if (worker.Handling.load(std::memory_order_relaxed) == 0) {
-      next = static_cast<unsigned>((next + i + 1) % count);
+      next.store(static_cast<unsigned>((from + i + 1) % count), std::memory_order_relaxed);
       return worker;
     }
   }
-  TWorker& worker = *workers[next % count];
-  next = static_cast<unsigned>((next + 1) % count);
-  return worker;
+  next.store(static_cast<unsigned>((from + 1) % count), std::memory_order_relaxed);
+  return *workers[from % count];
 }
 
-void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, socklen_t length) {
+void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, socklen_t length, bool serveHere) {
   int unowned = fd;  // closed here until an arrival owns it
   ScopeExit closeUnowned([&] {
     if (unowned >= 0) ::close(unowned);
@@ -1022,6 +1097,13 @@ void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, sockle
   }
   who.Address = peer;
   auto slot = std::make_unique<TConnectionSlot>(counts, std::move(who), settings);
+  if (serveHere && !tls) {
+    auto session = std::make_shared<TSession>(*this, PickWorker(), fd, address.ss_family == AF_INET6,
+                                              std::move(slot), std::move(peer));
+    unowned = -1;
+    session->ServeHere();
+    return;
+  }
   TArrival arrival(fd, address.ss_family == AF_INET6, std::move(slot), std::move(peer));
   unowned = -1;
   PickWorker().Deliver(std::move(arrival));
@@ -1074,7 +1156,8 @@ void Tvq7HTTPServer::Impl::Stop() {
   stopping = true;
   // A shut-down listening socket wakes the accepting thread out of its wait.
   if (acceptor) ::shutdown(acceptor->native_handle(), SHUT_RDWR);
-  if (acceptThread.joinable()) acceptThread.join();
+  for (auto& t : acceptThreads) t.join();
+  acceptThreads.clear();
   if (acceptor) {
     beast::error_code ec;
     acceptor->close(ec);
@@ -1222,7 +1305,8 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     d.external = std::make_unique<TExternalThreads>();
     d.active = true;
     d.stopping = false;
-    d.acceptThread = std::thread([&d] { d.AcceptLoop(); });
+    // Over TLS the handshake comes first, on a pool thread: one accepting thread does.
+    for (int i = d.tls ? 1 : 2; i > 0; --i) d.acceptThreads.emplace_back([&d] { d.AcceptLoop(); });
   } catch (const ESSLKeysFail& e) {
     HTTPLog(7239, std::string("HTTP server init fail: ") + e.what());
   } catch (const std::exception& e) {
