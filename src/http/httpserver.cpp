@@ -329,15 +329,17 @@ struct Tvq7HTTPServer::Impl {
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works;
   std::vector<std::thread> threads;
   // Connections are accepted on threads of their own, two of them for plain
-  // HTTP: one that takes a connection answers its first request itself while
-  // the other waits for the next (saving the hand-over to a pool thread), and
-  // a connection that arrives while no other waits is handed over at once, so
-  // a manager that takes its time holds up no new connection.
+  // HTTP. One at a time may answer the first request of the connection it
+  // took itself (saving the hand-over to a pool thread) while the other
+  // hands the connections it takes over at once, so a manager that takes its
+  // time holds up no new connection.
   std::vector<std::thread> acceptThreads;
-  std::atomic<int> accepting{0};  // accepting threads waiting for a connection
+  std::atomic<bool> servingHere{false};  // an accepting thread answers a request
   std::atomic<bool> stopping{false};
   std::atomic<unsigned> next{0};  // where the search for the next connection's worker starts
-  std::optional<tcp::acceptor> acceptor;
+  // The listening socket, left out of every context: registered with one,
+  // each connection's arrival would wake that context's thread for nothing.
+  int listener = -1;
   // The listening address when it is one address: every connection's local end.
   std::optional<tcp::endpoint> listening;
   std::optional<asio::ssl::context> tls;
@@ -737,7 +739,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     THTTPResponse response;
     {
       // While a manager works, new connections are given to other threads
-      // (on an accepting thread, the other one takes them).
+      // (while an accepting thread answers, the other one takes them).
       const bool counted = !here_;
       if (counted) worker_.Handling.fetch_add(1, std::memory_order_relaxed);
       ScopeExit handled([this, counted] {
@@ -1014,20 +1016,20 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
 }  // namespace
 
 void Tvq7HTTPServer::Impl::AcceptLoop() {
-  const int listener = acceptor->native_handle();
   bool starved = false;  // out of descriptors or memory: logged once a spell
   while (!stopping) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    accepting.fetch_add(1, std::memory_order_relaxed);
     // Closed on exec from the start, so no program started meanwhile inherits it.
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    // Another thread still waits for connections: this one may serve its own.
-    const bool othersWait = accepting.fetch_sub(1, std::memory_order_relaxed) > 1;
     if (fd >= 0) {
       starved = false;
+      const bool serveHere = !tls && !servingHere.exchange(true, std::memory_order_acquire);
+      ScopeExit served([&] {
+        if (serveHere) servingHere.store(false, std::memory_order_release);
+      });
       try {
-        Adopt(fd, address, length, othersWait);
+        Adopt(fd, address, length, serveHere);
       } catch (const std::exception& e) {
         ConnectionFailed({}, "accepting a connection", e.what());
       }
@@ -1097,7 +1099,7 @@ void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, sockle
   }
   who.Address = peer;
   auto slot = std::make_unique<TConnectionSlot>(counts, std::move(who), settings);
-  if (serveHere && !tls) {
+  if (serveHere) {
     auto session = std::make_shared<TSession>(*this, PickWorker(), fd, address.ss_family == AF_INET6,
                                               std::move(slot), std::move(peer));
     unowned = -1;
@@ -1154,19 +1156,15 @@ bool Tvq7HTTPServer::Impl::EnableTLS() {
 
 void Tvq7HTTPServer::Impl::Stop() {
   stopping = true;
-  // A shut-down listening socket wakes the accepting thread out of its wait.
-  if (acceptor) ::shutdown(acceptor->native_handle(), SHUT_RDWR);
+  // A shut-down listening socket wakes the accepting threads out of their wait.
+  if (listener >= 0) ::shutdown(listener, SHUT_RDWR);
   for (auto& t : acceptThreads) t.join();
   acceptThreads.clear();
-  if (acceptor) {
-    beast::error_code ec;
-    acceptor->close(ec);
-  }
+  if (listener >= 0) ::close(std::exchange(listener, -1));
   works.clear();
   for (auto& worker : workers) worker->Context.stop();
   for (auto& t : threads) t.join();
   threads.clear();
-  acceptor.reset();
   workers.clear();
   if (external) external->JoinAll();  // lets the handed-over connections finish
   external.reset();
@@ -1273,30 +1271,34 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     const int threads = d.settings.Threads > 0 ? d.settings.Threads : std::max(4, CoresAvailable());
     if (d.workers.empty())
       for (int i = 0; i < threads; ++i) d.workers.push_back(std::make_unique<TWorker>());
-    tcp::acceptor acceptor(d.workers[0]->Context);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
-    beast::error_code ec;
-    const int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
-    acceptor.assign(endpoint.protocol(), listener, ec);
-    if (ec) {
-      ::close(listener);
-      throw beast::system_error(ec);
-    }
-    acceptor.set_option(asio::socket_base::reuse_address(true));
+    const auto failed = [] { return beast::system_error(beast::error_code(errno, asio::error::get_system_category())); };
+    int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
+    ScopeExit closeListener([&] {
+      if (listener >= 0) ::close(listener);
+    });
+    const int one = 1;
+    if (::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) throw failed();
     // Answers go out whole, with no waiting for the peer's acknowledgement
     // of an earlier one: the connections accepted inherit it.
-    acceptor.set_option(tcp::no_delay(true), ec);
-    acceptor.bind(endpoint, ec);
-    if (ec == asio::error::address_in_use && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
-      d.bindPort = 0;
-      return SwitchServerMode(flags, attempt + 1);
+    ::setsockopt(listener, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::bind(listener, endpoint.data(), static_cast<socklen_t>(endpoint.size())) != 0) {
+      if (errno == EADDRINUSE && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
+        d.bindPort = 0;
+        ::close(std::exchange(listener, -1));
+        return SwitchServerMode(flags, attempt + 1);
+      }
+      throw failed();
     }
-    if (ec) throw beast::system_error(ec);
-    acceptor.listen(asio::socket_base::max_listen_connections);
-    d.port = acceptor.local_endpoint().port();
+    tcp::endpoint local;
+    socklen_t localLength = static_cast<socklen_t>(local.capacity());
+    if (::listen(listener, SOMAXCONN) != 0 || ::getsockname(listener, local.data(), &localLength) != 0)
+      throw failed();
+    local.resize(localLength);
+    d.port = local.port();
     d.listening.reset();
-    if (!acceptor.local_endpoint().address().is_unspecified()) d.listening = acceptor.local_endpoint();
-    d.acceptor.emplace(std::move(acceptor));
+    if (!local.address().is_unspecified()) d.listening = local;
+    d.listener = std::exchange(listener, -1);
     for (auto& worker : d.workers) {
       d.works.push_back(asio::make_work_guard(worker->Context));
       d.AwaitArrivals(*worker);
