@@ -60,8 +60,8 @@
 #include "http/errorpages_p.h"
 #include "http/httpanswer_p.h"
 #include "http/httplimits_p.h"
-#include "http/httpstream_p.h"
 #include "http/httproot.h"
+#include "http/httpstream_p.h"
 #include "http/httptls_p.h"
 #include "http/localpeer.h"
 #include "http/prometheushttp.h"
@@ -617,12 +617,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
     waiting_ = true;
     if (!idleArmed_) ArmIdle(waitingSince_ + KeepAlive());
     stream_->async_read_some(buffer_.prepare(kReadSize),
-                            [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
-                              self->waiting_ = false;
-                              if (ec) return self->Close();
-                              self->buffer_.commit(n);
-                              self->ReadHeader();
-                            });
+                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                               self->waiting_ = false;
+                               if (ec) return self->Close();
+                               self->buffer_.commit(n);
+                               self->ReadHeader();
+                             });
   }
 
   std::chrono::milliseconds KeepAlive() const { return std::chrono::milliseconds(server_.settings.KeepAliveTimeout); }
@@ -1100,8 +1100,8 @@ void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, sockle
   who.Address = peer;
   auto slot = std::make_unique<TConnectionSlot>(counts, std::move(who), settings);
   if (serveHere) {
-    auto session = std::make_shared<TSession>(*this, PickWorker(), fd, address.ss_family == AF_INET6,
-                                              std::move(slot), std::move(peer));
+    auto session = std::make_shared<TSession>(*this, PickWorker(), fd, address.ss_family == AF_INET6, std::move(slot),
+                                              std::move(peer));
     unowned = -1;
     session->ServeHere();
     return;
@@ -1272,7 +1272,9 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     if (d.workers.empty())
       for (int i = 0; i < threads; ++i) d.workers.push_back(std::make_unique<TWorker>());
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
-    const auto failed = [] { return beast::system_error(beast::error_code(errno, asio::error::get_system_category())); };
+    const auto failed = [] {
+      return beast::system_error(beast::error_code(errno, asio::error::get_system_category()));
+    };
     int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
     ScopeExit closeListener([&] {
       if (listener >= 0) ::close(listener);
@@ -1292,8 +1294,7 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     }
     tcp::endpoint local;
     socklen_t localLength = static_cast<socklen_t>(local.capacity());
-    if (::listen(listener, SOMAXCONN) != 0 || ::getsockname(listener, local.data(), &localLength) != 0)
-      throw failed();
+    if (::listen(listener, SOMAXCONN) != 0 || ::getsockname(listener, local.data(), &localLength) != 0) throw failed();
     local.resize(localLength);
     d.port = local.port();
     d.listening.reset();
