@@ -16,6 +16,7 @@ namespace vq {
 class TRefEditRows;
 class TRefEditSession;
 class TReferentCollection;
+class TUserDialogs;
 class TReferentItem;
 class TvqAddAction;
 class TvqClassTree;
@@ -36,6 +37,8 @@ class IRefEditTransferHost {
   virtual bool ReadOnly() const = 0;
   // Whether the window shows the deleted items (the recycle bin).
   virtual bool RecycleBin() const = 0;
+  // The dialogs the window asks the user through (confirmations, choices).
+  virtual TUserDialogs& Dialogs() = 0;
 
   // --- rows, selection and pending edits
   // The rows and selection, which new items join.
