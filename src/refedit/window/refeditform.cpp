@@ -174,6 +174,8 @@ TfmRefEdit::TfmRefEdit()
     : host_(std::make_unique<THost>(*this)),
       rows_(*host_),
       tabSet_(*host_),
+      // Form class records make windows without arguments: the program's
+      // dialogs, until they are handed the dialogs of whoever opens the window.
       inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
       session_(*host_),
       transfer_(*host_),
