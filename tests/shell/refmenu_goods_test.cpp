@@ -394,6 +394,14 @@ TEST_F(RefMenuChain, ADishGoesIntoTheXMLBasketUnderItsMenuGroup) {
 // move but are never copied; deleting a dish takes it out of the selected
 // category only, and deleting a category that holds dishes asks first.
 TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications) {
+  // The window asks the dialogs current when it opens.
+  std::vector<std::string> asked;
+  bool answer = true;
+  test::TEditorDialogs dialogs;
+  dialogs.OnConfirm = [&](const std::string& text) {
+    asked.push_back(text);
+    return answer;
+  };
   TRefFormWindow* window = menu_->OpenForm("TfmGroupEdit");
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
@@ -486,13 +494,6 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
     EXPECT_TRUE(form.Session().Undo());
   }
 
-  std::vector<std::string> asked;
-  bool answer = true;
-  test::TEditorDialogs dialogs;
-  dialogs.OnConfirm = [&](const std::string& text) {
-    asked.push_back(text);
-    return answer;
-  };
   ASSERT_TRUE(form.SelectTab(dishTab));
   ASSERT_TRUE(form.SelectGroups({cold}));
   ASSERT_TRUE(form.Transfer().DeleteItems({dish}));
@@ -516,6 +517,8 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   EXPECT_FALSE(IsItemDeleted(hot));
   EXPECT_EQ(listed(hot).size(), 80u);
   frame_->MdiArea()->closeAllSubWindows();
+  // The window goes while the dialogs it asks still live.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The classification list: the tree holds the classifications, the list

@@ -241,6 +241,8 @@ class TfmRefEdit {
   // The tabs' states for the selected groups, giving way to the first
   // available tab; forms that keep their own tab state extend it.
   virtual void UpdateTabs();
+  // The row list fills the current tab's rows again; the selection keeps
+  // only listed items and the view follows.
   void drawListItems();
   // The row list with its selection, its find panel and its browse, arrange and view modes.
   TRefEditRows& Rows() { return rows_; }
