@@ -847,6 +847,37 @@ TEST_F(NetStations, OtherProtocolsGoToTheExternalCallback) {
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
 }
 
+// Event sinks that hold their stations' network threads until the holder's
+// scope ends, however the test ends (an assertion returns early); the sinks
+// share the state, so a thread still waking after the end finds it alive.
+class THeldSinks {
+ public:
+  THeldSinks() = default;
+  THeldSinks(const THeldSinks&) = delete;
+  THeldSinks& operator=(const THeldSinks&) = delete;
+  ~THeldSinks() {
+    {
+      std::lock_guard lk(state_->mu);
+      state_->released = true;
+    }
+    state_->cv.notify_all();
+  }
+  auto Sink() const {
+    return [state = state_](std::int32_t, TNetBytes) {
+      std::unique_lock lk(state->mu);
+      state->cv.wait(lk, [&] { return state->released; });
+    };
+  }
+
+ private:
+  struct TState {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool released = false;
+  };
+  std::shared_ptr<TState> state_ = std::make_shared<TState>();
+};
+
 // Stations that stop reading (their network thread held in an event sink)
 // while the server queues events for them: the stations of one user share
 // one budget of unread bytes, so four of them are cut off where one alone,
@@ -855,28 +886,26 @@ TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
   TNetSettings server = Station("B");
   server.MaxFrameSize = 4u << 20;  // one connection alone may leave 17 MiB unread
   server.MaxUnreadPerUser = 16u << 20;
+  // Budgets, not stalls, close these stations: a write held for the tests'
+  // usual second on a busy machine would close one first.
+  server.FrameTimeout = 60000;
   TNetKernel b(server);
   b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
   b.Start();
   auto log = std::make_shared<LogCapture>();
   ErrorKernel().SetLogFileInterface(0, log);
-  std::mutex holdMutex;
-  std::condition_variable holdCv;
-  bool released = false;
   const struct {
     const char* name;
     std::int32_t user;
   } stations[] = {{"A1", 7}, {"A2", 7}, {"A3", 7}, {"A4", 7}, {"C", 8}};
   std::vector<std::unique_ptr<TNetKernel>> clients;
+  THeldSinks held;  // after the clients: released before they go
   for (const auto& st : stations) {
     clients.push_back(std::make_unique<TNetKernel>(Station(st.name)));
     TNetKernel& client = *clients.back();
     client.SetServerAddress("B", Address(b));
     client.Start();
-    client.Listen(500, "B", [&](std::int32_t, TNetBytes) {
-      std::unique_lock lk(holdMutex);
-      holdCv.wait(lk, [&] { return released; });
-    });
+    client.Listen(500, "B", held.Sink());
     b.SetStationUserId(st.name, st.user);
   }
   for (auto& client : clients) client->Call("B", "Echo", {}, 5000);  // the subscriptions are in
@@ -895,13 +924,7 @@ TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
   EXPECT_GE(cutOff(), 1) << "a station of the user over its budget";
   EXPECT_GE(log->Count("bytes unread"), 1);
   EXPECT_EQ(log->Count("the connection of station C "), 0) << "the other user's station is within its budget";
-  {
-    std::lock_guard lk(holdMutex);
-    released = true;
-  }
-  holdCv.notify_all();
   ErrorKernel().Reset();
-  clients.clear();
 }
 
 // Stations that never read their events (16 of one user, one of its own)
@@ -912,24 +935,20 @@ TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
 TEST(NetUnreadBudget, AStationThatDoesNotReadItsEventsIsClosedAtItsBacklog) {
   TNetSettings server = Station("B");
   server.MaxUnreadEvents = 4u << 20;
+  server.FrameTimeout = 60000;  // as above: the backlog closes them, not a stall
   TNetKernel b(server);
   b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
   b.Start();
   auto log = std::make_shared<LogCapture>();
   ErrorKernel().SetLogFileInterface(0, log);
-  std::mutex holdMutex;
-  std::condition_variable holdCv;
-  bool released = false;
   std::atomic<int> readByC{0};
   std::vector<std::unique_ptr<TNetKernel>> clients;
+  THeldSinks held;  // after the clients: released before they go
   auto silent = [&](const std::string& name, std::int32_t user) {
     clients.push_back(std::make_unique<TNetKernel>(Station(name)));
     clients.back()->SetServerAddress("B", Address(b));
     clients.back()->Start();
-    clients.back()->Listen(500, "B", [&](std::int32_t, TNetBytes) {
-      std::unique_lock lk(holdMutex);
-      holdCv.wait(lk, [&] { return released; });
-    });
+    clients.back()->Listen(500, "B", held.Sink());
     b.SetStationUserId(name, user);
   };
   for (int i = 0; i < 16; ++i) silent("A" + std::to_string(i), 7);
@@ -957,12 +976,6 @@ TEST(NetUnreadBudget, AStationThatDoesNotReadItsEventsIsClosedAtItsBacklog) {
       log->Count("the connection of station D from 127.0.0.1: it leaves more than 4194304 bytes unread in events"), 1)
       << "a station alone, far below its budget of unread bytes";
   EXPECT_GE(log->Count("bytes unread in events"), 17);
-  {
-    std::lock_guard lk(holdMutex);
-    released = true;
-  }
-  holdCv.notify_all();
-  clients.clear();
   ErrorKernel().Reset();
 }
 
