@@ -47,7 +47,7 @@ void BM_PictureList(benchmark::State& state) {
   TfmImages window;
   for (auto _ : state) {
     named.clear();
-    for (const auto& node : nodes) benchmark::DoNotOptimize(window.GetItemImageName(node.get()));
+    for (const auto& node : nodes) benchmark::DoNotOptimize(window.Policies().Rows->GetItemImageName(node.get()));
   }
   FindNamedImageHook.Reset();
   SetNamedImageHook.Reset();

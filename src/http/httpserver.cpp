@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -59,8 +60,8 @@
 #include "http/errorpages_p.h"
 #include "http/httpanswer_p.h"
 #include "http/httplimits_p.h"
-#include "http/httpstream_p.h"
 #include "http/httproot.h"
+#include "http/httpstream_p.h"
 #include "http/httptls_p.h"
 #include "http/localpeer.h"
 #include "http/prometheushttp.h"
@@ -327,12 +328,18 @@ struct Tvq7HTTPServer::Impl {
   std::vector<std::unique_ptr<TWorker>> workers;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works;
   std::vector<std::thread> threads;
-  // Connections are accepted on a thread of their own: a manager that takes
-  // its time holds up no new connection.
-  std::thread acceptThread;
+  // Connections are accepted on threads of their own, two of them for plain
+  // HTTP. One at a time may answer the first request of the connection it
+  // took itself (saving the hand-over to a pool thread) while the other
+  // hands the connections it takes over at once, so a manager that takes its
+  // time holds up no new connection.
+  std::vector<std::thread> acceptThreads;
+  std::atomic<bool> servingHere{false};  // an accepting thread answers a request
   std::atomic<bool> stopping{false};
-  unsigned next = 0;               // where the search for the next connection's worker starts; the accepting thread's
-  std::optional<tcp::acceptor> acceptor;
+  std::atomic<unsigned> next{0};  // where the search for the next connection's worker starts
+  // The listening socket, left out of every context: registered with one,
+  // each connection's arrival would wake that context's thread for nothing.
+  int listener = -1;
   // The listening address when it is one address: every connection's local end.
   std::optional<tcp::endpoint> listening;
   std::optional<asio::ssl::context> tls;
@@ -343,7 +350,7 @@ struct Tvq7HTTPServer::Impl {
   std::unique_ptr<TExternalThreads> external;
 
   void AcceptLoop();
-  void Adopt(int fd, const sockaddr_storage& address, socklen_t length);
+  void Adopt(int fd, const sockaddr_storage& address, socklen_t length, bool serveHere);
   TWorker& PickWorker();
   void AwaitArrivals(TWorker& worker);
   void Serve(TWorker& worker, TArrival& arrival);
@@ -499,15 +506,38 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   // Starts on the connection's own context: its handlers all run on that thread.
   void Start() {
+    CloseWhenEvicted();
+    asio::dispatch(worker_.Context.get_executor(), [self = this->shared_from_this()] { self->Run(); });
+  }
+
+  // Serves a plain connection's first request on the calling (accepting)
+  // thread as far as that goes without a wait: a request answered and closed
+  // never reaches the connection's own thread; whatever has to wait goes on
+  // there (Handover).
+  void ServeHere() {
+    here_ = true;
+    Begin();
+  }
+
+ private:
+  // Goes on with step on the connection's own thread; this thread lets go of
+  // the connection (it must touch nothing of it after).
+  void Handover(void (TSession::*step)()) {
+    here_ = false;
+    CloseWhenEvicted();
+    asio::post(worker_.Context.get_executor(), [self = this->shared_from_this(), step] {
+      if (!self->closed_) (self.get()->*step)();  // an eviction's close came first
+    });
+  }
+
+  void CloseWhenEvicted() {
     slot_->OnEvicted([weak = this->weak_from_this(), executor = worker_.Context.get_executor()] {
       asio::post(executor, [weak] {
         if (auto self = weak.lock()) self->Close();
       });
     });
-    asio::dispatch(worker_.Context.get_executor(), [self = this->shared_from_this()] { self->Run(); });
   }
 
- private:
   void Run() {
     if (!tls_) {
       Begin();
@@ -549,7 +579,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
       // A new connection's request has mostly arrived by now: it is read
       // here, without a round through the context or a keep-alive timer.
       beast::error_code ec;
-      const std::size_t n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
+      std::size_t n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
+      // On the accepting thread a client that has just connected is given a
+      // moment to send: waiting here costs less than the hand-over.
+      if (here_ && (ec == asio::error::would_block || ec == asio::error::try_again) && SoonReadable())
+        n = ReadNow(fd_, buffer_.prepare(kReadSize), ec);
       if (!ec) {
         buffer_.commit(n);
         return ReadHeader();
@@ -560,6 +594,15 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   static constexpr std::size_t kReadSize = 4096;
+  static constexpr int kFirstBytesWaitMs = 2;
+
+  bool SoonReadable() const {
+    pollfd p{fd_, POLLIN, 0};
+    while (true) {
+      const int n = ::poll(&p, 1, kFirstBytesWaitMs);
+      if (n >= 0 || errno != EINTR) return n > 0;
+    }
+  }
 
   // Idle between requests: the keep-alive time-out.
   // The keep-alive deadline is checked lazily: a wait only notes its start,
@@ -567,18 +610,19 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // whose wait outlasted it (rather than setting a timer per request).
   void Wait() {
     if (buffer_.size() > 0) return ReadHeader();
+    if (here_) return Handover(&TSession::Wait);
     if (!Attach()) return Close();
     Lowest().expires_never();
     waitingSince_ = std::chrono::steady_clock::now();
     waiting_ = true;
     if (!idleArmed_) ArmIdle(waitingSince_ + KeepAlive());
     stream_->async_read_some(buffer_.prepare(kReadSize),
-                            [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
-                              self->waiting_ = false;
-                              if (ec) return self->Close();
-                              self->buffer_.commit(n);
-                              self->ReadHeader();
-                            });
+                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                               self->waiting_ = false;
+                               if (ec) return self->Close();
+                               self->buffer_.commit(n);
+                               self->ReadHeader();
+                             });
   }
 
   std::chrono::milliseconds KeepAlive() const { return std::chrono::milliseconds(server_.settings.KeepAliveTimeout); }
@@ -608,6 +652,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (ec == http::error::need_more) ec = {};
     if (Failed(ec)) return;
     if (parser_->is_done()) return Answer();
+    if (here_) return Handover(&TSession::ReadRest);
+    ReadRest();
+  }
+
+  // The rest of a request's head and its body, read as they come.
+  void ReadRest() {
     if (!Attach()) return Close();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     if (parser_->is_header_done()) return ReadBody();
@@ -688,48 +738,69 @@ class TSession : public std::enable_shared_from_this<TSession> {
     parser_.reset();
     THTTPResponse response;
     {
-      // While a manager works, new connections are given to other threads.
-      worker_.Handling.fetch_add(1, std::memory_order_relaxed);
-      ScopeExit handled([this] { worker_.Handling.fetch_sub(1, std::memory_order_relaxed); });
+      // While a manager works, new connections are given to other threads
+      // (while an accepting thread answers, the other one takes them).
+      const bool counted = !here_;
+      if (counted) worker_.Handling.fetch_add(1, std::memory_order_relaxed);
+      ScopeExit handled([this, counted] {
+        if (counted) worker_.Handling.fetch_sub(1, std::memory_order_relaxed);
+      });
       server_.self->HandleRequest(request, response);
     }
     ReleaseRequest(request);
     body_.Release();
     MakeAnswer(response, version, keepAlive, head, answer_);
     if (response.DelayMs <= 0) return Send();
-    delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
+    delayMs_ = response.DelayMs;
+    if (here_) return Handover(&TSession::SendLater);
+    SendLater();
+  }
+
+  void SendLater() {
+    delay_.expires_after(std::chrono::milliseconds(delayMs_));
     delay_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
       if (ec || self->closed_) return self->Close();
       self->Send();
     });
   }
 
-  // Sends answer_ (its head and body in one gathered write).
-  void Send() {
+  std::array<asio::const_buffer, 2> AnswerBuffers() const {
     std::array<asio::const_buffer, 2> buffers{asio::buffer(answer_.Head),
                                               asio::buffer(answer_.Body.data(), answer_.Body.size())};
-    std::size_t sent = 0;
+    if (sent_ < buffers[0].size()) {
+      buffers[0] += sent_;
+    } else {
+      buffers[1] += sent_ - buffers[0].size();
+      buffers[0] = {};
+    }
+    return buffers;
+  }
+
+  // Sends answer_ (its head and body in one gathered write).
+  void Send() {
+    sent_ = 0;
     if (!tls_) {
       // What the socket takes at once goes out here, without a deadline or
       // a round through the context; the rest waits under the deadline.
       beast::error_code ec;
-      sent = WriteNow(fd_, buffers, ec);
+      sent_ = WriteNow(fd_, AnswerBuffers(), ec);
       if (ec == asio::error::would_block || ec == asio::error::try_again) {
         ec = {};
-        sent = 0;
+        sent_ = 0;
       }
       if (ec) {
         ConnectionFailed(peer_, "writing an answer", ec);
         return Close();
       }
-      if (sent == buffers[0].size() + buffers[1].size()) return Sent();
-      if (sent < buffers[0].size()) {
-        buffers[0] += sent;
-      } else {
-        buffers[1] += sent - buffers[0].size();
-        buffers[0] = {};
-      }
+      if (sent_ == answer_.Head.size() + answer_.Body.size()) return Sent();
+      if (here_) return Handover(&TSession::SendRest);
     }
+    SendRest();
+  }
+
+  // What the socket did not take at once, under the deadline.
+  void SendRest() {
+    const std::array<asio::const_buffer, 2> buffers = AnswerBuffers();
     if (!Attach()) return Close();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     asio::async_write(*stream_, buffers, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
@@ -744,6 +815,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void Sent() {
     answer_.ReleaseBody();
     if (!answer_.KeepAlive) return Close();
+    // The accepting thread serves one request: the next is the connection's own thread's.
+    if (here_) return Handover(&TSession::Wait);
     // Requests sent ahead go through the context, so that a long run of
     // them does not deepen the stack.
     if (buffer_.size() > 0)
@@ -763,10 +836,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     idle_.cancel();
     delay_.cancel();
     if (!stream_) {
-      if (fd_ >= 0) {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(std::exchange(fd_, -1));
-      }
+      if (fd_ >= 0) ::close(std::exchange(fd_, -1));
       return;
     }
     beast::error_code ec;
@@ -784,6 +854,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
   asio::steady_timer delay_;
   std::chrono::steady_clock::time_point waitingSince_;
   bool waiting_ = false, idleArmed_ = false, closed_ = false;
+  bool here_ = false;  // served on the accepting thread, not yet handed over
+  int delayMs_ = 0;
+  std::size_t sent_ = 0;  // bytes of answer_ sent
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
@@ -943,7 +1016,6 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
 }  // namespace
 
 void Tvq7HTTPServer::Impl::AcceptLoop() {
-  const int listener = acceptor->native_handle();
   bool starved = false;  // out of descriptors or memory: logged once a spell
   while (!stopping) {
     sockaddr_storage address{};
@@ -952,8 +1024,12 @@ void Tvq7HTTPServer::Impl::AcceptLoop() {
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
       starved = false;
+      const bool serveHere = !tls && !servingHere.exchange(true, std::memory_order_acquire);
+      ScopeExit served([&] {
+        if (serveHere) servingHere.store(false, std::memory_order_release);
+      });
       try {
-        Adopt(fd, address, length);
+        Adopt(fd, address, length, serveHere);
       } catch (const std::exception& e) {
         ConnectionFailed({}, "accepting a connection", e.what());
       }
@@ -986,19 +1062,20 @@ void Tvq7HTTPServer::Impl::AcceptLoop() {
 // turn when all are held.
 TWorker& Tvq7HTTPServer::Impl::PickWorker() {
   const std::size_t count = workers.size();
+  // Two accepting threads may pick at once: at worst both pick the same worker.
+  const unsigned from = next.load(std::memory_order_relaxed);
   for (std::size_t i = 0; i < count; ++i) {
-    TWorker& worker = *workers[(next + i) % count];
+    TWorker& worker = *workers[(from + i) % count];
     if (worker.Handling.load(std::memory_order_relaxed) == 0) {
-      next = static_cast<unsigned>((next + i + 1) % count);
+      next.store(static_cast<unsigned>((from + i + 1) % count), std::memory_order_relaxed);
       return worker;
     }
   }
-  TWorker& worker = *workers[next % count];
-  next = static_cast<unsigned>((next + 1) % count);
-  return worker;
+  next.store(static_cast<unsigned>((from + 1) % count), std::memory_order_relaxed);
+  return *workers[from % count];
 }
 
-void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, socklen_t length) {
+void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, socklen_t length, bool serveHere) {
   int unowned = fd;  // closed here until an arrival owns it
   ScopeExit closeUnowned([&] {
     if (unowned >= 0) ::close(unowned);
@@ -1022,6 +1099,13 @@ void Tvq7HTTPServer::Impl::Adopt(int fd, const sockaddr_storage& address, sockle
   }
   who.Address = peer;
   auto slot = std::make_unique<TConnectionSlot>(counts, std::move(who), settings);
+  if (serveHere) {
+    auto session = std::make_shared<TSession>(*this, PickWorker(), fd, address.ss_family == AF_INET6, std::move(slot),
+                                              std::move(peer));
+    unowned = -1;
+    session->ServeHere();
+    return;
+  }
   TArrival arrival(fd, address.ss_family == AF_INET6, std::move(slot), std::move(peer));
   unowned = -1;
   PickWorker().Deliver(std::move(arrival));
@@ -1072,18 +1156,15 @@ bool Tvq7HTTPServer::Impl::EnableTLS() {
 
 void Tvq7HTTPServer::Impl::Stop() {
   stopping = true;
-  // A shut-down listening socket wakes the accepting thread out of its wait.
-  if (acceptor) ::shutdown(acceptor->native_handle(), SHUT_RDWR);
-  if (acceptThread.joinable()) acceptThread.join();
-  if (acceptor) {
-    beast::error_code ec;
-    acceptor->close(ec);
-  }
+  // A shut-down listening socket wakes the accepting threads out of their wait.
+  if (listener >= 0) ::shutdown(listener, SHUT_RDWR);
+  for (auto& t : acceptThreads) t.join();
+  acceptThreads.clear();
+  if (listener >= 0) ::close(std::exchange(listener, -1));
   works.clear();
   for (auto& worker : workers) worker->Context.stop();
   for (auto& t : threads) t.join();
   threads.clear();
-  acceptor.reset();
   workers.clear();
   if (external) external->JoinAll();  // lets the handed-over connections finish
   external.reset();
@@ -1190,30 +1271,35 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     const int threads = d.settings.Threads > 0 ? d.settings.Threads : std::max(4, CoresAvailable());
     if (d.workers.empty())
       for (int i = 0; i < threads; ++i) d.workers.push_back(std::make_unique<TWorker>());
-    tcp::acceptor acceptor(d.workers[0]->Context);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
-    beast::error_code ec;
-    const int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
-    acceptor.assign(endpoint.protocol(), listener, ec);
-    if (ec) {
-      ::close(listener);
-      throw beast::system_error(ec);
-    }
-    acceptor.set_option(asio::socket_base::reuse_address(true));
+    const auto failed = [] {
+      return beast::system_error(beast::error_code(errno, asio::error::get_system_category()));
+    };
+    int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
+    ScopeExit closeListener([&] {
+      if (listener >= 0) ::close(listener);
+    });
+    const int one = 1;
+    if (::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) throw failed();
     // Answers go out whole, with no waiting for the peer's acknowledgement
     // of an earlier one: the connections accepted inherit it.
-    acceptor.set_option(tcp::no_delay(true), ec);
-    acceptor.bind(endpoint, ec);
-    if (ec == asio::error::address_in_use && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
-      d.bindPort = 0;
-      return SwitchServerMode(flags, attempt + 1);
+    ::setsockopt(listener, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::bind(listener, endpoint.data(), static_cast<socklen_t>(endpoint.size())) != 0) {
+      if (errno == EADDRINUSE && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
+        d.bindPort = 0;
+        ::close(std::exchange(listener, -1));
+        return SwitchServerMode(flags, attempt + 1);
+      }
+      throw failed();
     }
-    if (ec) throw beast::system_error(ec);
-    acceptor.listen(asio::socket_base::max_listen_connections);
-    d.port = acceptor.local_endpoint().port();
+    tcp::endpoint local;
+    socklen_t localLength = static_cast<socklen_t>(local.capacity());
+    if (::listen(listener, SOMAXCONN) != 0 || ::getsockname(listener, local.data(), &localLength) != 0) throw failed();
+    local.resize(localLength);
+    d.port = local.port();
     d.listening.reset();
-    if (!acceptor.local_endpoint().address().is_unspecified()) d.listening = acceptor.local_endpoint();
-    d.acceptor.emplace(std::move(acceptor));
+    if (!local.address().is_unspecified()) d.listening = local;
+    d.listener = std::exchange(listener, -1);
     for (auto& worker : d.workers) {
       d.works.push_back(asio::make_work_guard(worker->Context));
       d.AwaitArrivals(*worker);
@@ -1222,7 +1308,8 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     d.external = std::make_unique<TExternalThreads>();
     d.active = true;
     d.stopping = false;
-    d.acceptThread = std::thread([&d] { d.AcceptLoop(); });
+    // Over TLS the handshake comes first, on a pool thread: one accepting thread does.
+    for (int i = d.tls ? 1 : 2; i > 0; --i) d.acceptThreads.emplace_back([&d] { d.AcceptLoop(); });
   } catch (const ESSLKeysFail& e) {
     HTTPLog(7239, std::string("HTTP server init fail: ") + e.what());
   } catch (const std::exception& e) {

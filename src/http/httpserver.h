@@ -1,8 +1,9 @@
-// The manager station's embedded HTTP(S) server: a thread of its own accepts
-// connections, a pool of threads serves them (a connection stays on one), every
-// request is offered to the ordered content managers, and the server adds what
-// they share: Basic parsing, the error answer, the status page, the HTML
-// macros, gzip and the limits checked before any work.
+// The manager station's embedded HTTP(S) server: threads of their own accept
+// connections (one at a time answering a new connection's first request
+// itself), a pool of threads serves what has to wait (a connection stays on
+// one once there), every request is offered to the ordered content managers,
+// and the server adds what they share: Basic parsing, the error answer, the
+// status page, the HTML macros, gzip and the limits checked before any work.
 // Boost and OpenSSL stay inside the library.
 #pragma once
 

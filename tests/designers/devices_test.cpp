@@ -98,7 +98,8 @@ class DevicesEditor : public uitest::GuiFixture {
 
   static int TabByTag(TfmRefEdit& w, int tag, TClass cls = nullptr) {
     for (size_t i = 0; i < w.TabSet().List().size(); ++i)
-      if (w.TabSet().List()[i].Tag == tag && (cls == nullptr || w.TabSet().List()[i].ItemClass == cls) && !w.TabSet().List()[i].Properties)
+      if (w.TabSet().List()[i].Tag == tag && (cls == nullptr || w.TabSet().List()[i].ItemClass == cls) &&
+          !w.TabSet().List()[i].Properties)
         return static_cast<int>(i);
     return -1;
   }
@@ -193,10 +194,10 @@ TEST_F(DevicesEditor, NineTabsInOrderFollowTheSelectionAndParameter112) {
     };
     for (const Selection& s : selections) {
       SCOPED_TRACE(s.name);
-      EXPECT_EQ(w.TabAppliesTo(w.TabSet().List()[size_t(drivers)], s.groups), s.drivers);
-      EXPECT_EQ(w.TabAppliesTo(w.TabSet().List()[size_t(stations)], s.groups), s.stations);
+      EXPECT_EQ(w.Policies().Tabs->TabAppliesTo(w.TabSet().List()[size_t(drivers)], s.groups), s.drivers);
+      EXPECT_EQ(w.Policies().Tabs->TabAppliesTo(w.TabSet().List()[size_t(stations)], s.groups), s.stations);
     }
-    EXPECT_EQ(w.TabAppliesTo(w.TabSet().List()[size_t(drawers)], {station}), c.drawersTab);
+    EXPECT_EQ(w.Policies().Tabs->TabAppliesTo(w.TabSet().List()[size_t(drawers)], {station}), c.drawersTab);
   }
 }
 
@@ -205,7 +206,7 @@ TEST_F(DevicesEditor, NineTabsInOrderFollowTheSelectionAndParameter112) {
 TEST_F(DevicesEditor, EveryClassHasOneAddCommandOnTheToolBar) {
   TfmDevices& w = Open();
   std::vector<TClass> seen;
-  for (const auto& action : w.AddActions()) {
+  for (const auto& action : w.CommandSet().AddActions()) {
     if (!action->InToolbar) continue;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), action->ItemClass), 0) << action->Caption;
     seen.push_back(action->ItemClass);
@@ -278,7 +279,8 @@ TEST_F(DevicesEditor, StationsAndGroupsMoveByTheirRules) {
       {"restaurant moved", restaurant, root, kMove, root, false},
       {"restaurant copied", restaurant, root, kCopy, root, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(w.AllowMoveItem(c.item, c.from, c.flag, c.to), c.allowed) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(w.Policies().Make->AllowMoveItem(c.item, c.from, c.flag, c.to), c.allowed) << c.name;
   station->FNetName = kept;
 }
 
@@ -288,7 +290,7 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
   // The menu's command alone, without the main group it copies, is refused.
   TvqAddAction fromMenu(-1, TCashGroupReserve::StaticClass(), false);
   try {
-    w.ExecuteAddAction(fromMenu);
+    w.Policies().Make->ExecuteAddAction(fromMenu);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "To create a new item use right mouse click on existing item.");
@@ -304,9 +306,9 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
 
   const auto commands = [&w](TClass cls) {
     std::vector<TvqAddAction*> found;
-    for (const auto& action : w.AddActions()) {
+    for (const auto& action : w.CommandSet().AddActions()) {
       bool visible = false, enabled = false;
-      if (action->ItemClass == cls) w.UpdateAddAction(*action, visible, enabled);
+      if (action->ItemClass == cls) w.Policies().Make->UpdateAddAction(*action, visible, enabled);
       if (visible && enabled) found.push_back(action.get());
     }
     return found;
@@ -320,7 +322,8 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
   const std::vector<TvqAddAction*> stationCommands = commands(TCashStation::StaticClass());
   ASSERT_FALSE(stationCommands.empty());
   // The new station hangs under the group through its classifier.
-  auto* newStation = ObjectAs<TCashStation>(static_cast<TObject*>(w.ExecuteAddAction(*stationCommands.front())));
+  auto* newStation =
+      ObjectAs<TCashStation>(static_cast<TObject*>(w.Policies().Make->ExecuteAddAction(*stationCommands.front())));
   ASSERT_NE(newStation, nullptr);
   EXPECT_EQ(newStation->FCashGroup.Value(), group->GetIdent());
   ASSERT_TRUE(w.Session().Undo());
@@ -330,12 +333,12 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
   ASSERT_TRUE(w.SelectGroups({group->GetRestaurant()}));
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesGroupTab, TCashGroup::StaticClass())));
   ASSERT_GE(w.Rows().RowOf(group), 0);
-  w.SetFocusedArea(TvqArea::Items);
+  w.CommandSet().SetFocusedArea(TvqArea::Items);
   EXPECT_TRUE(commands(TCashGroupReserve::StaticClass()).empty());
   ASSERT_TRUE(w.SelectRows({w.Rows().RowOf(group)}, true));
   const std::vector<TvqAddAction*> reserveCommands = commands(TCashGroupReserve::StaticClass());
   ASSERT_FALSE(reserveCommands.empty());
-  TReferentItem* made = w.ExecuteAddAction(*reserveCommands.front());
+  TReferentItem* made = w.Policies().Make->ExecuteAddAction(*reserveCommands.front());
   auto* reserve = ObjectAs<TCashGroup>(static_cast<TObject*>(made));
   ASSERT_NE(reserve, nullptr);
   EXPECT_EQ(reserve->FParentCashGroup.Value(), 1);
@@ -411,7 +414,7 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
     if (w.DeviceTree().SelectRow(row)) break;
   ASSERT_NE(w.DeviceTree().SelectedNode(), nullptr);
   w.updateInspection();
-  const std::vector<TObject*> inspected = w.GetInspectedObjects();
+  const std::vector<TObject*> inspected = w.Policies().Inspect->GetInspectedObjects();
   ASSERT_EQ(inspected.size(), 1u);
   EXPECT_EQ(&w.DeviceDriver(), inspected.front());
   EXPECT_EQ(w.DeviceDriver().Node, w.DeviceTree().SelectedNode());

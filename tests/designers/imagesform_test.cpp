@@ -122,7 +122,7 @@ class PictureLibrary : public uitest::GuiFixture {
       ASSERT_GE(row, 0);
       ASSERT_TRUE(window_->SelectRows({row}, true));
     }
-    window_->DropFiles(files);
+    window_->Policies().Drop->DropFiles(files);
   }
 
   TScriptedContext context_;
@@ -195,9 +195,9 @@ TEST_F(PictureLibrary, OneFileOnOneSelectedPictureReplacesAddsOrCancels) {
 TEST_F(PictureLibrary, ProtectedListsTakeNothingAndUnreadableFilesAreReported) {
   ASSERT_TRUE(window_->SelectGroups({List(kDemoPresetPictureList)}));
   ASSERT_NE(ObjectAs<TVQ7ImageList>(List(kDemoPresetPictureList))->GetPresetLocks() & 8, 0);
-  window_->DropFiles(Files({"cake.bmp"}));
+  window_->Policies().Drop->DropFiles(Files({"cake.bmp"}));
   ASSERT_TRUE(window_->SelectGroups({List(kDemoPictureList), List(kDemoPresetPictureList)}));
-  window_->DropFiles(Files({"cake.bmp"}));
+  window_->Policies().Drop->DropFiles(Files({"cake.bmp"}));
   EXPECT_TRUE(questions_.empty());
   EXPECT_TRUE(PictureNames(kDemoPresetPictureList).empty());
   EXPECT_TRUE(PictureNames(kDemoPictureList).empty());
@@ -232,11 +232,11 @@ TEST_F(PictureLibrary, APresetListIsProtectedOnEveryPathNotOnlyTheDrop) {
 TEST_F(PictureLibrary, AListMadeInTheWindowIsTheUsersEvenAsACopyOfAPreset) {
   TVQ7ImageList copy;
   copy.FSysOrigin = soReadOnlyPreset;
-  window_->ItemCreated(&copy);
+  window_->Policies().Make->ItemCreated(&copy);
   EXPECT_EQ(copy.FSysOrigin, soUser);
   TImageNode picture;
   picture.SetStretch(true);
-  window_->ItemCreated(&picture);
+  window_->Policies().Make->ItemCreated(&picture);
   EXPECT_TRUE(picture.GetStretch()) << "pictures keep what they were made with";
 }
 
@@ -244,19 +244,19 @@ TEST_F(PictureLibrary, ThumbnailsAreKeyedByIdentAndStretchAndRebuiltOnChanges) {
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"cake.bmp"}), 0));
   TImageNode* cake = Picture("cake.bmp");
   ASSERT_NE(cake, nullptr);
-  EXPECT_EQ(window_->GetItemImageName(cake), "") << "a picture not yet stored keeps the class's image";
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(cake), "") << "a picture not yet stored keeps the class's image";
   ASSERT_TRUE(window_->Session().Send(false));
   const std::string ident = std::to_string(cake->GetIdent());
   EXPECT_EQ(ThumbnailKey(*cake), "43:" + ident + "0");
-  EXPECT_EQ(window_->GetItemImageName(cake), "43:" + ident + "0");
-  EXPECT_EQ(window_->GetItemImageName(cake), "43:" + ident + "0");
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(cake), "43:" + ident + "0");
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(cake), "43:" + ident + "0");
   EXPECT_EQ(window_->ThumbnailsMade(), 1) << "made once while nothing changes";
 
   cake->SetStretch(true);
-  EXPECT_EQ(window_->GetItemImageName(cake), "43:" + ident + "1");
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(cake), "43:" + ident + "1");
   EXPECT_EQ(window_->ThumbnailsMade(), 2) << "a new key is a new thumbnail";
   cake->SetStretch(false);
-  EXPECT_EQ(window_->GetItemImageName(cake), "43:" + ident + "0");
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(cake), "43:" + ident + "0");
   EXPECT_EQ(window_->ThumbnailsMade(), 2);
 
   // Another station's update (origin 1) rebuilds it and redraws the window; a server-side one (2) does not.
@@ -274,7 +274,7 @@ TEST_F(PictureLibrary, ThumbnailsAreKeyedByIdentAndStretchAndRebuiltOnChanges) {
     const int before = redraws;
     pictures->NotifyAfter(cake->GetIdent(), cake, 0, nullptr, c.origin, c.change);
     if (c.made != window_->ThumbnailsMade()) RunLoopUntil([&] { return redraws > before; });
-    EXPECT_EQ(window_->GetItemImageName(cake), "43:" + ident + "0");
+    EXPECT_EQ(window_->Policies().Rows->GetItemImageName(cake), "43:" + ident + "0");
     EXPECT_EQ(window_->ThumbnailsMade(), c.made);
   }
   const QImage thumbnail = RenderThumbnail(*cake, 32);

@@ -2,6 +2,7 @@
 // reach it: cube handles, a pivot of a memory table equal to the in-memory
 // pivot's own tree, filters kept per cube, and failures as "CubeDLL:" texts.
 #include "olap/cube/cubeengine.h"
+#include "kernel/programcontext.h"
 
 #include <gtest/gtest.h>
 
@@ -358,7 +359,7 @@ TEST_F(CubeEngine, UnloadingDropsEveryCube) {
 // raising from one of them.
 class TIdleReport : public TOlapReport {
  public:
-  TIdleReport() : TOlapReport(ProgramOlapReportContext()) {}
+  TIdleReport() : TOlapReport(ProgramOlapReportContext(ProgramDialogs())) {}
   bool Idle() override {
     ++calls;
     if (calls == abortAt) Abort();

@@ -19,6 +19,7 @@
 #include "domain/model/newitem.h"
 #include "domain/olap/olapitems.h"
 #include "inspector/base/propreg.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/cube/cubemodel.h"
@@ -353,16 +354,16 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
       {&report, cube, 1, Cube(2), false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(window->AllowMoveItem(c.item, c.from, c.flag, c.to), c.allowed)
+    EXPECT_EQ(window->Policies().Make->AllowMoveItem(c.item, c.from, c.flag, c.to), c.allowed)
         << c.item->ClassName() << " " << c.flag << " " << (c.to ? c.to->GetIdent() : -1);
   bool enabled = true;
-  EXPECT_TRUE(window->GetCutState(1, {scheme, cube}, enabled));
+  EXPECT_TRUE(window->Policies().View->GetCutState(1, {scheme, cube}, enabled));
   EXPECT_FALSE(enabled);
-  EXPECT_FALSE(window->GetCutState(1, {scheme}, enabled)) << "schemes as the base decides";
+  EXPECT_FALSE(window->Policies().View->GetCutState(1, {scheme}, enabled)) << "schemes as the base decides";
   enabled = true;
-  EXPECT_TRUE(window->GetCopyState(2, {&report}, enabled));
+  EXPECT_TRUE(window->Policies().View->GetCopyState(2, {&report}, enabled));
   EXPECT_FALSE(enabled);
-  EXPECT_FALSE(window->GetCopyState(1, {scheme}, enabled));
+  EXPECT_FALSE(window->Policies().View->GetCopyState(1, {scheme}, enabled));
 
   // The Reports tab only under cubes of report or reference data.
   TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
@@ -374,13 +375,13 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
     cube->FCubePurpose = purpose;
     // Other tabs and items keep the base's answer; a refused report tab is refused here.
     if (!applies) {
-      EXPECT_FALSE(window->TabAppliesToItem(reportsTab, cube)) << int(purpose);
+      EXPECT_FALSE(window->Policies().Tabs->TabAppliesToItem(reportsTab, cube)) << int(purpose);
     }
   }
   cube->FCubePurpose = saved;
 
   std::vector<TClass> classes{Tvq7OlapCube::StaticClass()};
-  window->FillClassesList(classes);
+  window->Policies().Inspect->FillClassesList(classes);
   EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OlapCubeField::StaticClass()), classes.end());
   EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OLAPCubeStatus::StaticClass()), classes.end());
 }
@@ -425,7 +426,7 @@ TEST_F(CubeEditorsDemo, ACubeMadeInTheEditorKeepsTheStructureOfItsFieldsForItsRe
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
   });
-  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
   report.SetCube(cube);
   tdCubeStruct& structure = *report.GetCubeStruct();
   std::vector<std::string> dims, facts;

@@ -11,6 +11,7 @@
 #include "core/system/servercalls.h"
 #include "domain/olap/olapitems.h"
 #include "inspector/settings/settingsitem.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -161,7 +162,7 @@ std::string EngineTree() {
 TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupingOfTheDateParts) {
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
-  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
   report.SetReport(item);
   EXPECT_TRUE(context_.Dialogs.Questions().empty()) << "every field of the report is in its cube's structure";
 
@@ -283,7 +284,7 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
   ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
-  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
   report.SetReport(item);
   // Months as groups, their restaurants down each, each month closing
   // with its restaurants' total.
@@ -332,7 +333,7 @@ TEST_F(DishSalesByMonthDemo, TheRestaurantAndDatesChosenInTheFilterFormNarrowThe
   ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
-  TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
   report.SetReport(item);
   tdCubeStruct& structure = *report.GetCubeStruct();
   for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;

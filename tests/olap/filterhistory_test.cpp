@@ -85,7 +85,7 @@ class ReportFilterHistory : public ::testing::Test {
 
   // A report over guests (an integer range) and the sale date.
   static std::unique_ptr<TOlapReport> Report(const std::string& name) {
-    auto report = std::make_unique<TOlapReport>(ProgramOlapReportContext());
+    auto report = std::make_unique<TOlapReport>(ProgramOlapReportContext(ProgramDialogs()));
     report->FRepName = name;
     for (auto [field, type] : {std::pair{"GUESTS", oftInteger}, std::pair{"SOLD", oftDate}}) {
       auto* dim = static_cast<tdCubeDim*>(report->GetCubeStruct()->Dims()->Add());

@@ -23,6 +23,7 @@
 #include "domain/olap/extbases.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/access.h"
+#include "kernel/programcontext.h"
 #include "localdb/base/dataset.h"
 #include "localdb/base/odbcsql.h"
 #include "olap/cube/cubedata.h"
@@ -354,7 +355,7 @@ TEST_F(OlapDemoCubeFile, SavingAsNewCopiesTheReportAndALaterSaveGoesToTheCopy) {
   ManualClock clock;
   const TDateTime start = EncodeDateTime(2026, 5, 4, 10, 0, 0, 0);
   clock.SetDate(start);
-  TOlapReportContext parts = ProgramOlapReportContext();
+  TOlapReportContext parts = ProgramOlapReportContext(ProgramDialogs());
   TvqOLAPReport report(TOlapReportContext{parts.Dialogs, parts.Calls, clock}, kReportServer);
   report.SetReport(original);
   report.FRepName = "Hall sales by month";

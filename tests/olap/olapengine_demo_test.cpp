@@ -18,6 +18,7 @@
 #include "domain/model/itemedit.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/employees.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubebuilder.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
@@ -208,7 +209,7 @@ TEST_F(OlapEngineDemo, ClientBuiltTreesUseTheCubeFileTheEngineLoaded) {
     return count;
   };
   {
-    TvqOLAPReport report(ProgramOlapReportContext(), kReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 1, true)));
     report.DefineCube();
     EXPECT_EQ(cubeFiles(temp_.File("cubes")), 1) << "the loaded copy is kept for the builder";
@@ -636,7 +637,7 @@ TEST_F(OlapEngineDemo, ADoubleClickInTheReceiptsCubeOpensThatReceipt) {
             (std::vector<std::vector<std::string>>{{"1001", "-", "11.2"}, {"1002", "INV-2026-0042", "14.07"}}));
 
   // The window the cube list opens; the report goes with it.
-  auto* report = new TvqOLAPReport(ProgramOlapReportContext(), kReportServer);
+  auto* report = new TvqOLAPReport(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
   report->SetCube(cube);
   report->Show(false, false);
   QTableWidget* table = nullptr;

@@ -80,7 +80,7 @@ TEST_F(GraphReportBuilder, AReportOfThePivotPrintsIntoThePreviewAndKeepsItsLayou
   tree.SaveToStream(stream);
   StreamToString(stream, pivotTree);
 
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   report.GetRepParams()->FReportTitle = "Sales by hall";
   report.GetRepParams()->FGroupCount = 1;
   report.GetRepParams()->FRowHeight = 16;

@@ -190,7 +190,7 @@ class OlapReport : public ::testing::Test {
 };
 
 TEST_F(OlapReport, BadTextRestoresThePreviousReportAndSaysSoOnce) {
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   AddFact(report, "Amount");
   report.FRepName = "Takings";
   report.GetRepParams()->FReportTitle = "Daily takings";
@@ -209,7 +209,7 @@ TEST_F(OlapReport, BadTextRestoresThePreviousReportAndSaysSoOnce) {
 }
 
 TEST_F(OlapReport, BadTextWithoutAFactLeavesAClearedReport) {
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   report.FRepName = "Takings";
   report.FFRData = "layout";
   report.LoadFromString("object TOlapReport\r\n  RepName = 'broken\r\nend\r\n");
@@ -219,14 +219,14 @@ TEST_F(OlapReport, BadTextWithoutAFactLeavesAClearedReport) {
 }
 
 TEST_F(OlapReport, AGoodTextLoadsAndBecomesTheCurrentParameters) {
-  TOlapReport source(ProgramOlapReportContext());
+  TOlapReport source(ProgramOlapReportContext(ProgramDialogs()));
   AddFact(source, "Amount");
   source.FRepName = "Covers";
   source.GetRepParams()->FReportTitle = "Covers per hall";
   source.GetFilterFields()->Add("Hall");
   const std::string text = source.SaveToString();
 
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   report.LoadFromString(text);
   EXPECT_EQ(report.FRepName, "Covers");
   EXPECT_EQ(OLAPRepParams().FReportTitle, "Covers per hall");
@@ -244,7 +244,7 @@ TEST_F(OlapReport, SaveReportAsAsksUntilTheNameIsFreeAndWritesTheFile) {
   } restore{previous};
 
   struct Named : TOlapReport {
-    Named() : TOlapReport(ProgramOlapReportContext()) {}
+    Named() : TOlapReport(ProgramOlapReportContext(ProgramDialogs())) {}
     std::set<std::string> taken;
     bool ReportNameExists(const std::string& name, bool&) override { return taken.count(name) > 0; }
   };
@@ -270,13 +270,13 @@ TEST_F(OlapReport, SaveReportAsAsksUntilTheNameIsFreeAndWritesTheFile) {
   EXPECT_EQ(engine.refreshed, 1);
   EXPECT_EQ(engine.synced, 1);
 
-  TOlapReport loaded(ProgramOlapReportContext());
+  TOlapReport loaded(ProgramOlapReportContext(ProgramDialogs()));
   EXPECT_TRUE(loaded.OpenReport(temp.File("Sales by hour.rep")));
   EXPECT_EQ(loaded.FFRData, "FR2 default layout");
 }
 
 TEST_F(OlapReport, AnEmptyTreeBuildsNothing) {
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   engine.tree.clear();
   report.BuildReport(false);
   ASSERT_EQ(dialogs_.Messages().size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(OlapReport, AnEmptyTreeBuildsNothing) {
 }
 
 TEST_F(OlapReport, SavedValueFiltersKeepSplitDatesOnly) {
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   report.FNeedSaveFilters = true;
   AddDim(report, "Month", oftDate, dm_m_split);
   AddDim(report, "Day", oftDate);
@@ -312,7 +312,7 @@ TEST_F(OlapReport, SavedValueFiltersKeepSplitDatesOnly) {
 }
 
 TEST_F(OlapReport, FreedWithItsWindowOpenTheCubeGoesOnce) {
-  auto* report = new TOlapReport(ProgramOlapReportContext());
+  auto* report = new TOlapReport(ProgramOlapReportContext(ProgramDialogs()));
   report->Show(false, false);
   ASSERT_TRUE(engine.windowOpen);
   EXPECT_EQ(TOlapReport::Pool().size(), 1u);
@@ -321,7 +321,7 @@ TEST_F(OlapReport, FreedWithItsWindowOpenTheCubeGoesOnce) {
   EXPECT_TRUE(TOlapReport::Pool().empty());
 
   // Closing the window frees the report.
-  auto* closed = new TOlapReport(ProgramOlapReportContext());
+  auto* closed = new TOlapReport(ProgramOlapReportContext(ProgramDialogs()));
   int destroyed = 0;
   closed->OnFormDestroy = [&](TObject*) { ++destroyed; };
   ASSERT_EQ(TOlapReport::Pool().size(), 1u);
@@ -332,16 +332,16 @@ TEST_F(OlapReport, FreedWithItsWindowOpenTheCubeGoesOnce) {
 }
 
 TEST_F(OlapReport, TheFirstBuilderStaysAfterTheEngineChanges) {
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   EXPECT_EQ(static_cast<TRecordingBuilder&>(report.GetBuilder()).kind_, "FR2");
   report.GetRepParams()->FGenerateReportType = rtFR4;
   EXPECT_EQ(static_cast<TRecordingBuilder&>(report.GetBuilder()).kind_, "FR2");
 
-  TOlapReport fresh(ProgramOlapReportContext());
+  TOlapReport fresh(ProgramOlapReportContext(ProgramDialogs()));
   fresh.GetRepParams()->FGenerateReportType = rtFR4;
   EXPECT_EQ(static_cast<TRecordingBuilder&>(fresh.GetBuilder()).kind_, "FR4");
   RegisterOlapReportBuilder(rtFR2, nullptr);
-  TOlapReport none(ProgramOlapReportContext());
+  TOlapReport none(ProgramOlapReportContext(ProgramDialogs()));
   EXPECT_THROW(none.GetBuilder(), EOlapReportError) << "no builder registered for the engine";
 }
 
@@ -365,7 +365,7 @@ TEST_F(OlapReport, FilterItemClassByFieldType) {
       {oftFloat, dm_none, false, TRangeFloatFilterItem::StaticClass()},
       {oftCurrency, dm_none, true, TRangeFilterItem::StaticClass()},
   };
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.type)) + (c.oldForm ? " old form" : ""));
     SetOlapProgramParams(c.oldForm ? std::vector<std::string>{"/oldfiltersform"} : std::vector<std::string>{"-x"});
@@ -376,7 +376,7 @@ TEST_F(OlapReport, FilterItemClassByFieldType) {
 }
 
 TEST_F(OlapReport, TheEngineTextCallbackCutsAndFallsBack) {
-  TOlapReport report(ProgramOlapReportContext());
+  TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
   struct Case {
     int32_t id;
     const char* given;
@@ -402,7 +402,7 @@ TEST_F(OlapReport, TheEngineTextCallbackCutsAndFallsBack) {
 
 // The filter dialog's answers, scripted.
 struct TFilteredReport : TOlapReport {
-  TFilteredReport() : TOlapReport(ProgramOlapReportContext()) {}
+  TFilteredReport() : TOlapReport(ProgramOlapReportContext(ProgramDialogs())) {}
   bool answer = true, cube = false;
   std::vector<bool> cubeButtons;
   bool RunFilterDialog(bool cubeButton, bool& cubeChosen) override {
@@ -485,7 +485,7 @@ TEST_F(OlapReport, PrintingFromTheEngineAsksForParametersOnlyWhenRebuilding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TOlapReport report(ProgramOlapReportContext());
+    TOlapReport report(ProgramOlapReportContext(ProgramDialogs()));
     report.FRepName = c.repName;
     report.FFRData = c.layout;
     engine.synced = 0;

@@ -80,7 +80,7 @@ TMemoryTable SalesRows(bool withZero = false) {
 // A report whose dishes show in capitals and whose double-clicks are recorded.
 class TWindowReport : public TOlapReport {
  public:
-  TWindowReport() : TOlapReport(ProgramOlapReportContext()) {}
+  TWindowReport() : TOlapReport(ProgramOlapReportContext(ProgramDialogs())) {}
   std::string GetMemberCaption(const std::string& dim, const std::string& key) override {
     return dim == "DISH" ? UpperCase(key) : key;
   }

@@ -18,6 +18,7 @@
 
 #include "core/system/servercalls.h"
 #include "domain/olap/olapitems.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/cube/cubefile.h"
@@ -119,7 +120,7 @@ TEST_F(ReportBuildersDemo, TheReportBySqlPrintsTheDatabasesGroupsAndSums) {
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
   ASSERT_NE(definition, nullptr);
   auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true));
-  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
   report.SetReport(definition);
   ASSERT_EQ(report.GetRepParams()->FGenerateReportType, rtFR4);
   ASSERT_EQ(report.GetRepParams()->FGroupCount, 1) << "the stored layout without a document loads";
@@ -213,7 +214,7 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cube);
-    TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
     // The cube's structure with only the case's fields in the table.
     tdCubeStruct& structure = *report.GetCubeStruct();
@@ -276,7 +277,7 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
 
 TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
-  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
   report.SetReport(definition);
   // The sale date outside the table, as the cube's structure has it.
   const int dateIndex = report.GetCubeStruct()->Dims()->IndexOfName("SALEDATE");
@@ -330,7 +331,7 @@ TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {
     return nullptr;
   });
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
-  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
   report.SetReport(definition);
   report.BuildReport(false);
   ASSERT_EQ(previews.size(), 1u);
@@ -376,7 +377,7 @@ TEST_F(ReportBuildersDemo, TheReportBySqlIsDesignedFromItsCubeWindowAndKeepsItsL
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
   ASSERT_NE(definition, nullptr);
   ASSERT_EQ(definition->GetLayout().find("FRData"), std::string::npos) << "the demo keeps no printed layout yet";
-  OpenOlapReportLayout(definition);
+  OpenOlapReportLayout(ProgramDialogs(), definition);
   QWidget* window = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "CubeWindow" && w->isVisible()) window = w;
@@ -431,7 +432,7 @@ TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAn
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cube);
     texts.clear();
-    TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
     tdCubeStruct& structure = *report.GetCubeStruct();
     for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
@@ -509,7 +510,7 @@ TEST_F(ReportBuildersDemo, AReportByTreeOfAPivotWithColumnsPrintsEveryCellAndIts
     return nullptr;
   });
   ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
-  TvqOLAPReport report(ProgramOlapReportContext(), kDemoReportServer);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
   report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true)));
   tdCubeStruct& structure = *report.GetCubeStruct();
   for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;

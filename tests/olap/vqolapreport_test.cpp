@@ -271,7 +271,7 @@ class OlapController : public RefFixture {
 };
 
 TEST_F(OlapController, ANilCubeChangesNothingAndTheSameCubeLoadsOnce) {
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   EXPECT_EQ(report.ReportServer()->GetIdent(), 1);
   report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
   report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
@@ -315,7 +315,7 @@ TEST_F(OlapController, BindingAReportTakesItsTextsAndCharsetsOnceUnderTheHourgla
   AltDataDict().ToCharset = 161;
   SetAltLanguageActive(true, 0);
 
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
   report.SetReport(reports->Find<Tvq7OlapReport>(21));
   EXPECT_EQ(report.CubeIdent(), 40);
@@ -358,7 +358,7 @@ TEST_F(OlapController, BindingAReportTakesItsTextsAndCharsetsOnceUnderTheHourgla
 }
 
 TEST_F(OlapController, FieldsTheCubeLostAreAskedAboutOnceAndNoKeepsTheLayout) {
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   report.cubeText = StructText({{"CHECKNUM", daVertDim}, {"WAITER", daHorDim}, {"TABLE", daOutDim}}, {"TOTAL", "TIPS"});
   report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
   const std::string layout = report.GetCubeStruct()->AsText();
@@ -384,7 +384,7 @@ TEST_F(OlapController, FieldsTheCubeLostAreAskedAboutOnceAndNoKeepsTheLayout) {
 TEST_F(OlapController, DrillDownOpensTheReceiptOnTheCashGroupOfTheSlice) {
   AddCashGroup(8, "MID8");
   AddCashGroup(9, "MID9");
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   report.cubeText = StructText({{"CHECKNUM", daVertDim}, {"MIDSERVER", daVertDim}, {"SHIFTDATE", daOutDim}}, {"TOTAL"});
   report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
   report.cell = {{"CHECKNUM", "1204"}, {"MIDSERVER", "MID9"}};
@@ -423,7 +423,7 @@ TEST_F(OlapController, TheReceiptIsModalOnlyWithTheSwitchAndItsVideoRunsWhileThe
     receipts_.clear();
     const size_t messages = dialogs_.MessageTexts().size();
     {
-      TTestReport report(ProgramOlapReportContext(), 1);
+      TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
       tdCubeStruct s(tdVQ7CubeDim::StaticClass());
       for (const char* name : {"CHECKNUM", "MIDSERVER"}) {
         auto* dim = static_cast<tdCubeDim*>(s.Dims()->Add());
@@ -450,7 +450,7 @@ TEST_F(OlapController, TheReceiptIsModalOnlyWithTheSwitchAndItsVideoRunsWhileThe
 }
 
 TEST_F(OlapController, ValuesOfABoundDimensionShowAsItemNames) {
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   report.cubeText = StructText({{"RESTAURANT", daVertDim}, {"GONE", daVertDim}, {"PLAIN", daVertDim}}, {"TOTAL"});
   report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
   auto collectionOf = [&](const char* dim, const char* name) {
@@ -498,7 +498,7 @@ TEST_F(OlapController, FilterKindsByBindingRestaurantCountAndReportEngine) {
       {"RESTAURANTS", "", "", oftString, 1, rtFR4, true, nullptr},
       {"restaurants", "", "", oftInteger, 2, rtFR2, false, TvqRestaurantFilterItem::StaticClass()},
   };
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   for (const Case& c : cases) {
     if (c.restaurants == 2 && restaurants_->Find(6) == nullptr)
       Item<TVQ7Restaurant>(restaurants_, 6, [](TVQ7Restaurant* r) { r->SetName(dynstr040("Harbour")); });
@@ -523,7 +523,7 @@ namespace vq::test {
 namespace {
 
 TEST_F(OlapController, AReportServerFilterWithoutAChoiceLoadsNothing) {
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   // No server filter at all, then one without a chosen server.
   EXPECT_FALSE(report.FilterSourceChanged());
   EXPECT_EQ(report.ReportServer(), nullptr) << "the server is reset first";
@@ -548,7 +548,7 @@ namespace {
 TEST_F(OlapController, TheVideoMomentIsChosenAmongSplitPairsAndDateTimesOnTheTable) {
   AddCashGroup(9, "MID9");
   groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   tdCubeStruct s(tdVQ7CubeDim::StaticClass());
   struct TDim {
     const char* Name;
@@ -611,7 +611,7 @@ TEST_F(OlapController, TheVideoMomentIsChosenAmongSplitPairsAndDateTimesOnTheTab
 TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
   AddCashGroup(9, "MID9");
   groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   tdCubeStruct s(tdVQ7CubeDim::StaticClass());
   auto* mid = static_cast<tdCubeDim*>(s.Dims()->Add());
   mid->PutFieldName("MIDSERVER");
@@ -667,7 +667,7 @@ namespace vq::test {
 namespace {
 
 TEST_F(OlapController, ExportsKeepTheProposedNameWithoutTheExportDialogParameter) {
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   std::string name = "/tmp/sales.html";
   EXPECT_TRUE(report.SelectExportFileName(name));
   EXPECT_EQ(name, "/tmp/sales.html");
@@ -687,7 +687,7 @@ TEST_F(OlapController, AnExportedHtmlTableIsReadInTheDataLanguagesCodePage) {
   TTempFolder folder("olaphtml");
   const std::string file = folder.Path() + "/greek.html";
   std::ofstream(file, std::ios::binary) << "<TR><TD>\xC1 &amp;</TD></TR>\n";
-  TTestReport report(ProgramOlapReportContext(), 1);
+  TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
   report.ExportDone(file);
   std::stringstream html;
   html << std::ifstream(file, std::ios::binary).rdbuf();
@@ -759,7 +759,7 @@ TEST_F(OlapController, TheWindowGetsTheGridColoursFontsAndCharsetThenTheStylesFo
     SetAltLanguageActive(altActive, 0);
   });
   {
-    TTestReport report(ProgramOlapReportContext(), 1);
+    TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
     report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
     report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
     report.FormCreate();
@@ -803,7 +803,7 @@ TEST_F(OlapController, AFailedCubeCountAfterAReportShowsAsAnErrorBoxAndKeepsTheE
     UnloadCubeLibrary();
     InstallCubeEngine();
   });
-  { TTestReport report(ProgramOlapReportContext(), 1); }
+  { TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1); }
   QCoreApplication::processEvents();
   EXPECT_EQ(dialogs_.MessageTexts(), std::vector<std::string>{"TvqOlapForm.OnReportDestroying: GetCubeCount failed"});
   EXPECT_TRUE(CubeLibraryLoaded());
@@ -822,7 +822,7 @@ TEST_F(OlapController, EachReportsWindowComesBackWhereThatReportsWindowWasClosed
   using TRect = std::array<int32_t, 4>;
   // Opens the report's window (as the engine does) and closes it at closeAt.
   auto open = [&](int32_t ident, const TRect* closeAt) {
-    TTestReport report(ProgramOlapReportContext(), 1);
+    TTestReport report(ProgramOlapReportContext(ProgramDialogs()), 1);
     report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
     report.SetReport(reports->Find<Tvq7OlapReport>(ident));
     report.FormCreate();

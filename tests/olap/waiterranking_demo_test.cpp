@@ -14,6 +14,7 @@
 #include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
 #include "inspector/base/propreg.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -135,7 +136,7 @@ TEST_F(WaiterRankingDemo, ChoosingTheServerLoadsTheCubeWhoseTreesAreTheDatabases
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->GetItemName(), "Waiter ranking");
   // The structure the demo keeps with the cube.
-  TvqOLAPReport report(ProgramOlapReportContext(), 0);
+  TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), 0);
   report.SetCube(cube);
   // The report's layout: restaurants down, their waiters under them.
   tdCubeStruct* structure = report.GetCubeStruct();

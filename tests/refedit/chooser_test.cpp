@@ -204,15 +204,21 @@ TEST_F(Chooser, ListStyleComesBackInTheNextChooser) {
 namespace vq::test {
 namespace {
 
-// The editor asks through the program's dialogs: its error messages and
-// error questions, its Yes/No questions and its string choice reach
-// whoever answers them, and with nobody answering a question is no and a
-// string choice picks no line (not the first).
+// The editor's error messages and error questions reach the program's
+// dialogs, its Yes/No questions and its string choice the dialogs they are
+// handed; with nobody answering a question is no and a string choice picks
+// no line (not the first).
 TEST(EditorDialogs, TheEditorsQuestionsReachTheProgramsDialogs) {
   TScriptedContext context;
   EXPECT_EQ(ChooseString(context.Dialogs, "Choose Items Type", {"Dishes", "Categories"}), -1) << "nobody chose";
-  EXPECT_FALSE(RefEditConfirm("Delete 'Tea'?"));
+  EXPECT_FALSE(RefEditConfirm(context.Dialogs, "Delete 'Tea'?"));
   EXPECT_EQ(context.Dialogs.Questions(), std::vector<std::string>{"Delete 'Tea'?"});
+  // A window's own dialogs answer its questions, not the program's.
+  TScriptedDialogs window;
+  window.AnswerYesNo(true);
+  EXPECT_TRUE(RefEditConfirm(window, "Recover 'Tea'?"));
+  EXPECT_EQ(window.Questions(), std::vector<std::string>{"Recover 'Tea'?"});
+  EXPECT_EQ(context.Dialogs.Questions().size(), 1u);
   EXPECT_FALSE(RefEditError("Not saved", ""));
   ASSERT_EQ(context.Dialogs.Messages().size(), 1u);
   EXPECT_EQ(context.Dialogs.Messages()[0].Kind, TMessageKind::Error);
@@ -230,7 +236,7 @@ TEST(EditorDialogs, TheEditorsQuestionsReachTheProgramsDialogs) {
     EXPECT_EQ(asked.Buttons, (std::vector<std::string>{"&Yes", "&No"}));
   }
   context.Dialogs.AnswerYesNo(true);
-  EXPECT_TRUE(RefEditConfirm("Delete 'Tea'?"));
+  EXPECT_TRUE(RefEditConfirm(context.Dialogs, "Delete 'Tea'?"));
   std::vector<std::string> offered;
   context.Dialogs.OnModal(&ChooseStringModal, [&](const std::string&, const std::vector<std::string>& lines) {
     offered = lines;

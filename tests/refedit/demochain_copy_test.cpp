@@ -60,8 +60,8 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
     ClearEditorForms();
   });
   TfmRefEdit& w = OpenDishes();
-  ASSERT_FALSE(w.AddActions().empty()) << "a category can be chosen, so the dishes get commands";
-  TvqAddAction& command = *w.AddActions().front();
+  ASSERT_FALSE(w.CommandSet().AddActions().empty()) << "a category can be chosen, so the dishes get commands";
+  TvqAddAction& command = *w.CommandSet().AddActions().front();
   const size_t rows = w.Rows().Rows().size();
   TReferentItem* picked = nullptr;
   for (bool ok : {false, true}) {
@@ -71,7 +71,7 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
       picked = chooser.Rows().Selected().front();
       return ok && chooser.OkEnabled();
     });
-    TReferentItem* made = w.ExecuteAddAction(command);
+    TReferentItem* made = w.Policies().Make->ExecuteAddAction(command);
     if (!ok) {
       EXPECT_EQ(made, nullptr) << "a cancelled pick";
       EXPECT_EQ(w.Rows().Rows().size(), rows);
@@ -118,10 +118,10 @@ TEST_F(EditorChainCopies, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   dialogs_.OnConfirm = [](const std::string&) { return true; };
   TfmRefEdit& w = *window_;
   ASSERT_GT(w.Rows().Rows().size(), 1u);
-  ASSERT_FALSE(w.AddActions().empty());
-  TvqAddAction& command = *w.AddActions().front();
+  ASSERT_FALSE(w.CommandSet().AddActions().empty());
+  TvqAddAction& command = *w.CommandSet().AddActions().front();
   bool visible = false, enabled = false;
-  w.UpdateAddAction(command, visible, enabled);
+  w.Policies().Make->UpdateAddAction(command, visible, enabled);
   ASSERT_TRUE(enabled);
   ASSERT_TRUE(command.Execute()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_EQ(w.Rows().Selected().size(), 1u);
@@ -175,7 +175,8 @@ TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i)
-      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      if (w->TabSet().List()[i].Collection != nullptr &&
+          w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
         dishesTab = static_cast<int>(i);
     ASSERT_GE(dishesTab, 0);
     ASSERT_TRUE(w->SelectTab(dishesTab));
@@ -241,7 +242,8 @@ TEST_F(EditorChainCopies, ADishDraggedOntoAnotherCategoryMovesThere) {
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
-      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+      if (w->TabSet().List()[i].Collection != nullptr &&
+          w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
       }
     }
@@ -464,13 +466,13 @@ TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
     ASSERT_TRUE(form->SelectTab(DishesTab(*form)));
     ASSERT_TRUE(form->SelectGroups({category}));
     TvqAddAction* add = nullptr;
-    for (const std::unique_ptr<TvqAddAction>& a : form->AddActions())
+    for (const std::unique_ptr<TvqAddAction>& a : form->CommandSet().AddActions())
       if (a->TabIndex == DishesTab(*form) && a->InToolbar) add = a.get();
     ASSERT_NE(add, nullptr);
     for (TBrowseMode mode : {bmUsual, bmOverview}) {
       ASSERT_TRUE(form->SetBrowseMode(mode));
       bool visible = false, enabled = false;
-      form->UpdateAddAction(*add, visible, enabled);
+      form->Policies().Make->UpdateAddAction(*add, visible, enabled);
       EXPECT_EQ(enabled, mode == bmUsual || allowed) << mode;
     }
   }
@@ -694,7 +696,7 @@ TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   view.CommandAction("aLookUp")->trigger();
   ASSERT_TRUE(w.Rows().Find().Active());
   ASSERT_TRUE(w.SetBrowseMode(bmSubtrees));
-  w.SetFocusedArea(TvqArea::Items);
+  w.CommandSet().SetFocusedArea(TvqArea::Items);
   dialogs_.OnConfirm = [this](const std::string& text) {
     confirms_.push_back(text);
     return true;

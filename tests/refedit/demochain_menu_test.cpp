@@ -607,7 +607,8 @@ TEST_F(EditorChainMenus, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   ASSERT_TRUE(w.SelectGroups({}));
   int dishesTab = -1;
   for (size_t i = 0; i < w.TabSet().List().size(); ++i) {
-    EXPECT_TRUE(w.TabSet().List()[i].Visible) << w.TabSet().List()[i].Caption << ": every leaf applies to the classifier";
+    EXPECT_TRUE(w.TabSet().List()[i].Visible)
+        << w.TabSet().List()[i].Caption << ": every leaf applies to the classifier";
     if (w.TabSet().List()[i].Collection != nullptr && w.TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(i);
   }
@@ -633,7 +634,8 @@ TEST_F(EditorChainMenus, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
       ASSERT_TRUE(w.SelectTab(dishesTab));
     }
   }
-  EXPECT_TRUE(w.TabAppliesTo(w.TabSet().List()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
+  EXPECT_TRUE(w.Policies().Tabs->TabAppliesTo(w.TabSet().List()[size_t(dishesTab)], {odd, even}))
+      << "it applies to one of the two";
 }
 
 // The window's tab bar shows the controller's visible tabs and follows the

@@ -623,7 +623,7 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
     if (dynamic_cast<TModiScheme*>(row) != nullptr) listed.insert(row->GetIdent());
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(form.Caption(), ReferLinksCaption(group));
-  EXPECT_FALSE(form.AllowedViewMode(vmTable));
+  EXPECT_FALSE(form.Policies().View->AllowedViewMode(vmTable));
   // The first tab lists every referring item; each class has its own tab after it.
   ASSERT_EQ(form.TabSet().List().size(), 1 + form.TabClasses().size());
   EXPECT_EQ(form.Rows().Rows().size(), form.Referrers().size());

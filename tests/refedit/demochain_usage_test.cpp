@@ -202,7 +202,8 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
-      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+      if (w->TabSet().List()[i].Collection != nullptr &&
+          w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
       }
     }
@@ -228,7 +229,7 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
   ASSERT_TRUE(intoB.PasteState(TvqArea::Items, false).Enabled);
 
   // A search that lists nothing: the paste asks to end it first.
-  b.SetFocusedArea(TvqArea::Items);
+  b.CommandSet().SetFocusedArea(TvqArea::Items);
   b.SetFindFilter(true, "no dish is called this");
   EXPECT_TRUE(b.Rows().Rows().empty());
   std::vector<std::string> questions;
@@ -278,7 +279,8 @@ TEST_F(EditorChainUsage, AFiscalGroupDroppedOnADishBecomesItsGroup) {
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
-      if (w->TabSet().List()[i].Collection != nullptr && w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+      if (w->TabSet().List()[i].Collection != nullptr &&
+          w->TabSet().List()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         EXPECT_TRUE(w->SelectTab(static_cast<int>(i)));
       }
     }
@@ -394,7 +396,8 @@ TEST_F(EditorChainUsage, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMo
   // B shows another tab than the dishes.
   int otherTab = -1;
   for (size_t t = 0; t < b.TabSet().List().size(); ++t)
-    if (static_cast<int>(t) != dishesTab && b.TabSet().List()[t].Visible && b.TabSet().List()[t].Enabled) otherTab = static_cast<int>(t);
+    if (static_cast<int>(t) != dishesTab && b.TabSet().List()[t].Visible && b.TabSet().List()[t].Enabled)
+      otherTab = static_cast<int>(t);
   ASSERT_GE(otherTab, 0);
   ASSERT_TRUE(b.SelectTab(otherTab));
   for (int i = 0; i < 2; ++i) {
@@ -489,7 +492,8 @@ TEST_F(EditorChainUsage, TheMouseStartsADragOfTheListsSelectedDish) {
   window.FormShow();
   int dishesTab = -1;
   for (size_t t = 0; t < window.TabSet().List().size(); ++t)
-    if (window.TabSet().List()[t].Collection != nullptr && window.TabSet().List()[t].Collection->GetRefID() == kMenuItemsRefNo)
+    if (window.TabSet().List()[t].Collection != nullptr &&
+        window.TabSet().List()[t].Collection->GetRefID() == kMenuItemsRefNo)
       dishesTab = static_cast<int>(t);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(window.SelectTab(dishesTab));

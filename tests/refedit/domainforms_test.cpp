@@ -120,10 +120,10 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
     EXPECT_EQ(RowIdents(w), c.rows) << w.TabSet().List()[c.tab].Caption << " kind " << c.kind;
   }
   // The add command names what it does on its tab.
-  for (const auto& action : w.AddActions()) {
+  for (const auto& action : w.CommandSet().AddActions()) {
     if (action->TabIndex != included && action->TabIndex != excluded) continue;
     bool visible = false, enabled = false;
-    w.UpdateAddAction(*action, visible, enabled);
+    w.Policies().Make->UpdateAddAction(*action, visible, enabled);
     EXPECT_EQ(action->Caption, action->TabIndex == included ? "Include" : "Exclude");
   }
 
@@ -177,11 +177,11 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   }
 
   // Modifiers dragged in switch the combo to their kind; a live group stays put.
-  w.DragEntered({Item(kModifiersRefNo, 1), Item(kModifiersRefNo, 2)});
+  w.Policies().Drop->DragEntered({Item(kModifiersRefNo, 1), Item(kModifiersRefNo, 2)});
   EXPECT_EQ(combo->GetSelectedKind(), toModifier);
-  w.DragEntered({Item(kModifiersRefNo, 1), Item(kMenuItemsRefNo, 1)});
+  w.Policies().Drop->DragEntered({Item(kModifiersRefNo, 1), Item(kMenuItemsRefNo, 1)});
   EXPECT_EQ(combo->GetSelectedKind(), toModifier) << "mixed kinds leave the combo";
-  EXPECT_FALSE(w.AllowMoveItem(lunch, Item(kTradeGroupsRefNo, 1), 0, evening));
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(lunch, Item(kTradeGroupsRefNo, 1), 0, evening));
 }
 
 // A category included while the group excludes a category of another
@@ -272,9 +272,9 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
   TReferentItem* barMenu = Item(kSelectorGroupsRefNo, 42);
   TReferentItem* payments = Item(kSelectorGroupsRefNo, 41);
   TReferentItem* mainMenu = Item(kSelectorGroupsRefNo, kDemoMainMenuGroup);
-  EXPECT_TRUE(w.AllowMoveItem(starters, mainMenu, 0, barMenu)) << "same selector type";
-  EXPECT_FALSE(w.AllowMoveItem(starters, mainMenu, 0, payments)) << "another selector type";
-  EXPECT_FALSE(w.AllowMoveItem(starters, mainMenu, 1, payments));
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(starters, mainMenu, 0, barMenu)) << "same selector type";
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(starters, mainMenu, 0, payments)) << "another selector type";
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(starters, mainMenu, 1, payments));
 
   // A copy with buttons that lead to another page asks first, outside its own group only.
   int asked = 0;
@@ -522,11 +522,11 @@ TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) 
   std::vector<TReferentItem*> ops;
   for (int32_t i = 0; i < 3; ++i) ops.push_back(Item(kOperationsRefNo, kDemoFirstOperation + i));
   ASSERT_EQ(std::count(ops.begin(), ops.end(), nullptr), 0);
-  EXPECT_FALSE(w.AcceptsExternalDrop(true, ops, nullptr)) << "not on the tree";
-  EXPECT_FALSE(w.AcceptsExternalDrop(false, ops, Item(kFunctionKeysRefNo, 1))) << "not on a key";
-  EXPECT_FALSE(w.AcceptsExternalDrop(false, {ops[0], empty}, nullptr)) << "operations only";
-  ASSERT_TRUE(w.AcceptsExternalDrop(false, ops, nullptr));
-  EXPECT_EQ(w.DropExternalItems(ops, nullptr), 2) << "the inactive operation is skipped";
+  EXPECT_FALSE(w.Policies().Drop->AcceptsExternalDrop(true, ops, nullptr)) << "not on the tree";
+  EXPECT_FALSE(w.Policies().Drop->AcceptsExternalDrop(false, ops, Item(kFunctionKeysRefNo, 1))) << "not on a key";
+  EXPECT_FALSE(w.Policies().Drop->AcceptsExternalDrop(false, {ops[0], empty}, nullptr)) << "operations only";
+  ASSERT_TRUE(w.Policies().Drop->AcceptsExternalDrop(false, ops, nullptr));
+  EXPECT_EQ(w.Policies().Drop->DropExternalItems(ops, nullptr), 2) << "the inactive operation is skipped";
   std::vector<int32_t> bound;
   for (TReferentItem* item : w.Rows().Selected()) {
     auto* key = ObjectAs<TVQ7FunctionKey>(static_cast<TObject*>(item));
@@ -576,10 +576,10 @@ TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserFor
   TReferentItem* order = Item(kFormsRefNo, kDemoOrderForm);
   TReferentItem* check = Item(kFormsRefNo, kDemoCheckForm);
   ASSERT_TRUE(w.SelectGroups({check}));
-  EXPECT_FALSE(w.ShowProperty("TouchScreen"));
+  EXPECT_FALSE(w.Policies().Inspect->ShowProperty("TouchScreen"));
   ASSERT_TRUE(w.SelectGroups({order}));
-  EXPECT_TRUE(w.ShowProperty("touchscreen"));
-  EXPECT_FALSE(w.CollectionAllowAdd(CollectionByRefNo(kFormsRefNo), TVQ7Form::StaticClass()));
+  EXPECT_TRUE(w.Policies().Inspect->ShowProperty("touchscreen"));
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(CollectionByRefNo(kFormsRefNo), TVQ7Form::StaticClass()));
   w.UpdateTabs();
   EXPECT_EQ(w.Rows().Rows().size(), 5u) << "three resolutions of the order form and its two scripted instances";
   Shoot(w, "TfmCashForms");
@@ -592,7 +592,7 @@ TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserFor
   } cases[] = {{check, 5111}, {order, 0}};
   for (const Case& c : cases) {
     add.AddingToParent = c.owner;
-    EXPECT_EQ(CodeOf([&] { w.ExecuteAddAction(add); }), c.error) << c.owner->GetItemName();
+    EXPECT_EQ(CodeOf([&] { w.Policies().Make->ExecuteAddAction(add); }), c.error) << c.owner->GetItemName();
   }
 }
 
@@ -661,9 +661,9 @@ TEST_F(DomainEditorsChain, ServingPositionContentListsTheTablesOfItsHallPlans) {
   ASSERT_TRUE(w.SelectRows({0}, true));
   commands.Update();
   EXPECT_FALSE(commands.DeleteState().Visible);
-  EXPECT_EQ(w.GetDropPlacement(bar, {plan, terrace}, 0), 1);
-  EXPECT_EQ(w.GetDropPlacement(bar, {plan, table}, 0), 0);
-  EXPECT_EQ(w.GetDropPlacement(plan, {terrace}, 2), 2);
+  EXPECT_EQ(w.Policies().Drop->GetDropPlacement(bar, {plan, terrace}, 0), 1);
+  EXPECT_EQ(w.Policies().Drop->GetDropPlacement(bar, {plan, table}, 0), 0);
+  EXPECT_EQ(w.Policies().Drop->GetDropPlacement(plan, {terrace}, 2), 2);
 }
 
 // An inspected table's serving-position row asks its inspector to rebuild

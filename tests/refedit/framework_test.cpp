@@ -157,9 +157,10 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
   auto refused = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
   refused->OffersCreate = false;
   refused->AfterConstruction();
-  EXPECT_TRUE(refused->AddActions().empty()) << "a tab whose items need an owner nothing can choose gets no command";
+  EXPECT_TRUE(refused->CommandSet().AddActions().empty())
+      << "a tab whose items need an owner nothing can choose gets no command";
   TfmRefEdit& window = Open(2);
-  const auto& actions = window.AddActions();
+  const auto& actions = window.CommandSet().AddActions();
   ASSERT_EQ(actions.size(), 4u);
   struct Case {
     int tab;
@@ -179,19 +180,19 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
   } shown[] = {{0, true, true}, {1, true, true}, {2, false, false}, {3, true, false}};
   for (const Shown& s : shown) {
     bool visible = false, enabled = false;
-    window.UpdateAddAction(*actions[size_t(s.action)], visible, enabled);
+    window.Policies().Make->UpdateAddAction(*actions[size_t(s.action)], visible, enabled);
     EXPECT_EQ(visible, s.visible) << s.action;
     EXPECT_EQ(enabled, s.enabled) << s.action;
   }
   // A selected item makes the command a copy of it; read-only refuses it.
   ASSERT_TRUE(window.SelectRows({0}, true));
   bool visible = false, enabled = false;
-  window.UpdateAddAction(*actions[0], visible, enabled);
+  window.Policies().Make->UpdateAddAction(*actions[0], visible, enabled);
   EXPECT_EQ(actions[0]->CreatingCopyOf, window.Rows().Selected().front());
   EXPECT_EQ(actions[0]->Caption.rfind("New (as copy) ", 0), 0u) << actions[0]->Caption;
   EXPECT_TRUE(enabled);
   window.SetReadOnly(true);
-  window.UpdateAddAction(*actions[0], visible, enabled);
+  window.Policies().Make->UpdateAddAction(*actions[0], visible, enabled);
   EXPECT_FALSE(enabled);
 }
 
@@ -258,7 +259,7 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   // No form chooses types yet: there is nothing to pick from.
   int runs = 0;
   dialogs.OnChooser([&](TfmRefEdit&) { return ++runs, true; });
-  EXPECT_EQ(window.GetTabRootItem(tab), nullptr);
+  EXPECT_EQ(window.Policies().Make->GetTabRootItem(tab), nullptr);
   EXPECT_EQ(runs, 0);
 
   RegisterEditorForm(TCurrencyType::StaticClass(), RefEditFormClassOf<TfmTypeChooser>(), kRefEditModeChoose);
@@ -277,14 +278,14 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
       EXPECT_EQ(chooser.OkEnabled(), c.row == 1) << c.what;
       return c.ok && chooser.OkEnabled();
     });
-    TReferentItem* owner = window.GetTabRootItem(tab);
+    TReferentItem* owner = window.Policies().Make->GetTabRootItem(tab);
     EXPECT_EQ(owner, c.owner != 0 ? types.Find(c.owner) : nullptr) << c.what;
   }
 
   // A cancelled pick ends the add command: no item, no change.
   const size_t rows = window.Rows().Rows().size();
   TvqAddAction action(0, TCurrency::StaticClass(), false);
-  EXPECT_FALSE(window.ExecuteAddAction(action));
+  EXPECT_FALSE(window.Policies().Make->ExecuteAddAction(action));
   EXPECT_EQ(window.Rows().Rows().size(), rows);
   EXPECT_EQ(window.Session().ChangeCount(), 0);
   EXPECT_EQ(window.Transfer().NewItemOwner(), nullptr);
@@ -297,12 +298,12 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   asking->OffersCreate = false;
   asking->AfterConstruction();
   asking->FormShow();
-  ASSERT_EQ(asking->AddActions().size(), 2u);
+  ASSERT_EQ(asking->CommandSet().AddActions().size(), 2u);
   dialogs.OnChooser([](TfmRefEdit& chooser) {
     chooser.SelectRows({1}, true);
     return chooser.OkEnabled();
   });
-  TReferentItem* made = asking->ExecuteAddAction(*asking->AddActions().front());
+  TReferentItem* made = asking->Policies().Make->ExecuteAddAction(*asking->CommandSet().AddActions().front());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(asking->Transfer().NewItemOwner(), types.Find(2));
   using TLink = std::pair<TReferentItem*, TReferentItem*>;
@@ -378,13 +379,13 @@ TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
   for (const TListRow& row : window.Rows().Rows()) listed.push_back(row.second);
   const std::vector<TReferentItem*> parents{collections_[0]->Find(1), collections_[0]->Find(2)};
   EXPECT_EQ(listed, parents);
-  ASSERT_EQ(window.AddActions().size(), 2u) << "the parent tab's two commands";
-  TvqAddAction& command = *window.AddActions().front();
+  ASSERT_EQ(window.CommandSet().AddActions().size(), 2u) << "the parent tab's two commands";
+  TvqAddAction& command = *window.CommandSet().AddActions().front();
   bool visible = false, enabled = false;
-  window.UpdateAddAction(command, visible, enabled);
+  window.Policies().Make->UpdateAddAction(command, visible, enabled);
   EXPECT_TRUE(visible);
   EXPECT_TRUE(enabled);
-  TReferentItem* made = window.ExecuteAddAction(command);
+  TReferentItem* made = window.Policies().Make->ExecuteAddAction(command);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetCollection(), collections_[0].get());
   EXPECT_EQ(window.TabSet().Index(), 1) << "the command works on the child tab";
@@ -417,8 +418,8 @@ TEST_F(Framework, AnAddDropsTheQueuedReportsAboutWhatItMade) {
     report(item, nUpdated);
     report(other, nUpdated);
   };
-  ASSERT_FALSE(window.AddActions().empty());
-  TReferentItem* made = window.ExecuteAddAction(*window.AddActions().front());
+  ASSERT_FALSE(window.CommandSet().AddActions().empty());
+  TReferentItem* made = window.Policies().Make->ExecuteAddAction(*window.CommandSet().AddActions().front());
   ASSERT_NE(made, nullptr);
   const TNotifyList& queue = window.PendingNotifications();
   std::vector<TReferentItem*> live;
@@ -441,8 +442,8 @@ TEST_F(Framework, OverviewModeStopsAddingUnlessTheFormAllowsIt) {
   probe->FormShow();
   TfmFrameworkProbe& window = *probe;
   window_ = std::move(probe);
-  ASSERT_FALSE(window.AddActions().empty());
-  TvqAddAction& command = *window.AddActions().front();
+  ASSERT_FALSE(window.CommandSet().AddActions().empty());
+  TvqAddAction& command = *window.CommandSet().AddActions().front();
   struct Case {
     const char* what;
     bool overview, allowed, enabled;
@@ -455,7 +456,7 @@ TEST_F(Framework, OverviewModeStopsAddingUnlessTheFormAllowsIt) {
     EXPECT_EQ(window.Rows().Overview(), c.overview) << c.what;
     EXPECT_EQ(window.Rows().Rows().size(), 2u) << c.what;
     bool visible = false, enabled = false;
-    window.UpdateAddAction(command, visible, enabled);
+    window.Policies().Make->UpdateAddAction(command, visible, enabled);
     EXPECT_EQ(enabled, c.enabled) << c.what;
   }
 }
@@ -521,12 +522,12 @@ TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
     probe->FormShow();
     TfmFrameworkProbe& window = *probe;
     window_ = std::move(probe);
-    window.SetFocusedArea(c.focus);
+    window.CommandSet().SetFocusedArea(c.focus);
     window.Rows().Find().SetActive(c.active);
     window.Rows().Find().SetText(c.active ? "zz" : "");
     // The tool-bar command works on the current tab whatever has the focus.
-    ASSERT_EQ(window.AddActions().size(), 2u);
-    TvqAddAction& command = *window.AddActions().back();
+    ASSERT_EQ(window.CommandSet().AddActions().size(), 2u);
+    TvqAddAction& command = *window.CommandSet().AddActions().back();
     ASSERT_TRUE(command.InToolbar);
     EXPECT_EQ(command.Execute(), c.made);
     ASSERT_EQ(questions.size(), c.asked);

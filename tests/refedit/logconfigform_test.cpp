@@ -44,7 +44,8 @@ TEST_F(LogEditors, OnlyClassInfosWithEditedAliasesAreListedOneAtATime) {
   EXPECT_FALSE(w.ApplyViewMode(vmTable));
   EXPECT_NE(w.Rows().ViewMode(), vmTable);
   EXPECT_TRUE(w.ApplyViewMode(vmList));
-  EXPECT_FALSE(w.CollectionAllowAdd(TvqTab::GetCollection(w.TabSet().Current()), TClassInfoItem::StaticClass()));
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(TvqTab::GetCollection(w.TabSet().Current()),
+                                                     TClassInfoItem::StaticClass()));
   ASSERT_GE(w.Rows().Rows().size(), 2u);
   ASSERT_TRUE(w.SelectRows({0, 1}, true));
   EXPECT_EQ(w.Rows().Selected().size(), 1u) << "one class info at a time";
@@ -81,7 +82,7 @@ TEST_F(LogEditors, TheRowsOfAClassFollowItsHiddenAndAlwaysLoggedLists) {
     if (r == nullptr) continue;
     ASSERT_NE(dynamic_cast<TLogPropEdit*>(r->Editor), nullptr);
     EXPECT_EQ(r->Editor->Value(), c.value);
-    EXPECT_EQ(w.AllowEditProperty(c.name), c.editable);
+    EXPECT_EQ(w.Policies().Inspect->AllowEditProperty(c.name), c.editable);
   }
   // Logging a property removes every occurrence; not logging it adds one.
   // Logging removes the entry; not logging adds one (the list keeps no

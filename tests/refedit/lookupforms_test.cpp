@@ -43,8 +43,8 @@ TEST_F(LookUpEditors, TheBarCodesOfADishAreItsOwnAndANewOneIsItsToo) {
     EXPECT_EQ(RowTexts(w), c.codes);
     EXPECT_EQ(w.Caption().rfind("Bar Codes for Dish '" + w.OwnerItem()->GetItemName() + "'", 0), 0u) << w.Caption();
   }
-  EXPECT_NE(w.GetEditorOptions() & eoFitGridColumns, 0);
-  EXPECT_NE(w.GetEditorOptions() & eoNoCopyOnAdd, 0);
+  EXPECT_NE(w.Policies().Inspect->GetEditorOptions() & eoFitGridColumns, 0);
+  EXPECT_NE(w.Policies().Inspect->GetEditorOptions() & eoNoCopyOnAdd, 0);
 
   w.SetOwnerIdent(kDemoBarCodeDish);
   TReferentItem* made = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);

@@ -30,11 +30,11 @@ TEST_F(NotesEditor, OneFormNodeItsNoteSetsAndNewOnesOnlyAsCopies) {
   EXPECT_EQ(notes->GetIdent(), kDemoNoteSet);
 
   TvqAddAction* add = nullptr;
-  for (const auto& a : w.AddActions())
+  for (const auto& a : w.CommandSet().AddActions())
     if (a->TabIndex >= 0 && a->InToolbar) add = a.get();
   ASSERT_NE(add, nullptr);
   add->CreatingCopyOf = nullptr;
-  EXPECT_EQ(CodeOf([&] { w.ExecuteAddAction(*add); }), 5111);
+  EXPECT_EQ(CodeOf([&] { w.Policies().Make->ExecuteAddAction(*add); }), 5111);
   EXPECT_EQ(w.Rows().Rows().size(), 1u) << "nothing made";
   // "New (as copy)" on the note set makes a copy.
   ASSERT_TRUE(w.SelectRows({0}, true));

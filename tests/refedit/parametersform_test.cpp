@@ -39,8 +39,9 @@ TEST_F(ParametersEditor, AParameterShowsTheValueRowOfItsTypeAndAGroupShowsAll) {
     SCOPED_TRACE(c.group->GetItemName());
     ASSERT_TRUE(w.SelectGroups({c.group}));
     ASSERT_TRUE(w.SelectTab(properties));
-    for (int n = 0; n < 5; ++n) EXPECT_EQ(w.ShowProperty(names[n]), c.shown == 5 || c.shown == n) << names[n];
-    EXPECT_TRUE(w.ShowProperty("Comment"));
+    for (int n = 0; n < 5; ++n)
+      EXPECT_EQ(w.Policies().Inspect->ShowProperty(names[n]), c.shown == 5 || c.shown == n) << names[n];
+    EXPECT_TRUE(w.Policies().Inspect->ShowProperty("Comment"));
   }
   // The inspector follows: a Boolean parameter has its row and no other.
   ASSERT_TRUE(w.SelectGroups({Demo<TParameter>(kParametersRefNo, kBool)}));
@@ -57,7 +58,7 @@ TEST_F(ParametersEditor, AParameterShowsTheValueRowOfItsTypeAndAGroupShowsAll) {
   ASSERT_GE(list, 0);
   ASSERT_TRUE(w.SelectGroups({Demo<TParameterHierarhy>(kParameterHierarhiesRefNo, kDemoParameterGroup + 1)}));
   ASSERT_TRUE(w.SelectTab(list));
-  for (const char* name : names) EXPECT_TRUE(w.ShowProperty(name)) << name;
+  for (const char* name : names) EXPECT_TRUE(w.Policies().Inspect->ShowProperty(name)) << name;
 }
 
 TEST_F(ParametersEditor, TheHelpLineReadsTheCommentOfTheDataLanguage) {
@@ -115,9 +116,9 @@ TEST_F(ParametersEditor, OnlyExceptionsAreAddedAndMovedOntoAParameterOfTheirType
   TfmRefEdit& w = Open("TfmParameters");
   TReferentCollection* exceptions = GetCollectionByRefNo(kParameterExceptionsRefNo, true, true);
   TReferentCollection* parameters = GetCollectionByRefNo(kParametersRefNo, true, true);
-  EXPECT_TRUE(w.CollectionAllowAdd(exceptions, TParameterException::StaticClass()));
-  EXPECT_FALSE(w.CollectionAllowAdd(parameters, TParameter::StaticClass()));
-  EXPECT_FALSE(w.CollectionAllowAdd(parameters, TParameterHierarhy::StaticClass()));
+  EXPECT_TRUE(w.Policies().Make->CollectionAllowAdd(exceptions, TParameterException::StaticClass()));
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(parameters, TParameter::StaticClass()));
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(parameters, TParameterHierarhy::StaticClass()));
   auto* exception = Demo<TParameterException>(kParameterExceptionsRefNo, 1);
   auto* own = Demo<TParameter>(kParametersRefNo, kBool);
   auto* other = Demo<TParameter>(kParametersRefNo, kInteger);
@@ -129,10 +130,11 @@ TEST_F(ParametersEditor, OnlyExceptionsAreAddedAndMovedOntoAParameterOfTheirType
                {nullptr, false},
                {Demo<TParameterHierarhy>(kParameterHierarhiesRefNo, kDemoParameterGroup), false}};
   for (const Case& c : cases)
-    for (int flag : {0, 1}) EXPECT_EQ(w.AllowMoveItem(exception, own, flag, c.target), c.allowed) << flag;
+    for (int flag : {0, 1})
+      EXPECT_EQ(w.Policies().Make->AllowMoveItem(exception, own, flag, c.target), c.allowed) << flag;
   auto* second = Demo<TParameter>(kParametersRefNo, kInteger + 1);
   second->FParType = ptBoolean;
-  EXPECT_TRUE(w.AllowMoveItem(exception, own, 0, second)) << "another Boolean parameter";
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(exception, own, 0, second)) << "another Boolean parameter";
   second->FParType = ptString;
 }
 

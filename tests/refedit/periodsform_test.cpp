@@ -102,13 +102,13 @@ TEST_F(PeriodsChain, DetailsShowComposedIconsAndExcludingDetailsStayInPlace) {
   TPeriodDetail* detail = DemoDetail();
   ASSERT_NE(detail, nullptr);
   TPeriod* period = DemoPeriod();
-  const std::string key = window_->GetItemImageName(detail);
+  const std::string key = window_->Policies().Rows->GetItemImageName(detail);
   EXPECT_EQ(key, PeriodDetailImageKey(*detail));
   EXPECT_EQ(key.rfind("PRD_", 0), 0u);
   EXPECT_TRUE(images_.count(key)) << "the icon is composed into the common images";
-  EXPECT_EQ(window_->GetItemImageName(detail), key);
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(detail), key);
   EXPECT_EQ(adds_, 1) << "once per key";
-  EXPECT_EQ(window_->GetItemImageName(period), "") << "a period keeps its own image";
+  EXPECT_EQ(window_->Policies().Rows->GetItemImageName(period), "") << "a period keeps its own image";
 
   const bool excluding = detail->GetDateFlag(dfExcPeriod);
   struct Case {
@@ -119,10 +119,10 @@ TEST_F(PeriodsChain, DetailsShowComposedIconsAndExcludingDetailsStayInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.excluding << " " << c.flag);
     detail->FDateFlags = c.excluding ? TDateFlags{dfExcPeriod} : TDateFlags{dfDayOfWeek};
-    EXPECT_EQ(window_->AllowMoveItem(detail, period, c.flag, period), c.allowed);
+    EXPECT_EQ(window_->Policies().Make->AllowMoveItem(detail, period, c.flag, period), c.allowed);
   }
   detail->FDateFlags = excluding ? TDateFlags{dfExcPeriod} : TDateFlags{dfDayOfWeek};
-  EXPECT_TRUE(window_->AllowMoveItem(period, nullptr, 0, nullptr)) << "periods follow the common rule";
+  EXPECT_TRUE(window_->Policies().Make->AllowMoveItem(period, nullptr, 0, nullptr)) << "periods follow the common rule";
 }
 
 TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {

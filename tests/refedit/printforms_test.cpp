@@ -37,11 +37,11 @@ TEST_F(PrintEditors, OnlyReportDocumentsShowTheirCubesAndEveryDocumentItsLayouts
   auto* bill = Demo<TVQ7Document>(kDocumentsRefNo, kDemoBillDocument);
   auto* report = Demo<TVQ7Document>(kDocumentsRefNo, kDemoReportDocument);
   const TvqTab& cubeTab = w.TabSet().List()[size_t(cubes)];
-  EXPECT_TRUE(w.TabAppliesToItem(w.TabSet().List()[size_t(layouts)], bill));
-  EXPECT_FALSE(w.TabAppliesToItem(cubeTab, bill));
-  EXPECT_TRUE(w.TabAppliesToItem(cubeTab, report));
+  EXPECT_TRUE(w.Policies().Tabs->TabAppliesToItem(w.TabSet().List()[size_t(layouts)], bill));
+  EXPECT_FALSE(w.Policies().Tabs->TabAppliesToItem(cubeTab, bill));
+  EXPECT_TRUE(w.Policies().Tabs->TabAppliesToItem(cubeTab, report));
   bill->FIsReport = true;
-  EXPECT_TRUE(w.TabAppliesToItem(cubeTab, bill)) << "switching IsReport on shows the cubes";
+  EXPECT_TRUE(w.Policies().Tabs->TabAppliesToItem(cubeTab, bill)) << "switching IsReport on shows the cubes";
   bill->FIsReport = false;
 
   // The report's cube tab lists the linked cube, not the detail item.
@@ -50,9 +50,9 @@ TEST_F(PrintEditors, OnlyReportDocumentsShowTheirCubesAndEveryDocumentItsLayouts
   ASSERT_EQ(w.Rows().Rows().size(), 1u);
   EXPECT_NE(ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(w.Rows().Rows()[0].first)), nullptr);
   EXPECT_EQ(w.Rows().Rows()[0].first->GetIdent(), kDemoFirstCube);
-  EXPECT_TRUE(w.CollectionAllowAdd(cubeTab.Collection, Tvq7CashReportDetail::StaticClass()));
+  EXPECT_TRUE(w.Policies().Make->CollectionAllowAdd(cubeTab.Collection, Tvq7CashReportDetail::StaticClass()));
   report->FOvalisPreset = pmOvalis;
-  EXPECT_FALSE(w.CollectionAllowAdd(cubeTab.Collection, Tvq7CashReportDetail::StaticClass()))
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(cubeTab.Collection, Tvq7CashReportDetail::StaticClass()))
       << "a protected document keeps its cubes";
   // Cubes are offered by accessibility, and never to a document of that preset.
   auto* cube = Demo<Tvq7OlapCube>(kOlapCubesRefNo, kDemoFirstCube);
@@ -76,16 +76,16 @@ TEST_F(PrintEditors, NewDocumentsRefuseDocumentsAndNewLayoutsTakeTheNewestVersio
   EXPECT_EQ(made->FOvalisPreset, pmNone);
   EXPECT_TRUE(made->FFlags.Contains(dfDenyDocuments));
   auto* bill = Demo<TVQ7Document>(kDocumentsRefNo, kDemoBillDocument);
-  EXPECT_FALSE(w.AllowMoveItem(bill, nullptr, 0, made)) << "nothing goes under a new document";
-  EXPECT_TRUE(w.AllowMoveItem(bill, nullptr, 0, kitchen));
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(bill, nullptr, 0, made)) << "nothing goes under a new document";
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(bill, nullptr, 0, kitchen));
   made->FFlags.Exclude(dfDenyDocuments);
-  EXPECT_TRUE(w.AllowMoveItem(bill, nullptr, 0, made)) << "until the flag is cleared";
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(bill, nullptr, 0, made)) << "until the flag is cleared";
   auto* root = dynamic_cast<TClassifier*>(documents)->GetRoot();
   if (root != nullptr) {
-    EXPECT_FALSE(w.AllowMoveItem(bill, kitchen, 0, root));
+    EXPECT_FALSE(w.Policies().Make->AllowMoveItem(bill, kitchen, 0, root));
   }
   auto* detail = Demo<Tvq7CashReportDetail>(kCashReportDetailsRefNo, 1);
-  EXPECT_FALSE(w.AllowMoveItem(detail, nullptr, 0, kitchen)) << "cube details never move";
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(detail, nullptr, 0, kitchen)) << "cube details never move";
 
   // Versions 3 and 5 under the fiscal receipt: a new layout starts at 5,
   // a copy keeps its own.
@@ -145,20 +145,20 @@ TEST_F(PrintEditors, SchemesUnderTheRootAndViewGroupsUnderASchemeEachOnTheirTab)
   EXPECT_EQ(w.TabSet().List()[size_t(groups)].Caption, "Document View Groups");
   auto* scheme = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
   auto* group = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme + 1);
-  EXPECT_TRUE(w.TabShowItem(scheme, w.TabSet().List()[size_t(schemes)]));
-  EXPECT_FALSE(w.TabShowItem(scheme, w.TabSet().List()[size_t(groups)]));
-  EXPECT_TRUE(w.TabShowItem(group, w.TabSet().List()[size_t(groups)]));
-  EXPECT_FALSE(w.TabShowItem(group, w.TabSet().List()[size_t(schemes)]));
+  EXPECT_TRUE(w.Policies().Rows->TabShowItem(scheme, w.TabSet().List()[size_t(schemes)]));
+  EXPECT_FALSE(w.Policies().Rows->TabShowItem(scheme, w.TabSet().List()[size_t(groups)]));
+  EXPECT_TRUE(w.Policies().Rows->TabShowItem(group, w.TabSet().List()[size_t(groups)]));
+  EXPECT_FALSE(w.Policies().Rows->TabShowItem(group, w.TabSet().List()[size_t(schemes)]));
 
   TReferentItem* root = dynamic_cast<TClassifier*>(w.Classifier())->GetRoot();
   ASSERT_NE(root, nullptr);
   // The add command of each tab: offered with the root on the schemes' tab,
   // with a scheme on the view groups'.
   auto offered = [&](int tab) {
-    for (const auto& a : w.AddActions()) {
+    for (const auto& a : w.CommandSet().AddActions()) {
       if (a->TabIndex != tab || !a->InToolbar) continue;
       bool visible = false, enabled = false;
-      w.UpdateAddAction(*a, visible, enabled);
+      w.Policies().Make->UpdateAddAction(*a, visible, enabled);
       return visible;
     }
     return false;
@@ -176,11 +176,11 @@ TEST_F(PrintEditors, SchemesUnderTheRootAndViewGroupsUnderASchemeEachOnTheirTab)
   EXPECT_FALSE(offered(schemes));
   EXPECT_TRUE(offered(groups));
 
-  EXPECT_TRUE(w.AllowMoveItem(scheme, nullptr, 0, root));
-  EXPECT_FALSE(w.AllowMoveItem(scheme, root, 0, group));
-  EXPECT_FALSE(w.AllowMoveItem(group, scheme, 0, root));
-  EXPECT_TRUE(w.AllowMoveItem(group, scheme, 0, scheme));
-  EXPECT_FALSE(w.AllowMoveItem(group, scheme, 0, nullptr));
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(scheme, nullptr, 0, root));
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(scheme, root, 0, group));
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(group, scheme, 0, root));
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(group, scheme, 0, scheme));
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(group, scheme, 0, nullptr));
 
   // A scheme made under a scheme is a view group; under the root it is not.
   TReferentCollection* coll = GetCollectionByRefNo(kMaketSchemesRefNo, true, true);
@@ -222,10 +222,10 @@ TEST_F(PrintEditors, DetailsAreNotDroppedOnTheirOwnTabAndTheItemViewDeletesThem)
   commands.Invalidate();
   commands.Update();
   EXPECT_EQ(commands.DeleteState().Caption, "&Delete");
-  EXPECT_FALSE(w.DeleteRemovesReferences(true));
+  EXPECT_FALSE(w.Policies().Delete->DeleteRemovesReferences(true));
   commands.SetFocusedArea(TvqArea::Groups);
-  EXPECT_TRUE(w.DeleteRemovesReferences(true));
-  EXPECT_FALSE(w.DeleteRemovesReferences(false));
+  EXPECT_TRUE(w.Policies().Delete->DeleteRemovesReferences(true));
+  EXPECT_FALSE(w.Policies().Delete->DeleteRemovesReferences(false));
 }
 
 // The schemes' inspector loads the menu categories' captions beside its
@@ -280,7 +280,7 @@ TEST_F(PrintEditors, DetailsOfferNoLayoutOfDocuments3And14AndComeBackActive) {
   auto* detail = Demo<TMaketSchemeDetail>(kMaketSchemeDetailsRefNo, 1);
   EXPECT_EQ(w.RestoreStatus(detail), rsActive);
   EXPECT_EQ(w.RestoreStatus(Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme)), rsInactive);
-  EXPECT_TRUE(w.AlwaysCopyOnDrop(tab.Collection));
+  EXPECT_TRUE(w.Policies().Drop->AlwaysCopyOnDrop(tab.Collection));
 
   // Dropping a layout twice on a scheme makes two details, each filled.
   auto* scheme = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);

@@ -1,6 +1,7 @@
 // The editor window's parts on their own: the edit session's pending state,
 // its pause after a failed send and the order of its send, undo and
-// rollback over a fake window; the row list's selection and find filter;
+// rollback over a fake window; the row list's selection, find filter and
+// listing of the current tab over a fake window;
 // the tab set's choice of the shown tab over a fake window; the command
 // set's stale marks and the transfer's add and delete runs over a small
 // collection.
@@ -13,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/system/errors.h"
 #include "domain/model/namedclassifier.h"
 #include "domain/model/nameditems.h"
-#include "domain/money/discounts.h"
 #include "domain/money/currencies.h"
+#include "domain/money/discounts.h"
 #include "domain/staff/privileges.h"
-#include "core/system/errors.h"
 #include "refedit/commands/addcommands.h"
+#include "refedit/tree/classsource.h"
 #include "refedit/window/refeditcommands.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditrows.h"
@@ -141,7 +143,8 @@ class RefEditSessionSend : public uitest::GuiFixture {
     host_.rows = {&a_, &b_, &c_};
     host_.session = &session_;
     dialogs_.OnError = [this](const std::string& message, const std::string& question) {
-      host_.log.push_back("error " + message.substr(0, message.find('\n')) + (question.empty() ? "" : " / " + question));
+      host_.log.push_back("error " + message.substr(0, message.find('\n')) +
+                          (question.empty() ? "" : " / " + question));
       return answer_;
     };
   }
@@ -171,9 +174,10 @@ TEST_F(RefEditSessionSend, AFailedSendUndoesTheFailedRowsWhenTheUserAgrees) {
   session_.SetModified(mmItems);
   EXPECT_TRUE(session_.Send(false));
   // Only the row that failed is left to take back, and nothing waits afterwards.
-  EXPECT_EQ(host_.log, (std::vector<std::string>{"begin", "check", "send 3", "send 2", "send 1", "end",
-                                                 "error Following errors occured while sending: / Undo changes and continue?",
-                                                 "begin", "undo 2", "end"}));
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"begin", "check", "send 3", "send 2", "send 1", "end",
+                                      "error Following errors occured while sending: / Undo changes and continue?",
+                                      "begin", "undo 2", "end"}));
   EXPECT_EQ(host_.rows, (std::vector<TReferentItem*>{&b_}));
   EXPECT_FALSE(session_.Pending());
   EXPECT_FALSE(session_.RecentlyFailed());
@@ -247,9 +251,40 @@ TEST_F(RefEditSessionSend, ASendAskedForWhileOneRunsIsRefused) {
   EXPECT_FALSE(session_.Pending());
 }
 
+// The window as the row list sees it: a current tab over a collection, no
+// tree, and row rules the test steers.
+class TFakeRowsHost : public IRefEditRowsHost {
+ public:
+  struct TRules : TRefEditRules {
+    TReferentItem* hidden = nullptr;
+    std::vector<TListRow> extra;
+    bool reverse = false;
+    bool ItemVisible(TReferentItem* item) override { return item != hidden; }
+    void FillTabItems(const TvqTab&, std::vector<TListRow>& rows) override {
+      rows.insert(rows.end(), extra.begin(), extra.end());
+    }
+    bool SortItems(std::vector<TListRow>& rows, TvqArrangeStyle,
+                   const std::function<int64_t(TReferentItem*)>&) override {
+      if (reverse) std::reverse(rows.begin(), rows.end());
+      return reverse;
+    }
+  };
+  TvqTab* tab = nullptr;
+  bool recycleBin = false;
+  TRules rules;
+  TClassifierTreeSource source;
+
+  TvqTab* CurrentTab() override { return tab; }
+  TvqClassTree* Tree() override { return nullptr; }
+  ITreeSource& RowSource() override { return source; }
+  bool RecycleBin() const override { return recycleBin; }
+  IRefEditRowPolicy& RowRules() override { return rules; }
+};
+
 TEST(RefEditRows, SelectionFollowsRowsAndMode) {
   TReferentItem link(1), target(2), other(3);
-  TRefEditRows rows;
+  TFakeRowsHost host;
+  TRefEditRows rows(host);
   rows.Rows() = {{&target, &link}, {&other, &other}};
   EXPECT_EQ(rows.RowOf(&link), 0);
   EXPECT_EQ(rows.RowOf(&target), 0);
@@ -276,7 +311,8 @@ TEST(RefEditRows, SelectionFollowsRowsAndMode) {
 }
 
 TEST(RefEditRows, BrowseModesAndFindFilter) {
-  TRefEditRows rows;
+  TFakeRowsHost host;
+  TRefEditRows rows(host);
   struct Case {
     TBrowseMode mode;
     bool overview;
@@ -309,6 +345,73 @@ TEST(RefEditRows, BrowseModesAndFindFilter) {
   rows.ApplyFind(caption);
   EXPECT_TRUE(rows.Rows().empty());
   EXPECT_EQ(rows.FindColour(), 6711039);
+}
+
+// Without tree the current tab lists its collection's items that the rules,
+// the recycle bin and the find filter admit, then the rules' extra rows, in
+// caption order unless the rules sort; the selection is the window's to keep.
+TEST(RefEditRows, FillListsTheCurrentTabsAdmittedItems) {
+  TReferentCollection currencies(TCurrency::StaticClass(), 16, 16);
+  std::vector<TReferentItem*> items;
+  for (const char* name : {"Pound", "Euro", "Dollar", "Yen"}) {
+    auto* item = static_cast<TCurrency*>(currencies.CreateItem(static_cast<int32_t>(items.size()) + 1));
+    item->SetName(dynstr040(name));
+    items.push_back(item);
+  }
+  TReferentItem* pound = items[0];
+  TReferentItem* euro = items[1];
+  TReferentItem* dollar = items[2];
+  TReferentItem* yen = items[3];
+  static_cast<TCurrency*>(yen)->SetStatus(rsDeleted);
+  TReferentItem extra(99);
+  TvqTab tab;
+  tab.Collection = &currencies;
+  tab.ItemClass = TCurrency::StaticClass();
+  tab.Kind = 3;
+
+  using TShown = std::vector<TReferentItem*>;
+  struct Case {
+    const char* what;
+    std::function<void(TFakeRowsHost&, TRefEditRows&)> set;
+    TShown shown;
+  } cases[] = {
+      {"no tab", [](TFakeRowsHost& h, TRefEditRows&) { h.tab = nullptr; }, {}},
+      {"a disabled tab", [&](TFakeRowsHost&, TRefEditRows&) { tab.Enabled = false; }, {}},
+      {"by caption, the deleted one left out", [](TFakeRowsHost&, TRefEditRows&) {}, {dollar, euro, pound}},
+      {"the recycle bin lists it",
+       [](TFakeRowsHost& h, TRefEditRows&) { h.recycleBin = true; },
+       {dollar, euro, pound, yen}},
+      {"an item the rules hide", [&](TFakeRowsHost& h, TRefEditRows&) { h.rules.hidden = euro; }, {dollar, pound}},
+      {"the rules' own row and order",
+       [&](TFakeRowsHost& h, TRefEditRows&) {
+         h.rules.extra = {{&extra, &extra}};
+         h.rules.reverse = true;
+       },
+       {&extra, dollar, euro, pound}},
+      {"the find filter",
+       [](TFakeRowsHost&, TRefEditRows& r) {
+         r.Find().SetActive(true);
+         r.Find().SetText("ur");
+       },
+       {euro}},
+  };
+  for (const Case& c : cases) {
+    tab.Enabled = true;
+    TFakeRowsHost host;
+    host.tab = &tab;
+    TRefEditRows rows(host);
+    rows.Rows() = {{yen, yen}};
+    rows.Selected() = {yen};
+    c.set(host, rows);
+    rows.Fill();
+    TShown shown;
+    for (const TListRow& row : rows.Rows()) {
+      EXPECT_EQ(row.first, row.second) << c.what;
+      shown.push_back(row.first);
+    }
+    EXPECT_EQ(shown, c.shown) << c.what;
+    EXPECT_EQ(rows.Selected(), TShown{yen}) << c.what;
+  }
 }
 
 // The window as the tab set sees it: each tab's state by its Tag, and

@@ -217,12 +217,13 @@ TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
   ASSERT_FALSE(first->Children.empty());
   TReferentItem* role = first->Children.front()->Item;
   TReferentItem* otherRole = second->Children.front()->Item;
-  EXPECT_TRUE(w.AllowMoveItem(role, first->Item, 1, second->Item)) << "copied onto a restaurant";
-  EXPECT_FALSE(w.AllowMoveItem(role, first->Item, 1, otherRole)) << "not onto a role";
-  EXPECT_FALSE(w.AllowMoveItem(role, first->Item, 0, second->Item)) << "a role under a restaurant stays";
-  EXPECT_TRUE(w.AllowMoveItem(role, nullptr, 0, second->Item));
-  EXPECT_FALSE(w.ShowProperty("role"));
-  EXPECT_TRUE(w.ShowProperty("Name"));
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(role, first->Item, 1, second->Item)) << "copied onto a restaurant";
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(role, first->Item, 1, otherRole)) << "not onto a role";
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(role, first->Item, 0, second->Item))
+      << "a role under a restaurant stays";
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(role, nullptr, 0, second->Item));
+  EXPECT_FALSE(w.Policies().Inspect->ShowProperty("role"));
+  EXPECT_TRUE(w.Policies().Inspect->ShowProperty("Name"));
 }
 
 // Personnel, Employees, a restaurant's "Waiters 1", "New Employee" on the
@@ -409,10 +410,10 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   combo.FScope = fsModiGroupCombo;
   const TvqTab& modifiers = w.TabSet().List()[4];
   const TvqTab& combos = w.TabSet().List()[3];
-  EXPECT_TRUE(w.TabShowItem(&modifier, modifiers));
-  EXPECT_TRUE(w.TabShowItem(&group, modifiers));
-  EXPECT_FALSE(w.TabShowItem(&group, combos));
-  EXPECT_TRUE(w.TabShowItem(&combo, combos));
+  EXPECT_TRUE(w.Policies().Rows->TabShowItem(&modifier, modifiers));
+  EXPECT_TRUE(w.Policies().Rows->TabShowItem(&group, modifiers));
+  EXPECT_FALSE(w.Policies().Rows->TabShowItem(&group, combos));
+  EXPECT_TRUE(w.Policies().Rows->TabShowItem(&combo, combos));
 
   TPriceType* type = nullptr;
   for (TPriceType* t : RefItemsOf<TPriceType>(kPriceTypesRefNo))
@@ -420,18 +421,18 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   ASSERT_NE(type, nullptr) << "a demo sales price type";
   const TvqTab& consummation = w.TabSet().List()[5];
   const TvqTab& bonus = w.TabSet().List()[6];
-  EXPECT_TRUE(w.TabAppliesToItem(consummation, type));
+  EXPECT_TRUE(w.Policies().Tabs->TabAppliesToItem(consummation, type));
   type->SetFlagBit(ptNotPrice, true);
-  EXPECT_FALSE(w.TabAppliesToItem(consummation, type));
-  EXPECT_FALSE(w.TabAppliesToItem(bonus, type));
+  EXPECT_FALSE(w.Policies().Tabs->TabAppliesToItem(consummation, type));
+  EXPECT_FALSE(w.Policies().Tabs->TabAppliesToItem(bonus, type));
   type->SetFlagBit(ptNotPrice, false);
-  EXPECT_TRUE(w.TabAppliesToItem(bonus, type));
+  EXPECT_TRUE(w.Policies().Tabs->TabAppliesToItem(bonus, type));
 
-  EXPECT_TRUE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaDoCalc::StaticClass()));
-  EXPECT_FALSE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaManual::StaticClass()));
-  EXPECT_FALSE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaConsts::StaticClass()));
-  EXPECT_TRUE(w.AllowMoveItem(&modifier, type, 1, type)) << "copied";
-  EXPECT_FALSE(w.AllowMoveItem(&modifier, type, 0, type)) << "not moved";
+  EXPECT_TRUE(w.Policies().Make->CollectionAllowAdd(modifiers.Collection, TPriceFormulaDoCalc::StaticClass()));
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(modifiers.Collection, TPriceFormulaManual::StaticClass()));
+  EXPECT_FALSE(w.Policies().Make->CollectionAllowAdd(modifiers.Collection, TPriceFormulaConsts::StaticClass()));
+  EXPECT_TRUE(w.Policies().Make->AllowMoveItem(&modifier, type, 1, type)) << "copied";
+  EXPECT_FALSE(w.Policies().Make->AllowMoveItem(&modifier, type, 0, type)) << "not moved";
   ASSERT_TRUE(w.SelectGroups({type}));
   Shoot(w, "TfmPriceTypes");
 }
@@ -451,7 +452,7 @@ TEST_F(RestaurantBoundChain, PriceTypesListTheDishesWithTheirPricesInTheSelected
   auto* type = RefItemOf<TPriceType>(kPriceTypesRefNo, 1);
   ASSERT_NE(type, nullptr) << "the demo's main prices";
   ASSERT_EQ(type->GetRealClass(), TPriceTypeUsual::StaticClass());
-  EXPECT_FALSE(w.TabAppliesToItem(w.TabSet().List()[prices], nullptr)) << "no type, no prices";
+  EXPECT_FALSE(w.Policies().Tabs->TabAppliesToItem(w.TabSet().List()[prices], nullptr)) << "no type, no prices";
   ASSERT_TRUE(w.SelectGroups({type}));
   ASSERT_TRUE(w.SelectTab(prices));
 

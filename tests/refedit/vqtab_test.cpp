@@ -297,7 +297,7 @@ TEST_F(LinkTab, ChooseLinkedItemsPicksTheKindThenTheTargets) {
     ClearEditorForms();
     gPickFrom = nullptr;
   });
-  EXPECT_FALSE(tab_.ChooseLinkedItems(false)) << "not a link tab";
+  EXPECT_FALSE(tab_.ChooseLinkedItems(dialogs_.Dialogs(), false)) << "not a link tab";
   TwoSources();
   gPickFrom = targetsB_.get();
   RegisterEditorForm(TTargetB::StaticClass(), RefEditFormClassOf<TfmTargetChooser>(), kRefEditModeChoose);
@@ -331,7 +331,7 @@ TEST_F(LinkTab, ChooseLinkedItemsPicksTheKindThenTheTargets) {
     tab_.OnFilterTag = c.shownTags;
     line = c.line;
     tab_.LinkedItems = {A(1)};
-    EXPECT_TRUE(tab_.ChooseLinkedItems(false)) << c.what;
+    EXPECT_TRUE(tab_.ChooseLinkedItems(dialogs_.Dialogs(), false)) << c.what;
     EXPECT_EQ(offered.size(), c.lines) << c.what;
     EXPECT_EQ(tab_.LinkedItems, c.linked) << c.what;
   }
@@ -590,15 +590,15 @@ TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
     TfmLinkTargets window(rows_.get(), true, nullptr);
     window.AfterConstruction();
     window.FormShow();
-    ASSERT_EQ(window.AddActions().size(), 2u);
-    TvqAddAction& command = *window.AddActions().front();
+    ASSERT_EQ(window.CommandSet().AddActions().size(), 2u);
+    TvqAddAction& command = *window.CommandSet().AddActions().front();
     bool visible = false, enabled = false;
-    window.UpdateAddAction(command, visible, enabled);
+    window.Policies().Make->UpdateAddAction(command, visible, enabled);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(command.Caption.rfind("Add ", 0), 0u) << command.Caption;
     EXPECT_EQ(command.CreatingCopyOf, nullptr) << "a link tab never copies";
     const size_t rowsBefore = window.Rows().Rows().size();
-    TReferentItem* made = window.ExecuteAddAction(command);
+    TReferentItem* made = window.Policies().Make->ExecuteAddAction(command);
     EXPECT_EQ(made != nullptr, c.made);
     EXPECT_EQ(window.Rows().Rows().size(), rowsBefore + c.newRows);
     if (!c.made) {
@@ -641,9 +641,10 @@ TEST_F(LinkTab, AnAddCommandsToolImageNamesTheClassItMakesOrLinks) {
     TfmLinkTargets window(rows_.get(), true, nullptr);
     window.OnlyA = c.onlyA;
     window.AfterConstruction();
-    ASSERT_EQ(window.AddActions().size(), 2u);
+    ASSERT_EQ(window.CommandSet().AddActions().size(), 2u);
     EXPECT_EQ(asked, std::vector<std::string>{c.name}) << "asked once for both commands";
-    for (const std::unique_ptr<TvqAddAction>& command : window.AddActions()) EXPECT_EQ(command->ImageIndex, c.image);
+    for (const std::unique_ptr<TvqAddAction>& command : window.CommandSet().AddActions())
+      EXPECT_EQ(command->ImageIndex, c.image);
   }
 }
 

@@ -16,8 +16,6 @@ bool OpenBurger(TScenarioManager& manager) {
   return manager.Do({"menu Menu/Menu", "tree Grill", "row Beef burger 200 g"});
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class ConcurrentEditScenario : public Scenario {};
 
 TEST_F(ConcurrentEditScenario, TheSecondEditIsRefusedNamingTheManagerThatHoldsTheDish) {

@@ -15,8 +15,6 @@
 namespace vq::test {
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 std::vector<std::string> Split(const std::string& answer) {
   std::vector<std::string> parts;
   std::istringstream in(answer.substr(answer.rfind("OK ", 0) == 0 ? 3 : 0));

@@ -12,8 +12,6 @@
 namespace vq::test {
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 // A command and the beginning of its answer; none: "OK" or "OK <text>", no dialog.
 struct TStep {
   std::string Command;

@@ -25,8 +25,6 @@ bool LeftOut(const std::string& path) {
 
 class MainMenuScenario : public Scenario {};
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 TEST_F(MainMenuScenario, EveryEntryOpensAndClosesWithoutAnError) {
   const std::string frame = A().Ask("window");
   ASSERT_TRUE(StartsWith(frame, "OK ")) << frame;

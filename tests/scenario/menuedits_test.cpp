@@ -10,8 +10,6 @@
 namespace vq::test {
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 class MenuScenario : public Scenario {};
 
 TEST_F(MenuScenario, APastedDishKeepsItsName) {

@@ -16,9 +16,6 @@
 namespace vq::test {
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The demo's reports: the menu entry, the cube whose reports tab lists it
 // in Cubes and Reports, and whether it asks for filters before it runs.
 struct TDemoReport {

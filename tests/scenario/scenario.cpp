@@ -21,8 +21,6 @@ namespace vq::test {
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 bool IsAnswer(const std::string& line) { return line == "OK" || StartsWith(line, "OK ") || StartsWith(line, "ERR"); }
 
 // The collection of the demo's dishes.

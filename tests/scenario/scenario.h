@@ -19,6 +19,10 @@
 
 namespace vq::test {
 
+// Checks on the agent's answers that most cases make.
+inline bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // One manager of the run, driven through its agent.
 class TScenarioManager {
  public:

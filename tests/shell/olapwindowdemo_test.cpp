@@ -50,6 +50,7 @@
 #include "inspector/domainrows/dialogeditors.h"
 #include "inspector/settings/settingsform.h"
 #include "inspector/settings/settingsitem.h"
+#include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -371,7 +372,7 @@ TEST_F(OlapWindowDemo, SaveFromTheLayoutRowKeepsThePivotWhichAnotherStationReads
   EXPECT_EQ(station->Ask("blob OLAPREPORTS " + std::to_string(item->GetIdent()) + " Layout"), "OK " + oneLine);
   EXPECT_NE(oneLine.find("FilterFields.Strings"), std::string::npos) << "the filter fields are kept too";
 
-  TvqOLAPReport reopened(ProgramOlapReportContext(), 1);
+  TvqOLAPReport reopened(ProgramOlapReportContext(ProgramDialogs()), 1);
   reopened.SetReport(item);
   tdCubeStruct& structure = *reopened.GetCubeStruct();
   const auto axis = [&structure](const char* name) {

@@ -54,7 +54,8 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
     auto* shown = ObjectAs<TReferentCollection>(form.Classifier());
     ASSERT_NE(shown, nullptr);
     bool found = shown->GetRefID() == row.RefNo;
-    for (const TvqTab& tab : form.TabSet().List()) found = found || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
+    for (const TvqTab& tab : form.TabSet().List())
+      found = found || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
     EXPECT_TRUE(found);
     EXPECT_NE(form.Caption().find(row.Caption), std::string::npos) << form.Caption();
     EXPECT_FALSE(form.TabSet().List().empty());
@@ -83,11 +84,11 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
   for (const char* name : {"isTemplate", "ISTEMPLATE", "copiedfrom"}) {
-    EXPECT_FALSE(form.ShowProperty(name)) << name;
-    EXPECT_FALSE(form.AllowEditProperty(name)) << name;
+    EXPECT_FALSE(form.Policies().Inspect->ShowProperty(name)) << name;
+    EXPECT_FALSE(form.Policies().Inspect->AllowEditProperty(name)) << name;
   }
-  EXPECT_TRUE(form.ShowProperty("Name"));
-  EXPECT_TRUE(form.AllowEditProperty("FilePath"));
+  EXPECT_TRUE(form.Policies().Inspect->ShowProperty("Name"));
+  EXPECT_TRUE(form.Policies().Inspect->AllowEditProperty("FilePath"));
   // A type made under the root stays as it is; one made under it is a template.
   auto* types = ObjectAs<TClassifier>(form.Classifier());
   ASSERT_NE(types, nullptr);
@@ -783,7 +784,7 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   // No group: unrestricted, the items keep their own images.
   EXPECT_EQ(form->GetTradeGroupIdent(), 0);
   EXPECT_TRUE(form->IsTradeGroupUnrestricted());
-  EXPECT_EQ(form->GetItemImageName(currency), "");
+  EXPECT_EQ(form->Policies().Rows->GetItemImageName(currency), "");
   form->SetTradeGroup(999);
   EXPECT_EQ(form->GetTradeGroupIdent(), 0) << "an unknown group leaves none chosen";
 
@@ -792,7 +793,7 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   auto* lunch = form->TradeGroup();
   EXPECT_FALSE(form->IsTradeGroupUnrestricted());
   // Lunch inherits from the chain's group, which holds no currency.
-  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemovedInh");
+  EXPECT_EQ(form->Policies().Rows->GetItemImageName(currency), "TradeGroupRemovedInh");
   form->SetIncludedOnly(true);
   EXPECT_TRUE(form->Rows().Rows().empty()) << "the lunch group includes no currency yet";
 
@@ -816,23 +817,23 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   ASSERT_TRUE(form->SelectTab(currencyTab));
   ASSERT_EQ(form->Rows().Rows().size(), 1u);
   EXPECT_EQ(form->Rows().Rows().front().first, currency);
-  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupAdded");
+  EXPECT_EQ(form->Policies().Rows->GetItemImageName(currency), "TradeGroupAdded");
   made.back()->FFlag = gdfRemove;
   form->RedrawEditor();
   EXPECT_TRUE(form->Rows().Rows().empty()) << "a removed currency leaves the list";
   form->SetIncludedOnly(false);
   EXPECT_EQ(form->Rows().Rows().size(), currencies);
-  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemoved");
+  EXPECT_EQ(form->Policies().Rows->GetItemImageName(currency), "TradeGroupRemoved");
 
   // The whole kind in the group: the currencies' tab cannot be narrowed, no marks.
   lunch->SetAllKind(toCurrency, true);
   EXPECT_TRUE(form->IsTradeGroupUnrestricted());
-  EXPECT_EQ(form->GetItemImageName(currency), "");
+  EXPECT_EQ(form->Policies().Rows->GetItemImageName(currency), "");
   lunch->SetAllKind(toCurrency, false);
 
   // Schedule marks are for items on sale: a currency keeps its mark.
   form->SetScheduleMarks(true);
-  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemoved");
+  EXPECT_EQ(form->Policies().Rows->GetItemImageName(currency), "TradeGroupRemoved");
   form->SetScheduleMarks(false);
 
   // Clearing the group switches included-only off.
@@ -853,9 +854,9 @@ TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   ASSERT_NE(dish, nullptr);
   menuForm->SetTradeGroup(3);
   menuForm->SetScheduleMarks(true);
-  EXPECT_EQ(menuForm->GetItemImageName(dish), "FILTER_ALWAYS");
+  EXPECT_EQ(menuForm->Policies().Rows->GetItemImageName(dish), "FILTER_ALWAYS");
   menuForm->SetScheduleMarks(false);
-  EXPECT_EQ(menuForm->GetItemImageName(dish), "TradeGroupRemovedInh");
+  EXPECT_EQ(menuForm->Policies().Rows->GetItemImageName(dish), "TradeGroupRemovedInh");
   frame_->MdiArea()->closeAllSubWindows();
 }
 

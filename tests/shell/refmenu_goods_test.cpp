@@ -1,8 +1,8 @@
 // The goods editors of the reference-book menu over the demo chain: the trade
 // group bar, the editors' own rules and price recalculation, the menu and
 // classification editors, combo groups and the settings analysis.
-#include "refmenu_chain.h"
 #include "domain/money/taxes.h"
+#include "refmenu_chain.h"
 #include "support/editordialogs.h"
 
 namespace vq::test {
@@ -78,11 +78,11 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   ASSERT_NE(cards, nullptr);
   ASSERT_NE(euro, nullptr);
   ASSERT_EQ(cash->FCurrencyFormat, cards->FCurrencyFormat);
-  EXPECT_TRUE(form.AllowMoveItem(euro, cash, 0, cards));
+  EXPECT_TRUE(form.Policies().Make->AllowMoveItem(euro, cash, 0, cards));
   const TPayLineType format = cards->FCurrencyFormat;
   cards->FCurrencyFormat = pltCrCard;
-  EXPECT_FALSE(form.AllowMoveItem(euro, cash, 0, cards)) << "another format";
-  EXPECT_TRUE(form.AllowMoveItem(euro, cash, 1, cards)) << "a copy goes anywhere";
+  EXPECT_FALSE(form.Policies().Make->AllowMoveItem(euro, cash, 0, cards)) << "another format";
+  EXPECT_TRUE(form.Policies().Make->AllowMoveItem(euro, cash, 1, cards)) << "a copy goes anywhere";
   cards->FCurrencyFormat = format;
 
   frame_->MdiArea()->closeAllSubWindows();
@@ -107,12 +107,13 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
     std::unique_ptr<TObject> object(cls->Create());
     auto* item = ObjectAs<TReferentItem>(object.get());
     ASSERT_NE(item, nullptr);
-    for (int flag : {0, 1}) EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, nullptr), c.allowed);
+    for (int flag : {0, 1})
+      EXPECT_EQ(editor->Form().Policies().Make->AllowMoveItem(item, nullptr, flag, nullptr), c.allowed);
     // A loaded modifier is of the collection's base class; its real class decides.
     auto* loaded = CollectionByRefNo(kModifiersRefNo)->Find<TModifier>(1);
     ASSERT_NE(loaded, nullptr);
     if (std::string(c.itemClass) == loaded->GetRealClass()->ClassName()) {
-      EXPECT_EQ(editor->Form().AllowMoveItem(loaded, nullptr, 0, nullptr), c.allowed);
+      EXPECT_EQ(editor->Form().Policies().Make->AllowMoveItem(loaded, nullptr, 0, nullptr), c.allowed);
     }
   }
   frame_->MdiArea()->closeAllSubWindows();
@@ -129,11 +130,11 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   auto* second = modiGroups->Find<TModiGroup>(2);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(groups->Form().ItemVisible(first)) << "no parent";
+  EXPECT_TRUE(groups->Form().Policies().Rows->ItemVisible(first)) << "no parent";
   first->FParent = 2;
-  EXPECT_FALSE(groups->Form().ItemVisible(first)) << "under a usual group";
+  EXPECT_FALSE(groups->Form().Policies().Rows->ItemVisible(first)) << "under a usual group";
   second->FModiGroupType = mgtUsualContainer;
-  EXPECT_TRUE(groups->Form().ItemVisible(first)) << "under a container";
+  EXPECT_TRUE(groups->Form().Policies().Rows->ItemVisible(first)) << "under a container";
   second->FModiGroupType = mgtUsual;
   first->Cancel();
   frame_->MdiArea()->closeAllSubWindows();
@@ -163,7 +164,8 @@ TEST_F(RefMenuChain, TaxEditorsNeverMoveOrCopyTheirItems) {
     TReferentItem* item = collection->Item(collection->GetCount() - 1);
     TReferentItem* target = collection->Item(0);
     for (int flag : {0, 1})
-      EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, target), c.allowed) << "flag " << flag;
+      EXPECT_EQ(editor->Form().Policies().Make->AllowMoveItem(item, nullptr, flag, target), c.allowed)
+          << "flag " << flag;
   }
   frame_->MdiArea()->closeAllSubWindows();
 }
@@ -392,6 +394,14 @@ TEST_F(RefMenuChain, ADishGoesIntoTheXMLBasketUnderItsMenuGroup) {
 // move but are never copied; deleting a dish takes it out of the selected
 // category only, and deleting a category that holds dishes asks first.
 TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications) {
+  // The window asks the dialogs current when it opens.
+  std::vector<std::string> asked;
+  bool answer = true;
+  test::TEditorDialogs dialogs;
+  dialogs.OnConfirm = [&](const std::string& text) {
+    asked.push_back(text);
+    return answer;
+  };
   TRefFormWindow* window = menu_->OpenForm("TfmGroupEdit");
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
@@ -441,20 +451,22 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
       {dish, hot, 0, true, "a dish moved to another category"},
       {dish, hot, 1, false, "a dish copied"},
   };
-  for (const Move& m : moves) EXPECT_EQ(form.AllowMoveItem(m.item, nullptr, m.flag, m.target), m.allowed) << m.what;
+  for (const Move& m : moves)
+    EXPECT_EQ(form.Policies().Make->AllowMoveItem(m.item, nullptr, m.flag, m.target), m.allowed) << m.what;
   EXPECT_FALSE(form.AllowDropOnRoot(groups));
   kitchen->FFlags.Include(cgfGroupingRequired);
-  EXPECT_FALSE(form.AllowMoveItem(dish, cold, 0, kitchen)) << "into a classification that requires grouping";
+  EXPECT_FALSE(form.Policies().Make->AllowMoveItem(dish, cold, 0, kitchen))
+      << "into a classification that requires grouping";
   kitchen->FFlags.Exclude(cgfGroupingRequired);
 
   // The add commands: classifications on the root, categories under a classification.
   for (TReferentItem* selected : std::initializer_list<TReferentItem*>{root, kitchen}) {
     ASSERT_TRUE(form.SelectGroups({selected}));
-    for (const auto& action : form.AddActions()) {
+    for (const auto& action : form.CommandSet().AddActions()) {
       if (action->ItemClass != TClassification::StaticClass() && action->ItemClass != TCategory::StaticClass())
         continue;
       bool visible = true, enabled = true;
-      form.UpdateAddAction(*action, visible, enabled);
+      form.Policies().Make->UpdateAddAction(*action, visible, enabled);
       if (!visible) continue;
       const bool wanted = (action->ItemClass == TClassification::StaticClass()) == (selected == root);
       EXPECT_EQ(enabled, wanted) << action->ItemClass->ClassName() << " with " << selected->GetItemName()
@@ -482,13 +494,6 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
     EXPECT_TRUE(form.Session().Undo());
   }
 
-  std::vector<std::string> asked;
-  bool answer = true;
-  test::TEditorDialogs dialogs;
-  dialogs.OnConfirm = [&](const std::string& text) {
-    asked.push_back(text);
-    return answer;
-  };
   ASSERT_TRUE(form.SelectTab(dishTab));
   ASSERT_TRUE(form.SelectGroups({cold}));
   ASSERT_TRUE(form.Transfer().DeleteItems({dish}));
@@ -512,6 +517,8 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   EXPECT_FALSE(IsItemDeleted(hot));
   EXPECT_EQ(listed(hot).size(), 80u);
   frame_->MdiArea()->closeAllSubWindows();
+  // The window goes while the dialogs it asks still live.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The classification list: the tree holds the classifications, the list
@@ -534,7 +541,7 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
     for (const TvqTab& tab : form.TabSet().List()) {
       if (tab.Collection == nullptr) continue;
       const bool own = tab.Collection == groups;
-      EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}),
+      EXPECT_EQ(form.Policies().Tabs->TabAppliesTo(tab, {kitchen}),
                 overview ? form.Policies().Tabs->IRefEditTabPolicy::TabAppliesTo(tab, {kitchen}) : own)
           << tab.Collection->GetRefID() << (overview ? " in the overview" : "");
     }
@@ -547,13 +554,13 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
   for (const auto& row : form.Rows().Rows()) rows.insert(row.first->GetIdent());
   EXPECT_EQ(rows, (std::set<int32_t>{kDemoColdCategory, kDemoHotCategory}));
 
-  ASSERT_FALSE(form.AddActions().empty());
+  ASSERT_FALSE(form.CommandSet().AddActions().empty());
   for (const auto& [area, caption] :
        {std::pair{TvqArea::Groups, "New Classification"}, std::pair{TvqArea::Items, "New Category"}}) {
-    form.SetFocusedArea(area);
-    for (const auto& action : form.AddActions()) {
+    form.CommandSet().SetFocusedArea(area);
+    for (const auto& action : form.CommandSet().AddActions()) {
       bool visible = true, enabled = true;
-      form.UpdateAddAction(*action, visible, enabled);
+      form.Policies().Make->UpdateAddAction(*action, visible, enabled);
       EXPECT_EQ(action->Caption, caption);
       EXPECT_EQ(action->Hint, caption);
     }
@@ -582,7 +589,7 @@ TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications
     ASSERT_NE(editor, nullptr);
     editor->Form().SelectGroups(l.selected);
     ASSERT_EQ(editor->Form().SelectedGroups(), l.selected);
-    EXPECT_EQ(editor->Form().ShowRefProperty(cold, l.refNo), l.shown);
+    EXPECT_EQ(editor->Form().Policies().Inspect->ShowRefProperty(cold, l.refNo), l.shown);
     frame_->MdiArea()->closeAllSubWindows();
   }
 }
@@ -593,7 +600,7 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
   TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
-  EXPECT_FALSE(form.CollectionAllowAdd(nullptr, GetClass("TTariffDetail")));
+  EXPECT_FALSE(form.Policies().Make->CollectionAllowAdd(nullptr, GetClass("TTariffDetail")));
   int dishTab = -1;
   for (size_t i = 0; i < form.TabSet().List().size(); ++i)
     if (form.TabSet().List()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
@@ -698,8 +705,8 @@ TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
 TReferentItem* SaveComboGroup(TfmRefEdit& combo, const std::string& name) {
   TReferentItem* root = ObjectAs<TClassifier>(combo.Classifier())->GetRoot();
   if (root == nullptr || !combo.SelectGroups({root})) return nullptr;
-  TReferentItem* group =
-      combo.Transfer().AddNewGroup(GetCollectionByRefNo(kModiGroupsRefNo, true, true), TModiGroupCombo::StaticClass(), root);
+  TReferentItem* group = combo.Transfer().AddNewGroup(GetCollectionByRefNo(kModiGroupsRefNo, true, true),
+                                                      TModiGroupCombo::StaticClass(), root);
   TvqInspectorRow* row = combo.Inspector().FindRow("Name");
   if (group == nullptr || row == nullptr || !combo.Inspector().CommitValue(row, name)) return nullptr;
   return combo.Session().Send(false) ? group : nullptr;
@@ -811,18 +818,18 @@ TEST_F(RefMenuChain, ContainersOfModifierGroupsAreMadeOnTheRoot) {
         c.combo ? SaveComboGroup(form, "Combo test") : CollectionByRefNo(kModiGroupsRefNo)->Find<TReferentItem>(1);
     ASSERT_TRUE(root && group);
     TvqAddAction* container = nullptr;
-    for (const auto& action : form.AddActions())
+    for (const auto& action : form.CommandSet().AddActions())
       if (action->ItemClass == GetClass(c.container)) container = action.get();
     ASSERT_NE(container, nullptr);
     const std::pair<std::vector<TReferentItem*>, bool> selections[] = {
         {{root}, c.onRoot}, {{group}, c.onGroup}, {{root, group}, c.onRootAndGroup}};
     // The group commands are the tree's.
-    form.SetFocusedArea(TvqArea::Groups);
+    form.CommandSet().SetFocusedArea(TvqArea::Groups);
     for (const auto& [selected, wanted] : selections) {
       form.SelectGroups(selected);
       ASSERT_EQ(form.SelectedGroups(), selected);
       bool visible = true, enabled = true;
-      form.UpdateAddAction(*container, visible, enabled);
+      form.Policies().Make->UpdateAddAction(*container, visible, enabled);
       EXPECT_EQ(visible && enabled, wanted)
           << selected.size() << " selected, first the root: " << (selected[0] == root);
     }

@@ -491,9 +491,9 @@ class TEditStation {
              if (TReferentItem* item = FindItem(c, ident, false)) items.push_back(item);
            const size_t before = asked_.size();
            int made = 0;
-           if (window_->AcceptsExternalDrop(false, items, nullptr)) {
+           if (window_->Policies().Drop->AcceptsExternalDrop(false, items, nullptr)) {
              window_->BeginUpdate();
-             made = window_->DropExternalItems(items, nullptr);
+             made = window_->Policies().Drop->DropExternalItems(items, nullptr);
              window_->EndUpdate();
            } else if (!window_->SelectedGroups().empty()) {
              std::vector<TReferentItem*> created;
@@ -528,13 +528,13 @@ class TEditStation {
            });
            const size_t before = asked_.size();
            // The item view's add command, as the "Ins" key runs it there.
-           window_->SetFocusedArea(TvqArea::Items);
+           window_->CommandSet().SetFocusedArea(TvqArea::Items);
            TReferentItem* made = nullptr;
-           for (const auto& action : window_->AddActions()) {
+           for (const auto& action : window_->CommandSet().AddActions()) {
              bool visible = false, enabled = false;
-             window_->UpdateAddAction(*action, visible, enabled);
+             window_->Policies().Make->UpdateAddAction(*action, visible, enabled);
              if (action->InToolbar || action->Area != TvqArea::Items || !visible || !enabled) continue;
-             made = window_->ExecuteAddAction(*action);
+             made = window_->Policies().Make->ExecuteAddAction(*action);
              break;
            }
            if (made == nullptr || asked_.size() > before) return Asked("nothing made");
@@ -673,7 +673,7 @@ class TEditStation {
            std::vector<std::string> files;
            for (std::string file; in >> file;) files.push_back(file);
            dialogs_.OnModal(&AskImagesDrop, [answer](const std::string&, bool) { return answer; });
-           window_->DropFiles(files);
+           window_->Policies().Drop->DropFiles(files);
            return "OK " + std::to_string(window_->Rows().Selected().size());
          })},
         {"thumb", "<name>", "\"OK <thumbnail key> <thumbnails the window made>\" of the picture of that name",
@@ -940,7 +940,7 @@ class TEditStation {
       return "OK " + std::to_string(raster.Width()) + " " + std::to_string(raster.Height()) + " " +
              std::to_string(raster.BitsPerPixel());
     }
-    const std::string key = images->GetItemImageName(found);
+    const std::string key = images->Policies().Rows->GetItemImageName(found);
     return "OK " + key + " " + std::to_string(images->ThumbnailsMade());
   }
 

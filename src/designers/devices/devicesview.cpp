@@ -83,8 +83,8 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
       drivers->raise();
       drivers->RefreshView();
     }
-    help->setVisible(form.HasItemHelp());
-    help->setText(QString::fromStdString(form.GetItemHelp()));
+    help->setVisible(form.Policies().Inspect->HasItemHelp());
+    help->setText(QString::fromStdString(form.Policies().Inspect->GetItemHelp()));
   };
   form.OnDriversViewChanged = show;
   // While the Drivers tab shows, "&Devices" serves the tree's grid: enabled

@@ -128,8 +128,6 @@ void SetOlapProgramParams(const std::vector<std::string>& params) {
 
 const std::vector<TOlapReport*>& TOlapReport::Pool() { return ReportPool(); }
 
-TOlapReportContext ProgramOlapReportContext() { return ProgramOlapReportContext(ProgramDialogs()); }
-
 TOlapReportContext ProgramOlapReportContext(TUserDialogs& dialogs) {
   return {dialogs, ProgramServerCalls(), ProgramContext().Time()};
 }

@@ -96,9 +96,8 @@ struct TOlapReportContext {
   TServerCalls& Calls;
   Clock& Time;
 };
-// The current program's parts, for the windows and factories that make reports.
-TOlapReportContext ProgramOlapReportContext();
-// The same with the dialogs of the row or window that makes the report.
+// The current program's server calls and clock with the dialogs of the row
+// or window that makes the report.
 TOlapReportContext ProgramOlapReportContext(TUserDialogs& dialogs);
 
 class TOlapReport : public TComponent, public virtual IOlapReportEvents {

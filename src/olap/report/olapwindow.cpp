@@ -8,11 +8,11 @@
 
 namespace vq {
 
-bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
+bool OpenOlapWindow(TUserDialogs& dialogs, TReferentItem* item, int32_t serverIdent, bool cubeView) {
   auto* definition = dynamic_cast<Tvq7OlapReport*>(item);
   auto* cube = dynamic_cast<Tvq7OlapCube*>(item);
   if (definition == nullptr && cube == nullptr) return false;
-  auto report = std::make_unique<TvqOLAPReport>(ProgramOlapReportContext(), serverIdent);
+  auto report = std::make_unique<TvqOLAPReport>(ProgramOlapReportContext(dialogs), serverIdent);
   if (definition != nullptr) {
     report->ShowMode = 2;
     // A run report's window neither saves nor offers to close unsaved.
@@ -30,10 +30,10 @@ bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
   return true;
 }
 
-void OpenOlapReportLayout(Tvq7OlapReport* report) {
+void OpenOlapReportLayout(TUserDialogs& dialogs, Tvq7OlapReport* report) {
   if (report == nullptr) return;
   constexpr int32_t kLayoutReportServer = 1;
-  auto controller = std::make_unique<TvqOLAPReport>(ProgramOlapReportContext(), kLayoutReportServer);
+  auto controller = std::make_unique<TvqOLAPReport>(ProgramOlapReportContext(dialogs), kLayoutReportServer);
   controller->SetReport(report);
   controller->Show(false, false);
   // The cube window frees the controller when it closes.

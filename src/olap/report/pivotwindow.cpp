@@ -829,7 +829,7 @@ class TCubeWindow : public QDialog {
 
  private:
   // The dialogs of the report that owns the cube; the program's for a cube
-  // no report owns.
+  // no report owns (this window is a view: nothing else could hand them in).
   TUserDialogs& Dialogs() const {
     if (TOlapReport* report = model_.Report()) return report->Dialogs();
     return ProgramDialogs();
@@ -870,7 +870,7 @@ class TCubeWindow : public QDialog {
       const std::vector<TPivotWindowModel::TMember> members = model_.Members(selected_);
       std::vector<std::string> keys = model_.ValueFilter(selected_);
       if (Dialogs().RunModal(&EditPivotValueFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_),
-                                    members, keys))
+                             members, keys))
         model_.SetValueFilter(selected_, keys);
     });
   }
@@ -882,8 +882,8 @@ class TCubeWindow : public QDialog {
       double from = 0, to = 0;
       CubeEntries().GetDateFilter(selected_.c_str(), &from, &to);
       TDateTime first(from), last(to);
-      if (Dialogs().RunModal(&EditPivotDateFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_),
-                                    first, last))
+      if (Dialogs().RunModal(&EditPivotDateFilter, static_cast<QWidget*>(this), model_.FieldCaption(selected_), first,
+                             last))
         model_.SetDateFilter(selected_, first, last);
     });
   }

@@ -171,21 +171,23 @@ TRefEditCommands::TRefEditCommands(TfmRefEdit& window)
 
 TRefEditCommands::~TRefEditCommands() { window_.CommandSet().RemoveStaleListener(listener_); }
 
-const std::vector<std::unique_ptr<TvqAddAction>>& TRefEditCommands::AddActions() const { return window_.AddActions(); }
+const std::vector<std::unique_ptr<TvqAddAction>>& TRefEditCommands::AddActions() const {
+  return window_.CommandSet().AddActions();
+}
 
-TvqArea TRefEditCommands::FocusedArea() const { return window_.FocusedArea(); }
+TvqArea TRefEditCommands::FocusedArea() const { return window_.CommandSet().FocusedArea(); }
 
 // The window marks the states stale on a change.
-void TRefEditCommands::SetFocusedArea(TvqArea area) { window_.SetFocusedArea(area); }
+void TRefEditCommands::SetFocusedArea(TvqArea area) { window_.CommandSet().SetFocusedArea(area); }
 
-void TRefEditCommands::SetInspectorEditing(bool on) { window_.SetInspectorEditing(on); }
+void TRefEditCommands::SetInspectorEditing(bool on) { window_.CommandSet().SetInspectorEditing(on); }
 
 TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
   TAddActionFacts f;
   TObject* classifier = window.Classifier();
   TvqClassTree* tree = window.Tree();
   const TvqTab* current = window.TabSet().Current();
-  const TvqArea focused = window.FocusedArea();
+  const TvqArea focused = window.CommandSet().FocusedArea();
   f.InToolbar = action.InToolbar;
   f.Focused = focused;
   f.CurrentTabEnabled = current != nullptr && current->Enabled;
@@ -221,18 +223,18 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
     if (TCustomNamedClassifierItem* named = NamedOf(action.Collection->Item(0)))
       f.ParentFromClassifier = named->GetParentRefNo() != 0 &&
                                named->GetParentRefNo() == static_cast<TReferentCollection*>(classifier)->GetRefID();
-  f.CollectionAllowAdd =
-      current != nullptr && window.CollectionAllowAdd(currentCollection, TvqTab::GetItemClass(current));
+  f.CollectionAllowAdd = current != nullptr &&
+                         window.Policies().Make->CollectionAllowAdd(currentCollection, TvqTab::GetItemClass(current));
   f.AddedModeFits = window.Session().Added() == mmNone || window.Session().Added() == window.Session().Modified();
   f.ReadOnly = window.ReadOnly();
   f.RecycleBin = window.RecycleBin();
-  f.InspectorEditing = window.InspectorEditing();
+  f.InspectorEditing = window.CommandSet().InspectorEditing();
   f.Overview = window.Rows().Overview();
-  f.AllowAddInOverview = current != nullptr && window.AllowAddInOverview(*current);
+  f.AllowAddInOverview = current != nullptr && window.Policies().Make->AllowAddInOverview(*current);
   // "New (as copy)": the first selected row item when the items of a tab
   // that is no link tab have the focus.
   action.CreatingCopyOf = nullptr;
-  if (focused == TvqArea::Items && !f.LinkTab && (window.GetEditorOptions() & eoNoCopyOnAdd) == 0 &&
+  if (focused == TvqArea::Items && !f.LinkTab && (window.Policies().Inspect->GetEditorOptions() & eoNoCopyOnAdd) == 0 &&
       !window.Rows().Selected().empty())
     action.CreatingCopyOf = window.Rows().Selected().front();
   action.AddingToParent =
@@ -244,22 +246,24 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
 
 TDeleteActionFacts TRefEditCommands::DeleteFacts() {
   TDeleteActionFacts f;
-  const TvqArea focused = window_.FocusedArea();
+  const TvqArea focused = window_.CommandSet().FocusedArea();
   f.Focused = focused;
   f.RecycleBin = window_.RecycleBin();
   f.ReadOnly = window_.ReadOnly();
-  f.InspectorEditing = window_.InspectorEditing();
+  f.InspectorEditing = window_.CommandSet().InspectorEditing();
   const TvqTab* tab = window_.TabSet().Current();
   std::vector<TReferentItem*> objects;
   if (focused == TvqArea::Groups) {
     objects = window_.SelectedGroups();
     for (TReferentItem* group : objects)
-      f.Allowed = f.Allowed && window_.CollectionAllowAdd(group->GetCollection(), group->GetRealClass());
+      f.Allowed =
+          f.Allowed && window_.Policies().Make->CollectionAllowAdd(group->GetCollection(), group->GetRealClass());
   } else if (focused == TvqArea::Items) {
     // The rows' own items: a link tab shows targets, its items are the links.
     for (TReferentItem* item : window_.Rows().Selected()) objects.push_back(window_.Rows().RowItemOf(item));
     f.TabEnabled = tab != nullptr && tab->Enabled;
-    f.Allowed = tab != nullptr && window_.CollectionAllowAdd(TvqTab::GetCollection(tab), TvqTab::GetItemClass(tab));
+    f.Allowed = tab != nullptr &&
+                window_.Policies().Make->CollectionAllowAdd(TvqTab::GetCollection(tab), TvqTab::GetItemClass(tab));
     int32_t parentRefNo = -1;
     bool sameParent = !objects.empty();
     for (TReferentItem* item : objects) {
@@ -274,7 +278,7 @@ TDeleteActionFacts TRefEditCommands::DeleteFacts() {
         (tab != nullptr && tab->IsLinkTab()) ||
         (sameParent && parentRefNo > 0 && CollectionLevel(window_.Classifier(), CollectionByRefNo(parentRefNo)) < 0 &&
          window_.Tree() != nullptr);
-    f.RemovesReferences = window_.DeleteRemovesReferences(f.RemovesReferences);
+    f.RemovesReferences = window_.Policies().Delete->DeleteRemovesReferences(f.RemovesReferences);
   }
   f.Count = static_cast<int>(objects.size());
   for (TReferentItem* object : objects) {
@@ -294,23 +298,23 @@ bool TRefEditCommands::Update() {
   if (!stale_) return false;
   stale_ = false;
   ++updates_;
-  for (const std::unique_ptr<TvqAddAction>& action : window_.AddActions()) {
+  for (const std::unique_ptr<TvqAddAction>& action : window_.CommandSet().AddActions()) {
     bool visible = false, enabled = false;
-    window_.UpdateAddAction(*action, visible, enabled);
+    window_.Policies().Make->UpdateAddAction(*action, visible, enabled);
   }
   delete_ = DeleteActionState(DeleteFacts());
-  window_.UpdateDeleteAction(delete_);
+  window_.Policies().Delete->UpdateDeleteAction(delete_);
   bool statusShown = AnyStatusCollection(window_.Classifier(), 0);
   for (const TvqTab& tab : window_.TabSet().List()) statusShown = statusShown || AnyStatusCollection(tab.Collection, 0);
   recycle_ = RecycleActionState(statusShown, window_.RecycleBin());
   bool anyDeleted = false;
   const std::vector<TReferentItem*>& selection =
-      window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
+      window_.CommandSet().FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
   for (TReferentItem* item : selection) anyDeleted = anyDeleted || IsItemDeleted(item);
-  recover_ = RecoverActionState(window_.RecycleBin(), window_.FocusedArea(), anyDeleted);
+  recover_ = RecoverActionState(window_.RecycleBin(), window_.CommandSet().FocusedArea(), anyDeleted);
   const TBrowseMode mode = window_.Rows().BrowseMode();
   const TModeCommand commands[3] = {UsualModeCommand(mode), GroupModeCommand(mode, window_.NoTree()),
-                                    ScanModeCommand(mode, window_.NoTree(), window_.AllowOverview())};
+                                    ScanModeCommand(mode, window_.NoTree(), window_.Policies().View->AllowOverview())};
   for (int i = 0; i < 3; ++i) {
     modes_[i].Visible = commands[i].Visible;
     modes_[i].Enabled = commands[i].Enabled;
@@ -336,7 +340,7 @@ bool TRefEditCommands::StatusChangeEnabled() const {
 }
 
 std::vector<TReferentItem*> TRefEditCommands::FocusedSelection() const {
-  return window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
+  return window_.CommandSet().FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.Rows().Selected();
 }
 
 bool TRefEditCommands::ExecuteDelete() { return window_.Transfer().DeleteItems(FocusedSelection()); }
@@ -359,7 +363,7 @@ bool TRefEditCommands::ExecuteRefresh() {
 
 TReferentItem* TRefEditCommands::ExecuteAddAction(TvqAddAction& action) {
   if (!window_.ConfirmFindReset()) return nullptr;
-  TReferentItem* created = window_.ExecuteAddAction(action);
+  TReferentItem* created = window_.Policies().Make->ExecuteAddAction(action);
   Invalidate();
   return created;
 }

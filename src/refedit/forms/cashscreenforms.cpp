@@ -154,7 +154,8 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
                           bool withSubItems) override {
     auto* page = As<TSelector>(source);
     if (page != nullptr && withSubItems && owner != page->GetGroup() && LinksOtherPages(*page) &&
-        !RefEditConfirm(Format(Translate("Links to other selectors from '%s' copy will be removed, do you wish "
+        !RefEditConfirm(Dialogs(),
+                        Format(Translate("Links to other selectors from '%s' copy will be removed, do you wish "
                                          "to continue?"),
                                {TVarRec(page->GetCaption(false))})))
       return nullptr;

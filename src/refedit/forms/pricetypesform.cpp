@@ -150,7 +150,7 @@ class TfmPriceTypes : public TfmRefEdit {
       for (int32_t i = 0; i < dishes->GetCount(); ++i) {
         TReferentItem* dish = dishes->Item(i);
         if (!IsObjectOfSpecies(dish, psDish) || dish->GetIdent() == 0 || (!form_.RecycleBin() && IsItemDeleted(dish)) ||
-            !ItemVisible(dish) || !ItemAllowedHook(dish) || !form_.TfmRefEdit::ItemOnTab(dish, tab) ||
+            !ItemVisible(dish) || !ItemAllowedHook(dish) || !form_.Policies().Rows->ItemOnTab(dish, tab) ||
             !TabShowItem(dish, tab))
           continue;
         if (std::none_of(rows.begin(), rows.end(), [dish](const TListRow& r) { return r.second == dish; }))

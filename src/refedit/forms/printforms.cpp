@@ -218,7 +218,8 @@ class TfmPrintingSchemes : public TfmRefEdit {
       if (tab == nullptr || tab->Tag == 0) {
         if (tab == nullptr) return;
       } else {
-        action.Caption = AddActionCaption(false, action.CreatingCopyOf != nullptr, Translate("Document View Group"));
+        action.Caption = TRefEditCommandSet::AddActionCaption(false, action.CreatingCopyOf != nullptr,
+                                                              Translate("Document View Group"));
       }
       TClass cls = TvqTab::GetItemClass(tab);
       if (cls == nullptr || !cls->InheritsFrom(TMaketScheme::StaticClass())) return;
@@ -250,7 +251,9 @@ class TfmPrintingSchemes : public TfmRefEdit {
       return IRefEditDropPolicy::TabRefusesOwnClass(tab) || HoldsDetails(tab.Collection);
     }
     // In the item view Delete deletes the detail, it does not just unlink it.
-    bool DeleteRemovesReferences(bool inherited) override { return inherited && form_.FocusedArea() != TvqArea::Items; }
+    bool DeleteRemovesReferences(bool inherited) override {
+      return inherited && form_.CommandSet().FocusedArea() != TvqArea::Items;
+    }
     // Details show the category captions too.
     void FillClassesList(std::vector<TClass>& classes) override {
       IRefEditInspectPolicy::FillClassesList(classes);

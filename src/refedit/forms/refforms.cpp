@@ -571,7 +571,8 @@ class TfmCategories : public TfmRowForm {
     }
     void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
       TfmRowForm::TRules::UpdateAddAction(action, visible, enabled);
-      action.Caption = Translate(form_.FocusedArea() == TvqArea::Groups ? "New Classification" : "New Category");
+      action.Caption =
+          Translate(form_.CommandSet().FocusedArea() == TvqArea::Groups ? "New Classification" : "New Category");
       action.Hint = action.Caption;
     }
   };
@@ -689,7 +690,7 @@ class TfmGroupEdit : public TfmTGRowForm {
             Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
                              "continue?"),
                    {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
-        if (!RefEditConfirm(question)) return false;
+        if (!RefEditConfirm(form_.Dialogs(), question)) return false;
       }
       return IRefEditDeletePolicy::BeforeDeleteItems(items);
     }

@@ -204,7 +204,7 @@ class TfmEmployees : public TfmRestaurantChilds {
     }
     // In the item view Delete works inside one selected role.
     void UpdateDeleteAction(TCommandState& state) override {
-      if (form_.FocusedArea() == TvqArea::Items) state.Enabled = form_.SelectedGroups().size() == 1;
+      if (form_.CommandSet().FocusedArea() == TvqArea::Items) state.Enabled = form_.SelectedGroups().size() == 1;
     }
     bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
       if (!TfmRestaurantChilds::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
@@ -342,7 +342,7 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
       return inherited || (tab != nullptr && TabOfCollection(*tab, kTablesRefNo));
     }
     void UpdateDeleteAction(TCommandState& state) override {
-      if (!state.Enabled || form_.FocusedArea() != TvqArea::Items) return;
+      if (!state.Enabled || form_.CommandSet().FocusedArea() != TvqArea::Items) return;
       const TvqTab* tab = form_.TabSet().Current();
       const bool content = tab != nullptr && tab->Tag == kContentTab;
       const std::vector<TReferentItem*>& groups = form_.SelectedGroups();

@@ -213,7 +213,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
       if (tab != nullptr && IsDetailTab(*tab)) {
         action.Caption = action.Hint = Translate(tab->Tag == kTradeTabIncluded ? "Include" : "Exclude");
         const std::vector<TTradeGroup*> groups = form_.SelectedTradeGroups();
-        if (form_.FocusedArea() == TvqArea::Items && groups.size() == 1 &&
+        if (form_.CommandSet().FocusedArea() == TvqArea::Items && groups.size() == 1 &&
             groups.front()->GetAllKind(form_.selectedKind_))
           enabled = false;
       }

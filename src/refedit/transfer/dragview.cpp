@@ -113,7 +113,7 @@ void TRefEditDragBinder::TimerTick() {
 
 bool TRefEditDragBinder::IsFileDrop(TDropSpot spot, bool onTabs, const QMimeData* data) const {
   return !onTabs && spot == TDropSpot::List && data != nullptr && data->hasUrls() && !IsOwnDrag(data) &&
-         view_.Controller().AcceptsDroppedFiles();
+         view_.Controller().Policies().Drop->AcceptsDroppedFiles();
 }
 
 bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
@@ -147,7 +147,7 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
       }
       if (!IsOwnDrag(drag->mimeData())) return false;
       const QPoint pos = drag->position().toPoint();
-      if (event->type() == QEvent::DragEnter) view_.Controller().DragEntered(GetDragItems());
+      if (event->type() == QEvent::DragEnter) view_.Controller().Policies().Drop->DragEntered(GetDragItems());
       const bool accepted = onTabs ? TabOver(pos) : DragOver(spot, watched, pos);
       // Only a widget that took the enter hears the moves over it.
       if (accepted || event->type() == QEvent::DragEnter)
@@ -166,7 +166,7 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
         for (const QUrl& url : drop->mimeData()->urls())
           if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
         drop->acceptProposedAction();
-        view_.Controller().DropFiles(files);
+        view_.Controller().Policies().Drop->DropFiles(files);
         view_.Reload();
         return true;
       }

@@ -86,7 +86,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   TvqTab* tab = s.Tab;
   f.Overview = window_.Rows().Overview();
   LinkFacts(f, s);
-  f.AcceptsExternal = window_.AcceptsExternalDrop(spot == TDropSpot::Tree, dragged, s.TargetObject);
+  f.AcceptsExternal = window_.Policies().Drop->AcceptsExternalDrop(spot == TDropSpot::Tree, dragged, s.TargetObject);
   f.TabHasCollection = tab != nullptr && tab->Collection != nullptr;
   f.TabAllowAdd = tab != nullptr && tab->AllowAdd;
   if (!f.TabHasCollection) return f;
@@ -110,7 +110,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   f.AnyForTab = std::any_of(dragged.begin(), dragged.end(), [&](TReferentItem* item) {
     return item->GetCollection() == collection || tab->CanLinkItem(item);
   });
-  f.RefusesOwnClass = window_.TabRefusesOwnClass(*tab);
+  f.RefusesOwnClass = window_.Policies().Drop->TabRefusesOwnClass(*tab);
   f.FirstOfOwnClass = !dragged.empty() && collection->GetItemClass() != nullptr &&
                       dragged[0]->ClassType()->InheritsFrom(collection->GetItemClass());
 
@@ -119,7 +119,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
     const int groupLevel = CollectionLevel(classifier, s.TargetGroup->GetCollection());
     const int tabLevel = CollectionLevel(classifier, collection);
     f.Placement = groupLevel < 0 || tabLevel < 0 ? 0 : tabLevel == groupLevel ? 2 : tabLevel == groupLevel + 1 ? 1 : 0;
-    f.Placement = window_.GetDropPlacement(s.TargetGroup, dragged, f.Placement);
+    f.Placement = window_.Policies().Drop->GetDropPlacement(s.TargetGroup, dragged, f.Placement);
   }
   f.MoveIntoGroup = f.Placement == 1;
   f.AllowDropOnRoot = !f.TargetIsRoot || window_.AllowDropOnRoot(collection);
@@ -145,7 +145,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
     m.ChangesParent = parent != s.TargetGroup;
     m.InClassifier = own != nullptr && item->GetCollection() == own;
     m.TargetIsSelfOrBelow = own != nullptr && DropSelfOrBelow(own, item, s.TargetGroup);
-    m.AllowMove = window_.AllowMoveItem(item, parent, 0, s.TargetGroup);
+    m.AllowMove = window_.Policies().Make->AllowMoveItem(item, parent, 0, s.TargetGroup);
     f.Items.push_back(m);
   }
   return f;
@@ -167,11 +167,12 @@ void TRefEditDrops::LinkFacts(TDropFacts& f, TDropState& s) {
   };
   std::vector<std::string> hidden, readOnly;
   window_.FillHiddenProps(0, {cls}, hidden);
-  window_.FillReadOnlyProps({cls}, readOnly);
+  window_.Policies().Inspect->FillReadOnlyProps({cls}, readOnly);
   f.PropHidden = holds(hidden);
   f.PropReadOnly = holds(readOnly);
-  f.PropEditable = window_.AllowEditProperty(name) && window_.InspEditProperty(name, s.TargetObject);
-  f.PropShown = window_.ShowProperty(name);
+  f.PropEditable =
+      window_.Policies().Inspect->AllowEditProperty(name) && window_.InspEditProperty(name, s.TargetObject);
+  f.PropShown = window_.Policies().Inspect->ShowProperty(name);
 }
 
 TDropState TRefEditDrops::Compute(TDropSpot spot, TReferentItem* target) {
@@ -224,15 +225,16 @@ bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target, bool copy) {
   window_.Session().Send(false);
   const TDropState s = Compute(spot, target);
   if (s.Kind == dkNone || s.Result.empty()) return false;
-  if (s.Kind == dkMove && (window_.GetEditorOptions() & eoConfirmDragMove) != 0) {
+  if (s.Kind == dkMove && (window_.Policies().Inspect->GetEditorOptions() & eoConfirmDragMove) != 0) {
     const std::string question = MoveQuestion(static_cast<int>(s.Result.size()), s.Result.front()->GetItemName(),
                                               s.TargetGroup != nullptr ? s.TargetGroup->GetItemName() : std::string());
-    if (!RefEditConfirm(question)) return false;
+    if (!RefEditConfirm(window_.Dialogs(), question)) return false;
   }
   switch (s.Kind) {
     case dkMove:
       if (!window_.StartNewSelection()) return false;
-      if (!window_.Transfer().AddItemsToGroup(spot == TDropSpot::Tree ? nullptr : s.Tab, s.Result, s.TargetGroup)) return false;
+      if (!window_.Transfer().AddItemsToGroup(spot == TDropSpot::Tree ? nullptr : s.Tab, s.Result, s.TargetGroup))
+        return false;
       window_.drawListItems();
       return true;
     case dkNewItem: {
@@ -252,7 +254,7 @@ bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target, bool copy) {
       if (!window_.StartNewSelection()) return false;
       window_.BeginUpdate();
       ScopeExit endUpdate([this] { window_.EndUpdate(); });
-      const int made = window_.DropExternalItems(s.Result, s.TargetObject);
+      const int made = window_.Policies().Drop->DropExternalItems(s.Result, s.TargetObject);
       window_.drawListItems();
       return made > 0;
     }

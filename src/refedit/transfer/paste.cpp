@@ -122,9 +122,10 @@ TCommandState TRefEditClipCommands::CopyState(TvqArea area, bool textEnabled) {
   }
   s.Hint = Translate(area == TvqArea::Groups ? "Copy selected groups" : "Copy selected items");
   const std::vector<TReferentItem*>& list = Selection(area);
-  s.Enabled = window_.AllowClipboard(ClipArea(area)) && !list.empty() &&
+  s.Enabled = window_.Policies().View->AllowClipboard(ClipArea(area)) && !list.empty() &&
               std::find(list.begin(), list.end(), nullptr) == list.end();
-  if (bool enabled = false; s.Enabled && window_.GetCopyState(ClipArea(area), list, enabled)) s.Enabled = enabled;
+  if (bool enabled = false; s.Enabled && window_.Policies().View->GetCopyState(ClipArea(area), list, enabled))
+    s.Enabled = enabled;
   return s;
 }
 
@@ -139,14 +140,14 @@ TCommandState TRefEditClipCommands::CutState(TvqArea area, bool textEnabled) {
   }
   s.Hint = Translate(area == TvqArea::Groups ? "Cut selected groups" : "Cut selected items");
   const std::vector<TReferentItem*>& list = Selection(area);
-  if (!window_.AllowClipboard(ClipArea(area)) || list.empty() || window_.ReadOnly()) return s;
+  if (!window_.Policies().View->AllowClipboard(ClipArea(area)) || list.empty() || window_.ReadOnly()) return s;
   if (area == TvqArea::Items) {
     const TvqTab* tab = window_.TabSet().Current();
     if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || (tab->IsLinkTab() && tab->ShowLinkTargets))
       return s;
   }
   bool enabled = false;
-  if (window_.GetCutState(ClipArea(area), list, enabled)) {
+  if (window_.Policies().View->GetCutState(ClipArea(area), list, enabled)) {
     s.Enabled = enabled;
     return s;
   }
@@ -195,7 +196,7 @@ TCommandState TRefEditClipCommands::PasteState(TvqArea area, bool withSubItems, 
   s.Hint = Translate(area == TvqArea::Groups ? "Paste groups from clipboard" : "Paste items from clipboard");
   bool possible = (mode == ckCopied && !window_.RecycleBin()) || mode == ckCut;
   possible = possible && !window_.ReadOnly() && window_.Rows().BrowseMode() != bmOverview &&
-             window_.AllowClipboard(ClipArea(area)) && processor_.EntryCount() > 0;
+             window_.Policies().View->AllowClipboard(ClipArea(area)) && processor_.EntryCount() > 0;
   TvqTab* tab = nullptr;
   TReferentItem* target = nullptr;
   possible = possible && PasteTarget(area, tab, target);
@@ -251,7 +252,7 @@ bool TRefEditClipCommands::CanPasteItem(TReferentItem* item, TvqTab* tab, bool w
   f.WithSubItems = withSubItems;
   f.ItemIsGroup = dynamic_cast<TClassifier*>(collection) != nullptr;
   if (tab != nullptr) {
-    f.Suits = window_.TabShowItem(item, *tab) &&
+    f.Suits = window_.Policies().Rows->TabShowItem(item, *tab) &&
               (collection == tab->Collection || (tab->IsLinkTab() && tab->IsRefInfoCollection(collection)));
     f.Level = CollectionLevel(classifier, tab->Collection);
   } else if (tree != nullptr && tree->Rule().FlatTree) {
@@ -282,9 +283,10 @@ bool TRefEditClipCommands::CanPasteItem(TReferentItem* item, TvqTab* tab, bool w
   const int32_t parentRefNo = GetParentRefNo(collection);
   f.ParentLevelInTarget = parentRefNo != 0 && CollectionLevel(targetClassifier, CollectionByRefNo(parentRefNo)) >= 0;
   if (auto* own = dynamic_cast<TClassifier*>(collection)) f.TargetBelowItem = IsSelfOrBelow(own, item, target);
-  f.CollectionAllowAdd = mode != ckCopied || window_.CollectionAllowAdd(collection, item->GetRealClass());
+  f.CollectionAllowAdd =
+      mode != ckCopied || window_.Policies().Make->CollectionAllowAdd(collection, item->GetRealClass());
   f.AllowDropOnRoot = !f.TargetIsRoot || window_.AllowDropOnRoot(collection);
-  f.AllowMoveItem = window_.AllowMoveItem(item, parent, mode == ckCopied ? 1 : 0, target);
+  f.AllowMoveItem = window_.Policies().Make->AllowMoveItem(item, parent, mode == ckCopied ? 1 : 0, target);
   return PasteItemAllowed(f);
 }
 

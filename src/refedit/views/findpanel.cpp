@@ -56,7 +56,7 @@ TBrowseMode GroupModeTarget(TBrowseMode mode) { return mode == bmSubtrees ? bmUs
 TBrowseMode ScanModeTarget(TBrowseMode mode) { return mode == bmOverview ? bmUsual : bmOverview; }
 TBrowseMode ModeAfterFindClosed(TBrowseMode mode) { return mode == bmOverview ? bmOverview : bmUsual; }
 
-bool ConfirmSearchReset(TFindPanel& find, bool (*ask)(const std::string& question)) {
+bool ConfirmSearchReset(TFindPanel& find, const std::function<bool(const std::string& question)>& ask) {
   if (!find.Active()) return true;
   if (!ask(Translate(kSearchResetQuestion))) return false;
   find.SetText("");

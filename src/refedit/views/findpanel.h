@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +65,7 @@ TBrowseMode ModeAfterFindClosed(TBrowseMode mode);
 
 // Before paste and add: with an active filter, asks (through ask) whether
 // to reset it; true to go on. A reset clears the text and closes the panel.
-bool ConfirmSearchReset(TFindPanel& find, bool (*ask)(const std::string& question));
+bool ConfirmSearchReset(TFindPanel& find, const std::function<bool(const std::string& question)>& ask);
 inline constexpr const char* kSearchResetQuestion =
     "Can not execute requested action: search filter is active, reset filter criteria and continue?";
 

@@ -125,7 +125,7 @@ void TfmRefEditView::UpdateViewModeCommands() {
     QAction* action = CommandAction(name);
     if (action == nullptr) continue;
     action->setChecked(controller_.Rows().ViewMode() == mode);
-    action->setEnabled(tabEnabled && controller_.AllowedViewMode(mode) &&
+    action->setEnabled(tabEnabled && controller_.Policies().View->AllowedViewMode(mode) &&
                        (mode != vmButtons || ButtonsViewAllowed(controller_.Rows().Rows())));
   }
 }

@@ -71,12 +71,13 @@ void ShowState(QAction* action, const TCommandState& state) {
   action->setChecked(state.Checked);
 }
 
-bool Confirm(const std::string& question) { return RefEditConfirm(question); }
-
 }  // namespace
 
 QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::function<TvqArea()> focused) {
   TRefEditTemplateCommands& commands = *window.TemplateCommands();
+  const TRefEditTemplateCommands::TAsk confirm = [&window](const std::string& question) {
+    return RefEditConfirm(window.Dialogs(), question);
+  };
   QWidget* bar = CreateTemplateBar(
       commands.Templates(), [&window](int value) { window.SetTemplateIndex(value); }, owner);
   commands.OnEntriesChanged = [bar, owner, &window, &commands, focused] {
@@ -99,8 +100,8 @@ QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::functi
       {"aSaveEditTemplate", 40, [&commands] { commands.SaveTemplate(); }},
       {"aDelEditTemplate", 41, [&commands] { commands.DeleteTemplate(); }},
       {"aShowTmpl", -1, [&window] { window.SetTmplVisible(!window.TmplVisible()); }},
-      {"aResetGrid", -1, [&commands] { commands.ResetGrid(&Confirm); }},
-      {"aResetInsp", -1, [&commands] { commands.ResetInspector(&Confirm); }},
+      {"aResetGrid", -1, [&commands, confirm] { commands.ResetGrid(confirm); }},
+      {"aResetInsp", -1, [&commands, confirm] { commands.ResetInspector(confirm); }},
   };
   for (const TTemplateAction& a : actions) {
     auto* action = new QAction(owner);

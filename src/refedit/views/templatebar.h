@@ -28,8 +28,8 @@ void FillTemplateBar(QWidget* bar, const TEditTemplates& templates);
 // every change of the entries) and the actions aNewEditTemplate,
 // aSaveEditTemplate, aDelEditTemplate, aShowTmpl, aResetGrid and aResetInsp,
 // added to owner. The window must have its template commands (UseTemplates)
-// and outlive owner. Questions go to RefEditConfirm, the new template's
-// name to the program's text question. focused names the area the resets look at.
+// and outlive owner. Its questions (RefEditConfirm) and the new template's
+// name go to the window's dialogs. focused names the area the resets look at.
 QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::function<TvqArea()> focused);
 // Brings the actions' captions, states and check marks up to date, and
 // shows the box and its three actions as TmplVisible says.

@@ -181,7 +181,8 @@ TRefEditTemplateCommands& TfmRefEdit::UseTemplates(TvqObjectGrid& grid, const st
 }
 
 void TfmRefEdit::AskSaveViewSettings() {
-  if (templateCommands_) templateCommands_->AskSaveSettings([](const std::string& q) { return RefEditConfirm(q); });
+  if (templateCommands_)
+    templateCommands_->AskSaveSettings([this](const std::string& q) { return RefEditConfirm(Dialogs(), q); });
 }
 
 bool TfmRefEdit::InspectedClassesChange(const std::vector<TObject*>& next) const {

@@ -61,12 +61,25 @@ class TRefEditCommandSet {
   void SetHistoryOpener(TItemHistoryOpener open);
 
   // --- add commands
+  // The add commands, made with the tabs: two (menus, then tool bar) for
+  // each class of the class filter (the collection's class without one)
+  // of the classifier's groups in a window with tree, then of every tab
+  // without parent tab on a level above the tree's depth whose new items
+  // either need no owner (TabOffersCreate) or can have one chosen.
   const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
   // Makes the add commands again for the window's classifier and tabs.
   void BuildAddActions();
-  // The window's own answers for the policy's rules of the same names.
+  // The window's own answers for the policy's rules of the same names: the
+  // tool image, and the command's area, caption, copy source, parent group
+  // and state for the focused area and the selection.
   std::string AddActionImageName(const TvqTab* tab, TClass cls) const;
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  // Runs an add command when its state allows. Started by "Ins" in another
+  // area than the focused one, the focused area's commands are tried first
+  // in list order and the first that creates ends it. On a link tab the
+  // user picks the items to link; on a tab that does not offer creation,
+  // the owner (a cancel makes nothing). The first created item (a link
+  // tab's shown item), or null.
   TReferentItem* ExecuteAddAction(TvqAddAction& action);
 
  private:

@@ -87,8 +87,7 @@ bool DraftsHoldEveryPendingAction(const std::vector<TReferentItem*>& items) {
 
 }  // namespace
 
-bool RefEditConfirm(const std::string& text) {
-  TUserDialogs& dialogs = ProgramDialogs();
+bool RefEditConfirm(TUserDialogs& dialogs, const std::string& text) {
   if (!dialogs.ShowsMessageForms()) return dialogs.AskYesNo(text);
   // A question, not an error: the question icon under the program's title;
   // No is the answer of Escape.
@@ -107,7 +106,7 @@ bool TRefEditTransfer::ConfirmDelete(const std::vector<TReferentItem*>& objects)
       if (std::find(classes.begin(), classes.end(), caption) == classes.end()) classes.push_back(caption);
     }
   }
-  return RefEditConfirm(ConfirmDeleteText(ItemsText(objects), classes));
+  return RefEditConfirm(host_.Dialogs(), ConfirmDeleteText(ItemsText(objects), classes));
 }
 
 bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
@@ -216,7 +215,7 @@ void TRefEditTransfer::DeleteStored(TReferentItem* item) {
 
 bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
   if (!host_.Session().Send(false) || items.empty()) return false;
-  if (!RefEditConfirm(ConfirmRecoverText(ItemsText(items)))) return false;
+  if (!RefEditConfirm(host_.Dialogs(), ConfirmRecoverText(ItemsText(items)))) return false;
   host_.BeginUpdate();
   ScopeExit end([this] { host_.EndUpdate(); });
   TRunFlag recovering(recovering_);

@@ -87,11 +87,19 @@ bool RefEditError(const std::string& message, const std::string& question) {
 // What the window's parts need of it: the one object that implements
 // their interfaces.
 class TfmRefEdit::THost final : public IRefEditTabsHost,
-                                 public IRefEditSessionHost,
-                                 public IRefEditTransferHost,
-                                 public IRefEditCommandHost {
+                                public IRefEditRowsHost,
+                                public IRefEditSessionHost,
+                                public IRefEditTransferHost,
+                                public IRefEditCommandHost {
  public:
   explicit THost(TfmRefEdit& window) : window_(window) {}
+
+  // --- the rows
+  ITreeSource& RowSource() override {
+    if (!window_.treeSource_) window_.treeSource_ = std::make_unique<TClassifierTreeSource>();
+    return *window_.treeSource_;
+  }
+  IRefEditRowPolicy& RowRules() override { return *window_.policies_.Rows; }
 
   // --- both parts
   TvqClassTree* Tree() override { return window_.Tree(); }
@@ -101,7 +109,7 @@ class TfmRefEdit::THost final : public IRefEditTabsHost,
 
   // --- the tabs
   void TabState(const TvqTab& tab, bool& visible, bool& enabled) override {
-    window_.GetTabState(tab, window_.SelectedGroups(), visible, enabled);
+    window_.Policies().Tabs->GetTabState(tab, window_.SelectedGroups(), visible, enabled);
   }
   bool CollectionsOnly() const override { return window_.noTree_; }
 
@@ -127,6 +135,7 @@ class TfmRefEdit::THost final : public IRefEditTabsHost,
   // --- the transfer
   TvqTab* CurrentTab() override { return window_.tabSet_.Current(); }
   bool RecycleBin() const override { return window_.RecycleBin(); }
+  TUserDialogs& Dialogs() override { return window_.Dialogs(); }
   TRefEditRows& EditRows() override { return window_.rows_; }
   TRefEditSession& Session() override { return window_.session_; }
   bool StartNewSelection() override { return window_.StartNewSelection(); }
@@ -163,7 +172,10 @@ class TfmRefEdit::THost final : public IRefEditTabsHost,
 
 TfmRefEdit::TfmRefEdit()
     : host_(std::make_unique<THost>(*this)),
+      rows_(*host_),
       tabSet_(*host_),
+      // Form class records make windows without arguments: the program's
+      // dialogs, until they are handed the dialogs of whoever opens the window.
       inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
       session_(*host_),
       transfer_(*host_),
@@ -201,14 +213,14 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
   else
     storePrefix_ = name + (owner->CountWindowsOfClass(name) == 1 ? "_first" : "_next");
   CreateStore();
-  inspector_->CheckObjectsOnChange = (GetEditorOptions() & eoCheckOnChange) != 0;
+  inspector_->CheckObjectsOnChange = (policies_.Inspect->GetEditorOptions() & eoCheckOnChange) != 0;
   inspector_->OnPropertyChanging = [this](TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
     OnPropertyChanging(editor, mode, tentative);
   };
   inspector_->OnPropertyChanged = [this](TvqModifiedMode mode) { InspectorPropertyChanged(mode); };
   inspector_->OnFilterProperty = [this](const TPropInfo* prop) { return InspFilterProperty(prop); };
   inspector_->OnShowProperty = [this](const std::string& name, TObject* object, bool& allow) {
-    allow = object ? PropertyShownHook(object, name) : ShowProperty(name);
+    allow = object ? PropertyShownHook(object, name) : policies_.Inspect->ShowProperty(name);
   };
   inspector_->OnEditProperty = [this](const std::string& name, TObject* object, bool& allow) {
     allow = InspEditProperty(name, object);
@@ -442,7 +454,7 @@ void TfmRefEdit::BuildTabs() {
     tab.Collection = c;
     tab.ItemClass = c->GetItemClass();
     tab.Caption = GetClassCaptionPlural(tab.ItemClass);
-    tab.AllowAdd = CollectionAllowAdd(c, tab.ItemClass) && !readOnly_;
+    tab.AllowAdd = policies_.Make->CollectionAllowAdd(c, tab.ItemClass) && !readOnly_;
     // A window without tree lists whole collections.
     tab.Kind = noTree_ ? 3 : 1;
     policies_.Tabs->SetupTab(tab);
@@ -474,7 +486,7 @@ void TfmRefEdit::BuildTabs() {
     tab.Collection = holder;
     tab.ItemClass = cls;
     tab.Caption = GetClassCaptionPlural(cls);
-    tab.AllowAdd = CollectionAllowAdd(holder, cls) && !readOnly_;
+    tab.AllowAdd = policies_.Make->CollectionAllowAdd(holder, cls) && !readOnly_;
     tab.Kind = noTree_ ? 3 : 1;
     tab.Tag = data;
     policies_.Tabs->SetupTab(tab);
@@ -539,64 +551,10 @@ bool TfmRefEdit::SelectTab(int index) {
   return true;
 }
 
-bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
-  // Ident 0 is the collection's root, never a row.
-  if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != TvqTab::GetCollection(&tab)) return false;
-  if (!recycleBin_ && IsItemDeleted(item)) return false;
-  if (!ItemVisible(item) || !ItemAllowedHook(item) || !ItemOnTab(item, tab)) return false;
-  // A row that shows a link's target asks about the target (MapLinkRows).
-  return tab.ShowLinkTargets || TabShowItem(item, tab);
-}
-
-void TfmRefEdit::MapLinkRows(const TvqTab& tab) {
-  std::vector<TListRow> mapped;
-  mapped.reserve(rows_.Rows().size());
-  for (const TListRow& row : rows_.Rows()) {
-    TReferentItem* target = tab.GetLinkTarget(row.second);
-    if (target == nullptr || !ItemAllowedHook(target)) continue;
-    const bool listed = tree_ ? tree_->IsItemListed(target, nullptr, true) : recycleBin_ || !IsItemDeleted(target);
-    if (listed && TabShowItem(target, tab)) mapped.emplace_back(target, row.second);
-  }
-  rows_.Rows() = std::move(mapped);
-}
-
 void TfmRefEdit::drawListItems() {
   TDebugBlock block("%S.drawListItems", {TVarRec(FormClassName())});
   TFlagScope redrawing(redrawing_, true);
-  rows_.Rows().clear();
-  TvqTab* tab = tabSet_.Current();
-  if (!treeSource_) treeSource_ = std::make_unique<TClassifierTreeSource>();
-  // A child tab without a collection of its own lists its parent tab's.
-  TReferentCollection* c = TvqTab::GetCollection(tab);
-  if (tab != nullptr && tab->Enabled && c != nullptr) {
-    const auto shown = [this, tab](TReferentItem* item) { return RowShown(item, *tab); };
-    if (tree_) {
-      tree_->Rule().RecycleBin = recycleBin_;
-      TRowQuery query;
-      query.Kind = tab->Kind;
-      query.Overview = rows_.Overview();
-      query.IncludeSubtrees = rows_.IncludeSubtrees();
-      query.Groups = tree_->SelectedGroups();
-      if (tab->Kind != 1 || rows_.Overview())
-        for (int32_t i = 0; i < c->GetCount(); ++i) query.CollectionItems.push_back(c->Item(i));
-      CollectRows(*tree_, *treeSource_, query, shown, rows_.Rows());
-    } else {
-      for (int32_t i = 0; i < c->GetCount(); ++i) {
-        auto* item = c->Item(i);
-        if (shown(item)) rows_.Rows().emplace_back(item, item);
-      }
-    }
-    FillTabItems(*tab, rows_.Rows());
-    if (tab->ShowLinkTargets) MapLinkRows(*tab);
-    // The find panel admits a row by the shown item's caption or fields.
-    rows_.ApplyFind([this](TReferentItem* item) { return treeSource_->Caption(item); });
-    // A priority collection shows its sequence; other rows go by caption.
-    std::function<int64_t(TReferentItem*)> priorityKey;
-    if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
-      priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    if (!policies_.Rows->SortItems(rows_.Rows(), rows_.ArrangeStyle(), priorityKey))
-      SortViewRows(*treeSource_, rows_.Rows(), rows_.ArrangeStyle(), priorityKey);
-  }
+  rows_.Fill();
   // The selection keeps only listed items.
   if (rows_.KeepListedSelection()) updateInspection();
   ++redraws_;
@@ -738,7 +696,8 @@ void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
 
 bool TfmRefEdit::ConfirmFindReset() {
   if (!rows_.Find().Active() || commandSet_.FocusedArea() == TvqArea::None) return true;
-  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirm(question); }))
+  if (!ConfirmSearchReset(rows_.Find(),
+                          [this](const std::string& question) { return RefEditConfirm(Dialogs(), question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
   if (!SetBrowseMode(ModeAfterFindClosed(rows_.BrowseMode()))) drawListItems();
@@ -783,7 +742,7 @@ TSequenceHeader TfmRefEdit::ItemsSequenceHeader() {
 }
 
 bool TfmRefEdit::ViewModeAllowed(TvqViewMode mode) {
-  return AllowedViewMode(mode) && (mode != vmButtons || ButtonsViewAllowed(rows_.Rows()));
+  return policies_.View->AllowedViewMode(mode) && (mode != vmButtons || ButtonsViewAllowed(rows_.Rows()));
 }
 
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
@@ -810,7 +769,7 @@ void TfmRefEdit::updateInspection() {
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TWaitCursor busy;
-  const std::vector<TObject*> inspected = GetInspectedObjects();
+  const std::vector<TObject*> inspected = policies_.Inspect->GetInspectedObjects();
   if (!switchingTab_ && InspectedClassesChange(inspected)) AskSaveViewSettingsReporting();
   if (inspector_->SetInspectedObjects(inspected) || !inspectorSetUp_) SetupInspector();
   // The row focused when the window last went, at the first inspection with rows.
@@ -843,7 +802,7 @@ void TfmRefEdit::SetupInspector() {
   std::vector<std::string> hidden;
   FillHiddenProps(0, classes, hidden);
   std::vector<std::string> readOnly;
-  FillReadOnlyProps(classes, readOnly);
+  policies_.Inspect->FillReadOnlyProps(classes, readOnly);
   inspector_->HiddenProps = hidden;
   inspector_->ReadOnlyProps = readOnly;
   inspector_->RefreshRows(true);
@@ -852,7 +811,7 @@ void TfmRefEdit::SetupInspector() {
 
 bool TfmRefEdit::LoadExtraClassAliases(const std::vector<TClass>& classes, TvqAliases& aliases) {
   std::vector<TClass> all = classes;
-  FillClassesList(all);
+  policies_.Inspect->FillClassesList(all);
   if (all.size() <= classes.size()) return true;
   try {
     MergeClassAliases(std::vector<TClass>(all.begin() + std::ptrdiff_t(classes.size()), all.end()), aliases);
@@ -866,7 +825,7 @@ bool TfmRefEdit::LoadExtraClassAliases(const std::vector<TClass>& classes, TvqAl
 }
 
 std::function<bool(TObject*, int32_t)> TfmRefEdit::RefPropertyFilter() {
-  return [this](TObject* object, int32_t refNo) { return ShowRefProperty(object, refNo); };
+  return [this](TObject* object, int32_t refNo) { return policies_.Inspect->ShowRefProperty(object, refNo); };
 }
 
 void TfmRefEdit::FillOwnHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
@@ -999,7 +958,7 @@ bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
 bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
   if (readOnly_) return false;
   if (!editAllowed_) return SameText(name, "CheckMark");
-  return object != nullptr ? PropertyEditableHook(object, name) : AllowEditProperty(name);
+  return object != nullptr ? PropertyEditableHook(object, name) : policies_.Inspect->AllowEditProperty(name);
 }
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
@@ -1023,7 +982,7 @@ bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentI
 
 bool TfmRefEdit::RedrawItem(TReferentCollection* collection, TReferentItem* item) {
   const bool rebuild = RedrawRow(collection, item);
-  ItemRedrawn(collection, item);
+  policies_.Rows->ItemRedrawn(collection, item);
   return rebuild;
 }
 

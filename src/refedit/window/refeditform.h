@@ -56,9 +56,10 @@ struct TResetFacts;
 enum class TvqArea : uint8_t;
 enum TvqGridEnterAction : std::uint8_t;
 
-// A Yes/No question of the window (delete, recover); true for Yes. The
-// program's question form where the dialogs show windows, else their AskYesNo.
-bool RefEditConfirm(const std::string& text);
+// A Yes/No question of the window (delete, recover) through the dialogs of
+// the window or action it serves; true for Yes. The program's question form
+// where those dialogs show windows, else their AskYesNo.
+bool RefEditConfirm(TUserDialogs& dialogs, const std::string& text);
 
 // The index of a tool image by its name in the program's common tool
 // images; -1 without them (the shell binds its data module).
@@ -147,37 +148,8 @@ class TfmRefEdit {
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
   void UpdateCaption();
 
-  // --- the form's rules, asked of the parts of its rules (refeditpolicy.h has their contracts)
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
-    return policies_.Tabs->AcceptsTabCollection(parent, collection, collection != nullptr);
-  }
-  void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled) {
-    policies_.Tabs->GetTabState(tab, groups, visible, enabled);
-  }
-  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
-    return policies_.Tabs->TabAppliesTo(tab, groups);
-  }
-  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
-    return policies_.Tabs->TabAppliesToItem(tab, group);
-  }
-  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
-    return policies_.Make->CollectionAllowAdd(collection, cls);
-  }
-  bool ItemVisible(TReferentItem* item) { return policies_.Rows->ItemVisible(item); }
-  std::string GetItemImageName(TReferentItem* item) { return policies_.Rows->GetItemImageName(item); }
-  // The text of an item's row in the item views.
-  std::string GetItemCaption(TReferentItem* item);
-  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return policies_.Rows->TabShowItem(rowItem, tab); }
-  // Whether an item of the tab's collection belongs to the tab at all; asked
-  // of the tab's own item (a link tab's link) before any mapping.
-  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return policies_.Rows->ItemOnTab(item, tab); }
-  // A link row was made (or reused) for target on the current link tab; a
-  // raise takes the row back and shows the error.
-  void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policies_.Rows->LinkItemCreated(row, target); }
-  // Rows a form adds to the current tab's after the collection's own, as
-  // (shown item, source item).
-  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) { policies_.Rows->FillTabItems(tab, rows); }
-  // --- the form's rules (captions, extra rows, deleting, recovering, dropping)
+  // --- the form's rules, in parts (refeditpolicy.h has their contracts);
+  // callers ask a part directly (Policies().Rows->ItemVisible(item)).
   // A form with rules of its own hands its rules object over when it is
   // made (TFormRules does); each part it refines replaces the window's own,
   // the others keep theirs. The rules must outlive the window.
@@ -192,36 +164,18 @@ class TfmRefEdit {
     Install<IRefEditDropPolicy>(rules, policies_.Drop);
   }
   const TRefEditPolicies& Policies() const { return policies_; }
-  // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
-  bool DeleteRemovesReferences(bool inherited) { return policies_.Delete->DeleteRemovesReferences(inherited); }
-  // The Delete command's state once the window worked it out.
-  void UpdateDeleteAction(TCommandState& state) { policies_.Delete->UpdateDeleteAction(state); }
-  // Where dragged items land on target group: 1 as its children, 2 beside
-  // it, 0 no move; inherited is the window's own answer.
-  int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
-    return policies_.Drop->GetDropPlacement(target, dragged, inherited);
+  // Whether the tabs show collection under parent (null: asked for the tab set).
+  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
+    return policies_.Tabs->AcceptsTabCollection(parent, collection, collection != nullptr);
   }
-  // A drag of the program's drag list entered the window, before any drop is decided.
-  void DragEntered(const std::vector<TReferentItem*>& dragged) { policies_.Drop->DragEntered(dragged); }
-  void ItemCreated(TReferentItem* item) { policies_.Make->ItemCreated(item); }
-  // Whether the item view may show in that mode.
-  bool AllowedViewMode(TvqViewMode mode) { return policies_.View->AllowedViewMode(mode); }
-  bool ShowProperty(const std::string& name) { return policies_.Inspect->ShowProperty(name); }
-  // Whether an item's generated properties linking into collection refNo
-  // may show; the filter of the window's alias loading.
-  bool ShowRefProperty(TObject* object, int32_t refNo) { return policies_.Inspect->ShowRefProperty(object, refNo); }
-  bool AllowEditProperty(const std::string& name) { return policies_.Inspect->AllowEditProperty(name); }
+  // The text of an item's row in the item views.
+  std::string GetItemCaption(TReferentItem* item);
   // The properties of the classes to hide (kind 0 the inspector, 1 the
   // grid): the window's own, then the form's.
   void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
     FillOwnHiddenProps(kind, classes, names);
     policies_.Inspect->AddHiddenProps(kind, classes, names);
   }
-  void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
-    policies_.Inspect->FillReadOnlyProps(classes, names);
-  }
-  void FillClassesList(std::vector<TClass>& classes) { policies_.Inspect->FillClassesList(classes); }
-  uint8_t GetEditorOptions() { return policies_.Inspect->GetEditorOptions(); }
   // A change report of a shown collection, queued for the next batch. Forms
   // that show more than the window's rows extend it after the window's own.
   virtual void CollectionChanged(const TNotifyArgs& args);
@@ -287,6 +241,8 @@ class TfmRefEdit {
   // The tabs' states for the selected groups, giving way to the first
   // available tab; forms that keep their own tab state extend it.
   virtual void UpdateTabs();
+  // The row list fills the current tab's rows again; the selection keeps
+  // only listed items and the view follows.
   void drawListItems();
   // The row list with its selection, its find panel and its browse, arrange and view modes.
   TRefEditRows& Rows() { return rows_; }
@@ -327,11 +283,7 @@ class TfmRefEdit {
   // Sets the mode after a successful send (false otherwise, the mode kept),
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
-  // Whether the form offers the overview command; base true.
-  bool AllowOverview() const { return policies_.View->AllowOverview(); }
   bool NoTree() const { return noTree_ || !tree_; }
-  // Whether add commands work on the tab in overview mode; base false.
-  bool AllowAddInOverview(const TvqTab& tab) { return policies_.Make->AllowAddInOverview(tab); }
   // Opens (or closes) the find panel with the text and lists the rows again.
   void SetFindFilter(bool active, const std::string& text);
   // Shows the find panel, whose text filters the rows at once, or hides it:
@@ -393,8 +345,6 @@ class TfmRefEdit {
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
   std::vector<TReferentItem*> GetInspectedList();
-  // The objects the inspector shows (the policy's GetInspectedObjects).
-  std::vector<TObject*> GetInspectedObjects() { return policies_.Inspect->GetInspectedObjects(); }
   void updateInspection();
 
   // --- pending changes
@@ -409,11 +359,6 @@ class TfmRefEdit {
   bool CanExecuteActions();
 
   // --- add, delete, recover
-  // The add command's caption: "Add" on a link tab, else "New", or "New (as
-  // copy)" when copying; then the class caption ("<unknown>" when empty).
-  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption) {
-    return TRefEditCommandSet::AddActionCaption(linkTab, asCopy, classCaption);
-  }
   // The name of the add command's tool image: the class's image name, or on
   // a link tab with exactly one source, that source's class through the
   // class filter. tab null: the groups of the classifier.
@@ -438,33 +383,6 @@ class TfmRefEdit {
   // --- framework types, add commands (refeditcommands.cpp) and transfers (refedittransfer.cpp)
   // The classifier SetCollections made over its collections; null otherwise.
   TInternalClassifier* InternalClassifier() const { return internal_; }
-  // The add commands, made with the tabs: two (menus, then tool bar) for
-  // each class of the class filter (the collection's class without one)
-  // of the classifier's groups in a window with tree, then of every tab
-  // without parent tab on a level above the tree's depth whose new items
-  // either need no owner (TabOffersCreate) or can have one chosen.
-  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return commandSet_.AddActions(); }
-  // The command's area, caption, copy source, parent group and state for
-  // the focused area and the selection.
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
-    policies_.Make->UpdateAddAction(action, visible, enabled);
-  }
-  // Runs an add command when its state allows. Started by "Ins" in another
-  // area than the focused one, the focused area's commands are tried first
-  // in list order and the first that creates ends it. On a link tab the
-  // user picks the items to link; on a tab that does not offer creation,
-  // the owner (a cancel makes nothing). The first created item (a link
-  // tab's shown item), or null.
-  TReferentItem* ExecuteAddAction(TvqAddAction& action) { return policies_.Make->ExecuteAddAction(action); }
-  // The area that has the focus, which the commands work in.
-  TvqArea FocusedArea() const { return commandSet_.FocusedArea(); }
-  void SetFocusedArea(TvqArea area) { commandSet_.SetFocusedArea(area); }
-  // The inspector edits a value: no command adds meanwhile.
-  bool InspectorEditing() const { return commandSet_.InspectorEditing(); }
-  void SetInspectorEditing(bool on) { commandSet_.SetInspectorEditing(on); }
-  bool TabOffersCreate(const TvqTab& tab) { return policies_.Make->TabOffersCreate(tab); }
-  TReferentItem* GetTabRootItem(const TvqTab& tab) { return policies_.Make->GetTabRootItem(tab); }
-  bool AcceptOwnerCandidate(TReferentItem* item) { return policies_.Make->AcceptOwnerCandidate(item); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   // This, CopyItem and LinkNewItem are steps of the window's transaction that
@@ -478,41 +396,9 @@ class TfmRefEdit {
                                   bool withSubItems);
   virtual void LinkNewItem(TReferentItem* owner, TReferentItem* item);
 
-  // --- clipboard (paste.cpp)
-  // Whether copy, cut and paste work in an area (1 tree, 2 item views).
-  bool AllowClipboard(int area) { return policies_.View->AllowClipboard(area); }
-  bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-    return policies_.View->GetCutState(area, list, enabled);
-  }
-  bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
-    return policies_.View->GetCopyState(area, list, enabled);
-  }
+  // --- clipboard and drops (paste.cpp, dropcontrol.cpp)
   // Whether items of the collection may go under the classifier's root.
   bool AllowDropOnRoot(TReferentCollection* collection);
-  // Whether item may leave parent for newParent (flag 0 move, 1 copy).
-  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
-    return policies_.Make->AllowMoveItem(item, parent, flag, newParent);
-  }
-  // --- the form's own drop (dropcontrol.cpp)
-  // Whether a drop of the dragged items on target (a node's group or a
-  // row's item; null: none) is the form's own; onTree for the tree.
-  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
-    return policies_.Drop->AcceptsExternalDrop(onTree, dragged, target);
-  }
-  // Carries the form's own drop out; answers how many items it made.
-  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
-    return policies_.Drop->DropExternalItems(items, target);
-  }
-  // Whether files dragged from outside the program may drop on the list.
-  bool AcceptsDroppedFiles() { return policies_.Drop->AcceptsDroppedFiles(); }
-  // Files dropped on the list, local paths in the drop's order.
-  void DropFiles(const std::vector<std::string>& files) { policies_.Drop->DropFiles(files); }
-  // Whether a link tab of collection makes a new row for every drop rather
-  // than reusing the row that already links to the item.
-  bool AlwaysCopyOnDrop(TReferentCollection* collection) { return policies_.Drop->AlwaysCopyOnDrop(collection); }
-  // Whether a new-item drop on the tab is refused when the first dragged
-  // object is of the tab collection's own item class.
-  bool TabRefusesOwnClass(const TvqTab& tab) { return policies_.Drop->TabRefusesOwnClass(tab); }
   // A link drop: the dragged item's ident goes into the target's link
   // property, then the form hears of it.
   void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
@@ -544,9 +430,6 @@ class TfmRefEdit {
   // The property help bar under the inspector.
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
-  // The item help above the list, for forms that explain their items.
-  bool HasItemHelp() { return policies_.Inspect->HasItemHelp(); }
-  std::string GetItemHelp() { return policies_.Inspect->GetItemHelp(); }
   // The edit-template bar (off after creation).
   bool TmplVisible() const { return tmplVisible_; }
   void SetTmplVisible(bool on) { tmplVisible_ = on; }
@@ -614,19 +497,6 @@ class TfmRefEdit {
   // The inspector changed a value of the inspected objects; the base marks
   // the editor modified in that mode (mmNone cancels the edits).
   virtual void InspectorPropertyChanged(TvqModifiedMode mode) { OnPropertyChanged(mode); }
-  // After a change notification redrew the item (or found no row of it).
-  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {
-    policies_.Rows->ItemRedrawn(collection, item);
-  }
-  // The ident a new group of the window's tree takes; 0: the collection's next.
-  int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
-    return policies_.Make->NewGroupIdent(collection, cls, parent);
-  }
-  // A form's own question before a deletion and its confirmation: false
-  // abandons the deletion silently.
-  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) {
-    return policies_.Delete->BeforeDeleteItems(items);
-  }
   // The tabs built again (after the form's own tabs changed) and the rows drawn.
   void RebuildTabs();
   // Nothing selected or listed, the inspector empty: before the rows' items go.
@@ -672,10 +542,6 @@ class TfmRefEdit {
   friend struct TvqTab;
   void RegisterLinkSource(TReferentCollection* collection, bool on);
 
-  bool RowShown(TReferentItem* item, const TvqTab& tab);
-  // The rows of a tab that shows its links' targets become (target, link);
-  // a link without a shown target is no row.
-  void MapLinkRows(const TvqTab& tab);
   // What the parts ask of the window; made first, as every part holds it.
   class THost;
   std::unique_ptr<THost> host_;

@@ -31,7 +31,7 @@ bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
   std::vector<std::string> hidden;
   FillHiddenProps(1, classes, hidden);
   std::vector<std::string> readOnly;
-  FillReadOnlyProps(classes, readOnly);
+  policies_.Inspect->FillReadOnlyProps(classes, readOnly);
   grid.SetHiddenProps(hidden);
   grid.SetReadOnlyProps(readOnly);
   grid.SetObjects(objects);

@@ -1,9 +1,10 @@
 // What the editor window's parts need of the window, one interface per
 // part: the transfer (new items, pastes, drops, deletion, recovery) and the
-// command set (the add commands and the focus they follow); the tab set's
-// and the edit session's are beside them (refedittabs.h, refeditsession.h). The window
-// implements them for its parts and nobody else; a part sees nothing of the
-// window beyond its interface. GUI thread only.
+// command set (the add commands and the focus they follow); the tab set's,
+// the row list's and the edit session's are beside them (refedittabs.h,
+// refeditrows.h, refeditsession.h). The window implements them for its
+// parts and nobody else; a part sees nothing of the window beyond its
+// interface. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace vq {
 class TRefEditRows;
 class TRefEditSession;
 class TReferentCollection;
+class TUserDialogs;
 class TReferentItem;
 class TvqAddAction;
 class TvqClassTree;
@@ -36,6 +38,8 @@ class IRefEditTransferHost {
   virtual bool ReadOnly() const = 0;
   // Whether the window shows the deleted items (the recycle bin).
   virtual bool RecycleBin() const = 0;
+  // The dialogs the window asks the user through (confirmations, choices).
+  virtual TUserDialogs& Dialogs() = 0;
 
   // --- rows, selection and pending edits
   // The rows and selection, which new items join.

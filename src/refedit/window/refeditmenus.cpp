@@ -278,7 +278,7 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
     collection = dynamic_cast<TReferentCollection*>(window_.Classifier());
     facts.OrderShown = window_.GroupSequenceHeaderShown();
     shown = [this, tree](TReferentItem* item) {
-      return tree->IsItemListed(item, nullptr, false) && window_.ItemVisible(item);
+      return tree->IsItemListed(item, nullptr, false) && window_.Policies().Rows->ItemVisible(item);
     };
   } else if (area == TvqArea::Items && tab != nullptr) {
     objects = window_.Rows().Selected();
@@ -287,9 +287,10 @@ TRefEditMenus::TMoveTarget TRefEditMenus::MoveTarget(bool up) {
     shown = [this, tree, tab](TReferentItem* item) {
       const bool listed =
           tree != nullptr ? tree->IsItemListed(item, nullptr, true) : window_.RecycleBin() || !IsItemDeleted(item);
-      if (!listed || !window_.ItemVisible(item) || !window_.ItemOnTab(item, *tab)) return false;
+      if (!listed || !window_.Policies().Rows->ItemVisible(item) || !window_.Policies().Rows->ItemOnTab(item, *tab))
+        return false;
       TReferentItem* rowItem = tab->MapItem(item);
-      return rowItem != nullptr && window_.TabShowItem(rowItem, *tab);
+      return rowItem != nullptr && window_.Policies().Rows->TabShowItem(rowItem, *tab);
     };
   } else {
     return target;
@@ -415,11 +416,11 @@ void TRefEditMenus::UpdateStates() {
   }
   // The table orders its rows itself: no arrange submenu, no Select All there.
   arrangeMenu_->menuAction()->setVisible(!table);
-  show("aSelectAll", !table, !window_.Rows().Rows().empty() && !window_.InspectorEditing());
+  show("aSelectAll", !table, !window_.Rows().Rows().empty() && !window_.CommandSet().InspectorEditing());
 
   const bool tabEnabled = tab != nullptr && tab->Enabled;
   for (const TStyleCommand& command : kStyleCommands) {
-    show(command.Name, true, tabEnabled && window_.AllowedViewMode(vmList));
+    show(command.Name, true, tabEnabled && window_.Policies().View->AllowedViewMode(vmList));
     check(command.Name, list && listStyle_ == command.Style);
   }
   navigationMenu_->menuAction()->setVisible(table);

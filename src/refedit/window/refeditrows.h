@@ -1,8 +1,9 @@
 // The editor window's row list: the rows of the current tab, the items
 // selected among them, and the modes that decide which rows show and how
 // (browse mode, the find panel's filter, the arrange style, the view mode).
-// The window fills the rows from its tab; this part keeps them and answers
-// about them without knowing tabs or views. GUI thread only.
+// It lists the current tab's rows itself, asking the window only for what
+// it cannot own (IRefEditRowsHost): the tab, the tree, the recycle bin and
+// the form's row rules. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -15,13 +16,46 @@
 
 namespace vq {
 
+class IRefEditRowPolicy;
+class ITreeSource;
 class TReferentItem;
+class TvqClassTree;
+struct TvqTab;
 
 // A row of the list: the item shown and the item it stands for.
 using TListRow = std::pair<TReferentItem*, TReferentItem*>;
 
+// What the row list needs of its window to list the current tab's rows.
+class IRefEditRowsHost {
+ public:
+  virtual ~IRefEditRowsHost() = default;
+  // The current tab; null without one.
+  virtual TvqTab* CurrentTab() = 0;
+  // The classifier's tree; null for a window without one.
+  virtual TvqClassTree* Tree() = 0;
+  // What rows are found and sorted by (captions, codes, states).
+  virtual ITreeSource& RowSource() = 0;
+  // Whether deleted items list too (the recycle bin).
+  virtual bool RecycleBin() const = 0;
+  // The form's rules for the rows.
+  virtual IRefEditRowPolicy& RowRules() = 0;
+};
+
 class TRefEditRows {
  public:
+  explicit TRefEditRows(IRefEditRowsHost& host) : host_(host) {}
+  TRefEditRows(const TRefEditRows&) = delete;
+  TRefEditRows& operator=(const TRefEditRows&) = delete;
+
+  // Lists the current tab's rows (none without an enabled tab with a
+  // collection): the selected groups' items, or the whole collection in
+  // overview mode or without tree, each admitted by the recycle bin and the
+  // row rules; then the form's extra rows, link rows mapped to their
+  // targets, the find filter, and the order of the rules or of the arrange
+  // style (a priority collection by its sequence). The selection is left
+  // as it was.
+  void Fill();
+
   std::vector<TListRow>& Rows() { return rows_; }
   const std::vector<TListRow>& Rows() const { return rows_; }
   // The shown items selected, in selection order.
@@ -74,6 +108,13 @@ class TRefEditRows {
   void SetViewMode(TvqViewMode mode) { viewMode_ = mode; }
 
  private:
+  // Whether the item of the tab's collection lists as a row of tab.
+  bool RowShown(TReferentItem* item, const TvqTab& tab);
+  // The rows of a tab that shows its links' targets become (target, link);
+  // a link without a shown target is no row.
+  void MapLinkRows(const TvqTab& tab);
+
+  IRefEditRowsHost& host_;
   std::vector<TListRow> rows_;
   std::vector<TReferentItem*> selected_;
   std::vector<TReferentItem*> removed_;

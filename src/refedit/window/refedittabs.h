@@ -20,6 +20,7 @@ class ITreeSource;
 class TfmRefEdit;
 class TReferentCollection;
 class TReferentItem;
+class TUserDialogs;
 class TvqAddAction;
 struct TPropInfo;
 
@@ -87,10 +88,11 @@ struct TvqTab {
   TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
   TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
   // A link tab's add command: the user picks the kind of target ("Choose
-  // Items Type", one line per entry with a shown tag), then the items with
-  // that entry's chooser form (mode 4) and filter; they land in LinkedItems.
-  // False (nothing chosen) on a tab that is not a link tab.
-  bool ChooseLinkedItems(bool single);
+  // Items Type", one line per entry with a shown tag) through the window's
+  // dialogs, then the items with that entry's chooser form (mode 4) and
+  // filter; they land in LinkedItems. False (nothing chosen) on a tab that is
+  // not a link tab.
+  bool ChooseLinkedItems(TUserDialogs& dialogs, bool single);
   std::vector<TReferentItem*> LinkedItems;
   // The tab whose collection and class this one inherits: the owner's tab
   // at ParentIndex; null without owner or parent.

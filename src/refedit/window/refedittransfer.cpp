@@ -136,7 +136,7 @@ TReferentItem* TRefEditTransfer::MakeShownItem(TvqTab& tab, TClass cls, TReferen
 }
 
 TReferentItem* TRefEditTransfer::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
-  tab.ChooseLinkedItems(false);
+  tab.ChooseLinkedItems(host_.Dialogs(), false);
   const std::vector<TReferentItem*> chosen = std::move(tab.LinkedItems);
   tab.LinkedItems.clear();
   if (chosen.empty()) return nullptr;

@@ -170,7 +170,7 @@ TReferentItem* TvqTab::FindLinkTo(TReferentItem* target, TReferentItem* group) c
   return nullptr;
 }
 
-bool TvqTab::ChooseLinkedItems(bool single) {
+bool TvqTab::ChooseLinkedItems(TUserDialogs& dialogs, bool single) {
   if (!IsLinkTab()) return false;
   LinkedItems.clear();
   std::vector<const TTabRefInfo*> entries;
@@ -180,7 +180,7 @@ bool TvqTab::ChooseLinkedItems(bool single) {
     entries.push_back(&info);
     lines.push_back(GetClassCaption(info.ItemClass));
   }
-  const int chosen = ChooseString(ProgramDialogs(), Translate("Choose Items Type"), lines);
+  const int chosen = ChooseString(dialogs, Translate("Choose Items Type"), lines);
   if (chosen < 0 || chosen >= static_cast<int>(entries.size())) return true;
   const TTabRefInfo& info = *entries[size_t(chosen)];
   TRefEditFormClass form = FindRefEditFormClass(info.ItemClass, kRefEditModeChoose);
@@ -199,7 +199,8 @@ TReferentCollection* TvqTab::GetCollection(const TvqTab* tab) {
   // A cycle of parents would never end; a walk longer than the tabs has one.
   for (size_t steps = 0; tab != nullptr; ++steps) {
     const TvqTab* parent = tab->ParentTab();
-    if (tab->Collection != nullptr || parent == nullptr || steps > tab->Owner->TabSet().List().size()) return tab->Collection;
+    if (tab->Collection != nullptr || parent == nullptr || steps > tab->Owner->TabSet().List().size())
+      return tab->Collection;
     tab = parent;
   }
   return nullptr;
@@ -208,7 +209,8 @@ TReferentCollection* TvqTab::GetCollection(const TvqTab* tab) {
 TClass TvqTab::GetItemClass(const TvqTab* tab) {
   for (size_t steps = 0; tab != nullptr; ++steps) {
     const TvqTab* parent = tab->ParentTab();
-    if (tab->ItemClass != nullptr || parent == nullptr || steps > tab->Owner->TabSet().List().size()) return tab->ItemClass;
+    if (tab->ItemClass != nullptr || parent == nullptr || steps > tab->Owner->TabSet().List().size())
+      return tab->ItemClass;
     tab = parent;
   }
   return nullptr;

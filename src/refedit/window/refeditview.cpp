@@ -82,7 +82,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   }
   list_->setObjectName("lvList");
   list_->setSelectionMode(controller_.Rows().MultiSelect() ? QAbstractItemView::ExtendedSelection
-                                                        : QAbstractItemView::SingleSelection);
+                                                           : QAbstractItemView::SingleSelection);
   list_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
   inspector_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
   tabBar_->setObjectName("tabItems");
@@ -411,7 +411,7 @@ void TfmRefEditView::ShowFindState() {
 
 QIcon TfmRefEditView::ItemIcon(TReferentItem* item, int state) {
   // A form's own image (trade-group and schedule marks) before the class's.
-  if (const std::string name = controller_.GetItemImageName(item); !name.empty()) {
+  if (const std::string name = controller_.Policies().Rows->GetItemImageName(item); !name.empty()) {
     if (QImage named = NamedItemImageHook(name); !named.isNull()) {
       ApplyImageStyle(named, state);
       return QIcon(QPixmap::fromImage(named));
@@ -563,9 +563,9 @@ void TfmRefEditView::ShowHelp() {
   const bool shown = controller_.HelpVisible();
   inspHelp_->setVisible(shown);
   if (shown) inspHelp_->setText(QString::fromStdString(controller_.Inspector().HelpText()));
-  const bool itemHelp = controller_.HasItemHelp();
+  const bool itemHelp = controller_.Policies().Inspect->HasItemHelp();
   itemHelp_->setVisible(itemHelp);
-  if (itemHelp) itemHelp_->setText(QString::fromStdString(controller_.GetItemHelp()));
+  if (itemHelp) itemHelp_->setText(QString::fromStdString(controller_.Policies().Inspect->GetItemHelp()));
   if (QAction* help = CommandAction("aShowHelp")) help->setChecked(shown);
 }
 

@@ -86,7 +86,8 @@ void LoadOlapWindowSettings(const TCustomIniFile& ini) {
 }
 
 bool OpenOlapReportWindow(const TOlapOpenRequest& r) {
-  return OpenOlapWindow(r.Item, r.ServerIdent, r.IsReport && r.CubeView);
+  // Opened from the program's menus and commands: the program's dialogs ask.
+  return OpenOlapWindow(ProgramDialogs(), r.Item, r.ServerIdent, r.IsReport && r.CubeView);
 }
 
 void InstallOlapReportWindow() {
@@ -96,7 +97,8 @@ void InstallOlapReportWindow() {
   // The reference editor's OLAP commands open the same window.
   ShowOLAPReportHook.Set([](TReferentItem* item) { return OpenOlapReport(item, 0); });
   // A report's layout row designs its pivot in the same window.
-  OpenOLAPReportDesignerHook.Set([](Tvq7OlapReport* report, const std::string&) { OpenOlapReportLayout(report); });
+  OpenOLAPReportDesignerHook.Set(
+      [](Tvq7OlapReport* report, const std::string&) { OpenOlapReportLayout(ProgramDialogs(), report); });
   ConnectedOlapServerHook.Set(&ConnectedReportingServerIdent);
   RegisterOlapItemCommands();
 }

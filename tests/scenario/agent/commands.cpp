@@ -39,11 +39,6 @@ namespace vq::scenario {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-std::string Window(QWidget* window) { return "\"" + S(TitleOf(window)) + "\""; }
-
 // "a=b" split at its first '='; false without one.
 bool SplitAssignment(const std::string& text, QString& name, QString& value) {
   const auto at = text.find('=');

@@ -19,13 +19,6 @@
 
 namespace vq::scenario {
 
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-}  // namespace
-
 QWidget* Canvas(QWidget* window) {
   QWidget* canvas = nullptr;
   int largest = -1;

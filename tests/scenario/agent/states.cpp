@@ -13,15 +13,6 @@
 
 namespace vq::scenario {
 
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-std::string Window(QWidget* window) { return "\"" + S(TitleOf(window)) + "\""; }
-
-}  // namespace
-
 std::string Enabled(TAgentCall& call) {
   QWidget* window = ActiveWindow();
   const QString caption = Q(call.Rest());

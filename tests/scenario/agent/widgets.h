@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -42,6 +43,11 @@ QMainWindow* MainFrame();
 QWidget* ActiveWindow();
 // A window's title as the user reads it; for an MDI child its subwindow's.
 QString TitleOf(QWidget* window);
+// Between the agent's lines and Qt's strings.
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline std::string S(const QString& text) { return text.toStdString(); }
+// A window as an answer names it: its title in quotes.
+inline std::string Window(QWidget* window) { return "\"" + S(TitleOf(window)) + "\""; }
 // A dialog's title and text: "<title>: <text>", the text being a message
 // box's text or the dialog's visible labels joined by blanks.
 QString DialogText(QWidget* dialog);
