@@ -147,7 +147,8 @@ TEST_F(EditorWindowsChain, ADriversParametersShowByTheirNamesInTheDevicesEditor)
   ASSERT_TRUE(form->SelectGroups({CollectionByRefNo(kStationsRefNo)->Find<TReferentItem>(1)}));
   int drivers = -1;
   for (size_t i = 0; i < form->TabSet().List().size(); ++i)
-    if (form->TabSet().List()[i].Tag == kDevicesDriversTab && !form->TabSet().List()[i].Properties) drivers = static_cast<int>(i);
+    if (form->TabSet().List()[i].Tag == kDevicesDriversTab && !form->TabSet().List()[i].Properties)
+      drivers = static_cast<int>(i);
   ASSERT_TRUE(form->SelectTab(drivers));
   TDeviceTreeModel& tree = form->DeviceTree();
   for (int32_t row = 0; row < tree.RowCount() && tree.SelectedNode() == nullptr; ++row) tree.SelectRow(row);

@@ -497,8 +497,8 @@ class TEditStation {
              window_->EndUpdate();
            } else if (!window_->SelectedGroups().empty()) {
              std::vector<TReferentItem*> created;
-             made = window_->Transfer().AddItemsToTab(window_->TabSet().Current(), items, window_->SelectedGroups().front(), created,
-                                           false);
+             made = window_->Transfer().AddItemsToTab(window_->TabSet().Current(), items,
+                                                      window_->SelectedGroups().front(), created, false);
              if (made > 0) window_->Transfer().SelectCreated(created);
            }
            if (asked_.size() > before) return Asked("drop refused");
@@ -604,7 +604,8 @@ class TEditStation {
              for (const TvqTab& tab : window_->TabSet().List())
                if (item == nullptr && tab.Collection != nullptr) item = FindItem(tab.Collection, ident, false);
              if (item == nullptr) return Asked("no row for " + std::to_string(ident));
-             bool located = first ? window_->LocateItem(item) : window_->SelectRows({window_->Rows().RowOf(item)}, true);
+             bool located =
+                 first ? window_->LocateItem(item) : window_->SelectRows({window_->Rows().RowOf(item)}, true);
              // A window with a tree lists an item once its group is selected.
              auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
              if (!located && first && named != nullptr && named->GetMainParent() != nullptr &&
