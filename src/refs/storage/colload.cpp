@@ -617,6 +617,9 @@ void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
   if (!IsTrustedThread()) return;
   if (!force && !TaskSwitchDue()) return;
   const std::string name = Name;
+  // Only a registered collection can be taken out of the registry while this
+  // task yields; a window's own collection (an exchange basket) never was in it.
+  const bool registered = !name.empty() && FindCollectionByName(name, false, false) == this;
   if (!RPCItems) RPCItems = std::make_unique<TRPCItemList>();
   RPCItems->AddObject(Format("<SafeIdle for %s in %s>", {reason, GetTaskName(GetTaskHandle())}), this);
   // The entry goes with the yield however it ends, unless the collection
@@ -630,7 +633,7 @@ void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
     TaskYieldAfterSleep(true);
   else
     TaskYieldIfDue();
-  if (name.empty() || FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
+  if (registered && FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
 }
 
 }  // namespace vq

@@ -147,11 +147,13 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
 
 void TReferentCollection::PauseChecked(int32_t ms) {
   const std::string name = Name;
+  // As in SafeIdle: only a registered collection can be taken out meanwhile.
+  const bool registered = !name.empty() && FindCollectionByName(name, false, false) == this;
   if (ms > 0)
     TaskSleep(ms);
   else
     TaskYieldAfterSleep(true);
-  if (!name.empty() && FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
+  if (registered && FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
 }
 
 TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool waitExclusive) {
