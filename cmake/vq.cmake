@@ -316,11 +316,13 @@ function(vq_add_test name)
   endif()
   if(A_UNITY)
     if(NOT A_BATCH)
-      # Twice the libraries' batch: a test unit's time goes mostly to the code
-      # GoogleTest's macros expand to inline helpers and fixtures, which a batch
-      # emits once for all its files (two batches of 8 merged take a fifth less),
-      # while a library unit's optimised code costs the same in any batch.
-      set(A_BATCH 16)
+      # Four times the libraries' batch: a test unit's time goes mostly to the
+      # code GoogleTest's macros expand to inline helpers and fixtures, which a
+      # batch emits once for all its files (two batches of 8 merged take a fifth
+      # less), and every unit first pays some 3 CPU seconds instantiating what
+      # the inline code of its precompiled header uses, while a library unit's
+      # optimised code costs the same in any batch.
+      set(A_BATCH 32)
     endif()
     # After the folder's CMakeLists.txt, which may still mark files to keep out.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL vq_unity tests_${name} ${A_BATCH})")
