@@ -7,20 +7,20 @@
 namespace vq::test {
 namespace {
 
-std::string Hex(std::string_view s) {
+std::string Md5Hex(std::string_view s) {
   TMD5Digest d;
   MD5OfString(s, d);
   return DigestToHex(d);
 }
 
 TEST(MD5, KnownDigestsInUpperCaseHex) {
-  EXPECT_EQ(Hex(""), "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(Hex("abc"), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(Hex("message digest"), "F96B697D7CB7938D525A2F31AAF161D0");
-  EXPECT_EQ(Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+  EXPECT_EQ(Md5Hex(""), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(Md5Hex("abc"), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(Md5Hex("message digest"), "F96B697D7CB7938D525A2F31AAF161D0");
+  EXPECT_EQ(Md5Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
             "57EDF4A22BE3C955AC49DA2E2107B67A");
   // 8-bit bytes are digested as they are.
-  EXPECT_EQ(Hex(std::string("\xFF\x00", 2)).size(), 32u);
+  EXPECT_EQ(Md5Hex(std::string("\xFF\x00", 2)).size(), 32u);
 }
 
 TEST(MD5, PiecesOfAnySizeGiveTheSameDigestAndFinalClearsTheContext) {

@@ -30,7 +30,7 @@ namespace vq::test {
 
 namespace {
 
-constexpr int32_t kPagesGroup = 10, kMenuGroup = 11, kPresetGroup = 12;
+constexpr int32_t kPagesGroup = 10, kMaketMenuGroup = 11, kMaketPresetGroup = 12;
 constexpr int32_t kBill = 5, kSystemDocument = 6, kFiscalReport = 7, kNoDetails = 8;
 
 class MaketSchemeRows : public SelectorRowsFixture {
@@ -46,8 +46,8 @@ class MaketSchemeRows : public SelectorRowsFixture {
     links_ = RegisterLoaded<TDocumentMaketSchemeLinks>(kDocumentMaketSchemeLinksRefNo, "DOCUMENTMAKETSCHEMELINKS");
     links_->SetMaxIdent(1 << 20);
     Group(kPagesGroup, 1, "Receipt pages");
-    Group(kMenuGroup, 2, "Menu");  // another selector type
-    Group(kPresetGroup, 1, "Preset")->FOvalisPreset = pmDealer;
+    Group(kMaketMenuGroup, 2, "Menu");  // another selector type
+    Group(kMaketPresetGroup, 1, "Preset")->FOvalisPreset = pmDealer;
     Document(kBill, "Bill");
     Document(kSystemDocument, "System")->FFlags.Include(dfSystem);
     auto* report = Document(kFiscalReport, "Z report");
@@ -158,7 +158,7 @@ TEST_F(MaketSchemeRows, AGroupRowCountsTheLivePagesOfTheSchemesLinkOfItsDocument
   Page(kPagesGroup, kMaketLinkPagesOperation, own, rsDeleted);  // deleted pages do not count
   Page(kPagesGroup, kMaketLinkPagesOperation, others);          // another scheme's link
   Page(kPagesGroup, 400, own);                                  // another operation
-  Page(kMenuGroup, kMaketLinkPagesOperation, own);              // another group
+  Page(kMaketMenuGroup, kMaketLinkPagesOperation, own);         // another group
   EXPECT_EQ(row->Value(), "2 pages") << "the link made since the row was bound is found";
   EXPECT_EQ(BillPagesRow(other_)->Value(), "1 pages");
   auto bound = BillPagesRow(scheme_);
