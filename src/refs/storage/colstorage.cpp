@@ -5,6 +5,9 @@
 
 namespace vq {
 
+// Out of line: the blob field list is complete here only.
+TCollectionStorage::TCollectionStorage(TFieldedSortCollection& owner) : owner_(owner) {}
+
 TCollectionStorage::~TCollectionStorage() { Release(); }
 
 void TCollectionStorage::Bind(TDataProvider* provider, TProviderOwnership ownership) {
@@ -64,6 +67,8 @@ TStringList& TCollectionStorage::EnsureBlobFields() {
 }
 
 int32_t TCollectionStorage::BlobFieldCount() const { return blobFields_ ? blobFields_->Count() : 0; }
+
+void TCollectionStorage::ClearBlobFields() { blobFields_.reset(); }
 
 void TCollectionStorage::DropEmptyBlobFields() {
   if (blobFields_ && blobFields_->Count() == 0) blobFields_.reset();

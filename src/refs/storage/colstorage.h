@@ -26,7 +26,7 @@ class TCollectionStorage {
  public:
   // owner: the collection whose class, item class and field names a bound
   // provider takes on.
-  explicit TCollectionStorage(TFieldedSortCollection& owner) : owner_(owner) {}
+  explicit TCollectionStorage(TFieldedSortCollection& owner);
   // Lets the provider go as Release does.
   ~TCollectionStorage();
   TCollectionStorage(const TCollectionStorage&) = delete;
@@ -81,7 +81,7 @@ class TCollectionStorage {
   int32_t BlobFieldCount() const;
   // A list left empty goes: the collection then has no blob fields.
   void DropEmptyBlobFields();
-  void ClearBlobFields() { blobFields_.reset(); }
+  void ClearBlobFields();
 
  private:
   TFieldedSortCollection& owner_;
