@@ -75,7 +75,7 @@ struct TSetup {
     CreateReferencesEx(options);
     LoadReferences(false, {});
     menu = FindCollectionByName("MENUITEMS", false, true);
-    menu->SetXMLExport(true);
+    menu->SetXMLExport(true, menu->GetXMLMask());
     if (menu->GetCount() < kItems) Fail("the menu has " + std::to_string(menu->GetCount()) + " items");
   }
 

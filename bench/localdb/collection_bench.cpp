@@ -138,7 +138,7 @@ TRound CollectionRound() {
     {
       // Save through the interface inside one bulk transaction.
       auto* source = new TBenchCollection();
-      source->SetMinIdent(0);
+      source->SetIdentRange(0, 0);
       intf->loadCollection(source, nullptr);
       // The items exist before the save is timed, as the bare side's rows
       // do: making them is the collection's cost, not the save's.
@@ -150,7 +150,7 @@ TRound CollectionRound() {
       const auto t1 = std::chrono::steady_clock::now();
       // Load into a fresh collection.
       auto* target = new TBenchCollection();
-      target->SetMinIdent(0);
+      target->SetIdentRange(0, 0);
       intf->loadCollection(target, nullptr);
       round.loaded = target->GetCount();
       const auto t2 = std::chrono::steady_clock::now();

@@ -134,7 +134,7 @@ struct TMenu {
     menu->MarkLoaded();
     dishes->MarkLoaded();
     // New idents come from a range of the collection's own, as without a server.
-    dishes->SetMaxIdent(100000000);
+    dishes->SetIdentRange(1, 100000000);
     dishes->NoteIdentInUse(kDishes);
     for (int i = 1; i <= kCopied; ++i) copied.push_back(dishes->Find(i));
     target = menu->Find(kCategories);

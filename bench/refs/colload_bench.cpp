@@ -125,7 +125,7 @@ TMemoryDataProvider& Records() {
 void Attach(TLoadCollection& c, TMemoryDataProvider& provider) {
   provider.SetActive(false);
   provider.FreeHandlers();
-  c.OpenDataProvider(&provider, TReferentCollection::TProviderOwnership::Borrow);
+  c.OpenDataProvider(&provider, TProviderOwnership::Borrow);
 }
 
 // Each case asks for the registry it loads into: the station's, started

@@ -72,7 +72,7 @@ TChainSetup& ChainSetup() {
     dishes->MarkLoaded();
     auto* prices = new TPrices;
     prices->SetName("PRICES");
-    prices->SetMaxIdent(1 << 30);
+    prices->SetIdentRange(1, 1 << 30);
     s->Base = static_cast<TCommonPriceValue*>(prices->CreateItem(1));
     s->Base->FObjectID = TLinkToSomeItem(kDish);
     s->Base->FPriceType = TLinkToPriceType(1);

@@ -277,7 +277,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
     c->SetSynchronizer(DefaultSynchronizerClass()(c));
   c->SetName(name);
   (void)fresh.release();  // the registry holds it now
-  c->SetTableName(dataName.empty() ? name : dataName);
+  c->Storage().SetTableName(dataName.empty() ? name : dataName);
   if (remote) {
     // No synchroniser in the exchange set: it only takes the mode of a
     // server collection, it never talks to the server.
@@ -586,12 +586,14 @@ void BindToReferencesBase(TReferentCollection* c) {
   const int32_t refNo = c->GetRefID();
   static constexpr int32_t kNeverBound[] = {153, 154, 163, 172, 199, 200, 230};
   if (IsLocalDataCollection(refNo)) {
-    if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(local.Get()));
+    if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad())
+      c->Storage().BindItemSaveLoad(IPtr<IInterface>(local.Get()));
     return;
   }
   if (c->HasDataProvider() || c->GetItemSaveLoad()) return;
   if (std::find(std::begin(kNeverBound), std::end(kNeverBound), refNo) != std::end(kNeverBound)) return;
-  if (TRefsBaseIntf::HasItemSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(TRefsBaseIntf::ItemSaveLoad().Get()));
+  if (TRefsBaseIntf::HasItemSaveLoad())
+    c->Storage().BindItemSaveLoad(IPtr<IInterface>(TRefsBaseIntf::ItemSaveLoad().Get()));
 }
 
 void AfterLoadReferences() {

@@ -25,7 +25,7 @@ class PricedMenu : public CheckRefsFixture {
     types_->SetName("PRICETYPES");
     prices_ = new TPrices;
     prices_->SetName("PRICES");
-    prices_->SetMaxIdent(1 << 30);
+    prices_->SetIdentRange(1, 1 << 30);
     Type(2, {});
     Type(3, TPriceTypeFlags{ptModiPercent, ptComboPercent, ptDishLimitPercent, ptConsumPercent, ptBonusPercent});
     types_->MarkLoaded();

@@ -35,7 +35,7 @@ class DeviceTree : public test::KernelFixture {
     groups_ = test::RegisterLoaded<TCashGroups>(kCashGroupsRefNo, "CASHGROUPS");
     stations_ = test::RegisterLoaded<TCashesList>(kStationsRefNo, "CASHES");
     devices_ = test::RegisterLoaded<TVQ7Devices>(kDevicesRefNo, "DEVICES");
-    devices_->SetMaxIdent(999999);
+    devices_->SetIdentRange(1, 999999);
     const struct {
       const char* file;
       const char* name;

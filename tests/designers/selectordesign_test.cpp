@@ -86,8 +86,8 @@ class SelectorDesignTest : public KernelFixture {
     usage_ = new TReferentCollection(TSelectorTypeVSTradeObj::StaticClass(), 16, 16);
     usage_->SetName("SELECTORTYPEVSTRADEOBJ");
     usage_->MarkLoaded();
-    pages_->SetMaxIdent(1000);
-    details_->SetMaxIdent(100000);
+    pages_->SetIdentRange(1, 1000);
+    details_->SetIdentRange(1, 100000);
     auto* node = static_cast<TSelectorHierarhy*>(nodes_->CreateItem(3));
     node->FSelectorType = TSelectorType(kType);
     node->FName = dynstr040("Menu");

@@ -80,7 +80,7 @@ TEST_F(AccessTest, UserWithoutPrivilegeFiveIsRefused) {
 
 TEST_F(AccessTest, CollectionPrivilegesByAccess) {
   TTestNamedCollection* c = NewCollection(30, "THINGS");
-  c->SetRights(10, 11, 0, 12);
+  c->ApplyTableSettings({.ViewRight = 10, .UpdateRight = 11, .ChildRight = 0, .DeleteRight = 12});
   Grant({10});
   EXPECT_TRUE(UserHasCollectionPrivilege(c, 0));
   EXPECT_FALSE(UserHasCollectionPrivilege(c, 1));

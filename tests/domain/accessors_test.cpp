@@ -151,7 +151,7 @@ class TradeGroupFlagTest : public AccessorsTest {
   TradeGroupFlagTest() {
     groups_ = Register(new TTradeGroups(), kTradeGroupsRefNo, "TRADEGROUPS");
     details_ = Register(new TTradeGroupDetails(), kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
-    details_->SetMaxIdent(1 << 20);
+    details_->SetIdentRange(1, 1 << 20);
     for (int32_t ident : {0, 5}) Item<TTradeGroup>(groups_, ident, [](TTradeGroup* g) { g->FStatus = rsActive; });
     groups_->FindRoot();
   }

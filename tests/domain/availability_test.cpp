@@ -30,7 +30,7 @@ class AvailabilityTest : public FoundFixture {
     periods_ = Register(NewPeriodCollection(kPeriodsRefNo), kPeriodsRefNo, "PERIODS");
     details_ = Register(NewPeriodCollection(kPeriodDetailsRefNo), kPeriodDetailsRefNo, "PERIODDETAILS");
     global_ = Register(new TAvailabilityScheduleCollGlobal(), kAvailabilityGlobalRefNo, "AVAILABILITYSCHEDULES");
-    global_->SetMaxIdent(1000);
+    global_->SetIdentRange(1, 1000);
     local_ = Register(new TAvailabilityScheduleCollLocals(), kAvailabilityLocalRefNo, "AVAILABILITYSCHDLOCAL");
   }
   // A period open from..to o'clock every day.
@@ -167,7 +167,7 @@ TEST_F(AwardsTest, ARuleWithoutObjectsClearsThemInteractively) {
   EXPECT_EQ(award->FobjectID1.Value(), 0);
   EXPECT_EQ(award->FobjectID2.Value(), 0);
 
-  types->SetNoValidation(true);
+  TNoValidationScope unchecked(*types);
   auto* quiet = Item<TReceiptSumAwardType>(types, 2, fill);
   quiet->SetCalcRule(apcrFixed);
   EXPECT_EQ(quiet->FobjectKind.Value(), 2561) << "not edited interactively";

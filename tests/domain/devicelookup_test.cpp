@@ -19,7 +19,7 @@ class DeviceLookUps : public DomainFixture {
   DeviceLookUps() {
     IsRefServer = true;
     lookups_ = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
-    lookups_->SetMaxIdent(1 << 30);
+    lookups_->SetIdentRange(1, 1 << 30);
   }
   // A new posted item of that class.
   TDeviceDataLookUpItem* Post(TClass cls, const std::string& raw, const std::string& decoded, int32_t ident = 0) {

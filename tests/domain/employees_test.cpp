@@ -210,7 +210,7 @@ TEST_F(EmployeesTest, EmployeeGroupRowsReadAndWriteMemberships) {
       Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
   TReferentCollection* details =
       Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
-  details->SetMaxIdent(1 << 20);
+  details->SetIdentRange(1, 1 << 20);
   // Local deletes take a local record lock, which only the reference server keeps.
   IsRefServer = true;
   auto* waiters = Item<TEmployeeGroup>(groups, 4, [](TEmployeeGroup* g) {

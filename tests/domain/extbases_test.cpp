@@ -86,15 +86,16 @@ TEST_F(ExtBasesTest, DialectFromTheBaseOnlyWhileEditedInteractively) {
   base->FBaseDialect = TLinkToBaseDialect(4);
   TExtBaseConfig* derived = Config(2, 1, "");
   EXPECT_EQ(derived->GetBaseDialect().Value(), 4);
-  Configs()->SetNoValidation(true);
-  EXPECT_EQ(derived->GetBaseDialect().Value(), 0);
-  Configs()->SetNoValidation(false);
+  {
+    TNoValidationScope unchecked(*Configs());
+    EXPECT_EQ(derived->GetBaseDialect().Value(), 0);
+  }
   derived->FBaseDialect = TLinkToBaseDialect(9);
   EXPECT_EQ(derived->GetBaseDialect().Value(), 9);
 }
 
 TEST_F(ExtBasesTest, AnInteractiveCopyStaysBasedOnItsSource) {
-  Configs()->SetMaxIdent(999999);
+  Configs()->SetIdentRange(1, 999999);
   TExtBaseConfig* source = Config(1, 0, "init");
   source->FBCPPath = "/opt/bcp";
   source->FOvalisPreset = pmDealer;
@@ -178,7 +179,7 @@ TEST_F(ExtBasesTest, RestaurantDataMakesAndDropsCashGroupLinks) {
   CashGroups();
   auto* servers = Register(new TVQReportServers(), kReportServersRefNo, "REPORTINGSERVERS");
   auto* links = Register(new TVQReportServerCashServs(), kReportServerCashServsRefNo, "REPORTSERVERGROUPS");
-  links->SetMaxIdent(1000);
+  links->SetIdentRange(1, 1000);
   auto* server = Item<TVQReportServer>(servers, 5, [](TVQReportServer* s) {
     s->SetName(dynstr040("Reports"));
     s->FExtBaseName = "repdb";
@@ -228,7 +229,7 @@ TEST_F(ExtBasesTest, FTPSyncItemsFollowThePseudoProperty) {
   EXPECT_FALSE(server->GetFTPSync(kCashGroupsRefNo, 3));
 
   auto* items = Register(new TVQReportServerSyncItems(), kReportServerSyncItemsRefNo, "REPORTSERVERSYNCITEMS");
-  items->SetMaxIdent(100);
+  items->SetIdentRange(1, 100);
   types.clear();
   server->GetRefPropTypes(types);
   ASSERT_EQ(types.size(), 3u);
@@ -311,7 +312,7 @@ TEST_F(GlobalShiftTest, CaptionAndStatistics) {
   EXPECT_EQ(s->GetCaption(false), "Group 2-1");
 
   auto* stats = Register(new TGlobalShiftStats(), kGlobalShiftStatsRefNo, "GLOBALSHIFTSTATS");
-  stats->SetMaxIdent(100);
+  stats->SetIdentRange(1, 100);
   stats->MarkShiftStat(0, 4, stData, true);
   stats->MarkShiftStat(2, 0, stData, true);
   EXPECT_EQ(stats->GetCount(), 0);
@@ -386,7 +387,7 @@ TEST_F(ExtBasesTest, ReportingItemCaptions) {
   EXPECT_EQ(detail.GetCaption(false), "Total");
 
   auto* links = Register(new TDocumentMaketSchemeLinks(), kDocumentMaketSchemeLinksRefNo, "DOCUMENTMAKETSCHEMELINKS");
-  links->SetMaxIdent(100);
+  links->SetIdentRange(1, 100);
   EXPECT_EQ(links->FindLink(3, 4, false), nullptr);
   TDocumentMaketSchemeLink* link = links->FindLink(3, 4, true);
   ASSERT_NE(link, nullptr);

@@ -38,7 +38,7 @@ class GeneratedPropRules : public KernelFixture {
     groups_ = RegisterLoaded<TGeneratedPropGroups>(kGeneratedPropGroupsRefNo, "GENERATEDPROPGROUPS");
     types_ = RegisterLoaded<TGeneratedPropTypes>(kGeneratedPropTypesRefNo, "GENERATEDPROPTYPES");
     datas_ = RegisterLoaded<TGeneratedPropDatas>(kGeneratedPropDatasRefNo, "GENERATEDPROPDATAS");
-    datas_->SetMaxIdent(1 << 30);  // a local collection draws its own idents
+    datas_->SetIdentRange(1, 1 << 30);  // a local collection draws its own idents
     infos_ = RegisterLoaded<TClassInfos>(kClassInfosRefNo, "CLASSINFOS");
     dishes_ = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
     auto* info = static_cast<TClassInfoItem*>(infos_->CreateItem(7));

@@ -91,7 +91,7 @@ class HallsTest : public DomainFixture {
     }
     CreateSchema(driver, kAlias, {plans}, "vq7.abs", 806050010);
     intf_ = IPtr<IItemSaveLoadIntf>(new TItemSaveLoadIntf(&driver, true, nullptr, kAlias));
-    plans_->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+    plans_->Storage().BindItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   }
 
   std::filesystem::path dir_;

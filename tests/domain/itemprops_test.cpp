@@ -25,7 +25,7 @@ class ItemPropsTest : public DomainFixture {
   ItemPropsTest() {
     types_ = RegisterLoaded<TPriceTypes>(kPriceTypesRefNo, "PRICETYPES");
     prices_ = RegisterLoaded<TPrices>(kPricesRefNo, "PRICES");
-    prices_->SetMaxIdent(1 << 30);
+    prices_->SetIdentRange(1, 1 << 30);
     menu_ = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
     soup_ = static_cast<TVQ7MenuItem*>(menu_->CreateItem(100));
     soup_->FName = dynstr040("Soup");
@@ -155,7 +155,7 @@ TEST_F(ItemPropsTest, TradeGroupRowWritesTheDetails) {
   group->FName = dynstr040("Drinks");
   group->FStatus = rsActive;
   auto* details = RegisterLoaded<TTradeGroupDetails>(kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
-  details->SetMaxIdent(1 << 30);
+  details->SetIdentRange(1, 1 << 30);
   auto* atRoot = static_cast<TTradeGroupDetail*>(details->CreateItem(90));
   atRoot->FTradeObject = toDish;
   atRoot->FObjectSifr = 100;

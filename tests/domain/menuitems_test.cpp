@@ -138,7 +138,7 @@ TEST_F(MenuTest, TariffLimitsRefuseContradictions) {
 TEST_F(MenuTest, BarcodesLiveInTheLookUpItems) {
   IsRefServer = true;  // items are deleted locally here
   auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
-  lookups->SetMaxIdent(1 << 30);
+  lookups->SetIdentRange(1, 1 << 30);
   auto* other = static_cast<TDeviceDataLookUpItem*>(lookups->CreateItem(900));
   other->FSubstitudeMode = lsmAftProcess;  // a substitution naming the item is no barcode
   other->FObjRefNo = kMenuItemsRefNo;
@@ -164,7 +164,7 @@ TEST_F(MenuTest, BarcodesLiveInTheLookUpItems) {
 TEST_F(MenuTest, BarcodesLeaveAndJoinTheIndexWithTheirItem) {
   IsRefServer = true;  // items are deleted locally here
   auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
-  lookups->SetMaxIdent(1 << 30);
+  lookups->SetIdentRange(1, 1 << 30);
   RefCollectionNames()[kTaxDishTypesRefNo] = "TAXDISHTYPES";
   NewCollection(kTaxDishTypesRefNo, "TAXDISHTYPES")->Add(1, "VAT", 1, rsActive);
   Load([&] {

@@ -51,7 +51,7 @@ class PricesTest : public DomainFixture {
     formulas_->SetName("PRICEFORMULAS");
     prices_ = new TPrices;
     prices_->SetName("PRICES");
-    prices_->SetMaxIdent(1 << 30);  // a local collection draws its own idents
+    prices_->SetIdentRange(1, 1 << 30);  // a local collection draws its own idents
     for (int32_t i : {1, 2, 12}) Type(i);
     RefCollectionNames()[kMenuItemsRefNo] = "MENUITEMS";
     dishes_ = new TVQ7MenuItems;
@@ -409,7 +409,7 @@ TEST_F(PricesTest, NewPricesReuseWaitingItemsOnlyWhileCalculating) {
 }
 
 TEST_F(PricesTest, AFailedNewPriceIsLoggedNotRaised) {
-  prices_->SetMaxIdent(0);  // no generator: creating fails
+  prices_->SetIdentRange(1, 0);  // no generator: creating fails
   const size_t errors = PriceCalcErrors().size();
   const int32_t before = prices_->GetCount();
   EXPECT_EQ(CreatePriceValue(dish_, T(2), psDish), nullptr);

@@ -16,7 +16,7 @@ class ScriptsTest : public FoundFixture {
     groups_ = Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
     details_ =
         Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
-    details_->SetMaxIdent(1 << 20);  // new details take the next free ident
+    details_->SetIdentRange(1, 1 << 20);  // new details take the next free ident
   }
   TVQ7PasScript* Script(int32_t ident, int32_t type) {
     return Item<TVQ7PasScript>(scripts_, ident, [&](TVQ7PasScript* s) {

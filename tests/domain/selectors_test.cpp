@@ -27,7 +27,7 @@ class SelectorsTest : public DomainFixture {
     groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
     pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
     details_ = RegisterLoaded<TSelectorDetails>(kSelectorDetailsRefNo, "SELECTORDETAILS");
-    details_->SetMaxIdent(100000);  // new buttons take generated idents, as the served collection gives
+    details_->SetIdentRange(1, 100000);  // new buttons take generated idents, as the served collection gives
     keys_ = RegisterLoaded<TVQ7FunctionKeys>(kFunctionKeysRefNo, "FUNCTIONKEYS");
     auto* node = static_cast<TSelectorHierarhy*>(nodes_->CreateItem(3));
     node->FSelectorType = TSelectorType(7);
@@ -311,7 +311,7 @@ class SelectorCopyTest : public SelectorsTest {
       tree->GetLeafCollections().AddCollection(leaves);
     }
     for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{groups_, pages_, details_})
-      c->SetMaxIdent(1000);
+      c->SetIdentRange(1, 1000);
     group_->FCode = 1;
   }
   TSelector* AddCodedPage(int32_t ident, int32_t operation, int32_t parameter) {

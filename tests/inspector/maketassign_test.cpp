@@ -44,7 +44,7 @@ class MaketSchemeRows : public SelectorRowsFixture {
     RegisterLoaded<TVQ7Documents>(kDocumentsRefNo, "DOCUMENTS");
     auto* schemes = RegisterLoaded<TMaketSchemes>(kMaketSchemesRefNo, "MAKETSCHEMES");
     links_ = RegisterLoaded<TDocumentMaketSchemeLinks>(kDocumentMaketSchemeLinksRefNo, "DOCUMENTMAKETSCHEMELINKS");
-    links_->SetMaxIdent(1 << 20);
+    links_->SetIdentRange(1, 1 << 20);
     Group(kPagesGroup, 1, "Receipt pages");
     Group(kMaketMenuGroup, 2, "Menu");  // another selector type
     Group(kMaketPresetGroup, 1, "Preset")->FOvalisPreset = pmDealer;

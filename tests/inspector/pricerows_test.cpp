@@ -37,7 +37,7 @@ class PriceRowsTest : public KernelFixture {
     types_ = RegisterLoaded<TPriceTypes>(kPriceTypesRefNo, "PRICETYPES");
     RegisterLoaded<TPriceFormulas>(kPriceFormulasRefNo, "PRICEFORMULAS");
     prices_ = RegisterLoaded<TPrices>(kPricesRefNo, "PRICES");
-    prices_->SetMaxIdent(1 << 30);  // a local collection draws its own idents
+    prices_->SetIdentRange(1, 1 << 30);  // a local collection draws its own idents
     dishes_ = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
     for (int32_t i : {1, 2, 3}) Type(i);
     soup_ = Dish(100, "Soup", sotMenuItem);
@@ -293,7 +293,7 @@ TEST_F(PriceRowsTest, ARunningRecalculationRefusesEveryValue) {
 
 TEST_F(PriceRowsTest, LocalPricesWhenGlobalOnesCannotBeEdited) {
   auto* local = RegisterLoaded<TLocalPricesColl>(kLocalPricesRefNo, "LOCALPRICES");
-  local->SetMaxIdent(1 << 30);
+  local->SetIdentRange(1, 1 << 30);
   prices_->SetExternalSource(true);
   EXPECT_ANY_THROW(rows_.SetValue({soup_}, T(1), psDish, "4")) << "the type does not allow overridings";
   T(1)->FAllowOverridings = true;

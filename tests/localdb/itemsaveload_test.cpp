@@ -56,8 +56,8 @@ TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
   // A second collection object reads what the first saved.
   TSqlTestCollection* other = new TSqlTestCollection();
   other->KeepUntilDeleted();
-  other->SetMinIdent(0);
-  other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+  other->SetIdentRange(0, 0);
+  other->Storage().BindItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
   ExpectSameItems(item, other->Item(7));
   delete other;
@@ -91,8 +91,8 @@ TEST_F(SqlPersistTest, SecretsAreStoredSealedAndOlderPlainRowsStillLoad) {
   TSqlTestCollection* other = new TSqlTestCollection();
   ScopeExit drop([other] { delete other; });
   other->KeepUntilDeleted();
-  other->SetMinIdent(0);
-  other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+  other->SetIdentRange(0, 0);
+  other->Storage().BindItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
   ASSERT_NE(other->Item(7), nullptr);
   ASSERT_NE(other->Item(8), nullptr);
@@ -206,8 +206,7 @@ TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped
   auto fresh = std::make_unique<TSqlTestCollection>();
   fresh->SetName(kTestTable);
   TSqlTestCollection* c = fresh.release();
-  c->SetMinIdent(10);
-  c->SetMaxIdent(20);
+  c->SetIdentRange(10, 20);
   ASSERT_TRUE(intf_->loadCollection(c, nullptr));
   ASSERT_NE(c->Item(11), nullptr);
   EXPECT_EQ(c->Item(11)->Code, 1);  // the first row sets the item
@@ -217,7 +216,7 @@ TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped
   EXPECT_EQ(log_->Count("Item ident 25 is not valid for collection SQLTESTITEMS, because it is not in range [10..20]"),
             1);
   // With no range every ident but 0 is taken.
-  c->SetMaxIdent(0);
+  c->SetIdentRange(10, 0);
   ASSERT_TRUE(intf_->loadCollection(c, nullptr));
   EXPECT_NE(c->Item(25), nullptr);
 }
@@ -560,8 +559,8 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
   IPtr<IItemSaveLoadIntf> other(new TItemSaveLoadIntf(&Driver(), true, nullptr, kRefAlias));
   TSqlTestCollection* mirror = new TSqlTestCollection();
   mirror->KeepUntilDeleted();
-  mirror->SetMinIdent(0);
-  mirror->SetItemSaveLoad(IPtr<IInterface>(other.Get()));
+  mirror->SetIdentRange(0, 0);
+  mirror->Storage().BindItemSaveLoad(IPtr<IInterface>(other.Get()));
 
   struct Step {
     int ident;
@@ -586,7 +585,7 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS WHERE IFNULL(DBSTATUS, 0) <> 0"), 0);
   TSqlTestCollection* reread = new TSqlTestCollection();
   reread->KeepUntilDeleted();
-  reread->SetMinIdent(0);
+  reread->SetIdentRange(0, 0);
   ASSERT_TRUE(intf_->loadCollection(reread, nullptr));
   for (int id : {3, 5, 10, 11, 12, 13}) ExpectSameItems(c->Item(id), reread->Item(id));
   EXPECT_EQ(reread->Item(13)->Title, "then by this one");

@@ -177,8 +177,8 @@ class SqlCollPropTest : public SqlPersistTest {
     auto* c = new TNestOwners();
     c->KeepUntilDeleted();
     c->SetName(made_.empty() ? kNestTable : "");
-    c->SetMinIdent(0);
-    c->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+    c->SetIdentRange(0, 0);
+    c->Storage().BindItemSaveLoad(IPtr<IInterface>(intf_.Get()));
     made_.push_back(c);
     return c;
   }

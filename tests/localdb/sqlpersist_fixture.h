@@ -132,8 +132,8 @@ class SqlPersistTest : public KernelFixture {
     auto fresh = std::make_unique<TSqlTestCollection>();
     fresh->SetName(kTestTable);
     TSqlTestCollection* c = fresh.release();
-    c->SetMinIdent(0);
-    c->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+    c->SetIdentRange(0, 0);
+    c->Storage().BindItemSaveLoad(IPtr<IInterface>(intf_.Get()));
     EXPECT_TRUE(intf_->loadCollection(c, nullptr));
     c->MarkLoaded();
     return c;

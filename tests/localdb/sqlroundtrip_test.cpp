@@ -71,7 +71,7 @@ TEST_F(SqlPersistTest, RandomItemsRoundTrip) {
     intf_->saveItem(item);
   }
   auto* other = new TSqlTestCollection();
-  other->SetMinIdent(0);
+  other->SetIdentRange(0, 0);
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
   ASSERT_EQ(other->GetCount(), 60);
   for (int id = 1; id <= 60; ++id) {

@@ -46,7 +46,7 @@ class ShiftReload : public uitest::GuiFixture {
     stats_ = new TGlobalShiftStats;
     stats_->SetName("GLOBALSHIFTSTATS");
     stats_->MarkLoaded();
-    stats_->SetMaxIdent(999);  // new records take idents from 1 up
+    stats_->SetIdentRange(1, 999);  // new records take idents from 1 up
     RefCollectionTable()[kGlobalShiftStatsRefNo] = stats_;
     shifts_ = std::make_unique<TReferentCollection>(TGlobalShift::StaticClass(), 16, 16);
   }

@@ -293,7 +293,7 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   // Now that a form chooses types, a window whose tab does not offer
   // creation gets its commands, and the picked type owns the new currency.
   TTask0Scope task0;  // items are made on the trusted thread
-  collections_[0]->SetMaxIdent(1000);
+  collections_[0]->SetIdentRange(1, 1000);
   auto asking = std::make_unique<TfmOwnerProbe>(std::vector<TObject*>{collections_[0].get()});
   asking->OffersCreate = false;
   asking->AfterConstruction();
@@ -359,7 +359,7 @@ TEST_F(Framework, AChildTabTakesItsCollectionFromItsParents) {
 TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
   StartBaseReferenceManager(false, "MAN1");
   TTask0Scope task0;  // items are made on the trusted thread
-  collections_[0]->SetMaxIdent(1000);
+  collections_[0]->SetIdentRange(1, 1000);
   auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get(), collections_[1].get()});
   probe->OnSetupTab = [](TvqTab& tab) {
     if (tab.Index != 1) return;
@@ -398,7 +398,7 @@ TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
 TEST_F(Framework, AnAddDropsTheQueuedReportsAboutWhatItMade) {
   StartBaseReferenceManager(false, "MAN1");
   TTask0Scope task0;  // items are made on the trusted thread
-  collections_[0]->SetMaxIdent(1000);
+  collections_[0]->SetIdentRange(1, 1000);
   auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
   probe->AfterConstruction();
   probe->FormShow();
@@ -493,7 +493,7 @@ TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
   TEditorDialogs dialogs;
   StartBaseReferenceManager(false, "MAN1");
   TTask0Scope task0;  // items are made on the trusted thread
-  collections_[0]->SetMaxIdent(1000);
+  collections_[0]->SetIdentRange(1, 1000);
   std::vector<std::string> questions;
   bool answer = false;
   dialogs.OnConfirm = [&](const std::string& text) {

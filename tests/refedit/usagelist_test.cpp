@@ -28,7 +28,7 @@ class UsageListTest : public ::testing::Test {
     filters_ = new TFilters();
     filters_->SetName("FILTERS");
     RefCollectionTable()[kFiltersRefNo] = filters_;
-    filters_->SetMaxIdent(999);  // new conditions take idents from 1 up
+    filters_->SetIdentRange(1, 999);  // new conditions take idents from 1 up
     types_ = new TReferentCollection(TPriceTypeUsual::StaticClass(), 16, 16);
     types_->SetName("PRICETYPES");
     RefCollectionTable()[kPriceTypesRefNo] = types_;

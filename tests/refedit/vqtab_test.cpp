@@ -408,8 +408,8 @@ TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
 }
 
 TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
-  TTask0Scope task0;         // items are edited on the trusted thread
-  rows_->SetMaxIdent(1000);  // the rows' idents come from their range
+  TTask0Scope task0;              // items are edited on the trusted thread
+  rows_->SetIdentRange(1, 1000);  // the rows' idents come from their range
   TfmLinkProbe window(rows_.get());
   window.AfterConstruction();
   window.FormShow();
@@ -553,7 +553,7 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
 // targets are selected and inspected. A cancelled pick makes nothing.
 TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
   TTask0Scope task0;  // items are made on the trusted thread
-  rows_->SetMaxIdent(1000);
+  rows_->SetIdentRange(1, 1000);
   ScopeExit reset([this] {
     dialogs_.OnChooseString(nullptr);
     dialogs_.OnChooser(nullptr);

@@ -118,7 +118,7 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetRefID(), e.RefNo);
     EXPECT_EQ(c->GetItemClass(), itemClass);
-    EXPECT_EQ(c->GetTableNameText(), *e.DataName ? e.DataName : e.TableName);
+    EXPECT_EQ(c->Storage().TableName(), *e.DataName ? e.DataName : e.TableName);
     EXPECT_TRUE(c->IsServerSynchronised());
     EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
     EXPECT_EQ(c->GetSyncMode(), TReferentCollection::smEvents);
@@ -255,7 +255,7 @@ TEST_F(CreateReferencesTest, UnknownClassesFallBackOrAreReportedAndLeftOut) {
   EXPECT_EQ(taxes->GetSyncMode(), TReferentCollection::smDBSync);
   EXPECT_EQ(Named("GLOBALSHIFTS")->GetSyncMode(), TReferentCollection::smEvents);
   EXPECT_TRUE(taxes->GetLockOnEdit());
-  EXPECT_EQ(Named("CASHES")->GetTableNameText(), "Cashes");
+  EXPECT_EQ(Named("CASHES")->Storage().TableName(), "Cashes");
   auto* net = dynamic_cast<TNetSynchronizer*>(taxes->GetSynchronizerObject());
   ASSERT_NE(net, nullptr);
   EXPECT_TRUE(net->AcceptMissingCollection);
@@ -367,7 +367,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   EXPECT_EQ(static_cast<TLoaderLeaf*>(c->FindItem(9))->FNode, 90);
   // The XML answer carries the blob in base64 under the item.
   ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(c->Find(9), "PICTURE", std::string("\x01\x02\x03", 3)));
-  c->SetXMLExport(true);
+  c->SetXMLExport(true, c->GetXMLMask());
   pugi::xml_document request;
   request.load_string("<VQ7CMD CMD=\"GetRefData\" RefName=\"DEVICES\" WithBlobsData=\"1\"/>");
   pugi::xml_document answer;
@@ -384,7 +384,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   }
   EXPECT_EQ(written, 2);
   // A collection not offered to XML is not found.
-  c->SetXMLExport(false);
+  c->SetXMLExport(false, c->GetXMLMask());
   EXPECT_EQ(CodeOf([&] { GetRefData(request.child("VQ7CMD"), result); }), 405);
 }
 

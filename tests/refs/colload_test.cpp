@@ -98,7 +98,7 @@ class ColLoadTest : public RefsFixture {
 TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
   TScriptedProvider* p = nullptr;
   TTestCollection* c = NewProviderCollection(p);
-  c->SetMaxIdent(100);
+  c->SetIdentRange(1, 100);
   c->Add(3, "old three");
   c->Add(50, "vanished");
   p->Rows = {{0, "zero"}, {3, "three"}, {3, "three again"}, {101, "out of range"}, {7, "seven"}, {7, "dup"}};
@@ -113,7 +113,7 @@ TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
   EXPECT_EQ(c->GetLastIdent(), 7);
   EXPECT_EQ(c->GetDataVersion(), 9u);
 
-  c->SetMaxIdent(0);
+  c->SetIdentRange(1, 0);
   p->Rows = {{101, "any ident"}};
   c->LoadFromProvider(true);
   EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{101, "any ident"}}));

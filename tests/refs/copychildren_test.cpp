@@ -22,12 +22,12 @@ class CopyChildrenTest : public TreesFixture {
     IsRefServer = true;
     tree_ = Register<TTreeClassifier>("MENU");
     tree_->SetChildMode(2);
-    tree_->SetMaxIdent(1000);
+    tree_->SetIdentRange(1, 1000);
     tree_->FindRoot();
     group_ = tree_->Add(1, 0);
     tree_->Add(2, 1);
     dishes_ = Register<TLeafCollection>("DISHES");
-    dishes_->SetMaxIdent(1000);
+    dishes_->SetIdentRange(1, 1000);
     tree_->GetLeafCollections().AddCollection(dishes_);
     dishes_->Add(10, 1);
     dishes_->Add(11, 1);

@@ -301,7 +301,7 @@ class TBlobStore : public TFakeItemSaveLoad {
 TEST_F(ItemBlobsTest, TheSaveLoadInterfaceTakesWholeValuesOnly) {
   TTestCollection* c = NewCollection("STORED");
   auto* store = new TBlobStore();
-  c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+  c->Storage().BindItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
   c->EnsureBlobFields().SetSorted(true);
   c->GetBlobFields()->Add("Pic");
   TTestItem* item = c->Add(1, "one");
@@ -329,7 +329,7 @@ TEST_F(ItemBlobsTest, TheSaveLoadInterfaceTakesWholeValuesOnly) {
 TEST_F(ItemBlobsTest, VersionsComeFromTheInterfaceAndMustMatchTheProvider) {
   TTestCollection* c = NewCollection("VERSIONED");
   auto* store = new TBlobStore();
-  c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+  c->Storage().BindItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
   store->Versions["VERSIONED"] = 7;
   EXPECT_EQ(c->GetVersionValue(), 7u);
   c->SetVersion(9);

@@ -1,4 +1,5 @@
 #include <climits>
+#include <tuple>
 
 #include "core/system/tasks.h"
 #include "refs/items/refcollection.h"
@@ -219,7 +220,7 @@ TEST_F(RefCollectionTest, BindingToAServerIsOneStepOrNone) {
 // An adopted provider goes with the collection's hold on it; a borrowed one
 // survives and gets back the owner class and field names it came with.
 TEST_F(RefCollectionTest, ProviderOwnershipDecidesWhoFreesIt) {
-  using TOwnership = TReferentCollection::TProviderOwnership;
+  using TOwnership = TProviderOwnership;
   for (TOwnership ownership : {TOwnership::Adopt, TOwnership::Borrow}) {
     const bool adopt = ownership == TOwnership::Adopt;
     SCOPED_TRACE(adopt ? "adopt" : "borrow");
@@ -229,11 +230,11 @@ TEST_F(RefCollectionTest, ProviderOwnershipDecidesWhoFreesIt) {
     provider->FieldNameFunc = [](std::string_view name) { return "F_" + std::string(name); };
     TTestCollection* c = NewCollection(adopt ? "ADOPTING" : "BORROWING");
     c->OpenDataProvider(provider, ownership);
-    EXPECT_EQ(c->OwnsItsProvider(), adopt);
+    EXPECT_EQ(c->Storage().OwnsProvider(), adopt);
     EXPECT_EQ(provider->OwnerClass, c->ClassType());
     c->OpenDataProvider(nullptr);
     EXPECT_FALSE(c->HasDataProvider());
-    EXPECT_FALSE(c->OwnsItsProvider());
+    EXPECT_FALSE(c->Storage().OwnsProvider());
     EXPECT_EQ(freed, adopt);
     if (adopt) continue;
     EXPECT_EQ(provider->OwnerClass, TTestItem::StaticClass());
@@ -286,6 +287,96 @@ TEST_F(RefCollectionTest, AnIdentInUseOnlyRaisesTheLastIdent) {
     c->NoteIdentInUse(k.last);
     c->NoteIdentInUse(k.noted);
     EXPECT_EQ(c->GetLastIdent(), k.after) << k.last << " " << k.noted;
+  }
+}
+
+// A range must hold an ident: generation and the checks on creating and
+// loading would refuse every one. Max 0 is no range at all.
+TEST_F(RefCollectionTest, AnIdentRangeHoldsAnIdentOrThereIsNone) {
+  struct Case {
+    int32_t min, max;
+    bool refused;
+  } cases[] = {
+      {1, 3, false}, {3, 3, false}, {10, 0, false}, {0, 0, false},
+      {5, 3, true},  {1, -1, true}, {-5, -1, true}, {INT_MIN, INT_MAX, false},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.min) + ".." + std::to_string(k.max));
+    TTestCollection* c = NewCollection("RANGE" + std::to_string(n++));
+    c->SetIdentRange(5, 50);
+    if (k.refused) {
+      EXPECT_THROW(c->SetIdentRange(k.min, k.max), EBaseReferentException);
+      EXPECT_EQ(c->GetMinIdent(), 5) << "a refused range leaves the one before";
+      EXPECT_EQ(c->GetMaxIdent(), 50);
+    } else {
+      c->SetIdentRange(k.min, k.max);
+      EXPECT_EQ(c->GetMinIdent(), k.min);
+      EXPECT_EQ(c->GetMaxIdent(), k.max);
+    }
+  }
+}
+
+// Scopes nest: the inner one ending leaves the outer one's writes unchecked,
+// and a scope left by an exception restores what it found.
+TEST_F(RefCollectionTest, NoValidationLastsAsLongAsTheOutermostScope) {
+  TTestCollection* c = NewCollection("QUIET");
+  EXPECT_FALSE(c->GetNoValidation());
+  {
+    TNoValidationScope outer(*c);
+    EXPECT_TRUE(c->GetNoValidation());
+    { TNoValidationScope inner(*c); }
+    EXPECT_TRUE(c->GetNoValidation()) << "the outer scope still holds";
+  }
+  EXPECT_FALSE(c->GetNoValidation());
+  EXPECT_THROW(
+      [c] {
+        TNoValidationScope unchecked(*c);
+        throw Exception("fill failed");
+      }(),
+      Exception);
+  EXPECT_FALSE(c->GetNoValidation());
+}
+
+// A table list row's settings come and go as a whole, also those it clears,
+// and its rights are taken without the privileged-operation notice a single
+// right set during a bulk fill logs.
+TEST_F(RefCollectionTest, TableSettingsApplyAsAWhole) {
+  TTestCollection* c = NewCollection("TABLED");
+  const TTableSettings row{.DeletionForbidden = true,
+                           .ViewRight = 1,
+                           .UpdateRight = 2,
+                           .ChildRight = 3,
+                           .DeleteRight = 4,
+                           .XMLExport = true,
+                           .XMLMask = "A*"};
+  c->SetUpdating(true);
+  c->ApplyTableSettings(row);
+  c->SetUpdating(false);
+  EXPECT_EQ(log_->Count("Privileged operation."), 0);
+  auto expectHeld = [c](const TTableSettings& want) {
+    EXPECT_EQ(c->IsDeletionForbidden(), want.DeletionForbidden);
+    EXPECT_EQ(c->GetViewRight(), want.ViewRight);
+    EXPECT_EQ(c->GetUpdateRight(), want.UpdateRight);
+    EXPECT_EQ(c->GetChildRight(), want.ChildRight);
+    EXPECT_EQ(c->GetDeleteRight(), want.DeleteRight);
+    EXPECT_EQ(c->GetXMLExport(), want.XMLExport);
+    EXPECT_EQ(c->GetXMLMask(), want.XMLMask);
+    const TTableSettings got = c->GetTableSettings();
+    EXPECT_EQ(got.DeletionForbidden, want.DeletionForbidden);
+    EXPECT_EQ(std::make_tuple(got.ViewRight, got.UpdateRight, got.ChildRight, got.DeleteRight),
+              std::make_tuple(want.ViewRight, want.UpdateRight, want.ChildRight, want.DeleteRight));
+    EXPECT_EQ(got.XMLExport, want.XMLExport);
+    EXPECT_EQ(got.XMLMask, want.XMLMask);
+  };
+  {
+    SCOPED_TRACE("the row");
+    expectHeld(row);
+  }
+  c->ApplyTableSettings({});
+  {
+    SCOPED_TRACE("an empty row");
+    expectHeld({});
   }
 }
 

@@ -89,8 +89,7 @@ TEST_F(RefEditTest, LockOnEditRefusedNamesTheHolderAndLeavesTheItemIdle) {
 
 TEST_F(RefEditTest, IdentRangesOnCreation) {
   TTestCollection* c = NewCollection("ZONES");
-  c->SetMinIdent(1);
-  c->SetMaxIdent(3);
+  c->SetIdentRange(1, 3);
   c->Add(1);
   c->Add(3);
   c->NoteIdentInUse(1);
@@ -104,7 +103,7 @@ TEST_F(RefEditTest, IdentRangesOnCreation) {
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 453);
   // Nothing generated yet, LastIdent 0 lies outside the range: a full range still ends.
   TTestCollection* full = NewCollection("FULLZONES");
-  full->SetMaxIdent(3);
+  full->SetIdentRange(1, 3);
   for (int32_t ident : {1, 2, 3}) full->Add(ident);
   ASSERT_EQ(full->GetLastIdent(), 0);
   EXPECT_EQ(CodeOf([full] { full->CreateNewItem(0); }), 453);
@@ -116,7 +115,7 @@ TEST_F(RefEditTest, IdentRangesOnCreation) {
 
   EXPECT_THROW(c->CreateNewItem(7), EBaseReferentException);
   EXPECT_EQ(log_->Count("Generated ident 7 is not valid in collection ZONES, because it is not in range [1..3]"), 1);
-  c->SetMaxIdent(0);
+  c->SetIdentRange(1, 0);
   EXPECT_EQ(c->CreateNewItem(1000)->GetIdent(), 1000) << "without a range any ident goes";
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 415) << "no generator without a store";
 }
@@ -214,7 +213,9 @@ TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
   EXPECT_EQ(journal.Count("a2:12"), 1);
   EXPECT_EQ(journal.Count("a3:12"), 1) << "the item is destroyed last";
 
-  taxes->SetDeletionForbidden(true);
+  TTableSettings settings = taxes->GetTableSettings();
+  settings.DeletionForbidden = true;
+  taxes->ApplyTableSettings(settings);
   EXPECT_EQ(CodeOf([taxes] { taxes->Add(13)->Delete(0, false); }), 460);
 }
 

@@ -542,13 +542,18 @@ TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
       {"deletion forbidden in the collection", 4, true, 460},
   };
   const uint32_t before = taxes_->GetVersionValue();
+  auto forbidDeletion = [this](bool on) {
+    TTableSettings settings = taxes_->GetTableSettings();
+    settings.DeletionForbidden = on;
+    taxes_->ApplyTableSettings(settings);
+  };
   for (const Row& row : rows) {
-    taxes_->SetDeletionForbidden(row.forbidden);
+    forbidDeletion(row.forbidden);
     TAnswer a = remove(row.ident);
     EXPECT_EQ(a.Code, row.code) << row.what << ": " << a.Message;
     EXPECT_NE(taxes_->FindItem(row.ident), nullptr) << row.what;
   }
-  taxes_->SetDeletionForbidden(false);
+  forbidDeletion(false);
   EXPECT_EQ(taxes_->GetVersionValue(), before);
   EXPECT_TRUE(remove(9).Ok) << "a missing item is no error";
 
@@ -595,7 +600,7 @@ TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });
   taxes_->SetUpdateRight(4);
   taxes_->SetDeleteRight(6);
-  taxes_->SetMaxIdent(100);  // idents from a range: no generator table needed
+  taxes_->SetIdentRange(1, 100);  // idents from a range: no generator table needed
   EXPECT_EQ(Call("C", "RefGenerator", {TVarRec("TAXES"), TVarRec("")}).Code, kNetErrRefused);
   TAnswer generated = Call("A", "RefGenerator", {TVarRec("TAXES"), TVarRec("")});
   ASSERT_TRUE(generated.Ok) << generated.Message;

@@ -967,7 +967,7 @@ TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFl
   TTestCollection* c = ServerCollection("SERVER", p, 1);
   auto* store = new TFakeItemSaveLoad();
   store->Refusals = 1000000;
-  c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+  c->Storage().BindItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
   DBTransactionWaitTimeout = 100;
   std::vector<int32_t> bounds;
   // The pause before another round is the context's random number below 30.

@@ -54,7 +54,7 @@ class PriceCalcTest : public FoundFixture {
     types_ = Register(new TPriceTypes, kPriceTypesRefNo, "PRICETYPES");
     formulas_ = Register(new TPriceFormulas, kPriceFormulasRefNo, "PRICEFORMULAS");
     prices_ = Register(new TPrices, kPricesRefNo, "PRICES");
-    prices_->SetMaxIdent(1 << 30);
+    prices_->SetIdentRange(1, 1 << 30);
     constants_ = Register(new TPriceConstants, kPriceConstantsRefNo, "PRICECONSTANTS");
     dishes_ = Register(new TVQ7MenuItems, kMenuItemsRefNo, "MENUITEMS");
     for (int32_t i : {1, 2, 3})
@@ -378,9 +378,9 @@ constexpr int32_t kRecalcDone = 301;
 class PriceBatchTest : public PriceCalcTest {
  protected:
   PriceBatchTest() : store_(new TBatchRecordingStore) {
-    prices_->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store_)));
+    prices_->Storage().BindItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store_)));
   }
-  ~PriceBatchTest() override { prices_->SetItemSaveLoad({}); }
+  ~PriceBatchTest() override { prices_->Storage().BindItemSaveLoad({}); }
 
   // Types 10.. with a constant dish formula each: recalculating dish 100
   // writes one new price per type.

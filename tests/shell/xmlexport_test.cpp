@@ -44,7 +44,7 @@ TEST_F(XMLExportOfTheChain, MarkedCollectionsGoUnderTheRootWithLeavesAndBlobs) {
   TClassifier* classifier = nullptr;
   for (int i = 0; i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
-    c->SetXMLExport(false);
+    c->SetXMLExport(false, c->GetXMLMask());
     if (auto* k = dynamic_cast<TClassifier*>(c); k && !classifier && k->GetLeafCollections().Count() > 1)
       classifier = k;
   }
@@ -55,7 +55,8 @@ TEST_F(XMLExportOfTheChain, MarkedCollectionsGoUnderTheRootWithLeavesAndBlobs) {
   EXPECT_FALSE(std::filesystem::exists(none));
   TReferentCollection* currencies = FindCollectionByName("CURRENCIES", false, false);
   ASSERT_NE(currencies, nullptr);
-  for (TReferentCollection* c : {static_cast<TReferentCollection*>(classifier), currencies}) c->SetXMLExport(true);
+  for (TReferentCollection* c : {static_cast<TReferentCollection*>(classifier), currencies})
+    c->SetXMLExport(true, c->GetXMLMask());
 
   const std::string file = temp_.File("refs.xml");
   ExportReferencesToXML(file, true);

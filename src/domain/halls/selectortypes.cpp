@@ -6,7 +6,7 @@ VQ_BEGIN_CLASS(TVQ7SelectorType)
 VQ_END_CLASS
 
 TVQ7SelectorTypes::TVQ7SelectorTypes() : TClassifier(TVQ7SelectorType::StaticClass(), 16, 16) {
-  SetMaxIdent(kMaxSelectorType);
+  SetIdentRange(1, kMaxSelectorType);
 }
 
 VQ_BEGIN_CLASS(TVQ7SelectorTypes)

@@ -9,10 +9,7 @@ namespace vq {
 namespace {
 
 // Local collections take every positive ident.
-void OpenIdentRange(TReferentCollection* c) {
-  c->SetMinIdent(1);
-  c->SetMaxIdent(std::numeric_limits<int32_t>::max());
-}
+void OpenIdentRange(TReferentCollection* c) { c->SetIdentRange(1, std::numeric_limits<int32_t>::max()); }
 
 }  // namespace
 

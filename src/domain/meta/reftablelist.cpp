@@ -7,9 +7,13 @@ namespace vq {
 void TRefTable::ApplyToCollection() {
   TReferentCollection* c = CollectionByRefNo(Ident);
   if (c == nullptr) return;
-  c->SetDeletionForbidden(FNoDeletion != 0);
-  c->SetRights(FSelectAct, FUpdateAct, FChildAct, FDeleteAct);
-  c->SetXMLExport(FXMLExport != 0, FXMLMask);
+  c->ApplyTableSettings({.DeletionForbidden = FNoDeletion != 0,
+                         .ViewRight = FSelectAct,
+                         .UpdateRight = FUpdateAct,
+                         .ChildRight = FChildAct,
+                         .DeleteRight = FDeleteAct,
+                         .XMLExport = FXMLExport != 0,
+                         .XMLMask = FXMLMask});
 }
 
 void TRefTable::EndEdit(bool changed) {

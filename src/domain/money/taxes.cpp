@@ -504,7 +504,7 @@ VQ_PROP(TaxPayType, &Self::FTaxPayType, &Self::FTaxPayType);
 VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
 VQ_END_CLASS
 
-TVQ7Taxes::TVQ7Taxes() : TPriorityCollection(TVQ7Tax::StaticClass(), 8, 8) { SetMaxIdent(32767); }
+TVQ7Taxes::TVQ7Taxes() : TPriorityCollection(TVQ7Tax::StaticClass(), 8, 8) { SetIdentRange(1, 32767); }
 
 TIdentItem* TVQ7Taxes::CreateItem(int32_t ident) {
   RestoreOnExit<bool> creating(creating_, true);

@@ -9,7 +9,7 @@ TEventLogData::TEventLogData() : TEventLogData(0) {}
 TEventLogData::TEventLogData(int32_t ident) : TReferentItem(ident), FEventDateTime(Now()) {}
 
 TEventLogDatas::TEventLogDatas() : TReferentCollection(TEventLogData::StaticClass(), 64, 64) {
-  SetMaxIdent(std::numeric_limits<int32_t>::max());
+  SetIdentRange(1, std::numeric_limits<int32_t>::max());
 }
 
 VQ_BEGIN_CLASS(TEventLogData)

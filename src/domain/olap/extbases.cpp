@@ -405,7 +405,7 @@ VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQReportServers::TVQReportServers() : TReferentCollection(TVQReportServer::StaticClass(), 8, 8) {
-  SetMaxIdent(INT32_MAX);
+  SetIdentRange(1, INT32_MAX);
 }
 
 void TVQReportServers::AfterItemWritten(TReferentItem* item) {
@@ -502,7 +502,7 @@ VQ_PROP(Locked, &Self::FLocked, &Self::FLocked);
 VQ_END_CLASS
 
 TCashServDataStatuses::TCashServDataStatuses() : TReferentCollection(TCashServDataStatus::StaticClass(), 16, 16) {
-  SetMaxIdent(INT32_MAX);
+  SetIdentRange(1, INT32_MAX);
 }
 
 TCashServDataStatus* TCashServDataStatuses::FindStatus(int32_t reportServer, int32_t cashGroup, bool create) {

@@ -337,7 +337,7 @@ VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &S
 VQ_END_CLASS
 
 Tvq7OLAPCubeStatuses::Tvq7OLAPCubeStatuses() : TReferentCollection(Tvq7OLAPCubeStatus::StaticClass(), 64, 64) {
-  SetMaxIdent(INT32_MAX);
+  SetIdentRange(1, INT32_MAX);
   Indexes().SetSecondaryOrderCount(1);
 }
 
@@ -430,7 +430,7 @@ VQ_PROP(Cube, &Self::FCube, &Self::FCube);
 VQ_PROP(Dialect, &Self::FDialect, &Self::FDialect);
 VQ_END_CLASS
 
-TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { SetMaxIdent(32767); }
+TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { SetIdentRange(1, 32767); }
 
 namespace {
 

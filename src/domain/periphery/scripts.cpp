@@ -103,7 +103,7 @@ VQ_END_CLASS
 
 TAnyItemLinks::TAnyItemLinks() : TAnyItemLinks(TAnyItemLink::StaticClass()) {}
 
-TAnyItemLinks::TAnyItemLinks(TClass itemClass) : TClassifier(itemClass, 16, 16) { SetMaxIdent(INT32_MAX); }
+TAnyItemLinks::TAnyItemLinks(TClass itemClass) : TClassifier(itemClass, 16, 16) { SetIdentRange(1, INT32_MAX); }
 
 TAnyItemLink* TAnyItemLinks::AddLink(TReferentItem* item) {
   if (!item) return nullptr;

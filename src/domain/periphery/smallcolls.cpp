@@ -119,7 +119,7 @@ VQ_SMALL_COLLECTION_IMPL(TEntityDetailsRefItems, TClassifier, TEntityDetailsRefI
 VQ_SMALL_COLLECTION_IMPL(TEventListRefItems, TClassifier, TEventListRefItem)
 
 TServerSyncDatas::TServerSyncDatas() : TReferentCollection(TServerSyncData::StaticClass(), 8, 8) {
-  SetMaxIdent(INT32_MAX);
+  SetIdentRange(1, INT32_MAX);
 }
 
 VQ_BEGIN_CLASS(TServerSyncDatas)

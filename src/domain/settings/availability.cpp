@@ -117,8 +117,7 @@ VQ_END_CLASS
 
 TAvailabilityScheduleCollLocals::TAvailabilityScheduleCollLocals()
     : TAvailabilityScheduleCollCommon(TAvailabilityScheduleItemLocals::StaticClass()) {
-  SetMinIdent(1);
-  SetMaxIdent(INT32_MAX);
+  SetIdentRange(1, INT32_MAX);
 }
 
 VQ_BEGIN_CLASS(TAvailabilityScheduleCollLocals)

@@ -427,7 +427,7 @@ VQ_PROP(UseTime, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfTime).Stored(fa
 VQ_PROP(ExcludingPeriod, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfExcPeriod).Stored(false);
 VQ_END_CLASS
 
-TPeriods::TPeriods() : TClassifier(TPeriod::StaticClass(), 16, 16) { SetMaxIdent(32767); }
+TPeriods::TPeriods() : TClassifier(TPeriod::StaticClass(), 16, 16) { SetIdentRange(1, 32767); }
 
 VQ_BEGIN_CLASS(TPeriods)
 VQ_END_CLASS

@@ -60,7 +60,7 @@ VQ_PROP(Comment, &Self::FComment, &Self::FComment);
 VQ_PROP(RightsGroup, &Self::FRightsGroup, &Self::FRightsGroup);
 VQ_END_CLASS
 
-TRights::TRights() : TReferentCollection(TRight::StaticClass(), 256, 256) { SetMaxIdent(kHighestRightIdent); }
+TRights::TRights() : TReferentCollection(TRight::StaticClass(), 256, 256) { SetIdentRange(1, kHighestRightIdent); }
 
 VQ_BEGIN_CLASS(TRights)
 VQ_END_CLASS

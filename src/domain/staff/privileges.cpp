@@ -66,7 +66,7 @@ VQ_PROP(Comment, &Self::FComment, &Self::FComment);
 VQ_END_CLASS
 
 Tvq7AccessObjectRights::Tvq7AccessObjectRights() : TReferentCollection(Tvq7AccessObjectRight::StaticClass(), 256, 64) {
-  SetMaxIdent(kMaxObjectRight);
+  SetIdentRange(1, kMaxObjectRight);
 }
 
 VQ_BEGIN_CLASS(Tvq7AccessObjectRights)

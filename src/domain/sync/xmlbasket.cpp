@@ -148,7 +148,7 @@ VQ_END_CLASS
 TXMLItemsImportStatuses::TXMLItemsImportStatuses() : TAnyItemLinks(TXMLItemsImportStatus::StaticClass()) {
   Name = ClassName();
   SetSynchronizer(nullptr);
-  SetMaxIdent(2147483647);
+  SetIdentRange(1, 2147483647);
   MarkLoaded();
 }
 

@@ -330,7 +330,7 @@ bool TReferentCollection::BeginUpdate(int32_t timeOut) {
     ProcessErrorDescr(eLockTableTimeout, {Name});
     return false;
   }
-  if (Provider != nullptr && ProviderBulkWrite) Provider->BeginUpdate();
+  StoragePart.BeginBulkWrite();
   ++UpdateDepth;
   return true;
 }
@@ -339,7 +339,7 @@ void TReferentCollection::FinishUpdate() {
   if (UpdateDepth <= 0) return;
   if (--UpdateDepth > 0) return;
   ScopeExit wake([&] { WakeExclusiveWaiters(); });
-  if (Provider != nullptr && ProviderBulkWrite) Provider->EndUpdate();
+  StoragePart.EndBulkWrite();
   if (Synchronizer && Synchronizer->HasEventCache()) {
     AnnounceCollectionChange(false);
   } else {
@@ -423,7 +423,7 @@ void TReferentCollection::ZapTable(uint8_t origin) {
       TraceCurrentException(eTraceZapTable, {});
     }
   }
-  if (Provider != nullptr) Provider->ZapData();
+  if (TDataProvider* provider = GetProvider()) provider->ZapData();
 }
 
 }  // namespace vq

@@ -39,14 +39,6 @@ tErrorDescr eTraceInheritedDestroy{.Code = 4, .NoLastError = 1, .Format = "Inher
 
 constexpr std::size_t kMaxNameLength = 255;
 
-std::unique_ptr<TStringList> NewCaseInsensitiveSortedList() {
-  auto list = std::make_unique<TStringList>();
-  list->SetCaseSensitive(false);
-  list->SetDuplicates(vq::dupIgnore);
-  list->SetSorted(true);
-  return list;
-}
-
 }  // namespace
 
 VQ_BEGIN_CLASS(TReferentCollection)
@@ -96,7 +88,7 @@ TReferentCollection::~TReferentCollection() {
 void TReferentCollection::ReleaseStructures() {
   for (TReferentCollection*& slot : RefCollectionTable())
     if (slot == this) slot = nullptr;
-  ReleaseProvider();
+  StoragePart.Release();
   Synchronizer.reset();
   // Waiters of a collection that goes must not wait for it any longer.
   SignalVersionWaiters(false, true);
@@ -104,14 +96,14 @@ void TReferentCollection::ReleaseStructures() {
   OwnerLocks.clear();
   FreeAll();
   IndexList->FreeAll();
-  BlobFields.reset();
+  StoragePart.ClearBlobFields();
 }
 
 void TReferentCollection::BeforeDestruction() {
   inDestruction_ = true;
   if (Loaded) CheckExclusiveMode();
   SetName("");
-  ItemSaveLoad.Reset();
+  StoragePart.BindItemSaveLoad(nullptr);
   TFieldedSortCollection::BeforeDestruction();
 }
 
@@ -173,22 +165,9 @@ std::string TReferentCollection::GetDebugName() const {
 
 // --- provider
 
-void TReferentCollection::ReleaseProvider() {
-  if (Provider == nullptr) return;
-  if (TRecordHandler* handler = Provider->FindHandler(ItemClass)) handler->Release();
-  if (OwnsProvider) {
-    delete Provider;
-  } else {
-    Provider->OwnerClass = SavedProviderOwner;
-    Provider->FieldNameFunc = SavedProviderFieldNameFunc;
-  }
-  Provider = nullptr;
-  OwnsProvider = false;
-}
-
 void TReferentCollection::OpenDataProvider(TDataProvider* provider, TProviderOwnership ownership) {
-  if (provider == Provider) return;
-  ReleaseProvider();
+  if (provider == StoragePart.Provider()) return;
+  StoragePart.Release();
   if (provider == nullptr) return;
   std::string providerName;
   if (Name.empty()) {
@@ -196,13 +175,8 @@ void TReferentCollection::OpenDataProvider(TDataProvider* provider, TProviderOwn
     SetName(providerName);
   }
   provider->GetName(providerName);
-  SetTableName(providerName);
-  Provider = provider;
-  SavedProviderOwner = provider->OwnerClass;
-  SavedProviderFieldNameFunc = provider->FieldNameFunc;
-  provider->OwnerClass = ClassType();
-  provider->FieldNameFunc = [this](std::string_view prop) { return GetFieldName(prop); };
-  OwnsProvider = ownership == TProviderOwnership::Adopt;
+  StoragePart.SetTableName(providerName);
+  StoragePart.Bind(provider, ownership);
   try {
     EnsureProviderOpen();
   } catch (...) {
@@ -215,27 +189,14 @@ void TReferentCollection::OpenDataProvider(TDataProvider* provider, TProviderOwn
 }
 
 void TReferentCollection::OpenInactiveProvider() {
-  Provider->SetActive(true);
-  if (!BlobFields) BlobFields = NewCaseInsensitiveSortedList();
-  Provider->EnumBlobNames(*BlobFields);
-  if (ItemClass != nullptr) {
-    for (int i = BlobFields->Count() - 1; i >= 0; --i) {
-      const TPropInfo* prop = ItemClass->FindProperty(BlobFields->Get(i));
-      if (prop != nullptr && prop->StoredIsConstant() && prop->StoredConst &&
-          (prop->HasSetter() || prop->Kind == tkClass))
-        BlobFields->Delete(i);
-    }
-  }
-  if (BlobFields->Count() == 0) BlobFields.reset();
-  Provider->EnsureItemHandler(ItemClass);
-  Provider->AfterOpen();
-  if (BlobFields && DeferredSource != nullptr) RaiseRefError(eBlobsDeferred, {Name});
+  StoragePart.OpenProvider();
+  if (StoragePart.BlobFields() && DeferredSource != nullptr) RaiseRefError(eBlobsDeferred, {Name});
 }
 
 void TReferentCollection::SetProviderMode(int mode) {
-  if (Provider == nullptr) return;
+  if (StoragePart.Provider() == nullptr) return;
   if (mode == 0)
-    Provider->SetActive(false);
+    StoragePart.Provider()->SetActive(false);
   else if (mode == 1)
     EnsureProviderOpen();
 }
@@ -254,11 +215,6 @@ void TReferentCollection::SetRemoteSource(bool on) {
     ReadOnly = false;
   }
   SyncMode = on ? smEvents : smNone;
-}
-
-TStringList& TReferentCollection::EnsureBlobFields() {
-  if (!BlobFields) BlobFields = std::make_unique<TStringList>();
-  return *BlobFields;
 }
 
 void TReferentCollection::SetSyncMode(uint8_t mode) {

@@ -26,6 +26,7 @@
 #include "core/system/tasks.h"
 #include "refs/items/referent.h"
 #include "refs/items/refnotify.h"
+#include "refs/storage/colstorage.h"
 #include "refs/storage/dataprovider.h"
 #include "refs/streams/netreadnotify.h"
 #include "refs/sync/synchronizer.h"
@@ -203,6 +204,19 @@ class TOwnWrites {
   std::unordered_map<int32_t, int32_t> pending_;
 };
 
+// What a table list row sets on its collection, all at once.
+struct TTableSettings {
+  bool DeletionForbidden = false;
+  // The privileges that viewing, updating, adding children and deleting need.
+  int32_t ViewRight = 0;
+  int32_t UpdateRight = 0;
+  int32_t ChildRight = 0;
+  int32_t DeleteRight = 0;
+  // Listed for the XML export, with the mask of the item names it exports.
+  bool XMLExport = false;
+  std::string XMLMask;
+};
+
 class TReferentCollection : public TFieldedSortCollection, public IReferentCollection, public INetReadNotify {
   VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
 
@@ -238,7 +252,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // name held by another collection raises EStringListError.
   virtual void SetName(const std::string& name);
   const std::string& GetNameText() const { return Name; }
-  void SetTableName(const std::string& name) { TableName = name; }
   virtual std::string GetTableName() { return Name; }
   int32_t GetRefID() const { return RefNo; }
   // The number alone, outside the registry's number table (SetName finds it).
@@ -250,10 +263,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // "%s(#%d, %d items, v%d)".
   std::string GetDebugName() const override;
 
-  // --- provider
-  // Whether the collection frees its provider when it lets it go, or hands
-  // a borrowed one back as it found it (owner class, field names).
-  enum class TProviderOwnership : uint8_t { Adopt, Borrow };
+  // --- storage: the data provider, the local database, table and blob fields
+  // The storage part: the provider binding, the save/load interface, the
+  // table name and the blob field names.
+  TCollectionStorage& Storage() { return StoragePart; }
+  const TCollectionStorage& Storage() const { return StoragePart; }
   // Takes provider (letting the one before go); names the collection after
   // it when unnamed; opens it at once. A failure to open is traced (33) and
   // leaves the provider inactive.
@@ -263,15 +277,21 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Asked several times per item a commit writes: the open provider's answer
   // stays inline.
   void EnsureProviderOpen() {
-    if (Provider != nullptr && !Provider->GetActive()) OpenInactiveProvider();
+    if (TDataProvider* provider = StoragePart.Provider(); provider != nullptr && !provider->GetActive())
+      OpenInactiveProvider();
   }
   // 0 closes the provider, 1 opens it.
   virtual void SetProviderMode(int mode);
-  bool HasDataProvider() const { return Provider != nullptr; }
-  bool HasLocalSource() const { return Provider != nullptr || ItemSaveLoad; }
-  bool HasRecordProvider() const { return Provider != nullptr && Provider->IsRecordBased(); }
-  // ItemSaveLoad: the local database's save/load interface, bound by the loader.
-  void SetItemSaveLoad(IPtr<IInterface> intf) { ItemSaveLoad = std::move(intf); }
+  bool HasDataProvider() const { return StoragePart.Provider() != nullptr; }
+  bool HasLocalSource() const { return StoragePart.HasLocalSource(); }
+  bool HasRecordProvider() const { return StoragePart.HasRecordProvider(); }
+  // The bound data provider, null when none.
+  TDataProvider* GetProvider() const { return StoragePart.Provider(); }
+  // The local database's save/load interface (bound by the loader), null when none.
+  const IPtr<IInterface>& GetItemSaveLoad() const { return StoragePart.ItemSaveLoad(); }
+  // The names of the blob fields, null until the first is named.
+  TStringList* GetBlobFields() const { return StoragePart.BlobFields(); }
+  TStringList& EnsureBlobFields() { return StoragePart.EnsureBlobFields(); }
 
   // --- server
   bool IsServerSynchronised() const { return SyncMode != smNone && Synchronizer != nullptr; }
@@ -384,7 +404,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
  public:
   // --- collection blobs and the local transaction brackets (collblobs.cpp)
-  int32_t GetBlobFieldCount() const;
+  int32_t GetBlobFieldCount() const { return StoragePart.BlobFieldCount(); }
   // The reference server's side of a blob request: records of (ident,
   // offset, flags, length, data) for the named blob from the start point
   // on, bounded by maxSize and 5,000 ms once a record was written.
@@ -671,9 +691,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Listed for the XML export, with the mask of the item names it takes.
   bool GetXMLExport() const { return XMLExport; }
   const std::string& GetXMLMask() const { return XMLMask; }
-  // Listed or not, keeping the mask; with a mask, the one it exports by
-  // (a table list row gives both).
-  void SetXMLExport(bool on) { XMLExport = on; }
+  // Listed or not, with the mask it exports by (a table list row gives both).
   void SetXMLExport(bool on, std::string mask) {
     XMLExport = on;
     XMLMask = std::move(mask);
@@ -682,9 +700,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool IsServerCollection() const { return ServerCollection; }
   // Deleting items is refused (eDeletionForbidden).
   bool IsDeletionForbidden() const { return DeletionForbidden; }
-  void SetDeletionForbidden(bool on) { DeletionForbidden = on; }
-  // The collection frees its provider when it lets it go.
-  bool OwnsItsProvider() const { return OwnsProvider; }
+  // The settings a table list row gives, as the collection holds them.
+  TTableSettings GetTableSettings() const;
+  // Takes every setting of a table list row at once (the rights without the
+  // 476 check).
+  void ApplyTableSettings(const TTableSettings& settings);
   bool IsDestroying() const { return Destroying; }
   bool IsLoadingFromServer() const { return LoadingFromServer; }
   // Inside a TProviderReadScope: the rows come from the local sources.
@@ -715,9 +735,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // New items take idents MinIdent..MaxIdent; MaxIdent 0 leaves ident
   // generation to the provider or the save/load interface.
   int32_t GetMinIdent() const { return MinIdent; }
-  void SetMinIdent(int32_t ident) { MinIdent = ident; }
   int32_t GetMaxIdent() const { return MaxIdent; }
-  void SetMaxIdent(int32_t ident) { MaxIdent = ident; }
+  // Idents of the collection's items lie in min..max; max 0: no range (min
+  // is kept for a range to come). A range that holds no ident (max negative
+  // or below min) raises EBaseReferentException and leaves the range as it was.
+  void SetIdentRange(int32_t min, int32_t max);
   // The highest ident given out or loaded so far; generation goes on after it.
   int32_t GetLastIdent() const { return LastIdent; }
   // An ident now in use (stored, loaded): LastIdent rises to it, never falls.
@@ -732,14 +754,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t GetUpdateRight() const { return UpdateRight; }
   int32_t GetChildRight() const { return ChildRight; }
   int32_t GetDeleteRight() const { return DeleteRight; }
-  // Sets the four at once, as a table list row gives them (no 476 check).
-  void SetRights(int32_t view, int32_t update, int32_t child, int32_t del);
   // Editing an item takes its record lock first.
   bool GetLockOnEdit() const { return LockOnEdit; }
   void SetLockOnEdit(bool on) { LockOnEdit = on; }
-  // Writes skip the items' validation and the secondary-key check.
+  // Writes skip the items' validation and the secondary-key check (inside
+  // a TNoValidationScope): the items are not edited interactively.
   bool GetNoValidation() const { return NoValidation; }
-  void SetNoValidation(bool on) { NoValidation = on; }
   // The collection frees itself when its last interface reference goes
   // (the default); otherwise its owner deletes it.
   bool GetFreeOnRelease() const { return FreeOnRelease; }
@@ -780,22 +800,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // built indexes know when to rebuild; never the same in two collections.
   uint64_t GetItemsStamp() const { return ItemsStamp; }
 
-  // --- load state, storage and server link (colload.cpp, refcollection.cpp)
+  // --- load state and server link (colload.cpp, refcollection.cpp)
   // The last load came from the server.
   bool IsLoadedFromServer() const { return LoadedFromServer; }
-  // The adopted data provider, null when none.
-  TDataProvider* GetProvider() const { return Provider; }
-  // The local database's save/load interface, null when none.
-  const IPtr<IInterface>& GetItemSaveLoad() const { return ItemSaveLoad; }
-  // The table the collection's rows are stored in, as the loader names it
-  // (empty: the collection's name).
-  const std::string& GetTableNameText() const { return TableName; }
   uint8_t GetSyncMode() const { return SyncMode; }
   // The mode alone, without the remote-source switch SetSyncMode makes.
   void SetSyncModeValue(uint8_t mode) { SyncMode = mode; }
-  // The names of the blob fields, null until the first is named.
-  TStringList* GetBlobFields() const { return BlobFields.get(); }
-  TStringList& EnsureBlobFields();
   // The version as held, without the refresh from the local sources that
   // GetVersionValue makes.
   uint32_t GetDataVersion() const { return DataVersion; }
@@ -813,12 +823,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Load state, storage and server link.
   bool Loaded = false;
   bool LoadedFromServer = false;
-  TDataProvider* Provider = nullptr;
+  TCollectionStorage StoragePart{*this};
   std::unique_ptr<TRefSynchronizer> Synchronizer;
-  IPtr<IInterface> ItemSaveLoad;
-  std::string TableName;
   uint8_t SyncMode = smNone;
-  std::unique_ptr<TStringList> BlobFields;  // created on first use
   uint32_t DataVersion = 0;
   bool ReadOnly = false;
   int16_t RefNo = 0;
@@ -849,7 +856,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   uint64_t ItemsStamp = 0;
 
   // Settings of the collection's table (the loader and the table list set them).
-  bool OwnsProvider = false;
   bool ServerCollection = false;
   bool XMLExport = false;
   std::string XMLMask;
@@ -860,9 +866,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   uint32_t DisconnectCount = 0;
   int32_t UpdateDepth = 0;
   TSortCollection* DeferredSource = nullptr;
-  TClass SavedProviderOwner = nullptr;
-  TFieldNameFunc SavedProviderFieldNameFunc;
-  bool ProviderBulkWrite = true;
   tTaskCriticalSection CollectionLock;
   bool LoadingFromProvider = false;
   int32_t AnnouncedVersion = 0;
@@ -886,6 +889,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
   friend class TCollectionLoadScope;
   friend class TProviderReadScope;
+  friend class TNoValidationScope;
 
   void Init();
   // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
@@ -894,8 +898,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetLoaded(bool loaded);
   // Takes the collection out of the registry and the number table.
   void Unregister(bool releaseReference);
-  // Gives up the provider: restores or frees it and releases its handler.
-  void ReleaseProvider();
   void SetRight(int32_t& right, int32_t value);
 
   std::atomic<int32_t> refCount_{0};
@@ -914,6 +916,24 @@ class TProviderReadScope {
   ~TProviderReadScope() { collection_.LoadingFromProvider = was_; }
   TProviderReadScope(const TProviderReadScope&) = delete;
   TProviderReadScope& operator=(const TProviderReadScope&) = delete;
+
+ private:
+  TReferentCollection& collection_;
+  bool was_;
+};
+
+// Writes to the collection skip the items' validation and the secondary-key
+// check for a scope (items filled by a program, not edited interactively);
+// scopes nest, and the state found comes back at the end.
+class TNoValidationScope {
+ public:
+  explicit TNoValidationScope(TReferentCollection& collection)
+      : collection_(collection), was_(collection.NoValidation) {
+    collection_.NoValidation = true;
+  }
+  ~TNoValidationScope() { collection_.NoValidation = was_; }
+  TNoValidationScope(const TNoValidationScope&) = delete;
+  TNoValidationScope& operator=(const TNoValidationScope&) = delete;
 
  private:
   TReferentCollection& collection_;

@@ -110,15 +110,23 @@ TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClas
   return item;
 }
 
+void TReferentCollection::SetIdentRange(int32_t min, int32_t max) {
+  // Generation and the checks on creating and loading would refuse every ident.
+  if (max < 0 || (max != 0 && max < min))
+    throw EBaseReferentException(Format("Empty ident range [%d..%d] for collection %s", {min, max, Name}));
+  MinIdent = min;
+  MaxIdent = max;
+}
+
 int32_t TReferentCollection::GenerateIdent(TStrings* requiredValues, TReferentItem*) {
   if (IsServerSynchronised()) {
     return Synchronizer->Generator(requiredValues);
   }
   int32_t ident = IllegalIdent;
   if (MaxIdent < 1) {
-    if (Provider != nullptr) {
+    if (GetProvider() != nullptr) {
       EnsureProviderOpen();
-      do ident = Provider->GenerateNewIdent(this);
+      do ident = GetProvider()->GenerateNewIdent(this);
       while (ident != 0 && !IsUnique(ident));
     } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(this)) {
       do store->generateCollectionID(this, ident);
@@ -289,11 +297,24 @@ void TReferentCollection::CheckReadOnly(int32_t operation) {
   if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {GetCollectionName()});
 }
 
-void TReferentCollection::SetRights(int32_t view, int32_t update, int32_t child, int32_t del) {
-  ViewRight = view;
-  UpdateRight = update;
-  ChildRight = child;
-  DeleteRight = del;
+TTableSettings TReferentCollection::GetTableSettings() const {
+  return {.DeletionForbidden = DeletionForbidden,
+          .ViewRight = ViewRight,
+          .UpdateRight = UpdateRight,
+          .ChildRight = ChildRight,
+          .DeleteRight = DeleteRight,
+          .XMLExport = XMLExport,
+          .XMLMask = XMLMask};
+}
+
+void TReferentCollection::ApplyTableSettings(const TTableSettings& settings) {
+  DeletionForbidden = settings.DeletionForbidden;
+  ViewRight = settings.ViewRight;
+  UpdateRight = settings.UpdateRight;
+  ChildRight = settings.ChildRight;
+  DeleteRight = settings.DeleteRight;
+  XMLExport = settings.XMLExport;
+  XMLMask = settings.XMLMask;
 }
 
 void TReferentCollection::SetRight(int32_t& right, int32_t value) {

@@ -53,8 +53,6 @@ int32_t GetInt32(TStream& stream) {
 
 }  // namespace
 
-int32_t TReferentCollection::GetBlobFieldCount() const { return BlobFields ? BlobFields->Count() : 0; }
-
 void TReferentCollection::WriteBlobParts(TStream& stream, const std::string& name, int32_t& nextOffset,
                                          int32_t& nextIdent, bool& more, int32_t maxSize, int32_t startOffset,
                                          int32_t startIdent) {
@@ -114,13 +112,13 @@ void TReferentCollection::WriteBlobParts(TStream& stream, const std::string& nam
 void TReferentCollection::ReadBlobParts(const std::string& name, TStream& stream, bool idle) {
   if (GetBlobFieldCount() == 0) return;
   stream.SetPosition(0);
-  if (Provider) Provider->EnterBlobLoading();
+  if (GetProvider()) GetProvider()->EnterBlobLoading();
   struct Leave {
     TDataProvider* p;
     ~Leave() {
       if (p) p->LeaveBlobLoading();
     }
-  } leave{Provider};
+  } leave{GetProvider()};
   std::string data;
   while (stream.Size() - stream.Position() >= 4) {
     const int32_t ident = GetInt32(stream);
@@ -144,7 +142,8 @@ void TReferentCollection::ReceiveBlobs() {
   int64_t total = 0;
   // The names are copied: storing parts may reopen the provider.
   std::vector<std::string> names;
-  for (int i = 0; i < BlobFields->Count(); ++i) names.push_back(BlobFields->Get(i));
+  const TStringList& fields = *GetBlobFields();
+  for (int i = 0; i < fields.Count(); ++i) names.push_back(fields.Get(i));
   for (const std::string& name : names) {
     const std::string field = GetFieldName(name);
     int32_t ident = IllegalIdent;
@@ -161,24 +160,24 @@ void TReferentCollection::ReceiveBlobs() {
         failed = true;
         break;
       }
-      if (!begun && Provider) {
-        Provider->BeginBlobLoad(field);
-        Provider->OpenBlob(name, this);
+      if (!begun && GetProvider()) {
+        GetProvider()->BeginBlobLoad(field);
+        GetProvider()->OpenBlob(name, this);
       }
       begun = true;
       TStringStream stream(std::move(data));
       ReadBlobParts(name, stream, true);
     }
-    if (!failed && begun && Provider) Provider->EndBlobLoad(field);
+    if (!failed && begun && GetProvider()) GetProvider()->EndBlobLoad(field);
   }
   ProcessErrorDescr(eTraceBlobsReceived, {Name, GetRemoteServer(), total});
 }
 
 void TReferentCollection::ForceCollectionWrite(int mode) {
-  if (Provider != nullptr) {
+  if (GetProvider() != nullptr) {
     ProcessErrorDescr(eTraceForceWrite, {Name});
     EnsureProviderOpen();
-    Provider->ForceCollectionWrite(mode != 0);
+    GetProvider()->ForceCollectionWrite(mode != 0);
     return;
   }
   // Without a provider only a collection kept by the database synchronisation has nothing to write.

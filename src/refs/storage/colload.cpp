@@ -155,7 +155,7 @@ TCollectionLoadScope::~TCollectionLoadScope() {
 
 void TReferentCollection::EndLoading(int mode) {
   SetLoaded(false);
-  if (mode == 0 && DataVersion == 0 && (Provider == nullptr || Provider->IsRecordBased())) SetVersion(1);
+  if (mode == 0 && DataVersion == 0 && (!HasDataProvider() || HasRecordProvider())) SetVersion(1);
   std::vector<TReferentCollection*>& sync = SyncCollections();
   if (std::find(sync.begin(), sync.end(), this) == sync.end()) sync.push_back(this);
   if (Synchronizer && mode != 3) SendCollectionEvent(seCollectionLoaded, std::string(), false);
@@ -266,7 +266,7 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
   TCollectionAnswer answer;
   Synchronizer->GetCollection(request, answer);
   ProcessErrorDescr(eTraceReceived, {Name, int32_t(RefNo), int32_t(answer.Data.size()), int64_t(answer.Version)});
-  if (ServerCollection && BlobFields && BlobFields->Count() == 0) BlobFields.reset();
+  if (ServerCollection) StoragePart.DropEmptyBlobFields();
   cleared = true;
   {
     TExclusiveScope exclusive(this, "InternalLoadFromServer");
@@ -372,14 +372,15 @@ void TReferentCollection::LoadFromProvider(bool raise) {
 
 int32_t TReferentCollection::GetProviderIdent() {
   std::vector<int32_t> keys;
-  Provider->GetRecordKeys(keys);
+  GetProvider()->GetRecordKeys(keys);
   return keys.empty() ? 0 : keys.front();
 }
 
 void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
   if (auto intf = GetItemSaveLoadIntf(this))
     if (intf->loadCollection(this, nullptr)) return;
-  if (Provider == nullptr) return;
+  TDataProvider* const provider = GetProvider();
+  if (provider == nullptr) return;
   EnsureProviderOpen();
   TExclusiveScope exclusive(this, "InternalLoadFromProvider");
   struct TSeen {
@@ -387,22 +388,22 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
     bool seen;
   };
   std::vector<TSeen> snapshot;
-  if (Provider->IsRecordBased()) {
-    if (!Provider->GetActive()) return;
+  if (provider->IsRecordBased()) {
+    if (!provider->GetActive()) return;
     snapshot.reserve(size_t(GetCount()));
     for (int32_t i = 0; i < GetCount(); ++i) snapshot.push_back({GetItem(i)->GetIdent(), false});
-    TraceLoad(Format(eTraceInternalProvider.Format, {Name, int32_t(RefNo), int64_t(Provider->GetVersion())}));
+    TraceLoad(Format(eTraceInternalProvider.Format, {Name, int32_t(RefNo), int64_t(provider->GetVersion())}));
     int32_t previous = IllegalIdent;
-    bool more = Provider->First();
+    bool more = provider->First();
     while (more) {
       const int32_t ident = GetProviderIdent();
       if (ident == 0 || ident == IllegalIdent) {
-        more = Provider->Next();
+        more = provider->Next();
         continue;
       }
       if (MaxIdent != 0 && (ident < MinIdent || ident > MaxIdent)) {
         ProcessErrorDescr(eIdentOutOfRange, {ident, Name, MinIdent, MaxIdent});
-        more = Provider->Next();
+        more = provider->Next();
         continue;
       }
       TReferentItem* item = nullptr;
@@ -425,24 +426,24 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
       if (duplicate) {
         ProcessErrorDescr(eDuplicateRecord, {"TReferentCollection.InternalLoadFromProvider", ident, GetDebugName()});
         if (ident == previous)
-          more = !Provider->DeleteRecord();
+          more = !provider->DeleteRecord();
         else
-          more = Provider->Next();
+          more = provider->Next();
       } else {
         if (item != nullptr) {
           item->SetFlag(TReferentItem::rfLoading, true);
           ScopeExit loading([item] { item->SetFlag(TReferentItem::rfLoading, false); });
           item->SetGUIDString(kEmptyGUID);
-          Provider->LoadItemFromRecord(item);
+          provider->LoadItemFromRecord(item);
         }
-        more = Provider->Next();
+        more = provider->Next();
       }
       previous = ident;
     }
   } else {
     SetLoaded(false);
     std::string data;
-    if (Provider->GetCollectionData(data)) {
+    if (provider->GetCollectionData(data)) {
       LoadingFromServer = false;
       TraceLoad(Format(eTraceInternalLoading.Format, {Name}));
       try {
@@ -463,19 +464,16 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
     AtDelete(index);
     FreeItem(item);
   }
-  DataVersion = Provider->GetVersion();
+  DataVersion = provider->GetVersion();
 }
 
 void TReferentCollection::LoadFromStream(TStream& stream, bool intoProvider) {
   const uint32_t noted = DataVersion;
   try {
-    if (intoProvider && Provider != nullptr) {
+    if (intoProvider && GetProvider() != nullptr) {
       EnsureProviderOpen();
-      const bool bulk = ProviderBulkWrite;
-      if (bulk) Provider->BeginUpdate();
-      ScopeExit endUpdate([&] {
-        if (bulk) Provider->EndUpdate();
-      });
+      StoragePart.BeginBulkWrite();
+      ScopeExit endUpdate([&] { StoragePart.EndBulkWrite(); });
       ReadObjectFromNetStream(*this, nullptr, stream);
     } else if (auto intf = GetItemSaveLoadIntf(this)) {
       intf->BegLoading(0);
@@ -525,7 +523,7 @@ bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
 // read would be written for nothing.
 bool TReferentCollection::DetectsChanges(TNetReader&) {
   return IsServerSynchronised() && (SyncMode == smEvents || SyncMode == smPolling) &&
-         (HasRecordProvider() || static_cast<bool>(ItemSaveLoad));
+         (HasRecordProvider() || static_cast<bool>(GetItemSaveLoad()));
 }
 
 void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool changed) {

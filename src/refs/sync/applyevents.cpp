@@ -312,7 +312,7 @@ void TReferentCollection::ApplyBlobModified(const std::string& server, TRefEvent
     bool taken = false;
     try {
       int index;
-      if (BlobFields && BlobFields->Find(blobName, index)) {
+      if (GetBlobFields() && GetBlobFields()->Find(blobName, index)) {
         locks = GetOwnerLocks(server, true);
         bool wasFree = false;
         while (!locks->AddRecordLock(event.Ident, wasFree)) PauseChecked(20);
@@ -346,7 +346,7 @@ void TReferentCollection::ApplyOtherModified(TRefEventUserInfo& event) {
   auto* item = Find(event.Ident);
   bool notify = item != nullptr && !FromThisStation(event);
   bool ok = true;
-  if (IsRefServer && Provider != nullptr && IsServerSynchronised() && notify) {
+  if (IsRefServer && GetProvider() != nullptr && IsServerSynchronised() && notify) {
     try {
       item->ApplyOtherInfoEvent(event.Source, version);
     } catch (const TTaskTerminate&) {

@@ -36,17 +36,17 @@ uint32_t TReferentCollection::GetVersionValue() {
   if (Destroying || (Loaded && SyncMode == smDBSync)) return DataVersion;
   // Without a save/load store the provider's version is the answer: a
   // commit asks it several times per written item.
-  if (!ItemSaveLoad) {
-    if (Provider == nullptr) return DataVersion;
+  if (!GetItemSaveLoad()) {
+    if (GetProvider() == nullptr) return DataVersion;
     EnsureProviderOpen();
-    DataVersion = Provider->GetVersion();
+    DataVersion = GetProvider()->GetVersion();
     return DataVersion;
   }
   IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(this);
   if (intf) intf->GetVersion(this, DataVersion);
-  if (Provider == nullptr) return DataVersion;
+  if (GetProvider() == nullptr) return DataVersion;
   EnsureProviderOpen();
-  const uint32_t providerVersion = Provider->GetVersion();
+  const uint32_t providerVersion = GetProvider()->GetVersion();
   if (!intf) {
     DataVersion = providerVersion;
     return DataVersion;
@@ -59,8 +59,8 @@ uint32_t TReferentCollection::GetVersionValue() {
 void TReferentCollection::SetVersion(uint32_t version, TVersionSource source) {
   DataVersion = version;
   if (!Destroying && source == TVersionSource::Here) {
-    if (Provider != nullptr) {
-      Provider->SetVersion(version);
+    if (GetProvider() != nullptr) {
+      GetProvider()->SetVersion(version);
     } else if (SyncMode != smDBSync) {
       if (auto intf = GetItemSaveLoadIntf(this)) intf->SetVersion(this, version);
     }
