@@ -214,7 +214,7 @@ struct TTableSettings {
   int32_t DeleteRight = 0;
   // Listed for the XML export, with the mask of the item names it exports.
   bool XMLExport = false;
-  std::string XMLMask;
+  std::string XMLMask{};
 };
 
 class TReferentCollection : public TFieldedSortCollection, public IReferentCollection, public INetReadNotify {
