@@ -164,8 +164,8 @@ TEST(RefEditForm, CustomTabsFollowTheCollectionsTabsWithTheirData) {
    public:
     using TfmProbe::TfmProbe;
     void InitForm() override {
-      AddCustomTab(TCurrency::StaticClass(), 7);
-      AddCustomTab(TCurrencyType::StaticClass(), 8);
+      TabSet().AddCustom(TCurrency::StaticClass(), 7);
+      TabSet().AddCustom(TCurrencyType::StaticClass(), 8);
       TfmProbe::InitForm();
     }
   } window(&currencies);

@@ -126,10 +126,6 @@ class TfmRefEdit {
   void SetClassifier(TObject* classifier);
   // The one collection of that reference number (waiting for its load).
   void SetCollectionNo(int32_t refNo);
-  // One more tab, after the collections' tabs, for the items of cls that
-  // the form tells apart by data (the tab's Tag), over the window's first
-  // collection that holds such items; set before the tabs are built.
-  void AddCustomTab(TClass cls, int data);
   // The window without tree: one tab per collection, in the given order. An
   // element that is not a collection raises "<kind> is illegal variant type for instance".
   void SetCollections(const std::vector<TObject*>& collections);
@@ -164,10 +160,6 @@ class TfmRefEdit {
     Install<IRefEditDropPolicy>(rules, policies_.Drop);
   }
   const TRefEditPolicies& Policies() const { return policies_; }
-  // Whether the tabs show collection under parent (null: asked for the tab set).
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
-    return policies_.Tabs->AcceptsTabCollection(parent, collection, collection != nullptr);
-  }
   // The text of an item's row in the item views.
   std::string GetItemCaption(TReferentItem* item);
   // The properties of the classes to hide (kind 0 the inspector, 1 the
@@ -512,8 +504,6 @@ class TfmRefEdit {
     }
   }
 
-  void BuildTabs();
-  void AddPropertiesTab();
   // A tab without a collection closes the find panel.
   void FitFindToTab();
   // On showing: the groups the last window of this form class showed,
