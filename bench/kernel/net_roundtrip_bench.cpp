@@ -296,6 +296,11 @@ const auto* const kFloorTaskCallerReads =
 const auto* const kFloorTaskCallerAlone =
     benchmark::RegisterBenchmark("KernelCall/floor_task_caller_alone", KernelCallFloor, false, TReplyReader::Caller)
         -> UseRealTime() -> Apply(bench::Repeated);
+// The fewest hand-overs a station can have: the server's network thread
+// answers and the caller reads its own reply, one wake-up per side as in the echo.
+const auto* const kFloorQuickCallerAlone =
+    benchmark::RegisterBenchmark("KernelCall/floor_quick_caller_alone", KernelCallFloor, true, TReplyReader::Caller)
+        -> UseRealTime() -> Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

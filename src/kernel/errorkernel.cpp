@@ -272,20 +272,24 @@ void TErrorKernel::ProcessFormatErrorRec(TNewErrorInfo& rec, bool& raise) {
 }
 
 void TErrorKernel::EnterProtocolStack(std::string_view name) {
-  if (tState.depth < tState.frames.size()) {
+  // One look-up of the thread's state: each access of it checks its set-up.
+  TaskErrorState& state = tState;
+  if (state.depth < state.frames.size()) [[likely]] {
     // A frame entered again (one per written item in a commit) keeps its text.
-    std::string& frame = tState.frames[tState.depth];
+    std::string& frame = state.frames[state.depth];
     if (frame.size() != name.size() || std::memcmp(frame.data(), name.data(), name.size()) != 0) frame.assign(name);
-  } else
-    tState.frames.emplace_back(name);
-  ++tState.depth;
+  } else {
+    state.frames.emplace_back(name);
+  }
+  ++state.depth;
 }
 
 void TErrorKernel::LeaveProtocolStack() {
-  if (tState.depth == 0) return;
-  --tState.depth;
+  TaskErrorState& state = tState;
+  if (state.depth == 0) return;
   // The error stack describes the failure of one outermost operation.
-  if (tState.depth == 0 && !tState.block.ErrorStack.empty()) tState.block.ErrorStack.clear();
+  if (--state.depth == 0 && !state.block.ErrorStack.empty()) [[unlikely]]
+    state.block.ErrorStack.clear();
 }
 
 std::vector<std::string> TErrorKernel::ProtocolStack() const { return tState.Frames(); }

@@ -68,6 +68,27 @@ TEST_F(ErrorsTest, ALoggedErrorShowsItsProtocolStackInOrder) {
   EXPECT_EQ(log_->Count("150: Broken property | protocol stack: LoadCollection > ReadItem > ReadProperty"), 1);
 }
 
+// A frame entered again at the same depth reuses the slot of the one before:
+// a name of the same length but other text, a shorter and a longer one each
+// show as entered; an inner frame leaves the reported errors, the outermost
+// clears them.
+TEST_F(ErrorsTest, FramesEnteredAgainShowTheirOwnNameAndOnlyTheOutermostClearsTheErrors) {
+  using Stack = std::vector<std::string>;
+  {
+    TProtocolFrame outer("Commit");
+    for (const char* name : {"ReadItem", "ReadItem", "SaveItem", "Save", "WriteTheItem"}) {
+      TProtocolFrame inner(name);
+      EXPECT_EQ(ErrorKernel().ProtocolStack(), (Stack{"Commit", name}));
+      ProcessErrorMsg(150, "reported inside");
+    }
+    EXPECT_EQ(ErrorKernel().ProtocolStack(), Stack{"Commit"});
+    EXPECT_FALSE(ErrorKernel().ErrorInfo().ErrorStack.empty()) << "an inner frame's end keeps the errors";
+  }
+  EXPECT_TRUE(ErrorKernel().ProtocolStack().empty());
+  EXPECT_TRUE(ErrorKernel().ErrorInfo().ErrorStack.empty()) << "the outermost frame's end clears them";
+  EXPECT_EQ(log_->Count("150: reported inside | protocol stack: Commit > SaveItem"), 1);
+}
+
 TEST_F(ErrorsTest, MessagesByCodeRaiseOnlyWhenMarked) {
   std::vector<int> levels;
   SetErrorReportHook([&](const TNewErrorInfo& rec, bool&) { levels.push_back(rec.Level); });

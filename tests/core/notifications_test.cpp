@@ -114,6 +114,28 @@ TEST(TestSupp, CommandLine) {
   }
 }
 
+// The answers are read once, when first asked; a command line set later
+// (before or after that first question) still decides every later answer.
+TEST(TestSupp, ASetCommandLineDecidesTheAnswersAfterTheFirstQuestion) {
+  TTestSupp::TestMode();  // asked first: the once-read has happened
+  struct Case {
+    std::vector<std::string> params;
+    bool mode;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {{"-testMode", "testport:4321"}, true, 4321},
+      {{"testport:80"}, false, 80},
+      {{"/testmode"}, true, 0},
+      {{}, false, 0},
+  };
+  for (const auto& c : cases) {
+    TTestSupp::SetCommandLine(c.params);
+    EXPECT_EQ(TTestSupp::TestMode(), c.mode) << ::testing::PrintToString(c.params);
+    EXPECT_EQ(TTestSupp::TestPort(), c.port) << ::testing::PrintToString(c.params);
+  }
+}
+
 // A harness on an ephemeral loopback port.
 class Harness {
  public:

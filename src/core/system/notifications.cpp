@@ -41,14 +41,17 @@ Listeners& TheListeners() {
 
 struct TestValues {
   std::once_flag read;
+  // Set once the values are known: every trace asks for them, so the asking
+  // skips the once-call then.
+  std::atomic<bool> known{false};
   bool testMode = false;
   uint16_t port = 0;
 };
 
-TestValues& Values() {
-  static TestValues values;
-  return values;
-}
+// Constant-initialised: read without a guard.
+constinit TestValues gTestValues;
+
+TestValues& Values() { return gTestValues; }
 
 std::vector<std::string> OwnCommandLine() {
   std::vector<std::string> params;
@@ -63,11 +66,13 @@ std::vector<std::string> OwnCommandLine() {
 }
 
 void ReadOnce() {
+  if (Values().known.load(std::memory_order_acquire)) return;
   std::call_once(Values().read, [] {
     auto params = OwnCommandLine();
     Values().testMode = TTestSupp::ParseTestMode(params);
     Values().port = TTestSupp::ParseTestPort(params);
   });
+  Values().known.store(true, std::memory_order_release);
 }
 
 // The built-in sink: one connection to the harness, opened on demand and
@@ -185,6 +190,7 @@ void TTestSupp::SetCommandLine(const std::vector<std::string>& params) {
   std::call_once(Values().read, [] {});
   Values().testMode = ParseTestMode(params);
   Values().port = ParseTestPort(params);
+  Values().known.store(true, std::memory_order_release);
 }
 
 bool TTestSupp::TestMode() {
