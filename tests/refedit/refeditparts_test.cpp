@@ -20,6 +20,7 @@
 #include "domain/money/currencies.h"
 #include "domain/money/discounts.h"
 #include "domain/staff/privileges.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/tree/classsource.h"
 #include "refedit/window/refeditcommands.h"
@@ -642,7 +643,7 @@ TEST(RefEditTabs, BuildListsCollectionsOnceThenTheFormsTabsThenTheCustomTabs) {
 // run looked like from inside.
 class TPartsWindow : public TfmRefEdit {
  public:
-  explicit TPartsWindow(TReferentCollection* collection) : collection_(collection) {}
+  explicit TPartsWindow(TReferentCollection* collection) : TfmRefEdit(ProgramDialogs()), collection_(collection) {}
   std::string FormClassName() const override { return "TPartsWindow"; }
   void InitForm() override {
     SetCollections({collection_});

@@ -173,13 +173,11 @@ class TfmRefEdit::THost final : public IRefEditTabsHost,
   TfmRefEdit& window_;
 };
 
-TfmRefEdit::TfmRefEdit()
+TfmRefEdit::TfmRefEdit(TUserDialogs& dialogs)
     : host_(std::make_unique<THost>(*this)),
       rows_(*host_),
       tabSet_(*host_),
-      // Form class records make windows without arguments: the program's
-      // dialogs, until they are handed the dialogs of whoever opens the window.
-      inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
+      inspector_(std::make_unique<TvqInspectorModel>(dialogs)),
       session_(*host_),
       transfer_(*host_),
       commandSet_(*host_, transfer_),
@@ -1138,7 +1136,8 @@ TReferentItem* IRefEditMakePolicy::GetTabRootItem(const TvqTab& tab) {
   TClass ownerClass = parents->GetItemClass();
   TRefEditFormClass form = FindRefEditFormClass(ownerClass, kRefEditModeChoose);
   if (form == nullptr) return nullptr;
-  return ChooseItem(form, ownerClass, [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
+  return ChooseItem(RuledWindow().Dialogs(), form, ownerClass,
+                    [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
 }
 
 void TfmRefEdit::FocusInspectorOn(TReferentItem* created) {

@@ -79,10 +79,12 @@ enum : int {
 };
 
 // Opens (or brings up) an editor form of that class (a usage form, the main
-// editor of an item) and answers it; the program opens it in its frame, the
-// default in a window of its own.
-TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass);
-inline Hook<TfmRefEdit*(TRefEditFormClass formClass)> OpenRefEditFormHook{&DefaultOpenRefEditForm};
+// editor of an item) and answers it; a window it makes asks the user through
+// the opener's dialogs. The program opens it in its frame, the default in a
+// window of its own.
+TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass, TUserDialogs& dialogs);
+inline Hook<TfmRefEdit*(TRefEditFormClass formClass, TUserDialogs& dialogs)> OpenRefEditFormHook{
+    &DefaultOpenRefEditForm};
 
 // The window's owner: the main frame, which counts the open windows of a form class.
 class IRefEditOwner {
@@ -102,7 +104,8 @@ class TfmRefEdit {
   // The smallest width of the tree panel, the list area and the right panel.
   static constexpr int kMinPanelWidth = 95;
 
-  TfmRefEdit();
+  // The window asks the user through dialogs (its inspector's), which outlive it.
+  explicit TfmRefEdit(TUserDialogs& dialogs);
   virtual ~TfmRefEdit();
   TfmRefEdit(const TfmRefEdit&) = delete;
   TfmRefEdit& operator=(const TfmRefEdit&) = delete;
