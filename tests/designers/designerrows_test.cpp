@@ -67,7 +67,7 @@ class DesignerRows : public uitest::GuiFixture {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     ClearEditorForms();
     registration_ = RegisterRefForms();
-    InstallLinkChooser();
+    InstallLinkChooser(ProgramDialogs());
     frame_ = std::make_unique<TfmMain>();
     menu_ = new TRefMenu(*frame_, {"vq7man"}, "");
     OpenEditorFormsIn(*menu_);

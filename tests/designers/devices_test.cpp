@@ -40,6 +40,7 @@
 #include "domain/stations/workmodules.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
+#include "kernel/programcontext.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refedittypes.h"
@@ -76,7 +77,7 @@ class DevicesEditor : public uitest::GuiFixture {
   TfmDevices& Open() {
     TRefEditFormClass cls = FindDevicesFormClass(TfmDevices::kFormName);
     EXPECT_NE(cls, nullptr);
-    window_.reset(cls->Create());
+    window_.reset(cls->Create(ProgramDialogs()));
     window_->AfterConstruction();
     window_->FormShow();
     return static_cast<TfmDevices&>(*window_);
@@ -633,7 +634,7 @@ TEST_F(DevicesEditor, AStationHeldElsewhereKeepsItsTree) {
 TEST_F(DevicesEditor, TheDrawersUsageFormOffersDrawersUnderTheStations) {
   TRefEditFormClass cls = FindDevicesFormClass(TfmFilterDrawers::kFormName);
   ASSERT_NE(cls, nullptr);
-  window_.reset(cls->Create());
+  window_.reset(cls->Create(ProgramDialogs()));
   window_->AfterConstruction();
   window_->FormShow();
   auto& w = static_cast<TfmFilterDrawers&>(*window_);
@@ -664,13 +665,13 @@ TEST_F(DevicesEditor, TheUsageListCountsEntriesOfTheModulesFileAndIdent) {
 
   // The list opens in a window of the program over links to those items.
   std::unique_ptr<TfmRefEdit> opened;
-  OpenRefEditFormHook.Set([&opened](TRefEditFormClass cls) {
-    opened.reset(cls->Create());
+  OpenRefEditFormHook.Set([&opened](TRefEditFormClass cls, TUserDialogs& dialogs) {
+    opened.reset(cls->Create(dialogs));
     opened->AfterConstruction();
     opened->FormShow();
     return opened.get();
   });
-  TActnDeviceDriversUsageList::Execute(node);
+  TActnDeviceDriversUsageList::Execute(ProgramDialogs(), node);
   OpenRefEditFormHook.Reset();
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->FormClassName(), "TfmRefAnyItems");

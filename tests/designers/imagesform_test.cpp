@@ -23,6 +23,7 @@
 #include "domain/halls/imagelists.h"
 #include "domain/model/itemsof.h"
 #include "domain/staff/access.h"
+#include "kernel/programcontext.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/views/itemstate.h"
 #include "refedit/window/refeditview.h"
@@ -72,7 +73,7 @@ class PictureLibrary : public uitest::GuiFixture {
     });
     TRefEditFormClass cls = FindImagesFormClass("TfmImages");
     ASSERT_NE(cls, nullptr);
-    window_.reset(dynamic_cast<TfmImages*>(cls->Create()));
+    window_.reset(dynamic_cast<TfmImages*>(cls->Create(ProgramDialogs())));
     ASSERT_NE(window_, nullptr);
     window_->AfterConstruction();
     window_->FormShow();
@@ -292,7 +293,7 @@ TEST_F(PictureLibrary, TheNotifierForgetsADestroyedCollectionAndHearsTheNextOne)
   pictures->NotifyAfter(0, nullptr, 0, nullptr, 0, nCollectionDestroied);
   EXPECT_EQ(TImagesNotifier::Instance().Collection(), nullptr);
   // The next window (after a new login, say) makes it listen again.
-  window_.reset(dynamic_cast<TfmImages*>(FindImagesFormClass("TfmImages")->Create()));
+  window_.reset(dynamic_cast<TfmImages*>(FindImagesFormClass("TfmImages")->Create(ProgramDialogs())));
   window_->AfterConstruction();
   window_->FormShow();
   EXPECT_EQ(TImagesNotifier::Instance().Collection(), pictures);
@@ -307,7 +308,7 @@ TEST_F(PictureLibrary, AfterANewLoginTheNotifierHearsTheNewCollection) {
   chain_.Stop();
   TDemoLogin again;
   ASSERT_NO_FATAL_FAILURE(again.Start(VQ7REFSERV_PATH));
-  window_.reset(dynamic_cast<TfmImages*>(FindImagesFormClass("TfmImages")->Create()));
+  window_.reset(dynamic_cast<TfmImages*>(FindImagesFormClass("TfmImages")->Create(ProgramDialogs())));
   window_->AfterConstruction();
   window_->FormShow();
   TReferentCollection* pictures = CollectionByRefNo(kImageNodesRefNo);
@@ -337,14 +338,14 @@ TEST_F(PictureLibrary, PasteImageChoosesAPictureOfTheLibrary) {
     return ok;
   });
   TIndexedRaster floating;
-  ASSERT_TRUE(PastePictureFromLibrary(floating));
+  ASSERT_TRUE(PastePictureFromLibrary(ProgramDialogs(), floating));
   EXPECT_EQ(floating, ReadBitmap(chosen->GetImage()));
   ok = false;
-  EXPECT_FALSE(PastePictureFromLibrary(floating));
+  EXPECT_FALSE(PastePictureFromLibrary(ProgramDialogs(), floating));
   // A stored picture that is no bitmap fails with the bitmap error.
   ok = true;
   chosen->FImage = "\x89PNG\r\n";
-  EXPECT_THROW(PastePictureFromLibrary(floating), EInvalidGraphic);
+  EXPECT_THROW(PastePictureFromLibrary(ProgramDialogs(), floating), EInvalidGraphic);
 }
 
 TEST_F(PictureLibrary, FilesDroppedOnTheWindowsListArriveAsPictures) {

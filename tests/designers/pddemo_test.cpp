@@ -16,6 +16,7 @@
 #include "domain/periphery/receipts.h"
 #include "domain/staff/employees.h"
 #include "inspector/domainrows/dialogeditors.h"
+#include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "refserv/demo/demodata.h"
@@ -61,7 +62,7 @@ class DemoLayoutDialogs : public ::testing::Test {
 TEST_F(DemoLayoutDialogs, AWaiterParameterOffersTheDemoEmployees) {
   TPDReportParam* param = report_.RepParams()->Add();
   param->FieldName = "Waiter";
-  TRepParamModel model(report_, *param, ReferenceParamSource());
+  TRepParamModel model(report_, *param, ReferenceParamSource(), ProgramDialogs());
   ASSERT_GE(model.Classifier, 0) << "the class info of the employees";
   EXPECT_EQ(model.Classifiers[size_t(model.Classifier)].Value, kEmployeesRefNo);
   std::vector<std::string> offered;
@@ -79,7 +80,7 @@ TEST_F(DemoLayoutDialogs, AWaiterParameterOffersTheDemoEmployees) {
 
   TPDReportParam* byRole = report_.RepParams()->Add();
   byRole->FieldName = "Cashier role";
-  TRepParamModel roles(report_, *byRole, ReferenceParamSource());
+  TRepParamModel roles(report_, *byRole, ReferenceParamSource(), ProgramDialogs());
   ASSERT_GE(roles.Classifier, 0) << "the class info of the roles";
   std::vector<std::string> offeredRoles;
   for (const TParamChoice& value : roles.Values) offeredRoles.push_back(value.Caption);

@@ -3,6 +3,7 @@
 #include "designers/printlayout/pddimattrs.h"
 #include "domain/menu/classifications.h"
 #include "domain/staff/employees.h"
+#include "kernel/programcontext.h"
 #include "pdlayout_fixture.h"
 #include "rtl/typinfo.h"
 
@@ -18,7 +19,7 @@ class FakeParamSource final : public TRepParamSource {
     if (refNo == 8) return {{"Soup", 1001}, {"Tea", 1002}};
     return {};
   }
-  int32_t PickValue(int32_t) override { return 1002; }
+  int32_t PickValue(int32_t, TUserDialogs&) override { return 1002; }
 };
 
 class ItemDialogsTest : public PDLayoutFixture {
@@ -34,7 +35,7 @@ TEST_F(ItemDialogsTest, ParameterOffersLinkFieldsAndTheirItems) {
   TPDReportParam* param = report_.RepParams()->Add();
   param->FieldName = "dish";
   param->Value = 1002;
-  TRepParamModel model(report_, *param, source_);
+  TRepParamModel model(report_, *param, source_, ProgramDialogs());
   EXPECT_EQ(model.Fields, std::vector<std::string>{"Dish"}) << "only link fields";
   ASSERT_EQ(model.Field, 0);
   EXPECT_EQ(model.Classifier, 0) << "the field's collection";
@@ -54,7 +55,7 @@ TEST_F(ItemDialogsTest, ParameterOffersLinkFieldsAndTheirItems) {
   EXPECT_TRUE(model.Values.empty());
 
   param->Locked = true;
-  TRepParamModel locked(report_, *param, source_);
+  TRepParamModel locked(report_, *param, source_, ProgramDialogs());
   EXPECT_TRUE(locked.FieldLocked());
   TfrmRepParamItem form;
   form.Bind(&locked);

@@ -32,6 +32,7 @@
 #include "inspector/settings/inspsettingsview.h"
 #include "kernel/net_support.h"
 #include "kernel/netkernel.h"
+#include "kernel/programcontext.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditreg.h"
 #include "refedit/window/refeditview.h"
@@ -535,7 +536,7 @@ TEST_F(SpyView, TheHiddenCommandNeedsTheModuleAndOpensTheView) {
     if (a->ActionClassName() == "TSpyCashAction") action = a;
   ASSERT_NE(action, nullptr);
   // The view opens through the dialogs of the editor window the action runs in.
-  TfmRefEdit window;
+  TfmRefEdit window(ProgramDialogs());
   TRefEditActionInfo info;
   info.Owner = &window;
   info.Dialogs = &window.Dialogs();

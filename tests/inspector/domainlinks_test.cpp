@@ -39,6 +39,7 @@
 #include "inspector/prices/tradeaffil.h"
 #include "inspector/xsd/xsdlinks.h"
 #include "kernel/kernel_test_support.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -380,7 +381,7 @@ TEST_F(DomainLinks, AGeneratedTypesClassListIsEditedAsLinksAndSavedAtOnce) {
   std::string caption;
   std::vector<int32_t> offered;
   XsdItemListFormHook.Set(
-      [&](const std::string& c, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
+      [&](const std::string& c, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items, TUserDialogs&) {
         caption = c;
         EXPECT_EQ(refNos, std::vector<int32_t>{kClassInfosRefNo});
         offered.clear();

@@ -51,6 +51,7 @@
 #include "inspector/editors/valuerows.h"
 #include "inspector/links/fieldnames.h"
 #include "inspector/xsd/xsdlinks.h"
+#include "kernel/programcontext.h"
 #include "refs/items/classprops.h"
 #include "refs/items/custprops.h"
 #include "refs/items/refcollection.h"
@@ -498,15 +499,15 @@ TEST_F(ValueDemo, AScheduledReportsRecipientsAreEditedAsLinksToRolesAndEmployees
   EXPECT_FALSE(row->GetAttribute(paMultiSelect));
 
   std::vector<TReferentItem*> offered;
-  XsdItemListFormHook.Set(
-      [&](const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
-        EXPECT_EQ(refNos, (std::vector<int32_t>{kRolesRefNo, kEmployeesRefNo}));
-        // A scheduled report is named by its OLAP report.
-        EXPECT_EQ(caption, "Scheduled report '" + report->GetName() + "' recipients list");
-        offered = items;
-        items = {employee, secondRole};
-        return true;
-      });
+  XsdItemListFormHook.Set([&](const std::string& caption, const std::vector<int32_t>& refNos,
+                              std::vector<TReferentItem*>& items, TUserDialogs&) {
+    EXPECT_EQ(refNos, (std::vector<int32_t>{kRolesRefNo, kEmployeesRefNo}));
+    // A scheduled report is named by its OLAP report.
+    EXPECT_EQ(caption, "Scheduled report '" + report->GetName() + "' recipients list");
+    offered = items;
+    items = {employee, secondRole};
+    return true;
+  });
   ScopeExit reset([] { XsdItemListFormHook.Reset(); });
   TEditInfo info;
   EXPECT_THROW(row->ButtonClick(info), EPropertyUnchanged);

@@ -11,6 +11,7 @@
 #include "inspector/xsd/xsdlinks.h"
 #include "inspector/xsd/xsdsettings.h"
 #include "kernel/kernel_test_support.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -114,7 +115,7 @@ TEST_F(XsdLinks, ListsKeepTheirItemsAsAnXmlListAndStopAtTheFirstUnknown) {
   std::string caption;
   std::vector<TReferentItem*> offered;
   XsdItemListFormHook.Set(
-      [&](const std::string& c, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
+      [&](const std::string& c, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items, TUserDialogs&) {
         caption = c;
         EXPECT_EQ(refNos, std::vector<int32_t>{kRestaurantsRefNo});
         offered = items;

@@ -302,7 +302,7 @@ TEST_F(CubeEditorsDemo, ExtendedModeListsExtendedFields) {
 TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   TRefEditFormClass cls = FindCubesFormClass("TfmCubes");
   ASSERT_NE(cls, nullptr);
-  std::unique_ptr<TfmCubes> window(dynamic_cast<TfmCubes*>(cls->Create()));
+  std::unique_ptr<TfmCubes> window(dynamic_cast<TfmCubes*>(cls->Create(ProgramDialogs())));
   ASSERT_NE(window, nullptr);
   window->AfterConstruction();
   window->FormShow();
@@ -325,7 +325,7 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
     EXPECT_TRUE(uitest::SaveScreenshot(view, "cubes_form"));
   }
   {
-    std::unique_ptr<TfmCubes> chooser(dynamic_cast<TfmCubes*>(cls->Create()));
+    std::unique_ptr<TfmCubes> chooser(dynamic_cast<TfmCubes*>(cls->Create(ProgramDialogs())));
     chooser->SetModalSelect(kRefEditModeChoose, Tvq7OlapCube::StaticClass());
     chooser->AfterConstruction();
     chooser->FormShow();

@@ -12,6 +12,7 @@
 
 #include "domain/money/currencies.h"
 #include "inspector/base/inspectorview.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
@@ -253,7 +254,7 @@ TEST(AddCommands, RecycleBinAndRecoverStates) {
 // A window over named currencies in memory.
 class TfmCurrencies : public TfmRefEdit {
  public:
-  explicit TfmCurrencies(TReferentCollection* collection) : collection_(collection) {}
+  explicit TfmCurrencies(TReferentCollection* collection) : TfmRefEdit(ProgramDialogs()), collection_(collection) {}
   std::string FormClassName() const override { return "TfmCurrencies"; }
   void InitForm() override {
     SetCollections({collection_});

@@ -10,6 +10,7 @@
 #include "domain/staff/aliases.h"
 #include "domain/staff/bandedrights.h"
 #include "inspector/base/propaliases.h"
+#include "kernel/programcontext.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/refcollection.h"
@@ -112,7 +113,7 @@ TEST_F(AliasCache, ClearingWithNoticeTellsTheFormsOnlyOnceTheCacheIsEmpty) {
 // A window over a collection of currencies.
 class TfmAliasProbe : public TfmRefEdit {
  public:
-  explicit TfmAliasProbe(TReferentCollection* currencies) : currencies_(currencies) {}
+  explicit TfmAliasProbe(TReferentCollection* currencies) : TfmRefEdit(ProgramDialogs()), currencies_(currencies) {}
   std::string FormClassName() const override { return "TfmAliasProbe"; }
   void InitForm() override {
     SetCollections({currencies_});

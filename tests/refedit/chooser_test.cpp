@@ -17,6 +17,7 @@
 #include "domain/money/currencies.h"
 #include "domain/money/discounts.h"
 #include "inspector/links/linkprop.h"
+#include "kernel/programcontext.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
@@ -33,6 +34,7 @@ TReferentCollection* gChooserCollection = nullptr;
 
 class TfmChooserProbe : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmChooserProbe";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -104,16 +106,16 @@ TEST_F(Chooser, ChooseItemsRunsTheFormModally) {
     return true;
   });
   std::vector<TReferentItem*> items{Item(2)};
-  ASSERT_TRUE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, true));
+  ASSERT_TRUE(ChooseItems(ProgramDialogs(), form, TCurrency::StaticClass(), &items, nullptr, true));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(items, std::vector<TReferentItem*>{Item(3)});
 
   // Cancel: false, and the list is emptied.
   dialogs_.OnChooser([](TfmRefEdit&) { return false; });
-  EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, false));
+  EXPECT_FALSE(ChooseItems(ProgramDialogs(), form, TCurrency::StaticClass(), &items, nullptr, false));
   EXPECT_TRUE(items.empty());
-  EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), nullptr, nullptr, false));
-  EXPECT_EQ(ChooseItem(form, TCurrency::StaticClass(), nullptr), nullptr);
+  EXPECT_FALSE(ChooseItems(ProgramDialogs(), form, TCurrency::StaticClass(), nullptr, nullptr, false));
+  EXPECT_EQ(ChooseItem(ProgramDialogs(), form, TCurrency::StaticClass(), nullptr), nullptr);
 }
 
 // Ctrl+F4 closes a chooser's window; a normal editor leaves the key to its frame.
@@ -121,7 +123,7 @@ TEST_F(Chooser, CtrlF4ClosesOnlyAChooser) {
   EnsureApplication();
   for (const bool chooser : {true, false}) {
     SCOPED_TRACE(chooser);
-    TfmChooserProbe form;
+    TfmChooserProbe form(ProgramDialogs());
     if (chooser) form.SetModalSelect(1, TCurrency::StaticClass());
     form.AfterConstruction(nullptr, chooser);
     form.FormShow();
@@ -148,7 +150,7 @@ TEST_F(Chooser, CtrlF4ClosesOnlyAChooser) {
 }
 
 TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {
-  InstallLinkChooser();
+  InstallLinkChooser(ProgramDialogs());
   TRefChooseRequest request;
   request.FormClass = RefEditFormClassOf<TfmChooserProbe>();
   request.ItemClass = TCurrency::StaticClass();
@@ -189,11 +191,11 @@ TEST_F(Chooser, ListStyleComesBackInTheNextChooser) {
     ASSERT_NE(icons, nullptr);
     icons->trigger();
   });
-  ASSERT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, false));
+  ASSERT_FALSE(ChooseItems(ProgramDialogs(), form, TCurrency::StaticClass(), &items, nullptr, false));
   for (const bool single : {true, false}) {
     std::optional<QListView::ViewMode> shown;
     inDialog([&](TfmRefEditView& view) { shown = view.List()->viewMode(); });
-    ASSERT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, single));
+    ASSERT_FALSE(ChooseItems(ProgramDialogs(), form, TCurrency::StaticClass(), &items, nullptr, single));
     EXPECT_EQ(shown, QListView::IconMode) << single;
   }
 }

@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include "domain/money/currencies.h"
+#include "kernel/programcontext.h"
 #include "refedit/transfer/clipboard.h"
 #include "refedit/transfer/paste.h"
 #include "refedit/window/refeditform.h"
@@ -276,7 +277,7 @@ TEST(PasteRule, LockBitsLevelsAndMoves) {
 // The currencies of the numbered collection in a window of their own.
 class TfmClipCurrencies : public TfmRefEdit {
  public:
-  explicit TfmClipCurrencies(TReferentCollection* c) : collection_(c) {}
+  explicit TfmClipCurrencies(TReferentCollection* c) : TfmRefEdit(ProgramDialogs()), collection_(c) {}
   std::string FormClassName() const override { return "TfmClipCurrencies"; }
   void InitForm() override {
     SetCollections({collection_});

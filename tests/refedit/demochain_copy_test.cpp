@@ -2,6 +2,7 @@
 // commands, copies, pastes and drags between categories, browse modes, the
 // inspector's help and the find box.
 #include "demochain_fixture.h"
+#include "kernel/programcontext.h"
 #include "support/currentdialogs.h"
 
 namespace vq::test {
@@ -38,6 +39,7 @@ TEST_F(EditorChainCopies, AKilledHolderReleasesItsLock) {
 // the category classifier.
 class TfmTestCategories : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTestCategories";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -94,6 +96,8 @@ TEST_F(EditorChainCopies, AnAddOnTheDishesWindowAsksForTheCategory) {
 // The dishes editor of a form whose dishes need no category chosen.
 class TfmTestOwnedDishes : public TfmTestDishes {
  public:
+  using TfmTestDishes::TfmTestDishes;
+
  protected:
   // The form's own rules, over its base form's.
   class TRules : public TFormRules<TfmTestOwnedDishes, TfmTestDishes::TRules> {
@@ -112,7 +116,7 @@ class TfmTestOwnedDishes : public TfmTestDishes {
 TEST_F(EditorChainCopies, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
-  window_ = std::make_unique<TfmTestOwnedDishes>();
+  window_ = std::make_unique<TfmTestOwnedDishes>(ProgramDialogs());
   window_->AfterConstruction();
   window_->FormShow();
   dialogs_.OnConfirm = [](const std::string&) { return true; };
@@ -171,7 +175,7 @@ TEST_F(EditorChainCopies, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   std::unique_ptr<TfmRefEdit> windows[2];
   int dishesTab = -1;
   for (auto& w : windows) {
-    w = std::make_unique<TfmTestMenu>();
+    w = std::make_unique<TfmTestMenu>(ProgramDialogs());
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i)
@@ -238,7 +242,7 @@ TEST_F(EditorChainCopies, ADishDraggedOntoAnotherCategoryMovesThere) {
   TChildProcess& b = Peer();
   std::unique_ptr<TfmRefEdit> windows[2];
   for (auto& w : windows) {
-    w = std::make_unique<TfmTestMenu>();
+    w = std::make_unique<TfmTestMenu>(ProgramDialogs());
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
@@ -343,6 +347,8 @@ TEST_F(EditorChainCopies, AFiscalGroupsReferringItemsListItsDishes) {
 // The menu editor whose add commands may work in overview mode.
 class TfmTestOverviewMenu : public TfmTestMenu {
  public:
+  using TfmTestMenu::TfmTestMenu;
+
  protected:
   // The form's own rules, over its base form's.
   class TRules : public TFormRules<TfmTestOverviewMenu, TfmTestMenu::TRules> {
@@ -377,7 +383,7 @@ std::set<TReferentItem*> RowSet(TfmRefEdit& w) {
 // commands work in overview only where the form allows it.
 TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -459,8 +465,8 @@ TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
   // The dishes' add command in overview, as the form decides.
   for (const bool allowed : {false, true}) {
     SCOPED_TRACE(allowed);
-    std::unique_ptr<TfmRefEdit> form =
-        allowed ? std::unique_ptr<TfmRefEdit>(new TfmTestOverviewMenu) : std::make_unique<TfmTestMenu>();
+    std::unique_ptr<TfmRefEdit> form = allowed ? std::unique_ptr<TfmRefEdit>(new TfmTestOverviewMenu(ProgramDialogs()))
+                                               : std::make_unique<TfmTestMenu>(ProgramDialogs());
     form->AfterConstruction();
     form->FormShow();
     ASSERT_TRUE(form->SelectTab(DishesTab(*form)));
@@ -483,7 +489,7 @@ TEST_F(EditorChainCopies, TheBrowseModesListTheMenusDishesByCategory) {
 // starts on the groups the last one showed, with their rows.
 TEST_F(EditorChainCopies, TheNextMenuWindowStartsOnTheLastWindowsCategories) {
   Login("Admin", password_);
-  auto first = std::make_unique<TfmTestMenu>();
+  auto first = std::make_unique<TfmTestMenu>(ProgramDialogs());
   first->AfterConstruction();
   first->FormShow();
   ASSERT_FALSE(first->Tree()->TopNodes().empty());
@@ -497,7 +503,7 @@ TEST_F(EditorChainCopies, TheNextMenuWindowStartsOnTheLastWindowsCategories) {
   ASSERT_FALSE(rows.empty());
   first.reset();
 
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -515,7 +521,7 @@ TEST_F(EditorChainCopies, TheInspectorHidesWhatTheInspectedClassHides) {
     return ObjectAs<TVQ7MenuItem>(object) != nullptr ? std::vector<std::string>{"Comment"}
                                                      : std::vector<std::string>{"Status"};
   });
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -547,7 +553,7 @@ TEST_F(EditorChainCopies, TheInspectorHidesWhatTheInspectedClassHides) {
 // and help; its command hides and shows it, kept in the form's HelpVisible.
 TEST_F(EditorChainCopies, TheHelpBarShowsTheFocusedPropertysHelp) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -592,7 +598,7 @@ TEST_F(EditorChainCopies, TheHelpBarShowsTheFocusedPropertysHelp) {
 // and the text comes back with it. A tab without a collection closes it.
 TEST_F(EditorChainCopies, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -725,7 +731,7 @@ TEST_F(EditorChainCopies, TheTreesNodesFollowTheirCategoriesStateAndName) {
     return image;
   });
   ScopeExit resetImage([] { ToolImageHook.Reset(); });
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();

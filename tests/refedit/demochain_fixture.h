@@ -56,6 +56,7 @@
 #include "inspector/links/linkprop.h"
 #include "inspector/prices/pricerows.h"
 #include "kernel/net_support.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/actioncommands.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/commands/combocreate.h"
@@ -116,6 +117,7 @@ constexpr int32_t kCurrencies = 52;
 // The currencies editor as an editor form sets itself up.
 class TfmTestCurrencies : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTestCurrencies";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -127,6 +129,7 @@ class TfmTestCurrencies : public TfmRefEdit {
 // The dishes editor, without tree.
 class TfmTestDishes : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTestDishes";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -138,6 +141,7 @@ class TfmTestDishes : public TfmRefEdit {
 // The menu editor: the category tree with a tab per leaf collection.
 class TfmTestMenu : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTestMenu";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -149,6 +153,8 @@ class TfmTestMenu : public TfmRefEdit {
 // The menu editor whose dishes tab applies only to categories of odd ident.
 class TfmTestOddMenu : public TfmTestMenu {
  public:
+  using TfmTestMenu::TfmTestMenu;
+
  protected:
   // The form's own rules, over its base form's.
   class TRules : public TFormRules<TfmTestOddMenu, TfmTestMenu::TRules> {
@@ -169,7 +175,7 @@ class TfmTestOddMenu : public TfmTestMenu {
 class TfmTestMenuRoot : public TfmTestMenu {
  public:
   enum TSetUp { kAsIs, kHideBefore, kHideAfter, kFlat, kFlatWithRoot };
-  explicit TfmTestMenuRoot(TSetUp setUp) : setUp_(setUp) {}
+  explicit TfmTestMenuRoot(TSetUp setUp) : TfmTestMenu(ProgramDialogs()), setUp_(setUp) {}
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
     if (setUp_ == kHideBefore) SetShowRootNode(false);
@@ -186,6 +192,7 @@ class TfmTestMenuRoot : public TfmTestMenu {
 // The restaurant regions editor, without tree.
 class TfmTestRegions : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTestRegions";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -235,7 +242,7 @@ class EditorChain : public uitest::GuiFixture {
   TfmRefEdit& Open() {
     TReferentCollection* c = GetCollectionByRefNo(kCurrencies, true, true);
     c->SetLockOnEdit(true);
-    window_ = std::make_unique<TfmTestCurrencies>();
+    window_ = std::make_unique<TfmTestCurrencies>(ProgramDialogs());
     window_->AfterConstruction();
     window_->FormShow();
     return *window_;
@@ -243,7 +250,7 @@ class EditorChain : public uitest::GuiFixture {
 
   // The window over the dishes, shown; the run's questions are answered Yes and kept.
   TfmRefEdit& OpenDishes() {
-    window_ = std::make_unique<TfmTestDishes>();
+    window_ = std::make_unique<TfmTestDishes>(ProgramDialogs());
     window_->AfterConstruction();
     window_->FormShow();
     dialogs_.OnConfirm = [this](const std::string& text) {

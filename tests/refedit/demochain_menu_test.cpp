@@ -1,6 +1,7 @@
 // The editor window over the demo chain: the menu's tree, categories and
 // dishes, the add and group commands, the tabs and the properties tab.
 #include "demochain_fixture.h"
+#include "kernel/programcontext.h"
 #include "support/currentdialogs.h"
 
 namespace vq::test {
@@ -37,7 +38,7 @@ TEST_F(EditorChainMenus, ADeleteRunWithARefusedItemDeletesNothing) {
 // by the chosen order, and the group history walks back.
 TEST_F(EditorChainMenus, TheMenuWindowListsACategorysDishesInItsOrder) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -136,7 +137,7 @@ TEST_F(EditorChainMenus, TheRootNodeShowsInAHierarchicalTreeUnlessTheFormHidesIt
     }
   }
   // On a shown window the switch draws the tree again and keeps the selected category.
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -186,7 +187,7 @@ TEST_F(EditorChainMenus, TheChosenNationalCurrencyIsSaved) {
   Login("Admin", password_);
   RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
   TChildProcess& b = Peer();
-  window_ = std::make_unique<TfmTestRegions>();
+  window_ = std::make_unique<TfmTestRegions>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -239,7 +240,7 @@ TEST_F(EditorChainMenus, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
     EXPECT_TRUE(UserHasCollectionPrivilege(regions, 0));
     EXPECT_EQ(UserHasCollectionPrivilege(regions, 1), c.edits);
     EXPECT_EQ(UserHasCollectionPrivilege(regions, 2), c.edits);
-    window_ = std::make_unique<TfmTestRegions>();
+    window_ = std::make_unique<TfmTestRegions>(ProgramDialogs());
     TfmRefEdit& w = *window_;
     w.AfterConstruction();
     w.FormShow();
@@ -276,7 +277,7 @@ TEST_F(EditorChainMenus, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
 TEST_F(EditorChainMenus, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -356,7 +357,7 @@ TEST_F(EditorChainMenus, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory
 TEST_F(EditorChainMenus, TheGroupCommandAddsACategoryUnderTheRoot) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -425,7 +426,7 @@ TEST_F(EditorChainMenus, TheTreesGroupsShowTheirAddCommandsImage) {
       return pictured && index == 7 ? image : QImage();
     });
     ScopeExit resetImage([] { ToolImageHook.Reset(); });
-    window_ = std::make_unique<TfmTestMenu>();
+    window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
     TfmRefEdit& w = *window_;
     w.AfterConstruction();
     w.FormShow();
@@ -448,7 +449,7 @@ TEST_F(EditorChainMenus, TheTreesGroupsShowTheirAddCommandsImage) {
 // inspector and the new category in the tree, which an undo takes away.
 TEST_F(EditorChainMenus, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -531,7 +532,7 @@ TEST_F(EditorChainMenus, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
 // An undone new category leaves the tree and the selection.
 TEST_F(EditorChainMenus, AnUndoneNewCategoryLeavesTheTree) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -560,7 +561,7 @@ TEST_F(EditorChainMenus, AnUndoneNewCategoryLeavesTheTree) {
 // and its rows stay.
 TEST_F(EditorChainMenus, AFailedSendRefusesTheCategorySwitch) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -598,7 +599,7 @@ TEST_F(EditorChainMenus, AFailedSendRefusesTheCategorySwitch) {
 // alone, though it applies to one of them.
 TEST_F(EditorChainMenus, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestOddMenu>();
+  window_ = std::make_unique<TfmTestOddMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -643,7 +644,7 @@ TEST_F(EditorChainMenus, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
 // send (the pending dish edit kept) leaves the bar on the old tab.
 TEST_F(EditorChainMenus, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestOddMenu>();
+  window_ = std::make_unique<TfmTestOddMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -742,7 +743,7 @@ TEST_F(EditorChainMenus, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
 TEST_F(EditorChainMenus, ThePropertiesTabEditsTheSelectedCategory) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();

@@ -2,6 +2,7 @@
 // saved as one transaction, refused commits roll back, the peer's commits
 // reach the open window, and the commands follow the pending edits.
 #include "demochain_fixture.h"
+#include "kernel/programcontext.h"
 #include "support/currentdialogs.h"
 
 namespace vq::test {
@@ -58,7 +59,7 @@ TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
   test::TScriptedContext context;
   Login("Admin", password_);
   RegisterCopyPathAction();
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
@@ -614,7 +615,7 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
   ASSERT_NE(group, nullptr);
   EXPECT_TRUE(CanHaveReferLinks({group}));
 
-  TfmReferLinks form;
+  TfmReferLinks form(ProgramDialogs());
   form.AfterConstruction();
   form.FormShow();
   ASSERT_TRUE(form.ShowReferrers(group));
@@ -668,7 +669,7 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
 TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
   test::TScriptedContext context;
   Login("Admin", password_);
-  window_ = std::make_unique<TfmTestMenu>();
+  window_ = std::make_unique<TfmTestMenu>(ProgramDialogs());
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();

@@ -1,6 +1,7 @@
 // The editor window over the demo chain: usage forms, drops on usage lists,
 // drags between windows and combo dishes made on the server.
 #include "demochain_fixture.h"
+#include "kernel/programcontext.h"
 #include "support/currentdialogs.h"
 
 namespace vq::test {
@@ -12,7 +13,8 @@ class EditorChainUsage : public EditorChain {};
 class TfmTestPriceTypes : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmTestPriceTypes";
-  explicit TfmTestPriceTypes(std::vector<TClass> usageClasses) : usageClasses_(std::move(usageClasses)) {}
+  TfmTestPriceTypes(TUserDialogs& dialogs, std::vector<TClass> usageClasses)
+      : TfmRefEdit(dialogs), usageClasses_(std::move(usageClasses)) {}
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
@@ -28,7 +30,7 @@ TEST_F(EditorChainUsage, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnT
   Login("Admin", password_);
   TRefEditFormClass formClass = FindUsageFormClass("TfmFilterPriceTypes");
   ASSERT_NE(formClass, nullptr);
-  window_.reset(formClass->Create());
+  window_.reset(formClass->Create(ProgramDialogs()));
   window_->AfterConstruction();
   window_->FormShow();
   auto& form = dynamic_cast<TfmFilters&>(*window_);
@@ -105,7 +107,7 @@ TEST_F(EditorChainUsage, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   ASSERT_NE(mainPrices, nullptr);
   {
     // Only nil classes: no usage command.
-    TfmTestPriceTypes none({nullptr});
+    TfmTestPriceTypes none(ProgramDialogs(), {nullptr});
     none.AfterConstruction();
     EXPECT_FALSE(none.UsageVisible());
     EXPECT_EQ(none.UsageHint(), "");
@@ -113,17 +115,18 @@ TEST_F(EditorChainUsage, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   }
   std::unique_ptr<TfmRefEdit> opened;
   int opens = 0;
-  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass, TUserDialogs& dialogs) {
     ++opens;
     if (!opened) {
-      opened.reset(formClass->Create());
+      opened.reset(formClass->Create(dialogs));
       opened->AfterConstruction();
       opened->FormShow();
     }
     return opened.get();
   });
   ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
-  auto editor = std::make_unique<TfmTestPriceTypes>(std::vector<TClass>{nullptr, mainPrices->ClassType()});
+  auto editor =
+      std::make_unique<TfmTestPriceTypes>(ProgramDialogs(), std::vector<TClass>{nullptr, mainPrices->ClassType()});
   editor->AfterConstruction();
   editor->FormShow();
   EXPECT_TRUE(editor->UsageVisible());
@@ -138,7 +141,7 @@ TEST_F(EditorChainUsage, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(usage->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
   // A class the selection only descends from is not declared: nothing to hand over.
-  TfmTestPriceTypes other({TReferentItem::StaticClass()});
+  TfmTestPriceTypes other(ProgramDialogs(), {TReferentItem::StaticClass()});
   other.AfterConstruction();
   other.FormShow();
   ASSERT_TRUE(other.SelectGroups({mainPrices}));
@@ -156,9 +159,9 @@ TEST_F(EditorChainUsage, TheViewsOpenUsageActionFollowsTheDeclaration) {
   TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
   ASSERT_NE(mainPrices, nullptr);
   std::unique_ptr<TfmRefEdit> opened;
-  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass, TUserDialogs& dialogs) {
     if (!opened) {
-      opened.reset(formClass->Create());
+      opened.reset(formClass->Create(dialogs));
       opened->AfterConstruction();
       opened->FormShow();
     }
@@ -172,7 +175,7 @@ TEST_F(EditorChainUsage, TheViewsOpenUsageActionFollowsTheDeclaration) {
   const Case cases[] = {{{nullptr}, false}, {{nullptr, mainPrices->ClassType()}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    TfmTestPriceTypes editor(c.classes);
+    TfmTestPriceTypes editor(ProgramDialogs(), c.classes);
     editor.AfterConstruction();
     editor.FormShow();
     TfmRefEditView view(editor);
@@ -198,7 +201,7 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
   Login("Admin", password_);
   std::unique_ptr<TfmRefEdit> windows[2];
   for (auto& w : windows) {
-    w = std::make_unique<TfmTestMenu>();
+    w = std::make_unique<TfmTestMenu>(ProgramDialogs());
     w->AfterConstruction();
     w->FormShow();
     for (size_t i = 0; i < w->TabSet().List().size(); ++i) {
@@ -251,6 +254,8 @@ TEST_F(EditorChainUsage, APasteAsksToEndTheSearchAndOverviewTakesNone) {
 // The dishes window that hides their fiscal group.
 class TfmTestMenuNoFiscal : public TfmTestMenu {
  public:
+  using TfmTestMenu::TfmTestMenu;
+
  protected:
   // The form's own rules, over its base form's.
   class TRules : public TFormRules<TfmTestMenuNoFiscal, TfmTestMenu::TRules> {
@@ -286,8 +291,8 @@ TEST_F(EditorChainUsage, AFiscalGroupDroppedOnADishBecomesItsGroup) {
     }
     return w;
   };
-  std::unique_ptr<TfmRefEdit> w = open(std::make_unique<TfmTestMenu>());
-  std::unique_ptr<TfmRefEdit> hiding = open(std::make_unique<TfmTestMenuNoFiscal>());
+  std::unique_ptr<TfmRefEdit> w = open(std::make_unique<TfmTestMenu>(ProgramDialogs()));
+  std::unique_ptr<TfmRefEdit> hiding = open(std::make_unique<TfmTestMenuNoFiscal>(ProgramDialogs()));
   ASSERT_TRUE(w->SelectGroups({FirstLevel(*w).front()->Item}));
   ASSERT_FALSE(w->Rows().Rows().empty());
   auto* dish = dynamic_cast<TVQ7MenuItem*>(w->Rows().Rows().front().second);
@@ -328,7 +333,7 @@ TEST_F(EditorChainUsage, AFiscalGroupDroppedOnADishBecomesItsGroup) {
 // tree takes no such drop.
 TEST_F(EditorChainUsage, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) {
   Login("Admin", password_);
-  window_.reset(FindUsageFormClass("TfmFilterPriceTypes")->Create());
+  window_.reset(FindUsageFormClass("TfmFilterPriceTypes")->Create(ProgramDialogs()));
   window_->AfterConstruction();
   window_->FormShow();
   auto& form = dynamic_cast<TfmFilters&>(*window_);
@@ -341,7 +346,7 @@ TEST_F(EditorChainUsage, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) 
   const std::vector<TFilter*> before = filters->Group(0, ftPriceType);
   ASSERT_EQ(before.size(), 2u);
 
-  TfmTestPriceTypes editor({mainPrices->ClassType()});
+  TfmTestPriceTypes editor(ProgramDialogs(), {mainPrices->ClassType()});
   editor.AfterConstruction();
   editor.FormShow();
   TRefEditDrops source(editor), target(form);
@@ -373,7 +378,7 @@ TEST_F(EditorChainUsage, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMo
   std::unique_ptr<TfmRefEditView> views[2];
   int dishesTab = -1;
   for (int i = 0; i < 2; ++i) {
-    windows[i] = std::make_unique<TfmTestMenu>();
+    windows[i] = std::make_unique<TfmTestMenu>(ProgramDialogs());
     windows[i]->AfterConstruction();
     windows[i]->FormShow();
     for (size_t t = 0; t < windows[i]->TabSet().List().size(); ++t)
@@ -487,7 +492,7 @@ TEST_F(EditorChainUsage, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMo
 // platform ends a drag at once, as a drop nowhere.)
 TEST_F(EditorChainUsage, TheMouseStartsADragOfTheListsSelectedDish) {
   Login("Admin", password_);
-  TfmTestMenu window;
+  TfmTestMenu window(ProgramDialogs());
   window.AfterConstruction();
   window.FormShow();
   int dishesTab = -1;
@@ -648,7 +653,7 @@ TEST_F(EditorChainUsage, AComboDishIsMadeFromTwoDishesOnTheServer) {
 class TfmTestPriceTypesMain : public TfmTestPriceTypes {
  public:
   static constexpr const char* kFormName = "TfmTestPriceTypesMain";
-  TfmTestPriceTypesMain() : TfmTestPriceTypes({}) {}
+  explicit TfmTestPriceTypesMain(TUserDialogs& dialogs) : TfmTestPriceTypes(dialogs, {}) {}
   std::string FormClassName() const override { return kFormName; }
 };
 
@@ -670,22 +675,22 @@ TEST_F(EditorChainUsage, MainHierarchyModifiersListAndWipeCommands) {
 
   RegisterEditorForm(mainPrices->ClassType(), RefEditFormClassOf<TfmTestPriceTypesMain>(), 7);
   std::unique_ptr<TfmRefEdit> opened;
-  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass, TUserDialogs& dialogs) {
     if (!opened) {
-      opened.reset(formClass->Create());
+      opened.reset(formClass->Create(dialogs));
       opened->AfterConstruction();
       opened->FormShow();
     }
     return opened.get();
   });
   ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
-  ASSERT_TRUE(FindInMainHierarchy(condition));
+  ASSERT_TRUE(FindInMainHierarchy(ProgramDialogs(), condition));
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->FormClassName(), "TfmTestPriceTypesMain");
   EXPECT_EQ(opened->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
   condition->FMObject = 999999;
   EXPECT_EQ(MainHierarchyTarget(condition), nullptr);
-  EXPECT_FALSE(FindInMainHierarchy(condition)) << "its object is gone";
+  EXPECT_FALSE(FindInMainHierarchy(ProgramDialogs(), condition)) << "its object is gone";
   opened.reset();
 
   TReferentCollection* dishes = GetCollectionByRefNo(kMenuItemsRefNo, true, true);
@@ -720,7 +725,7 @@ TEST_F(EditorChainUsage, MainHierarchyModifiersListAndWipeCommands) {
     anyDetail = dynamic_cast<TModiSchemeDetail*>(details->Item(i));
   ASSERT_NE(anyDetail, nullptr);
   EXPECT_EQ(MainHierarchyTarget(anyDetail), CollectionByRefNo(kModiGroupsRefNo)->Find(anyDetail->FModiGroup));
-  DefaultShowModifiersList("Modifiers list for '" + withScheme->GetItemName() + "'", items);
+  DefaultShowModifiersList(ProgramDialogs(), "Modifiers list for '" + withScheme->GetItemName() + "'", items);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->Caption().rfind("Modifiers list for '" + withScheme->GetItemName() + "'", 0), 0u)
       << opened->Caption();
@@ -749,6 +754,7 @@ TEST_F(EditorChainUsage, MainHierarchyModifiersListAndWipeCommands) {
 // The discounts' editor, without tree.
 class TfmDiscountsProbe : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmDiscountsProbe"; }
   void InitForm() override {
     SetCollectionNo(kDiscountsRefNo);
@@ -762,7 +768,7 @@ class TfmDiscountsProbe : public TfmRefEdit {
 // pivot collection again keeps the form following it.
 TEST_F(EditorChainUsage, TheDiscountsUsageFormFollowsItsPivotDiscounts) {
   Login("Admin", password_);
-  window_.reset(FindUsageFormClass("TfmFilterDiscounts")->Create());
+  window_.reset(FindUsageFormClass("TfmFilterDiscounts")->Create(ProgramDialogs()));
   window_->AfterConstruction();
   window_->FormShow();
   auto& form = dynamic_cast<TfmFilters&>(*window_);
@@ -789,7 +795,7 @@ TEST_F(EditorChainUsage, TheDiscountsUsageFormFollowsItsPivotDiscounts) {
   EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_usage_form_pivot"));
 
   // Deleted in the discounts' own window.
-  TfmDiscountsProbe editor;
+  TfmDiscountsProbe editor(ProgramDialogs());
   editor.AfterConstruction();
   editor.FormShow();
   dialogs_.OnConfirm = [](const std::string&) { return true; };

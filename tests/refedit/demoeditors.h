@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include "kernel/programcontext.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
@@ -37,7 +38,7 @@ class DemoEditors : public uitest::GuiFixture {
   TfmRefEdit& Open(const char* form) {
     TRefEditFormClass cls = FindRefFormClass(form);
     EXPECT_NE(cls, nullptr) << form;
-    window_.reset(cls->Create());
+    window_.reset(cls->Create(ProgramDialogs()));
     window_->AfterConstruction();
     window_->FormShow();
     return *window_;

@@ -14,6 +14,7 @@
 #include "domain/periphery/receipts.h"
 #include "inspector/base/propedit.h"
 #include "inspector/domainrows/designeditors.h"
+#include "kernel/programcontext.h"
 #include "refedit/forms/lookupforms.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/window/refeditform.h"
@@ -145,11 +146,11 @@ TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
   ScopeExit clear([] { ClearEditorForms(); });
   std::unique_ptr<TfmRefEdit> window;
   int opens = 0;
-  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass, TUserDialogs& dialogs) {
     ++opens;
     EXPECT_EQ(formClass->Name, "TfmLookUpItemsRIBarCodes");
     if (!window) {
-      window.reset(formClass->Create());
+      window.reset(formClass->Create(dialogs));
       window->AfterConstruction();
       window->FormShow();
     }

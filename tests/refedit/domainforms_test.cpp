@@ -30,6 +30,7 @@
 #include "domain/settings/parameters.h"
 #include "domain/staff/employees.h"
 #include "inspector/base/objinspector.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/forms/cashscreenforms.h"
 #include "refedit/forms/refforms.h"
@@ -464,7 +465,7 @@ TEST_F(DomainEditorsChain, AddDefaultButtonsAddsTheKeysOfThePagesTypeAndSavesThe
 // A window over the selector hierarchy with a tree of the given depth.
 class TNestedLevelsProbe : public TfmRefEdit {
  public:
-  explicit TNestedLevelsProbe(int depth) : depth_(depth) {}
+  explicit TNestedLevelsProbe(int depth) : TfmRefEdit(ProgramDialogs()), depth_(depth) {}
   std::string FormClassName() const override { return "TNestedLevelsProbe"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));

@@ -10,6 +10,7 @@
 
 #include "domain/menu/menuitems.h"
 #include "domain/money/currencies.h"
+#include "kernel/programcontext.h"
 #include "refedit/views/itemstate.h"
 #include "refedit/wait/processwindow.h"
 #include "refedit/window/refeditform.h"
@@ -40,7 +41,7 @@ class TfmProbe : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmProbe";
   explicit TfmProbe(TReferentCollection* collection = nullptr, int image = -1)
-      : collection_(collection), image_(image) {}
+      : TfmRefEdit(ProgramDialogs()), collection_(collection), image_(image) {}
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
     if (collection_) SetCollections({collection_});
@@ -102,7 +103,7 @@ TEST(RefEditForm, StorePrefixesAndCaptions) {
 }
 
 TEST(RefEditForm, OnlyCollectionsAreClassifiers) {
-  TfmRefEdit window;
+  TfmRefEdit window(ProgramDialogs());
   TReferentItem item(1);
   try {
     window.SetClassifier(&item);
@@ -164,8 +165,8 @@ TEST(RefEditForm, CustomTabsFollowTheCollectionsTabsWithTheirData) {
    public:
     using TfmProbe::TfmProbe;
     void InitForm() override {
-      AddCustomTab(TCurrency::StaticClass(), 7);
-      AddCustomTab(TCurrencyType::StaticClass(), 8);
+      TabSet().AddCustom(TCurrency::StaticClass(), 7);
+      TabSet().AddCustom(TCurrencyType::StaticClass(), 8);
       TfmProbe::InitForm();
     }
   } window(&currencies);
@@ -263,7 +264,8 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
 // buttons view or not.
 class TfmButtonsProbe : public TfmRefEdit {
  public:
-  TfmButtonsProbe(TReferentCollection* collection, bool buttons) : collection_(collection), buttons_(buttons) {}
+  TfmButtonsProbe(TReferentCollection* collection, bool buttons)
+      : TfmRefEdit(ProgramDialogs()), collection_(collection), buttons_(buttons) {}
   std::string FormClassName() const override { return "TfmButtonsProbe"; }
   void InitForm() override {
     SetCollections({collection_});

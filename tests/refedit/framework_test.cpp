@@ -11,6 +11,7 @@
 #include "domain/money/currencies.h"
 #include "inspector/base/propedit.h"
 #include "inspector/grid/objgrid.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/window/refeditform.h"
@@ -34,7 +35,8 @@ void Rename(TObject* item, const std::string& name) { SetStrProp(item, item->Cla
 class TfmFrameworkProbe : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmFrameworkProbe";
-  explicit TfmFrameworkProbe(std::vector<TObject*> collections) : collections_(std::move(collections)) {}
+  explicit TfmFrameworkProbe(std::vector<TObject*> collections)
+      : TfmRefEdit(ProgramDialogs()), collections_(std::move(collections)) {}
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
     SetCollections(collections_);
@@ -201,6 +203,7 @@ TReferentCollection* gCurrencyTypes = nullptr;
 // The chooser of currency types: lists the types collection of the test.
 class TfmTypeChooser : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTypeChooser";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -774,7 +777,7 @@ TEST(RefEditPanels, RememberedWidthsAreFittedIntoTheWindow) {
       {50, 60, 1000, 95, 95},      // remembered below the minimum
   };
   for (const Case& c : cases) {
-    TfmRefEdit window;
+    TfmRefEdit window(ProgramDialogs());
     window.RememberPanelWidths(c.tree, 300, c.right);
     window.FormResize(c.client, 8);
     EXPECT_EQ(window.TreePanelWidth(), c.fittedTree) << c.client;

@@ -6,6 +6,7 @@
 
 #include "domain/menu/modifiers.h"
 #include "domain/money/currencies.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/itemactions.h"
 #include "refedit/tools/history.h"
 #include "refedit/tools/referlinks.h"
@@ -25,7 +26,7 @@ namespace {
 class TfmActionProbe : public TfmRefEdit {
  public:
   explicit TfmActionProbe(TReferentCollection* collection, bool asClassifier = false)
-      : collection_(collection), asClassifier_(asClassifier) {}
+      : TfmRefEdit(ProgramDialogs()), collection_(collection), asClassifier_(asClassifier) {}
   std::string FormClassName() const override { return "TfmActionProbe"; }
   void InitForm() override {
     if (asClassifier_)
@@ -313,7 +314,7 @@ TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->Flags, 11);
   std::vector<TReferentItem*> opened;
-  dialogs.OnModal(&DefaultOpenReferLinks, [&](TReferentItem* target) { opened.push_back(target); });
+  dialogs.OnModal(&DefaultOpenReferLinks, [&](TUserDialogs&, TReferentItem* target) { opened.push_back(target); });
   ASSERT_TRUE(window_->SelectRows({0}, true));
   actions.Update(*command, TvqArea::Items);
   EXPECT_EQ(command->State.Caption, "Referring Items");

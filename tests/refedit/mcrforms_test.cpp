@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "domain/stations/cardreaders.h"
+#include "kernel/programcontext.h"
 #include "refedit/forms/cashscreenforms.h"
 #include "refedit/forms/mcrforms.h"
 #include "refedit/forms/refforms.h"
@@ -76,7 +77,7 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
   ASSERT_NE(cls, nullptr);
   // The window asks through the dialogs current when it is made.
   TScriptedContext context;
-  std::unique_ptr<TfmRefEdit> window(cls->Create());
+  std::unique_ptr<TfmRefEdit> window(cls->Create(ProgramDialogs()));
   window->AfterConstruction();
   std::string caption;
   int image = 0;

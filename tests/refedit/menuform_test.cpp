@@ -21,6 +21,7 @@
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/domainrows/designeditors.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/actioncommands.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/transfer/clipboard.h"
@@ -212,9 +213,9 @@ TEST_F(MenuForm, AFoundDishSelectsItsCategoryAndScrollsToItsRow) {
   ASSERT_EQ(view.List()->verticalScrollBar()->value(), 0);
 
   RegisterEditorForm(dish->ClassType(), FindRefFormClass("TfmCategEdit"), 2);
-  OpenRefEditFormHook.Set([&](TRefEditFormClass) { return &w; });
+  OpenRefEditFormHook.Set([&](TRefEditFormClass, TUserDialogs&) { return &w; });
   ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
-  ASSERT_TRUE(FindInMainHierarchy(dish));
+  ASSERT_TRUE(FindInMainHierarchy(ProgramDialogs(), dish));
   QApplication::processEvents();
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[1]});
   EXPECT_EQ(w.Rows().Selected(), std::vector<TReferentItem*>{dish});

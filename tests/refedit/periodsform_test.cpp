@@ -14,6 +14,7 @@
 
 #include "domain/model/itemsof.h"
 #include "domain/settings/periods.h"
+#include "kernel/programcontext.h"
 #include "refedit/forms/periodsform.h"
 #include "refedit/forms/periodsview.h"
 #include "refedit/forms/refforms.h"
@@ -49,7 +50,7 @@ class PeriodsChain : public uitest::GuiFixture {
     });
     TRefEditFormClass cls = FindRefFormClass("TfmPeriods");
     ASSERT_NE(cls, nullptr);
-    window_.reset(cls->Create());
+    window_.reset(cls->Create(ProgramDialogs()));
     window_->AfterConstruction();
     window_->FormShow();
   }

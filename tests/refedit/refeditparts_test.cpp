@@ -1,8 +1,8 @@
 // The editor window's parts on their own: the edit session's pending state,
 // its pause after a failed send and the order of its send, undo and
 // rollback over a fake window; the row list's selection, find filter and
-// listing of the current tab over a fake window;
-// the tab set's choice of the shown tab over a fake window; the command
+// listing of the current tab over a fake window; the tab set's building of
+// the tabs and its choice of the shown tab over a fake window; the command
 // set's stale marks and the transfer's add and delete runs over a small
 // collection.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "domain/money/currencies.h"
 #include "domain/money/discounts.h"
 #include "domain/staff/privileges.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/tree/classsource.h"
 #include "refedit/window/refeditcommands.h"
@@ -424,12 +425,26 @@ class TFakeTabsHost : public IRefEditTabsHost {
   };
   std::map<int, TState> states;
   bool collectionsOnly = false;
+  // What the tabs are built from, and the collections the window was told to hear.
+  std::vector<TReferentCollection*> collections;
+  bool readOnly = false;
+  TRefEditRules ownRules;
+  TRefEditPolicies policies{&ownRules, &ownRules, &ownRules, &ownRules, &ownRules, &ownRules, &ownRules};
+  std::vector<TReferentCollection*> heard;
+
   void TabState(const TvqTab& tab, bool& visible, bool& enabled) override {
     const TState state = states[tab.Tag];
     visible = state.visible;
     enabled = state.enabled;
   }
   bool CollectionsOnly() const override { return collectionsOnly; }
+  const std::vector<TReferentCollection*>& Collections() override { return collections; }
+  TObject* Classifier() override { return nullptr; }
+  TvqClassTree* Tree() override { return nullptr; }
+  bool ReadOnly() const override { return readOnly; }
+  const TRefEditPolicies& Policies() override { return policies; }
+  TfmRefEdit* TabOwner() override { return nullptr; }
+  void ListenTo(TReferentCollection* collection) override { heard.push_back(collection); }
 };
 
 void AddTabs(TRefEditTabs& tabs, const std::vector<TClass>& classes) {
@@ -530,11 +545,105 @@ TEST(RefEditTabs, ShowPropertiesTakesTheLastVisiblePropertiesTab) {
   EXPECT_EQ(tabs.Index(), 0);
 }
 
+// A form's tab rules: one collection refused a tab, currencies not made
+// here, a tab of its own, and the tab's tag kept as its image to show that
+// every built tab was set up.
+class TBuildRules : public TRefEditRules {
+ public:
+  TReferentCollection* refused = nullptr;
+  bool AcceptsTabCollection(TReferentCollection*, TReferentCollection* collection, bool inherited) override {
+    return inherited && collection != refused;
+  }
+  bool CollectionAllowAdd(TReferentCollection*, TClass cls) override { return cls != TCurrency::StaticClass(); }
+  void SetupTab(TvqTab& tab) override { tab.ImageIndex = tab.Tag; }
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    TvqTab own;
+    own.Caption = "own";
+    own.Tag = 99;
+    tabs.push_back(own);
+  }
+};
+
+// A window without tree: a tab per collection once, the form's own tab,
+// then each custom tab over the first tab (else collection) that holds its
+// class, even one the form refused a tab; the window hears exactly the
+// collections the tabs list, and a second build starts afresh.
+TEST(RefEditTabs, BuildListsCollectionsOnceThenTheFormsTabsThenTheCustomTabs) {
+  TReferentCollection privileges(TPrivilege::StaticClass(), 4, 4);
+  TReferentCollection currencies(TCurrency::StaticClass(), 4, 4);
+  TReferentCollection details(TDiscountDetail::StaticClass(), 4, 4);
+  TBuildRules rules;
+  rules.refused = &details;
+  struct Expected {
+    TReferentCollection* collection;
+    TClass cls;
+    int tag;
+    bool addable;
+  };
+  const std::vector<Expected> expected = {
+      {&privileges, TPrivilege::StaticClass(), 0, true},
+      {&currencies, TCurrency::StaticClass(), 0, false},
+      {nullptr, nullptr, 99, false},
+      {&currencies, TCurrency::StaticClass(), 7, false},
+      {&details, TDiscountDetail::StaticClass(), 4, true},
+  };
+  struct Case {
+    bool collectionsOnly;
+    bool readOnly;
+  } cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    TFakeTabsHost host;
+    host.policies = {&rules, &rules, &rules, &rules, &rules, &rules, &rules};
+    host.collectionsOnly = c.collectionsOnly;
+    host.readOnly = c.readOnly;
+    host.collections = {&privileges, &currencies, &currencies, &details};
+    TRefEditTabs tabs(host);
+    tabs.AddCustom(TCurrency::StaticClass(), 7);
+    tabs.AddCustom(TDiscountDetail::StaticClass(), 4);
+    tabs.AddCustom(TNamedItem::StaticClass(), 3);  // no collection holds it
+    tabs.AddCustom(nullptr, 5);
+    for (int build = 1; build <= 2; ++build) {
+      const std::string what = "collections only " + std::to_string(c.collectionsOnly) + ", read-only " +
+                               std::to_string(c.readOnly) + ", build " + std::to_string(build);
+      host.heard.clear();
+      tabs.SetIndex(3);
+      tabs.Build();
+      EXPECT_EQ(tabs.Index(), 0) << what;
+      ASSERT_EQ(tabs.List().size(), expected.size()) << what;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        const TvqTab& tab = tabs.List()[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(tab.Collection, e.collection) << what << " tab " << i;
+        EXPECT_EQ(tab.ItemClass, e.cls) << what << " tab " << i;
+        EXPECT_EQ(tab.Tag, e.tag) << what << " tab " << i;
+        EXPECT_FALSE(tab.Properties) << what << " tab " << i;
+        if (e.tag == 99) continue;  // the form's own tab is the form's to fill
+        EXPECT_EQ(tab.Index, int(i)) << what << " tab " << i;
+        EXPECT_EQ(tab.ImageIndex, e.tag) << what << " tab " << i;
+        EXPECT_EQ(tab.AllowAdd, e.addable && !c.readOnly) << what << " tab " << i;
+        EXPECT_EQ(tab.Kind, c.collectionsOnly ? 3 : 1) << what << " tab " << i;
+      }
+      std::vector<TReferentCollection*> heard = host.heard;
+      std::sort(heard.begin(), heard.end());
+      heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+      std::vector<TReferentCollection*> listed = {&privileges, &currencies, &details};
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(heard, listed) << what;
+    }
+  }
+  TFakeTabsHost empty;
+  TRefEditTabs none(empty);
+  none.SetIndex(0);
+  none.Build();
+  EXPECT_TRUE(none.List().empty());
+  EXPECT_EQ(none.Index(), -1);
+}
+
 // A window over a collection of currencies that records what its delete
 // run looked like from inside.
 class TPartsWindow : public TfmRefEdit {
  public:
-  explicit TPartsWindow(TReferentCollection* collection) : collection_(collection) {}
+  explicit TPartsWindow(TReferentCollection* collection) : TfmRefEdit(ProgramDialogs()), collection_(collection) {}
   std::string FormClassName() const override { return "TPartsWindow"; }
   void InitForm() override {
     SetCollections({collection_});

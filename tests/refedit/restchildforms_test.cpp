@@ -35,6 +35,7 @@
 #include "inspector/domainrows/accounteditors.h"
 #include "inspector/grid/objgrid.h"
 #include "kernel/net_support.h"
+#include "kernel/programcontext.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/forms/restchildforms.h"
 #include "refedit/tree/chooser.h"
@@ -342,7 +343,7 @@ TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurants
     view.List()->item(0)->setSelected(true);
     EXPECT_TRUE(ok.isEnabled()) << "the role picked in the tree counts, the employee row not";
   });
-  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr), waiters);
+  EXPECT_EQ(ChooseItem(ProgramDialogs(), form, TRole::StaticClass(), nullptr), waiters);
 
   inDialog([&](TfmRefEditView& view, QPushButton& ok) {
     ASSERT_TRUE(view.Tree()->SelectGroup(bistro));
@@ -356,7 +357,7 @@ TEST_F(RestaurantBoundChain, TheRoleChooserTakesARoleFromTheTreeOrItsRestaurants
     view.List()->item(row)->setSelected(true);
     EXPECT_TRUE(ok.isEnabled());
   });
-  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr), waiters);
+  EXPECT_EQ(ChooseItem(ProgramDialogs(), form, TRole::StaticClass(), nullptr), waiters);
 }
 
 // A chooser given the current role opens on it: its restaurant selected in
@@ -379,7 +380,7 @@ TEST_F(RestaurantBoundChain, TheRoleChooserAndTheEmployeesWindowLocateAnItemInIt
     EXPECT_TRUE(chooser.OkEnabled());
     return chooser.OkEnabled();
   });
-  EXPECT_EQ(ChooseItem(form, TRole::StaticClass(), nullptr, waiters), waiters);
+  EXPECT_EQ(ChooseItem(ProgramDialogs(), form, TRole::StaticClass(), nullptr, waiters), waiters);
   EXPECT_EQ(runs, 1);
 
   TfmRefEdit& w = Open("TfmEmployees");

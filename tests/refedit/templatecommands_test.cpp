@@ -14,6 +14,7 @@
 #include "domain/menu/prices.h"
 #include "domain/money/currencies.h"
 #include "inspector/grid/objgrid.h"
+#include "kernel/programcontext.h"
 #include "refedit/views/templatebar.h"
 #include "refedit/views/templatecommands.h"
 #include "refedit/views/templates.h"
@@ -34,7 +35,8 @@ namespace {
 
 class TfmTemplateProbe : public TfmRefEdit {
  public:
-  explicit TfmTemplateProbe(std::vector<TObject*> collections) : collections_(std::move(collections)) {}
+  explicit TfmTemplateProbe(std::vector<TObject*> collections)
+      : TfmRefEdit(ProgramDialogs()), collections_(std::move(collections)) {}
   std::string FormClassName() const override { return "TfmTemplateProbe"; }
   void InitForm() override {
     SetCollections(collections_);

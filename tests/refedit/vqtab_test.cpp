@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include "domain/money/currencies.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/tree/classtree.h"
@@ -280,6 +281,7 @@ TReferentCollection* gPickFrom = nullptr;
 // Lists the collection the test picks link targets from.
 class TfmTargetChooser : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmTargetChooser";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -364,7 +366,7 @@ TEST_F(LinkTab, SortItemsOrdersByTheArrangeStyle) {
 // window while the tab holds the entry, once, and no longer after.
 class TfmLinkProbe : public TfmRefEdit {
  public:
-  explicit TfmLinkProbe(TReferentCollection* rows) : rows_(rows) {}
+  explicit TfmLinkProbe(TReferentCollection* rows) : TfmRefEdit(ProgramDialogs()), rows_(rows) {}
   std::string FormClassName() const override { return "TfmLinkProbe"; }
   void InitForm() override {
     SetCollections({rows_});
@@ -457,7 +459,7 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
 class TfmLinkTargets : public TfmRefEdit {
  public:
   TfmLinkTargets(TReferentCollection* rows, bool showTargets, TReferentItem* refused)
-      : rows_(rows), showTargets_(showTargets), refused_(refused) {}
+      : TfmRefEdit(ProgramDialogs()), rows_(rows), showTargets_(showTargets), refused_(refused) {}
   std::string FormClassName() const override { return "TfmLinkTargets"; }
   void InitForm() override {
     SetCollections({rows_});

@@ -16,6 +16,7 @@
 #include "../core/rpc_support.h"
 #include "core/system/rpc.h"
 #include "kernel/net_support.h"
+#include "kernel/programcontext.h"
 #include "refedit/tools/xmlexchangecmds.h"
 #include "refedit/tools/xmlexchangeform.h"
 #include "refedit/views/itemviews.h"
@@ -339,11 +340,11 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
     StartStationPair(manager_, server_);
     savedServer_ = RefServerName;
     RefServerName = "B";
-    OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
+    OpenRefEditFormHook.Set([this](TRefEditFormClass formClass, TUserDialogs& dialogs) -> TfmRefEdit* {
       ++opened_;
       auto& slot = windows_[formClass];
       if (!slot) {
-        slot.reset(formClass->Create());
+        slot.reset(formClass->Create(dialogs));
         slot->AfterConstruction();
         slot->FormShow();
       }
@@ -466,7 +467,7 @@ TEST_F(XMLExchangeProtocol, AFreshWindowOpensAfterTheFirstRememberedItsGroup) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->SelectGroups({window->Basket().GetRootLink()}));
   ASSERT_TRUE(HasRememberedState(TfmRefsEditXMLExchange::kFormName));
-  TfmRefsEditXMLExchange fresh;
+  TfmRefsEditXMLExchange fresh(ProgramDialogs());
   fresh.AfterConstruction();
   EXPECT_NO_THROW(fresh.FormShow());
   EXPECT_EQ(fresh.Basket().GetLeafLinks()->GetCount(), 0);
@@ -476,7 +477,7 @@ TEST_F(XMLExchangeProtocol, AFreshWindowOpensAfterTheFirstRememberedItsGroup) {
 // A fresh window knows no collection its links name until a load brings
 // them: the loaded links list at once, naming their items.
 TEST_F(XMLExchangeProtocol, AFreshWindowListsTheLoadedLinksAtOnce) {
-  TfmRefsEditXMLExchange window;
+  TfmRefsEditXMLExchange window(ProgramDialogs());
   window.AfterConstruction();
   window.FormShow();
   TXMLExchangeClassifier content;

@@ -49,6 +49,7 @@
 #include "inspector/editors/groupsetedit.h"
 #include "inspector/links/linkprop.h"
 #include "kernel/net_support.h"
+#include "kernel/programcontext.h"
 #include "refedit/commands/actioncommands.h"
 #include "refedit/commands/menuimport.h"
 #include "refedit/forms/cashscreenforms.h"
@@ -107,7 +108,7 @@ class RefMenuChain : public uitest::GuiFixture {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     ClearEditorForms();
     registration_ = RegisterRefForms();
-    InstallLinkChooser();
+    InstallLinkChooser(ProgramDialogs());
     frame_ = std::make_unique<TfmMain>();
     menu_ = new TRefMenu(*frame_, {"vq7man"}, "");
     OpenEditorFormsIn(*menu_);

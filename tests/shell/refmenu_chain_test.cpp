@@ -5,6 +5,7 @@
 #include "refmenu_chain.h"
 #include "cashscreen/screenio.h"
 #include "checkview/checkview.h"
+#include "kernel/programcontext.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -663,6 +664,7 @@ TEST_F(RefMenuChain, EveryUsageEntryOpensItsUsageForm) {
 // An editor over the price types, the one kind the demo has usage objects of.
 class TfmFramePriceTypes : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmFramePriceTypes";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -678,7 +680,7 @@ TEST_F(RefMenuChain, OpenUsageAndFindInMainHierarchyOpenInTheFrame) {
   TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
   ASSERT_NE(mainPrices, nullptr);
   ASSERT_EQ(mainPrices->ClassType(), TPriceType::StaticClass());
-  TRefFormWindow* editor = menu_->OpenForm(RefEditFormClassOf<TfmFramePriceTypes>());
+  TRefFormWindow* editor = menu_->OpenForm(RefEditFormClassOf<TfmFramePriceTypes>(), ProgramDialogs());
   ASSERT_NE(editor, nullptr);
   TfmRefEdit& form = editor->Form();
   ASSERT_TRUE(form.SelectGroups({mainPrices}));
@@ -708,7 +710,7 @@ TEST_F(RefMenuChain, OpenUsageAndFindInMainHierarchyOpenInTheFrame) {
   auto* condition = static_cast<TFilter*>(filters->CreateNewItem(0));
   condition->FFilterType = ftPriceType;
   condition->FMObject = mainPrices->GetIdent();
-  const bool located = FindInMainHierarchy(condition);
+  const bool located = FindInMainHierarchy(ProgramDialogs(), condition);
   condition->Cancel();
   ASSERT_TRUE(located);
   TRefFormWindow* found = FrameWindowOf(*frame_, TfmFramePriceTypes::kFormName);

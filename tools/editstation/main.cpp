@@ -100,7 +100,7 @@ using tools::TCommandTable;
 class TfmCollectionEdit : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmCollectionEdit";
-  explicit TfmCollectionEdit(int32_t refNo) : refNo_(refNo) {}
+  TfmCollectionEdit(TUserDialogs& dialogs, int32_t refNo) : TfmRefEdit(dialogs), refNo_(refNo) {}
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
     SetCollectionNo(refNo_);
@@ -177,7 +177,7 @@ class TEditStation {
            }
            // The editor forms and link editors, as the manager registers them with its menu once loaded.
            RegisterRefForms();
-           InstallLinkChooser();
+           InstallLinkChooser(dialogs_);
            RegisterMenuLinkTypes();
            RegisterMenuLinkProperties();
            return "OK " + std::to_string(record.FIdent);
@@ -205,7 +205,7 @@ class TEditStation {
            int32_t refNo = 0;
            in >> refNo;
            view_.reset();
-           window_ = std::make_unique<TfmCollectionEdit>(refNo);
+           window_ = std::make_unique<TfmCollectionEdit>(dialogs_, refNo);
            window_->AfterConstruction();
            window_->FormShow();
            if (lockOnEdit_)
@@ -224,7 +224,7 @@ class TEditStation {
            if (form == nullptr) form = FindDevicesFormClass(name);
            if (form == nullptr) return "ERR 0 no form " + name;
            view_.reset();
-           window_.reset(form->Create());
+           window_.reset(form->Create(dialogs_));
            window_->AfterConstruction();
            window_->FormShow();
            view_ = std::make_unique<TfmRefEditView>(*window_);
@@ -271,7 +271,7 @@ class TEditStation {
            std::string file;
            in >> file;
            xmlViews_.erase(xmlLoaded_.get());
-           xmlLoaded_ = std::make_unique<TfmRefsEditXMLExchange>();
+           xmlLoaded_ = std::make_unique<TfmRefsEditXMLExchange>(dialogs_);
            xmlLoaded_->AfterConstruction();
            xmlLoaded_->FormShow();
            dialogs_.OnFile = [file](const TFileChoice& choice) { return choice.Save ? std::string() : file; };
@@ -1196,10 +1196,10 @@ class TEditStation {
   // as the manager runs them; the windows they open are the station's own.
   TCommandHandler XMLExchange(std::function<std::string(std::istringstream&, size_t before)> command) {
     return [this, command](std::istringstream& in, const std::string&) -> std::string {
-      OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
+      OpenRefEditFormHook.Set([this](TRefEditFormClass formClass, TUserDialogs& dialogs) -> TfmRefEdit* {
         std::unique_ptr<TfmRefEdit>& slot = xmlWindows_[formClass];
         if (slot == nullptr) {
-          slot.reset(formClass->Create());
+          slot.reset(formClass->Create(dialogs));
           slot->AfterConstruction();
           slot->FormShow();
         }

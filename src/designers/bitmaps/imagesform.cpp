@@ -285,8 +285,9 @@ void RegisterImagesForm() {
   TfmRefEdit::RegisterEditor(TImageNode::StaticClass(), RefEditFormClassOf<TfmImages>(), kRefEditModeAll);
 }
 
-bool PastePictureFromLibrary(TIndexedRaster& floating) {
-  auto* node = ObjectAs<TImageNode>(ChooseItem(RefEditFormClassOf<TfmImages>(), TImageNode::StaticClass(), nullptr));
+bool PastePictureFromLibrary(TUserDialogs& dialogs, TIndexedRaster& floating) {
+  auto* node =
+      ObjectAs<TImageNode>(ChooseItem(dialogs, RefEditFormClassOf<TfmImages>(), TImageNode::StaticClass(), nullptr));
   if (node == nullptr) return false;
   floating = ReadBitmap(node->GetImage());
   return true;

@@ -81,7 +81,7 @@ class TImagesNotifier {
 class TfmImages : public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmImages";
-  TfmImages() = default;
+  using TfmRefEdit::TfmRefEdit;
   ~TfmImages() override;
 
   std::string FormClassName() const override { return kFormName; }
@@ -126,6 +126,6 @@ void RegisterImagesForm();
 // "Paste Image...": a picture chosen in the picture library, its stored
 // bitmap read into floating. False without a choice; a picture that is no
 // bitmap raises EInvalidGraphic.
-bool PastePictureFromLibrary(TIndexedRaster& floating);
+bool PastePictureFromLibrary(TUserDialogs& dialogs, TIndexedRaster& floating);
 
 }  // namespace vq

@@ -255,7 +255,7 @@ void TfmBitmapEd::btnSysEditClick() {
 
 void TfmBitmapEd::btnEditClick() {
   TMForm editor(dialogs_, ProgramRandom(), this);
-  editor.SetPastePicture(&PastePictureFromLibrary);
+  editor.SetPastePicture([this](TIndexedRaster& floating) { return PastePictureFromLibrary(dialogs_, floating); });
   editor.SetPicture(picture_.empty() ? editor.Model().Picture() : RasterOfPictureBytes(picture_));
   if (dialogs_.RunModal(&ShowBitmapEditorModal, editor)) SetPicture(WriteBitmap(editor.GetPicture()));
 }

@@ -93,8 +93,8 @@ int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {
 
 // --- TfmDevices
 
-TfmDevices::TfmDevices()
-    : TfmRestaurantChilds(kCashGroupsRefNo, 4, true),
+TfmDevices::TfmDevices(TUserDialogs& dialogs)
+    : TfmRestaurantChilds(dialogs, kCashGroupsRefNo, 4, true),
       deviceTree_(std::make_unique<TDeviceTreeModel>(Dialogs(), ProgramServerCalls())) {
   static TPropRuleDeviceDriverFR rule;
   deviceDriver_ = std::make_unique<TDeviceDriver>(nullptr, &rule);
@@ -396,7 +396,7 @@ void TfmDevices::DropRestricted(const std::string& text) {
 
 void TfmDevices::ViewUsingList() {
   if (THardNode* node = deviceTree_->SelectedNode(); node != nullptr && node->HasModule())
-    TActnDeviceDriversUsageList::Execute(*node);
+    TActnDeviceDriversUsageList::Execute(Dialogs(), *node);
 }
 
 // --- TfmFilterDrawers
@@ -420,7 +420,8 @@ namespace {
 class TfmDriverUsageList : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems {
  public:
   static constexpr const char* kFormName = "TfmRefAnyItems";
-  TfmDriverUsageList() : TfmRefAnyItems({kStationsRefNo, kCashGroupsRefNo}, OwnedLinks.get()) {}
+  explicit TfmDriverUsageList(TUserDialogs& dialogs)
+      : TfmRefAnyItems(dialogs, {kStationsRefNo, kCashGroupsRefNo}, OwnedLinks.get()) {}
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     TfmRefAnyItems::GetCaptionInfo(caption, imageIndex);
     if (!title_.empty()) caption = title_;
@@ -466,10 +467,10 @@ std::string TActnDeviceDriversUsageList::Caption(const THardNode& node) {
                 {TVarRec(name), TVarRec(node.FileName), TVarRec(node.ModIdent)});
 }
 
-void TActnDeviceDriversUsageList::Execute(const THardNode& node) {
-  static const TRefEditFormClassInfo info{TfmDriverUsageList::kFormName,
-                                          []() -> TfmRefEdit* { return new TfmDriverUsageList(); }};
-  if (auto* form = dynamic_cast<TfmDriverUsageList*>(OpenRefEditFormHook(&info))) form->Show(node);
+void TActnDeviceDriversUsageList::Execute(TUserDialogs& dialogs, const THardNode& node) {
+  static const TRefEditFormClassInfo info{
+      TfmDriverUsageList::kFormName, [](TUserDialogs& with) -> TfmRefEdit* { return new TfmDriverUsageList(with); }};
+  if (auto* form = dynamic_cast<TfmDriverUsageList*>(OpenRefEditFormHook(&info, dialogs))) form->Show(node);
 }
 
 // --- registration

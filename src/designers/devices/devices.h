@@ -46,7 +46,7 @@ class TfmDevices : public TfmRestaurantChilds {
   static constexpr int kRestrictionFontSize = 12;
   static constexpr int32_t kRestrictionColour = 5263615;
 
-  TfmDevices();
+  explicit TfmDevices(TUserDialogs& dialogs);
   ~TfmDevices() override;
   std::string FormClassName() const override { return kFormName; }
 
@@ -133,6 +133,7 @@ class TfmDevices : public TfmRestaurantChilds {
 // The drawers' usage form: usage kind 8 over the stations, drawers only.
 class TfmFilterDrawers : public TfmFilters {
  public:
+  using TfmFilters::TfmFilters;
   static constexpr const char* kFormName = "TfmFilterDrawers";
   std::string FormClassName() const override { return kFormName; }
 
@@ -149,7 +150,8 @@ class TActnDeviceDriversUsageList {
   static std::vector<TReferentItem*> UsingItems(const THardNode& node);
   // "Driver %s (%s, %d) usge list" for node.
   static std::string Caption(const THardNode& node);
-  static void Execute(const THardNode& node);
+  // Opens the window with the opener's dialogs.
+  static void Execute(TUserDialogs& dialogs, const THardNode& node);
 };
 
 // TfmDevices and TfmFilterDrawers by name; null for other names.

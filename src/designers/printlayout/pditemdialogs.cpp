@@ -60,11 +60,11 @@ class TReferenceParamSource final : public TRepParamSource {
         values.push_back({item->GetName(), item->GetIdent()});
     return values;
   }
-  int32_t PickValue(int32_t refNo) override {
+  int32_t PickValue(int32_t refNo, TUserDialogs& dialogs) override {
     TReferentCollection* collection = GetCollectionByRefNo(refNo, true, false);
     if (!collection) return 0;
     TClass itemClass = ItemClassOf(*collection);
-    TReferentItem* item = ChooseItem(FindRefEditFormClass(itemClass, 4), itemClass,
+    TReferentItem* item = ChooseItem(dialogs, FindRefEditFormClass(itemClass, 4), itemClass,
                                      [](TReferentItem* candidate) { return IsOfferedParamValue(*candidate); });
     return item ? item->GetIdent() : 0;
   }
@@ -126,8 +126,8 @@ bool IsOfferedParamValue(TReferentItem& item) {
 
 // --- report parameter
 
-TRepParamModel::TRepParamModel(TPDReport& report, TPDReportParam& param, TRepParamSource& source)
-    : report_(&report), param_(&param), source_(&source) {
+TRepParamModel::TRepParamModel(TPDReport& report, TPDReportParam& param, TRepParamSource& source, TUserDialogs& dialogs)
+    : report_(&report), param_(&param), source_(&source), dialogs_(&dialogs) {
   Classifiers = source.Classifiers();
   if (TPDDataSource* data = report.DataSource()) {
     if (!data->Prepared()) data->Prepare();
@@ -181,7 +181,7 @@ void TRepParamModel::SelectClassifier(int index) {
 
 void TRepParamModel::PickValue() {
   if (Classifier < 0) return;
-  const int32_t ident = source_->PickValue(Classifiers[static_cast<size_t>(Classifier)].Value);
+  const int32_t ident = source_->PickValue(Classifiers[static_cast<size_t>(Classifier)].Value, *dialogs_);
   for (size_t i = 1; i < Values.size(); ++i)
     if (ident != 0 && Values[i].Value == ident) Value = static_cast<int>(i);
 }
@@ -258,7 +258,7 @@ bool TfrmRepParamItem::EditItem(TObject* owner, TCollectionItem* item, TUserDial
   auto* param = dynamic_cast<TPDReportParam*>(item);
   TPDReport* report = ReportOf(owner);
   if (!param || !report) return false;
-  TRepParamModel model(*report, *param, ReferenceParamSource());
+  TRepParamModel model(*report, *param, ReferenceParamSource(), dialogs);
   if (!dialogs.RunModal(&ShowRepParamItem, model)) return false;
   model.Store();
   return true;

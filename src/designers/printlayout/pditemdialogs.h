@@ -40,8 +40,9 @@ class TRepParamSource {
   virtual std::vector<TParamChoice> Classifiers() = 0;
   // The offered items of a collection: display name and ident.
   virtual std::vector<TParamChoice> Values(int32_t refNo) = 0;
-  // The ident of an item picked in the reference editor's chooser; 0 when cancelled.
-  virtual int32_t PickValue(int32_t refNo) = 0;
+  // The ident of an item picked in the reference editor's chooser, which
+  // asks through dialogs; 0 when cancelled.
+  virtual int32_t PickValue(int32_t refNo, TUserDialogs& dialogs) = 0;
 };
 // The program's: class infos (collection 96) and the reference collections.
 TRepParamSource& ReferenceParamSource();
@@ -51,7 +52,7 @@ bool IsOfferedParamValue(TReferentItem& item);
 
 class TRepParamModel {
  public:
-  TRepParamModel(TPDReport& report, TPDReportParam& param, TRepParamSource& source);
+  TRepParamModel(TPDReport& report, TPDReportParam& param, TRepParamSource& source, TUserDialogs& dialogs);
   std::vector<TParamChoice> Classifiers;
   // The link fields of the data source, each name once.
   std::vector<std::string> Fields;
@@ -62,7 +63,7 @@ class TRepParamModel {
   void SelectField(int index);
   void SelectClassifier(int index);
   bool CanOk() const { return Field >= 0 && Classifier >= 0; }
-  // The chooser's item selects its entry.
+  // The chooser's item (asking through the model's dialogs) selects its entry.
   void PickValue();
   void Store();
 
@@ -71,6 +72,7 @@ class TRepParamModel {
   TPDReport* report_;
   TPDReportParam* param_;
   TRepParamSource* source_;
+  TUserDialogs* dialogs_;
   std::vector<const TPDFieldDef*> fieldDefs_;
 };
 

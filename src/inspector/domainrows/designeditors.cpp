@@ -164,7 +164,7 @@ void TMaketDesigner::Edit(bool readOnly) {
   if (!changed) RaisePropertyUnchanged();
 }
 
-void DefaultOpenItemBarCodes(TReferentItem*) {
+void DefaultOpenItemBarCodes(TReferentItem*, TUserDialogs&) {
   throw Exception(Translate("The bar-codes window is not available yet."));
 }
 
@@ -175,7 +175,8 @@ bool TBarCodesEdit::GetAttribute(int attribute) {
 }
 
 void TBarCodesEdit::ButtonClick(TEditInfo&) {
-  if (auto* item = PropCount > 0 ? ObjectAs<TReferentItem>(GetComponent(0)) : nullptr) OpenItemBarCodesHook(item);
+  if (auto* item = PropCount > 0 ? ObjectAs<TReferentItem>(GetComponent(0)) : nullptr)
+    OpenItemBarCodesHook(item, Dialogs());
   // The window edits the bar codes' own collection and saves them itself:
   // the item is left as it was.
   RaisePropertyUnchanged();

@@ -72,8 +72,7 @@ class TFormLayoutEditor : public TvqDialogStringProperty {
 bool DefaultEditMaketLayout(TMaket* layout, bool readOnly, TUserDialogs& dialogs);
 // The print-layout designer; the designers install it at start-up.
 bool MaketDesignerNotAvailable(TMaket* layout, bool readOnly, TUserDialogs& dialogs);
-inline Hook<bool(TMaket* layout, bool readOnly, TUserDialogs& dialogs)> EditMaketLayoutHook{
-    &MaketDesignerNotAvailable};
+inline Hook<bool(TMaket* layout, bool readOnly, TUserDialogs& dialogs)> EditMaketLayoutHook{&MaketDesignerNotAvailable};
 // The graphic layout editor: true when the stored layout changed; the
 // designers install it at start-up.
 bool GraphMaketDesignerNotAvailable(TMaket* layout, TUserDialogs& dialogs);
@@ -90,9 +89,10 @@ class TMaketDesigner : public TvqDialogStringProperty {
   void Edit(bool readOnly) override;
 };
 
-// Opens (or brings forward) the window of an item's bar codes.
-void DefaultOpenItemBarCodes(TReferentItem* item);
-inline Hook<void(TReferentItem* item)> OpenItemBarCodesHook{&DefaultOpenItemBarCodes};
+// Opens (or brings forward) the window of an item's bar codes; a window it
+// makes asks through the editor's dialogs.
+void DefaultOpenItemBarCodes(TReferentItem* item, TUserDialogs& dialogs);
+inline Hook<void(TReferentItem* item, TUserDialogs& dialogs)> OpenItemBarCodesHook{&DefaultOpenItemBarCodes};
 
 // The bar codes of a menu item: read-only once there are some, the button
 // always opens the item's bar-codes window, which leaves the item unchanged.

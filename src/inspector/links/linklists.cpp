@@ -40,7 +40,7 @@ void TClassInfosListProperty::ButtonClick(TEditInfo&) {
     if (TReferentItem* info = FindItemByRefNo(kClassInfosRefNo, list->GetItem(i)->GetIdent(), false))
       infos.push_back(info);
   const std::string caption = Format(Translate("Extended property '%s' types list"), {item->GetName()});
-  if (!XsdItemListFormHook(caption, {kClassInfosRefNo}, infos)) RaisePropertyUnchanged();
+  if (!XsdItemListFormHook(caption, {kClassInfosRefNo}, infos, Dialogs())) RaisePropertyUnchanged();
   // The item is saved at once unless an edit of it is already open; the
   // list changes inside that edit so a refused save restores it.
   const bool open = item->IsEditing();
@@ -93,7 +93,7 @@ void TPropEditScheduledReportRecipients::ButtonClick(TEditInfo&) {
   for (TScheduledReportRecipient* r : recipients)
     if (TReferentItem* target = r->GetTarget()) items.push_back(target);
   const std::string caption = Format(Translate("Scheduled report '%s' recipients list"), {report->GetName()});
-  if (!XsdItemListFormHook(caption, {kRolesRefNo, kEmployeesRefNo}, items)) RaisePropertyUnchanged();
+  if (!XsdItemListFormHook(caption, {kRolesRefNo, kEmployeesRefNo}, items, Dialogs())) RaisePropertyUnchanged();
   // A recipient whose item is no longer listed goes; one whose item is
   // missing here cannot have been shown, so it stays.
   for (auto it = recipients.rbegin(); it != recipients.rend(); ++it) {

@@ -191,7 +191,7 @@ void TXSDvqListBySomePropEditor::ButtonClick(TEditInfo&) {
   std::vector<TReferentItem*> items = ReadItems();
   // The caption names the parameter.
   const std::string caption = Format(Translate("Extended property '%s' types list"), {Name()});
-  if (XsdItemListFormHook(caption, {LinkedRefNo()}, items)) WriteItems(items);
+  if (XsdItemListFormHook(caption, {LinkedRefNo()}, items, Dialogs())) WriteItems(items);
   RaisePropertyUnchanged();
 }
 
@@ -219,7 +219,8 @@ TReferentItem* TXSDvqListBySIFREditor::LinkDataToItem(const std::string& text) {
 
 std::string TXSDvqListBySIFREditor::ItemToLinkData(TReferentItem* item) { return IntToStr(item->GetIdent()); }
 
-bool DefaultXsdItemListForm(const std::string& caption, const std::vector<int32_t>&, std::vector<TReferentItem*>&) {
+bool DefaultXsdItemListForm(const std::string& caption, const std::vector<int32_t>&, std::vector<TReferentItem*>&,
+                            TUserDialogs&) {
   WriteToLog(0, caption + ": the any-items form is not installed");
   return false;
 }

@@ -91,10 +91,12 @@ class TXSDvqListBySIFREditor : public TXSDvqListBySomePropEditor {
 
 // The form of links to items of any collection (the shell installs it):
 // caption, the collections new links may name, the items in and out; true
-// when closed with OK. Schema lists and the inspector's link lists use it.
+// when closed with OK. The form asks through the editor's dialogs. Schema
+// lists and the inspector's link lists use it.
 bool DefaultXsdItemListForm(const std::string& caption, const std::vector<int32_t>& refNos,
-                            std::vector<TReferentItem*>& items);
-inline Hook<bool(const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items)>
+                            std::vector<TReferentItem*>& items, TUserDialogs& dialogs);
+inline Hook<bool(const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items,
+                 TUserDialogs& dialogs)>
     XsdItemListFormHook{&DefaultXsdItemListForm};
 // Its default only logs.
 inline const TRequiredHook kXsdItemListFormRequired{"XsdItemListFormHook", XsdItemListFormHook,

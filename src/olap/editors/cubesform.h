@@ -21,6 +21,7 @@ extern tErrorDescr eReportsDisabled;  // 4139
 
 class TfmCubes : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmCubes";
   std::string FormClassName() const override { return kFormName; }
 

@@ -84,12 +84,12 @@ bool FindInMainHierarchyOffered(TObject* classifier, TReferentItem* item) {
                       [parentRefNo](TReferentCollection* c) { return c->GetRefID() == parentRefNo; });
 }
 
-bool FindInMainHierarchy(TReferentItem* item) {
+bool FindInMainHierarchy(TUserDialogs& dialogs, TReferentItem* item) {
   TReferentItem* target = MainHierarchyTarget(item);
   if (target == nullptr) return false;
   TRefEditFormClass formClass = FindRefEditFormClass(target->ClassType(), 2);
   if (formClass == nullptr) return false;
-  TfmRefEdit* form = OpenRefEditFormHook(formClass);
+  TfmRefEdit* form = OpenRefEditFormHook(formClass, dialogs);
   return form != nullptr && form->LocateItem(target);
 }
 
@@ -122,6 +122,7 @@ namespace {
 // The modifier groups with their modifiers, restricted to a list of items.
 class TfmModifiersList : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   static constexpr const char* kFormName = "TfmModifiers";
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
@@ -149,8 +150,10 @@ class TfmModifiersList : public TfmRefEdit {
 
 }  // namespace
 
-void DefaultShowModifiersList(const std::string& caption, const std::vector<TReferentItem*>& items) {
-  if (auto* form = dynamic_cast<TfmModifiersList*>(OpenRefEditFormHook(RefEditFormClassOf<TfmModifiersList>())))
+void DefaultShowModifiersList(TUserDialogs& dialogs, const std::string& caption,
+                              const std::vector<TReferentItem*>& items) {
+  if (auto* form =
+          dynamic_cast<TfmModifiersList*>(OpenRefEditFormHook(RefEditFormClassOf<TfmModifiersList>(), dialogs)))
     form->ShowItems(caption, items);
 }
 
@@ -212,7 +215,7 @@ class TCustomNamedClassifierItemFindInMainHierarchy : public TRefEditActionCommo
         info.Items.size() == 1 && FindInMainHierarchyOffered(info.Classifier, info.Items.front());
   }
   void Execute(TRefEditActionInfo& info) override {
-    if (info.Items.size() == 1) FindInMainHierarchy(info.Items.front());
+    if (info.Items.size() == 1) FindInMainHierarchy(info.UserDialogs(), info.Items.front());
   }
 };
 
@@ -250,7 +253,7 @@ class TVQ7MenuItemViewModifiers : public TRefEditActionCommon {
     const bool combo = IsCombo(dish, "intExecuteReferentItemsAction");
     const std::vector<TReferentItem*> items = ModifiersListItems(dish);
     if (items.empty()) return;
-    info.UserDialogs().RunModal(&DefaultShowModifiersList,
+    info.UserDialogs().RunModal(&DefaultShowModifiersList, info.UserDialogs(),
                                 Format(Translate(combo ? "Combo ingredients for '%s'" : "Modifiers list for '%s'"),
                                        {TVarRec(dish->GetItemName())}),
                                 items);

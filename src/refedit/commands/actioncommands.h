@@ -17,6 +17,7 @@ namespace vq {
 
 class TObject;
 class TReferentItem;
+class TUserDialogs;
 class TfmRefEdit;
 
 // What "Find In Main Hierarchy" goes to: the modifier group of a scheme
@@ -27,17 +28,18 @@ TReferentItem* MainHierarchyTarget(TReferentItem* item);
 // classifier: for one of the special classes always, for another named
 // item when the window shows it outside its main hierarchy.
 bool FindInMainHierarchyOffered(TObject* classifier, TReferentItem* item);
-// Opens the item's main editor (mode 2) and goes to it; false when there
-// is no item or no editor.
-bool FindInMainHierarchy(TReferentItem* item);
+// Opens the item's main editor (mode 2), made with the opener's dialogs, and
+// goes to it; false when there is no item or no editor.
+bool FindInMainHierarchy(TUserDialogs& dialogs, TReferentItem* item);
 
 // The groups the dish's modifier scheme offers, each followed by its parent
 // and its modifiers; empty without a scheme. A missing scheme raises.
 std::vector<TReferentItem*> ModifiersListItems(TReferentItem* menuItem);
 // Opens the modifiers window ("Modifiers list for '%s'", or "Combo
 // ingredients for '%s'" for a combo dish) restricted to items; the default
-// opens the modifier groups' editor through OpenRefEditFormHook.
-void DefaultShowModifiersList(const std::string& caption, const std::vector<TReferentItem*>& items);
+// opens the modifier groups' editor through OpenRefEditFormHook with dialogs.
+void DefaultShowModifiersList(TUserDialogs& dialogs, const std::string& caption,
+                              const std::vector<TReferentItem*>& items);
 
 // Clears stDone in the statistics of the shift (made when missing) so the
 // cash server delivers it again; nothing for shift number 0.

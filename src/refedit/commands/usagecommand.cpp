@@ -58,7 +58,7 @@ TfmRefEdit* TfmRefEdit::ExecuteUsage() {
   TReferentItem* item = nullptr;
   TReferentItem* group = nullptr;
   FindUsageTarget(item, group);
-  TfmRefEdit* form = OpenRefEditFormHook(usageForm_);
+  TfmRefEdit* form = OpenRefEditFormHook(usageForm_, Dialogs());
   if (form == nullptr) return nullptr;
   if ((item == nullptr || !form->LocateItem(item)) && group != nullptr) form->LocateItem(group);
   return form;

@@ -14,8 +14,9 @@
 
 namespace vq {
 
-TfmRefAnyItems::TfmRefAnyItems(std::vector<int32_t> refNos, TAnyItemLinks* links, std::string caption)
-    : allowed_(std::move(refNos)), links_(links), caption_(std::move(caption)) {
+TfmRefAnyItems::TfmRefAnyItems(TUserDialogs& dialogs, std::vector<int32_t> refNos, TAnyItemLinks* links,
+                               std::string caption)
+    : TfmRefEdit(dialogs), allowed_(std::move(refNos)), links_(links), caption_(std::move(caption)) {
   RegisterLinksOf(*links_);
 }
 
@@ -91,10 +92,10 @@ bool ShowAnyItemsModal(TfmRefAnyItems& form) {
 }
 
 bool EditAnyItemsList(const std::string& caption, const std::vector<int32_t>& refNos,
-                      std::vector<TReferentItem*>& items) {
+                      std::vector<TReferentItem*>& items, TUserDialogs& dialogs) {
   TAnyItemLinks links;
   links.AddLinks(items);
-  TfmRefAnyItems form(refNos, &links, caption);
+  TfmRefAnyItems form(dialogs, refNos, &links, caption);
   form.AfterConstruction(nullptr, false);
   form.FormShow();
   if (!form.Dialogs().RunModal(&ShowAnyItemsModal, form)) return false;

@@ -22,7 +22,7 @@ class TfmRefAnyItems : public TfmRefEdit {
   // links must outlive the window; new links may name items of refNos'
   // collections, and every collection a link names is shown too. A
   // non-empty caption replaces the editor's own.
-  TfmRefAnyItems(std::vector<int32_t> refNos, TAnyItemLinks* links, std::string caption = {});
+  TfmRefAnyItems(TUserDialogs& dialogs, std::vector<int32_t> refNos, TAnyItemLinks* links, std::string caption = {});
   std::string FormClassName() const override { return kFormName; }
 
   void InitForm() override;
@@ -68,8 +68,9 @@ bool ShowAnyItemsModal(TfmRefAnyItems& form);
 
 // Edits a list of items in the form: items in, the targets of the links
 // left on OK out (missing targets dropped); new links name items of
-// refNos' collections. False, items untouched, when cancelled.
+// refNos' collections; the form is made with dialogs and runs as their
+// modal window. False, items untouched, when cancelled.
 bool EditAnyItemsList(const std::string& caption, const std::vector<int32_t>& refNos,
-                      std::vector<TReferentItem*>& items);
+                      std::vector<TReferentItem*>& items, TUserDialogs& dialogs);
 
 }  // namespace vq

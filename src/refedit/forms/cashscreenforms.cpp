@@ -55,6 +55,7 @@ bool AnyIs(const std::vector<TReferentItem*>& items) {
 template <class Base>
 class TSelectorDetailTab : public Base {
  public:
+  using Base::Base;
   void UpdateTabs() override {
     usage_ = BuildSelectorUsageTable();
     Base::UpdateTabs();
@@ -107,7 +108,7 @@ class TSelectorDetailTab : public Base {
 
 class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolCommands {
  public:
-  TfmSelectors() {}
+  explicit TfmSelectors(TUserDialogs& dialogs) : TSelectorDetailTab<TfmRefEdit>(dialogs) {}
   std::string FormClassName() const override { return "TfmSelectors"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));
@@ -238,6 +239,7 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
 // The selector groups below group 40 with the button tab of the selectors.
 class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
  public:
+  using TSelectorDetailTab::TSelectorDetailTab;
   std::string FormClassName() const override { return "TfmMenuTree"; }
   void InitForm() override {
     root_ = FindItemByRefNo(kSelectorGroupsRefNo, kMenuTreeRootGroup, true);
@@ -266,7 +268,7 @@ class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
 
 class TfmFunctionKeys : public TfmRefEdit {
  public:
-  TfmFunctionKeys() {}
+  explicit TfmFunctionKeys(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmFunctionKeys"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kFunctionKeyGroupsRefNo, true, true));
@@ -328,6 +330,7 @@ class TfmFunctionKeys : public TfmRefEdit {
 
 class TfmCashForms : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmCashForms"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kFormsRefNo, true, true));
@@ -381,7 +384,7 @@ class TfmCashForms : public TfmRefEdit {
 
 class TfmFormSchemes : public TfmRefEdit {
  public:
-  TfmFormSchemes() {}
+  explicit TfmFormSchemes(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmFormSchemes"; }
   ~TfmFormSchemes() override {
     if (details_ != nullptr) details_->Notifications().RemoveFromList(kNotifySync, FormDetailsProc());
@@ -441,8 +444,8 @@ class TfmFormSchemes : public TfmRefEdit {
 };
 
 template <class T>
-TfmRefEdit* MakeCashForm() {
-  return new T;
+TfmRefEdit* MakeCashForm(TUserDialogs& dialogs) {
+  return new T(dialogs);
 }
 
 const TRefEditFormClassInfo kCashScreenForms[] = {

@@ -58,7 +58,7 @@ TClassInfoItem* SingleInfo(TvqInspectorModel& inspector) {
 
 class TfmLogConfig : public TfmRefEdit {
  public:
-  TfmLogConfig() {}
+  explicit TfmLogConfig(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmLogConfig"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kClassInfoGroupsRefNo, true, true));
@@ -133,6 +133,7 @@ class TfmLogConfig : public TfmRefEdit {
 // The class infos, found by caption, ident or alternative name only.
 class TfmClassInfos : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmClassInfos"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kClassInfoGroupsRefNo, true, true));
@@ -141,8 +142,8 @@ class TfmClassInfos : public TfmRefEdit {
   }
 };
 
-TfmRefEdit* MakeLogConfig() { return new TfmLogConfig; }
-TfmRefEdit* MakeClassInfos() { return new TfmClassInfos; }
+TfmRefEdit* MakeLogConfig(TUserDialogs& dialogs) { return new TfmLogConfig(dialogs); }
+TfmRefEdit* MakeClassInfos(TUserDialogs& dialogs) { return new TfmClassInfos(dialogs); }
 
 const TRefEditFormClassInfo kLogForms[] = {
     {"TfmLogConfig", &MakeLogConfig},

@@ -92,6 +92,7 @@ namespace {
 // The bar codes of one item, opened by the item's bar-codes row.
 class TfmLookUpItemsRIBarCodes : public TfmLookUpItemsCommonForm {
  public:
+  using TfmLookUpItemsCommonForm::TfmLookUpItemsCommonForm;
   std::string FormClassName() const override { return "TfmLookUpItemsRIBarCodes"; }
   void InitForm() override {
     SetSingleClass(TDeviceDataRIBarCode::StaticClass());
@@ -123,8 +124,8 @@ class TfmLookUpItemsRIBarCodes : public TfmLookUpItemsCommonForm {
 // A table of one kind of row, shown as a grid.
 class TfmLookUpItemsGrid : public TfmLookUpItemsCommonForm {
  public:
-  TfmLookUpItemsGrid(const char* name, const char* caption, int image, TClass cls)
-      : name_(name), caption_(caption), image_(image), class_(cls) {}
+  TfmLookUpItemsGrid(TUserDialogs& dialogs, const char* name, const char* caption, int image, TClass cls)
+      : TfmLookUpItemsCommonForm(dialogs), name_(name), caption_(caption), image_(image), class_(cls) {}
   std::string FormClassName() const override { return name_; }
   void InitForm() override {
     AddClass(class_);
@@ -160,6 +161,7 @@ class TfmLookUpItemsGrid : public TfmLookUpItemsCommonForm {
 // The substitutions after processing: one tab per kind of object.
 class TfmLookUpItemsAftProcess : public TfmLookUpItemsCommonForm {
  public:
+  using TfmLookUpItemsCommonForm::TfmLookUpItemsCommonForm;
   std::string FormClassName() const override { return "TfmLookUpItemsAftProcess"; }
   // Substitutions are stored alike; their kind is the collection of the
   // object they yield (the classes' defaults).
@@ -234,16 +236,17 @@ class TfmLookUpItemsAftProcess : public TfmLookUpItemsCommonForm {
   TRules rules_{*this};
 };
 
-TfmRefEdit* MakeCommon() { return new TfmLookUpItemsCommonForm; }
-TfmRefEdit* MakeBarCodes() { return new TfmLookUpItemsRIBarCodes; }
-TfmRefEdit* MakeBlockLists() {
-  return new TfmLookUpItemsGrid("TfmLookUpItemsBlockLists", "Stop List", 62, TDeviceDataBlockList::StaticClass());
+TfmRefEdit* MakeCommon(TUserDialogs& dialogs) { return new TfmLookUpItemsCommonForm(dialogs); }
+TfmRefEdit* MakeBarCodes(TUserDialogs& dialogs) { return new TfmLookUpItemsRIBarCodes(dialogs); }
+TfmRefEdit* MakeBlockLists(TUserDialogs& dialogs) {
+  return new TfmLookUpItemsGrid(dialogs, "TfmLookUpItemsBlockLists", "Stop List", 62,
+                                TDeviceDataBlockList::StaticClass());
 }
-TfmRefEdit* MakeBefProcess() {
-  return new TfmLookUpItemsGrid("TfmLookUpItemsBefProcess", "Input Data Replacements", 60,
+TfmRefEdit* MakeBefProcess(TUserDialogs& dialogs) {
+  return new TfmLookUpItemsGrid(dialogs, "TfmLookUpItemsBefProcess", "Input Data Replacements", 60,
                                 TDeviceDataBefSubsts::StaticClass());
 }
-TfmRefEdit* MakeAftProcess() { return new TfmLookUpItemsAftProcess; }
+TfmRefEdit* MakeAftProcess(TUserDialogs& dialogs) { return new TfmLookUpItemsAftProcess(dialogs); }
 
 const TRefEditFormClassInfo kLookUpForms[] = {
     {"TfmLookUpItemsCommonForm", &MakeCommon},     {"TfmLookUpItemsRIBarCodes", &MakeBarCodes},
@@ -253,10 +256,10 @@ const TRefEditFormClassInfo kLookUpForms[] = {
 
 }  // namespace
 
-void OpenItemBarCodes(TReferentItem* item) {
+void OpenItemBarCodes(TReferentItem* item, TUserDialogs& dialogs) {
   if (item == nullptr || item->GetCollection() == nullptr) return;
-  auto* window =
-      dynamic_cast<TfmLookUpItemsCommonForm*>(OpenRefEditFormHook(FindLookUpEditorForm("TfmLookUpItemsRIBarCodes")));
+  auto* window = dynamic_cast<TfmLookUpItemsCommonForm*>(
+      OpenRefEditFormHook(FindLookUpEditorForm("TfmLookUpItemsRIBarCodes"), dialogs));
   if (window == nullptr) return;
   window->SetOwnerRefNo(static_cast<int16_t>(item->GetCollection()->GetRefID()));
   window->SetOwnerIdent(item->GetIdent());

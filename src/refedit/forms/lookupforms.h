@@ -14,6 +14,7 @@ namespace vq {
 
 class TfmLookUpItemsCommonForm : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmLookUpItemsCommonForm"; }
   void InitForm() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
@@ -59,8 +60,9 @@ class TfmLookUpItemsCommonForm : public TfmRefEdit {
 };
 
 // Opens (or brings forward) the bar-codes window and points it at item:
-// its collection number first, then its ident.
-void OpenItemBarCodes(TReferentItem* item);
+// its collection number first, then its ident; a window it makes asks
+// through dialogs.
+void OpenItemBarCodes(TReferentItem* item, TUserDialogs& dialogs);
 
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindLookUpEditorForm(std::string_view name);

@@ -210,7 +210,7 @@ namespace {
 
 class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands {
  public:
-  TfmMcsAlgorithms() {}
+  explicit TfmMcsAlgorithms(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmMcsAlgorithms"; }
   void InitForm() override {
     // New algorithms start as the parameters say, not always active.
@@ -247,7 +247,7 @@ class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands {
   TRules rules_{*this};
 };
 
-TfmRefEdit* MakeMcsAlgorithms() { return new TfmMcsAlgorithms; }
+TfmRefEdit* MakeMcsAlgorithms(TUserDialogs& dialogs) { return new TfmMcsAlgorithms(dialogs); }
 
 const TRefEditFormClassInfo kMcrForms[] = {{"TfmMcsAlgorithms", &MakeMcsAlgorithms}};
 

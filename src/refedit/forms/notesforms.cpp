@@ -22,6 +22,7 @@ namespace {
 
 class TfmStickyNotes : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmStickyNotes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kFormsRefNo, true, true));
@@ -71,7 +72,7 @@ class TfmStickyNotes : public TfmRefEdit {
   TRules rules_{*this};
 };
 
-TfmRefEdit* MakeStickyNotes() { return new TfmStickyNotes; }
+TfmRefEdit* MakeStickyNotes(TUserDialogs& dialogs) { return new TfmStickyNotes(dialogs); }
 
 const TRefEditFormClassInfo kNotesForms[] = {{"TfmStickyNotes", &MakeStickyNotes}};
 

@@ -52,7 +52,7 @@ bool NodeBefore(const TvqClassTree::TNode& a, const TvqClassTree::TNode& b) {
 
 class TfmParameters : public TfmRefEdit {
  public:
-  TfmParameters() {}
+  explicit TfmParameters(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmParameters"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kParameterHierarhiesRefNo, true, true));
@@ -136,7 +136,7 @@ class TfmParameters : public TfmRefEdit {
   TRules rules_{*this};
 };
 
-TfmRefEdit* MakeParameters() { return new TfmParameters; }
+TfmRefEdit* MakeParameters(TUserDialogs& dialogs) { return new TfmParameters(dialogs); }
 
 const TRefEditFormClassInfo kParameterForms[] = {
     {"TfmParameters", &MakeParameters},

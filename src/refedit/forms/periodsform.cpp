@@ -22,6 +22,7 @@ constexpr char kVisualizerCommand[] = "bbVisualizer";
 
 class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmPeriods"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kPeriodGroupsRefNo, true, true));
@@ -74,7 +75,7 @@ class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
   TRules rules_{*this};
 };
 
-TfmRefEdit* MakePeriods() { return new TfmPeriods; }
+TfmRefEdit* MakePeriods(TUserDialogs& dialogs) { return new TfmPeriods(dialogs); }
 
 const TRefEditFormClassInfo kPeriodsForms[] = {{"TfmPeriods", &MakePeriods}};
 

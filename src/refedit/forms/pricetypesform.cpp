@@ -57,7 +57,7 @@ bool FormulaTargetAllowed(TReferentItem* item) {
 // scope; the tab's Tag holds its set of scopes.
 class TfmPriceTypes : public TfmRefEdit {
  public:
-  TfmPriceTypes() {}
+  explicit TfmPriceTypes(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmPriceTypes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
@@ -100,7 +100,8 @@ class TfmPriceTypes : public TfmRefEdit {
     const char* className = TradeObjItemClassName(ScopeObjectKind(scope));
     TClass targetClass = className != nullptr ? GetClass(className) : nullptr;
     TRefEditFormClass lookUp = targetClass != nullptr ? FindRefEditFormClass(targetClass, kRefEditModeChoose) : nullptr;
-    TReferentItem* target = lookUp != nullptr ? ChooseItem(lookUp, targetClass, &FormulaTargetAllowed) : nullptr;
+    TReferentItem* target =
+        lookUp != nullptr ? ChooseItem(Dialogs(), lookUp, targetClass, &FormulaTargetAllowed) : nullptr;
     if (target == nullptr || target->GetIdent() == 0) return nullptr;
     TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
     if (auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(item))) {
@@ -195,8 +196,8 @@ class TfmPriceTypes : public TfmRefEdit {
 };
 
 template <class T>
-TfmRefEdit* MakeGoodsForm() {
-  return new T;
+TfmRefEdit* MakeGoodsForm(TUserDialogs& dialogs) {
+  return new T(dialogs);
 }
 
 const TRefEditFormClassInfo kGoodsForms[] = {

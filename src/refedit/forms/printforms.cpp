@@ -37,6 +37,7 @@ TReferentItem* FirstGroup(const std::vector<TReferentItem*>& groups) { return gr
 
 class TfmDocuments : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   std::string FormClassName() const override { return "TfmDocuments"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kDocumentsRefNo, true, true));
@@ -125,7 +126,7 @@ class TfmDocuments : public TfmRefEdit {
 
 class TfmPrintingSchemes : public TfmRefEdit {
  public:
-  TfmPrintingSchemes() {}
+  explicit TfmPrintingSchemes(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmPrintingSchemes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kMaketSchemesRefNo, true, true));
@@ -271,8 +272,8 @@ class TfmPrintingSchemes : public TfmRefEdit {
 };
 
 template <class T>
-TfmRefEdit* MakePrintForm() {
-  return new T;
+TfmRefEdit* MakePrintForm(TUserDialogs& dialogs) {
+  return new T(dialogs);
 }
 
 const TRefEditFormClassInfo kPrintForms[] = {

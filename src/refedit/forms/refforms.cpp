@@ -277,7 +277,8 @@ void DeclareUsageOf(TfmRefEdit& form, const TRefFormRow& row) {
 template <class Base>
 class TRowFormOf : public Base {
  public:
-  explicit TRowFormOf(const TRefFormRow& row) : row_(row), filter_(RefFormClassesOf(row.ClassFilter)) {}
+  TRowFormOf(TUserDialogs& dialogs, const TRefFormRow& row)
+      : Base(dialogs), row_(row), filter_(RefFormClassesOf(row.ClassFilter)) {}
   std::string FormClassName() const override { return row_.Name; }
 
   void InitForm() override {
@@ -456,7 +457,7 @@ class TfmCurrencies : public TfmTGRowForm {
 // group and kind while the user fills it in.
 class TfmPricedGoods : public TfmTGRowForm {
  public:
-  explicit TfmPricedGoods(const TRefFormRow& row) : TfmTGRowForm(row) {}
+  TfmPricedGoods(TUserDialogs& dialogs, const TRefFormRow& row) : TfmTGRowForm(dialogs, row) {}
 
  protected:
  protected:
@@ -537,7 +538,7 @@ bool ShowsTradeGroupLink(TObject* object, int32_t refNo, const std::vector<TRefe
 // where the focus is.
 class TfmCategories : public TfmRowForm {
  public:
-  explicit TfmCategories(const TRefFormRow& row) : TfmRowForm(row) {}
+  TfmCategories(TUserDialogs& dialogs, const TRefFormRow& row) : TfmRowForm(dialogs, row) {}
 
  protected:
   // The form's own rules, over its base form's.
@@ -587,7 +588,7 @@ class TfmCategories : public TfmRowForm {
 // deleting a dish there takes it out of the selected groups only.
 class TfmGroupEdit : public TfmTGRowForm {
  public:
-  explicit TfmGroupEdit(const TRefFormRow& row) : TfmTGRowForm(row) {}
+  TfmGroupEdit(TUserDialogs& dialogs, const TRefFormRow& row) : TfmTGRowForm(dialogs, row) {}
 
  protected:
   void DeleteItem(TReferentItem* item) override {
@@ -986,25 +987,25 @@ class TfmCommonShifts : public TfmRowForm {
 };
 
 template <size_t I>
-TfmRefEdit* CreateRefFormOfRow() {
+TfmRefEdit* CreateRefFormOfRow(TUserDialogs& dialogs) {
   const std::string_view name = kRefFormRows[I].Name;
-  if (name == "TfmLinkedSystemsTypes") return new TfmLinkedSystemsTypes(kRefFormRows[I]);
-  if (name == "TfmCurrencies") return new TfmCurrencies(kRefFormRows[I]);
-  if (name == "TfmModifiers") return new TfmModifiers(kRefFormRows[I]);
-  if (name == "TfmModifiersGroupsCombo") return new TfmModifiersGroupsCombo(kRefFormRows[I]);
-  if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
-  if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
-  if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);
-  if (name == "TfmCategories") return new TfmCategories(kRefFormRows[I]);
-  if (name == "TfmDiscounts") return new TfmDiscounts(kRefFormRows[I]);
-  if (name == "TfmOperations") return new TfmOperations(kRefFormRows[I]);
-  if (name == "TfmInterfaces") return new TfmInterfaces(kRefFormRows[I]);
-  if (name == "TfmRepGroups") return new TfmRepGroups(kRefFormRows[I]);
-  if (name == "TfmExtBaseConfigs") return new TfmExtBaseConfigs(kRefFormRows[I]);
-  if (name == "TfmCommonShifts") return new TfmCommonShifts(kRefFormRows[I]);
+  if (name == "TfmLinkedSystemsTypes") return new TfmLinkedSystemsTypes(dialogs, kRefFormRows[I]);
+  if (name == "TfmCurrencies") return new TfmCurrencies(dialogs, kRefFormRows[I]);
+  if (name == "TfmModifiers") return new TfmModifiers(dialogs, kRefFormRows[I]);
+  if (name == "TfmModifiersGroupsCombo") return new TfmModifiersGroupsCombo(dialogs, kRefFormRows[I]);
+  if (name == "TfmModiGroups") return new TfmModiGroups(dialogs, kRefFormRows[I]);
+  if (name == "TfmCategEdit") return new TfmCategEdit(dialogs, kRefFormRows[I]);
+  if (name == "TfmGroupEdit") return new TfmGroupEdit(dialogs, kRefFormRows[I]);
+  if (name == "TfmCategories") return new TfmCategories(dialogs, kRefFormRows[I]);
+  if (name == "TfmDiscounts") return new TfmDiscounts(dialogs, kRefFormRows[I]);
+  if (name == "TfmOperations") return new TfmOperations(dialogs, kRefFormRows[I]);
+  if (name == "TfmInterfaces") return new TfmInterfaces(dialogs, kRefFormRows[I]);
+  if (name == "TfmRepGroups") return new TfmRepGroups(dialogs, kRefFormRows[I]);
+  if (name == "TfmExtBaseConfigs") return new TfmExtBaseConfigs(dialogs, kRefFormRows[I]);
+  if (name == "TfmCommonShifts") return new TfmCommonShifts(dialogs, kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
-    return new TfmTGRowForm(kRefFormRows[I]);
-  return new TfmRowForm(kRefFormRows[I]);
+    return new TfmTGRowForm(dialogs, kRefFormRows[I]);
+  return new TfmRowForm(dialogs, kRefFormRows[I]);
 }
 
 template <size_t... I>

@@ -168,7 +168,7 @@ class TTableRules : public Base {
 
 class TfmEmployees : public TfmRestaurantChilds {
  public:
-  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) {}
+  explicit TfmEmployees(TUserDialogs& dialogs) : TfmRestaurantChilds(dialogs, kRolesRefNo, 3, true) {}
   std::string FormClassName() const override { return "TfmEmployees"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Employees";
@@ -222,7 +222,9 @@ class TfmEmployees : public TfmRestaurantChilds {
 class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
  public:
   static constexpr int kContentTab = 256;
-  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) { hiddenProp_ = "ServingPosition"; }
+  explicit TfmServPositions(TUserDialogs& dialogs) : TTableRules(dialogs, kServingPositionsRefNo, 3) {
+    hiddenProp_ = "ServingPosition";
+  }
   std::string FormClassName() const override { return "TfmServPositions"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Serving Positions";
@@ -366,7 +368,8 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
 
 class TfmRestaurantsServingPositions : public TfmRestaurantChilds {
  public:
-  TfmRestaurantsServingPositions() : TfmRestaurantChilds(kServingPositionsRefNo, 2) {}
+  explicit TfmRestaurantsServingPositions(TUserDialogs& dialogs)
+      : TfmRestaurantChilds(dialogs, kServingPositionsRefNo, 2) {}
   std::string FormClassName() const override { return "TfmRestaurantsServingPositions"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Serving Positions";
@@ -376,7 +379,7 @@ class TfmRestaurantsServingPositions : public TfmRestaurantChilds {
 
 class TfmHallPlans : public TTableRules<TfmRestaurantChilds> {
  public:
-  TfmHallPlans() : TTableRules(kHallPlansRefNo) {}
+  explicit TfmHallPlans(TUserDialogs& dialogs) : TTableRules(dialogs, kHallPlansRefNo) {}
   std::string FormClassName() const override { return "TfmHallPlans"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Hall Plans";
@@ -387,7 +390,7 @@ class TfmHallPlans : public TTableRules<TfmRestaurantChilds> {
 
 class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
  public:
-  TfmHallPlansTables() : TTableRules(kHallPlansRefNo, 3) {
+  explicit TfmHallPlansTables(TUserDialogs& dialogs) : TTableRules(dialogs, kHallPlansRefNo, 3) {
     hiddenProp_ = "Hall";
     requireHallPlans_ = true;
   }
@@ -417,7 +420,7 @@ class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
 
 class TfmServiceCheckes : public TfmRestaurantChilds {
  public:
-  TfmServiceCheckes() : TfmRestaurantChilds(kServiceSchemesRefNo, 3, true) {}
+  explicit TfmServiceCheckes(TUserDialogs& dialogs) : TfmRestaurantChilds(dialogs, kServiceSchemesRefNo, 3, true) {}
   std::string FormClassName() const override { return "TfmServiceCheckes"; }
   void InitForm() override {
     SetUsageForm(FindUsageFormClass("TfmFilterServiceSchemes"), {TServiceScheme::StaticClass()}, "");
@@ -482,7 +485,7 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
 
 class TfmTables : public TTableRules<TfmRefEdit> {
  public:
-  TfmTables() { hiddenProp_ = "TableGroup"; }
+  explicit TfmTables(TUserDialogs& dialogs) : TTableRules(dialogs) { hiddenProp_ = "TableGroup"; }
   std::string FormClassName() const override { return "TfmTables"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTableGroupsRefNo, true, true));
@@ -519,8 +522,8 @@ class TfmTables : public TTableRules<TfmRefEdit> {
 };
 
 template <class T>
-TfmRefEdit* Make() {
-  return new T;
+TfmRefEdit* Make(TUserDialogs& dialogs) {
+  return new T(dialogs);
 }
 
 const TRefEditFormClassInfo kForms[] = {

@@ -31,8 +31,8 @@ class TfmRestaurantChilds : public TfmRefEdit {
 
  protected:
   // treeDepth 0 keeps the editor's; showRoot shows the root node once set up.
-  explicit TfmRestaurantChilds(int32_t childRefNo, int treeDepth = 0, bool showRoot = false)
-      : restaurantChildRefNo_(childRefNo), treeDepth_(treeDepth), showRoot_(showRoot) {}
+  explicit TfmRestaurantChilds(TUserDialogs& dialogs, int32_t childRefNo, int treeDepth = 0, bool showRoot = false)
+      : TfmRefEdit(dialogs), restaurantChildRefNo_(childRefNo), treeDepth_(treeDepth), showRoot_(showRoot) {}
   // The classifier's root item; null without one.
   TReferentItem* RootItem() const;
 

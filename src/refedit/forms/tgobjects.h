@@ -18,6 +18,7 @@ inline Hook<int32_t()> CurRestaurantIdentHook{[] { return int32_t{0}; }};
 
 class TfmRefTGObjects : public TfmRefEdit {
  public:
+  using TfmRefEdit::TfmRefEdit;
   // 0 clears the group (and switches included-only off); an unknown ident
   // leaves no group chosen. The editor redraws on a change.
   void SetTradeGroup(int32_t ident);

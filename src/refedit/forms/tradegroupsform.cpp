@@ -42,7 +42,7 @@ bool IsDetailTab(const TvqTab& tab) { return tab.Tag == kTradeTabIncluded || tab
 
 class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
  public:
-  TfmTradeGroups() {}
+  explicit TfmTradeGroups(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
   std::string FormClassName() const override { return "TfmTradeGroups"; }
 
   void InitForm() override {
@@ -252,8 +252,8 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
 };
 
 template <class T>
-TfmRefEdit* MakeTradeForm() {
-  return new T;
+TfmRefEdit* MakeTradeForm(TUserDialogs& dialogs) {
+  return new T(dialogs);
 }
 
 const TRefEditFormClassInfo kTradeGroupsForms[] = {

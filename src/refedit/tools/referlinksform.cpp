@@ -21,7 +21,8 @@ TOwnedAnyItemLinks::TOwnedAnyItemLinks() : OwnedLinks(std::make_unique<TAnyItemL
 TOwnedAnyItemLinks::~TOwnedAnyItemLinks() = default;
 }  // namespace detail
 
-TfmAllVQCollectionsTypes::TfmAllVQCollectionsTypes() : TfmRefAnyItems({}, OwnedLinks.get()) {}
+TfmAllVQCollectionsTypes::TfmAllVQCollectionsTypes(TUserDialogs& dialogs)
+    : TfmRefAnyItems(dialogs, {}, OwnedLinks.get()) {}
 
 void TfmAllVQCollectionsTypes::InitForm() {
   if (TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, true, false))
@@ -132,8 +133,8 @@ void TfmReferLinks::DeleteItem(TReferentItem* link) {
   TfmAllVQCollectionsTypes::DeleteItem(link);
 }
 
-void DefaultOpenReferLinks(TReferentItem* target) {
-  if (auto* form = dynamic_cast<TfmReferLinks*>(OpenRefEditFormHook(RefEditFormClassOf<TfmReferLinks>())))
+void DefaultOpenReferLinks(TUserDialogs& dialogs, TReferentItem* target) {
+  if (auto* form = dynamic_cast<TfmReferLinks*>(OpenRefEditFormHook(RefEditFormClassOf<TfmReferLinks>(), dialogs)))
     form->ShowReferrers(target);
 }
 
@@ -150,7 +151,8 @@ class TReferringItems : public TRefEditActionCommon {
     info.Enabled = CanHaveReferLinks(info.Items);
   }
   void Execute(TRefEditActionInfo& info) override {
-    if (CanHaveReferLinks(info.Items)) info.UserDialogs().RunModal(&DefaultOpenReferLinks, info.Items.front());
+    if (CanHaveReferLinks(info.Items))
+      info.UserDialogs().RunModal(&DefaultOpenReferLinks, info.UserDialogs(), info.Items.front());
   }
 };
 

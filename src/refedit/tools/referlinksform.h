@@ -31,7 +31,7 @@ struct TOwnedAnyItemLinks {
 class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems {
  public:
   static constexpr const char* kFormName = "TfmAllVQCollectionsTypes";
-  TfmAllVQCollectionsTypes();
+  explicit TfmAllVQCollectionsTypes(TUserDialogs& dialogs);
   std::string FormClassName() const override { return kFormName; }
   // The linkable collections: those holding the classes of the class infos
   // that name a class, have no condition parameter and an update right.
@@ -66,6 +66,7 @@ class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmR
 
 class TfmReferLinks : public TfmAllVQCollectionsTypes {
  public:
+  using TfmAllVQCollectionsTypes::TfmAllVQCollectionsTypes;
   static constexpr const char* kFormName = "TfmReferLinks";
   static constexpr int kImageIndex = 55;
   std::string FormClassName() const override { return kFormName; }
@@ -101,8 +102,8 @@ class TfmReferLinks : public TfmAllVQCollectionsTypes {
 };
 
 // Opens (or brings up) the referring-items window for an item in the
-// program's frame (OpenRefEditFormHook) and fills it.
-void DefaultOpenReferLinks(TReferentItem* target);
+// program's frame (OpenRefEditFormHook, with the opener's dialogs) and fills it.
+void DefaultOpenReferLinks(TUserDialogs& dialogs, TReferentItem* target);
 
 // Registers the "Referring Items" item command (for every reference item;
 // enabled when CanHaveReferLinks holds) and the generated-properties

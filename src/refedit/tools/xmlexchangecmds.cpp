@@ -117,13 +117,14 @@ void RecreateXMLCollections() {
   MarkXMLCollectionsExternal();
 }
 
-TfmRefsEditXMLExchange* OpenXMLExchangeWindow() {
-  return dynamic_cast<TfmRefsEditXMLExchange*>(OpenRefEditFormHook(RefEditFormClassOf<TfmRefsEditXMLExchange>()));
+TfmRefsEditXMLExchange* OpenXMLExchangeWindow(TUserDialogs& dialogs) {
+  return dynamic_cast<TfmRefsEditXMLExchange*>(
+      OpenRefEditFormHook(RefEditFormClassOf<TfmRefsEditXMLExchange>(), dialogs));
 }
 
-TfmRefsEditXMLItemsImportStatus* OpenXMLImportStatusWindow() {
+TfmRefsEditXMLItemsImportStatus* OpenXMLImportStatusWindow(TUserDialogs& dialogs) {
   return dynamic_cast<TfmRefsEditXMLItemsImportStatus*>(
-      OpenRefEditFormHook(RefEditFormClassOf<TfmRefsEditXMLItemsImportStatus>()));
+      OpenRefEditFormHook(RefEditFormClassOf<TfmRefsEditXMLItemsImportStatus>(), dialogs));
 }
 
 // --- the commands
@@ -152,7 +153,7 @@ class TReferentItemSaveItemToXML : public TRefEditActionCommon {
     info.Enabled = info.Visible && !info.Items.empty();
   }
   void Execute(TRefEditActionInfo& info) override {
-    TfmRefsEditXMLExchange* window = OpenXMLExchangeWindow();
+    TfmRefsEditXMLExchange* window = OpenXMLExchangeWindow(info.UserDialogs());
     if (window == nullptr) AssertFailed("TReferentItemSaveItemToXML: no XML exchange window", kUnit, 5);
     for (TReferentItem* item : info.Items) window->AddItem(item, withChilds_);
   }
@@ -224,7 +225,7 @@ class TRefsEditXMLExchangeCommit : public TrefsEditXMLExchangeSaveLoad {
   void Execute(TRefEditActionInfo& info) override {
     if (info.Owner == nullptr || !ConfirmXMLImport()) return;
     answer_ = XMLExchangeCommit(info.Owner->Classifier());
-    TfmRefsEditXMLItemsImportStatus* window = OpenXMLImportStatusWindow();
+    TfmRefsEditXMLItemsImportStatus* window = OpenXMLImportStatusWindow(info.UserDialogs());
     if (window == nullptr) return;
     TXMLItemsImportStatuses& statuses = window->Statuses();
     statuses.FreeAll();

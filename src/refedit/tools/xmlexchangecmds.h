@@ -49,9 +49,10 @@ void RecreateXMLCollections();
 // A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void()> RecreateXMLCollectionsHook{&RecreateXMLCollections};
 
-// The first open exchange window, else a new one; the import status window likewise.
-TfmRefsEditXMLExchange* OpenXMLExchangeWindow();
-TfmRefsEditXMLItemsImportStatus* OpenXMLImportStatusWindow();
+// The first open exchange window, else a new one made with dialogs; the
+// import status window likewise.
+TfmRefsEditXMLExchange* OpenXMLExchangeWindow(TUserDialogs& dialogs);
+TfmRefsEditXMLItemsImportStatus* OpenXMLImportStatusWindow(TUserDialogs& dialogs);
 
 // Registers the five commands once: "Save item(-s) to XML file..." and
 // "Save item(-s) with childs to XML file..." on any item, "Save XML File",

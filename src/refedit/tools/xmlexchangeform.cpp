@@ -19,7 +19,7 @@ template class TOwnedWindowCollection<TXMLItemsImportStatuses>;
 
 // --- the basket window
 
-TfmRefsEditXMLExchange::TfmRefsEditXMLExchange() = default;
+TfmRefsEditXMLExchange::TfmRefsEditXMLExchange(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
 
 // The basket goes after the form let go of it (its base's destructor runs last).
 TfmRefsEditXMLExchange::~TfmRefsEditXMLExchange() = default;
@@ -69,7 +69,7 @@ void TfmRefsEditXMLExchange::Refresh() {
 
 // --- the import status window
 
-TfmRefsEditXMLItemsImportStatus::TfmRefsEditXMLItemsImportStatus() = default;
+TfmRefsEditXMLItemsImportStatus::TfmRefsEditXMLItemsImportStatus(TUserDialogs& dialogs) : TfmRefEdit(dialogs) {}
 
 TfmRefsEditXMLItemsImportStatus::~TfmRefsEditXMLItemsImportStatus() = default;
 

@@ -27,7 +27,7 @@ class TOwnedWindowCollection {
 class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassifier>, public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefsEditXMLExchange";
-  TfmRefsEditXMLExchange();
+  explicit TfmRefsEditXMLExchange(TUserDialogs& dialogs);
   ~TfmRefsEditXMLExchange() override;
   std::string FormClassName() const override { return kFormName; }
 
@@ -60,7 +60,7 @@ class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassi
 class TfmRefsEditXMLItemsImportStatus : private TOwnedWindowCollection<TXMLItemsImportStatuses>, public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefsEditXMLItemsImportStatus";
-  TfmRefsEditXMLItemsImportStatus();
+  explicit TfmRefsEditXMLItemsImportStatus(TUserDialogs& dialogs);
   ~TfmRefsEditXMLItemsImportStatus() override;
   std::string FormClassName() const override { return kFormName; }
 

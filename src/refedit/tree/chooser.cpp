@@ -54,10 +54,10 @@ bool ShowChooserModal(TfmRefEdit& form) {
   return accepted;
 }
 
-bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TReferentItem*>* items,
-                 const TChooseFilter& filter, bool single) {
+bool ChooseItems(TUserDialogs& dialogs, TRefEditFormClass formClass, TClass itemClass,
+                 std::vector<TReferentItem*>* items, const TChooseFilter& filter, bool single) {
   if (items == nullptr || formClass == nullptr) return false;
-  std::unique_ptr<TfmRefEdit> form(formClass->Create());
+  std::unique_ptr<TfmRefEdit> form(formClass->Create(dialogs));
   form->SetModalSelect(single ? 1 : 2, itemClass);
   form->ChooseFilter = filter;
   TReferentItem* preselected = single && !items->empty() ? items->front() : nullptr;
@@ -70,11 +70,11 @@ bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TRef
   return true;
 }
 
-TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const TChooseFilter& filter,
-                          TReferentItem* current) {
+TReferentItem* ChooseItem(TUserDialogs& dialogs, TRefEditFormClass formClass, TClass itemClass,
+                          const TChooseFilter& filter, TReferentItem* current) {
   std::vector<TReferentItem*> items;
   if (current != nullptr) items.push_back(current);
-  if (!ChooseItems(formClass, itemClass, &items, filter, true) || items.empty()) return nullptr;
+  if (!ChooseItems(dialogs, formClass, itemClass, &items, filter, true) || items.empty()) return nullptr;
   return items.front();
 }
 
@@ -92,12 +92,12 @@ int ChooseString(TUserDialogs& dialogs, const std::string& caption, const std::v
   return dialogs.RunModal(&ChooseStringModal, caption, lines).value_or(-1);
 }
 
-void InstallLinkChooser() {
+void InstallLinkChooser(TUserDialogs& dialogs) {
   RefEditFormForClassHook.Set(
       [](TClass itemClass) -> const void* { return FindRefEditFormClass(itemClass, kRefEditModeChoose); });
-  RefChooseItemHook.Set([](const TRefChooseRequest& request) -> TReferentItem* {
+  RefChooseItemHook.Set([&dialogs](const TRefChooseRequest& request) -> TReferentItem* {
     const auto* formClass = static_cast<TRefEditFormClass>(request.FormClass);
-    return ChooseItem(formClass, request.ItemClass, request.Accept, request.Current);
+    return ChooseItem(dialogs, formClass, request.ItemClass, request.Accept, request.Current);
   });
 }
 

@@ -33,13 +33,13 @@ bool ShowChooserModal(TfmRefEdit& form);
 // Runs formClass as a chooser for itemClass. A null list gives false. In
 // single mode a first entry of the list is preselected. On OK the list
 // receives the chooser's selection (rows, or groups of the tree when the
-// class is the groups'). The chooser asks through its own dialogs, as every
-// editor window does.
-bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TReferentItem*>* items,
-                 const TChooseFilter& filter, bool single);
+// class is the groups'). The chooser window is made with dialogs (the
+// opener's), runs as their modal window and asks through them.
+bool ChooseItems(TUserDialogs& dialogs, TRefEditFormClass formClass, TClass itemClass,
+                 std::vector<TReferentItem*>* items, const TChooseFilter& filter, bool single);
 // One item, or null when cancelled.
-TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const TChooseFilter& filter,
-                          TReferentItem* current = nullptr);
+TReferentItem* ChooseItem(TUserDialogs& dialogs, TRefEditFormClass formClass, TClass itemClass,
+                          const TChooseFilter& filter, TReferentItem* current = nullptr);
 
 // The string-choice dialog: the index of the chosen line, none when
 // cancelled. One line is taken without showing.
@@ -50,7 +50,7 @@ std::optional<int> ChooseStringModal(const std::string& caption, const std::vect
 int ChooseString(TUserDialogs& dialogs, const std::string& caption, const std::vector<std::string>& lines);
 
 // Fills the link editors' hooks: the form for an item class (mode 4) and
-// the chooser.
-void InstallLinkChooser();
+// the chooser, which asks through dialogs (the program's; they outlive the hooks).
+void InstallLinkChooser(TUserDialogs& dialogs);
 
 }  // namespace vq

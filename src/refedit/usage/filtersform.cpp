@@ -47,7 +47,8 @@ class TfmFilters::TFormUsage : public TUsageList {
   TfmFilters& form_;
 };
 
-TfmFilters::TfmFilters() : usageImpl_(std::make_unique<TFormUsage>(*this)), usage_(*usageImpl_) {
+TfmFilters::TfmFilters(TUserDialogs& dialogs)
+    : TfmRefEdit(dialogs), usageImpl_(std::make_unique<TFormUsage>(*this)), usage_(*usageImpl_) {
   usage_.UserRestaurant = [this] { return UserRestaurant(); };
   restaurantSelect_.OnChange = [this] {
     usage_.SetRestaurantFilter(restaurantSelect_.Restaurant());
@@ -369,7 +370,7 @@ constexpr std::array kUsageForms{
 // A usage form of the table: kind and pivot collection from its row.
 class TfmUsageRowForm : public TfmFilters {
  public:
-  explicit TfmUsageRowForm(const TUsageFormRow& row) : row_(row) {}
+  TfmUsageRowForm(TUserDialogs& dialogs, const TUsageFormRow& row) : TfmFilters(dialogs), row_(row) {}
   std::string FormClassName() const override { return row_.Name; }
 
  protected:
@@ -417,11 +418,11 @@ bool DiscountUsageApplies(TReferentItem* pivot, TReferentItem* object) {
 namespace {
 
 template <size_t I>
-TfmRefEdit* CreateUsageForm() {
+TfmRefEdit* CreateUsageForm(TUserDialogs& dialogs) {
   const std::string_view name = kUsageForms[I].Name;
-  if (name == "TfmFilterPriceTypes") return new TfmFilterPriceTypes(kUsageForms[I]);
-  if (name == "TfmFilterDiscounts") return new TfmFilterDiscounts(kUsageForms[I]);
-  return new TfmUsageRowForm(kUsageForms[I]);
+  if (name == "TfmFilterPriceTypes") return new TfmFilterPriceTypes(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterDiscounts") return new TfmFilterDiscounts(dialogs, kUsageForms[I]);
+  return new TfmUsageRowForm(dialogs, kUsageForms[I]);
 }
 
 template <size_t... I>

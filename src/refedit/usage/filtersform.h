@@ -48,7 +48,7 @@ class TfmFilters : public TfmRefEdit {
   static constexpr const char* kFormName = "TfmFilters";
   static constexpr int kCaptionImage = 21;
 
-  TfmFilters();
+  explicit TfmFilters(TUserDialogs& dialogs);
   ~TfmFilters() override;
   std::string FormClassName() const override { return kFormName; }
 

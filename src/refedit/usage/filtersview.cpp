@@ -100,7 +100,7 @@ void TfmFiltersWindow::ChoosePivot(int index) {
   view_->Reload();
 }
 
-TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass) {
+TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass, TUserDialogs& dialogs) {
   // One window per form class, reused while open.
   struct TOpen {
     QPointer<QWidget> Window;
@@ -109,7 +109,7 @@ TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass) {
   static std::map<TRefEditFormClass, TOpen> open;
   TOpen& entry = open[formClass];
   if (entry.Window.isNull()) {
-    auto form = std::shared_ptr<TfmRefEdit>(formClass->Create());
+    auto form = std::shared_ptr<TfmRefEdit>(formClass->Create(dialogs));
     form->AfterConstruction();
     form->FormShow();
     QWidget* window = nullptr;

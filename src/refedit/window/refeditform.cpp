@@ -112,6 +112,9 @@ class TfmRefEdit::THost final : public IRefEditTabsHost,
     window_.Policies().Tabs->GetTabState(tab, window_.SelectedGroups(), visible, enabled);
   }
   bool CollectionsOnly() const override { return window_.noTree_; }
+  const std::vector<TReferentCollection*>& Collections() override { return window_.collections_; }
+  TfmRefEdit* TabOwner() override { return &window_; }
+  void ListenTo(TReferentCollection* collection) override { window_.RegisterLinkSource(collection, true); }
 
   // --- the session (and the transfer)
   std::string FormClassName() const override { return window_.FormClassName(); }
@@ -170,13 +173,11 @@ class TfmRefEdit::THost final : public IRefEditTabsHost,
   TfmRefEdit& window_;
 };
 
-TfmRefEdit::TfmRefEdit()
+TfmRefEdit::TfmRefEdit(TUserDialogs& dialogs)
     : host_(std::make_unique<THost>(*this)),
       rows_(*host_),
       tabSet_(*host_),
-      // Form class records make windows without arguments: the program's
-      // dialogs, until they are handed the dialogs of whoever opens the window.
-      inspector_(std::make_unique<TvqInspectorModel>(ProgramDialogs())),
+      inspector_(std::make_unique<TvqInspectorModel>(dialogs)),
       session_(*host_),
       transfer_(*host_),
       commandSet_(*host_, transfer_),
@@ -242,7 +243,9 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
 void TfmRefEdit::InitForm() {
   if (!showRootSet_) showRoot_ = !IsFlatTree();
   if (tree_) tree_->SetShowRoot(showRoot_);
-  BuildTabs();
+  tabSet_.Build();
+  UpdateTabs();
+  commandSet_.BuildAddActions();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
   hiddenPropPatterns_ = std::make_unique<TNamePatterns>(policies_.Inspect->HiddenPropPatternsText());
@@ -432,74 +435,6 @@ std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {
   return policies_.Rows->GetItemCaption(item, item->GetItemName());
 }
 
-void TfmRefEdit::AddCustomTab(TClass cls, int data) {
-  if (cls != nullptr) tabSet_.AddCustom(cls, data);
-}
-
-void TfmRefEdit::BuildTabs() {
-  tabSet_.Clear();
-  const int treeDepth = tree_ ? tree_->Rule().TreeDepth : 1;
-  std::vector<TReferentCollection*> seen;
-  // A collection's tab, then, for a classifier above the tree's deepest
-  // level, the tabs of its leaf collections one level down (pages under
-  // their groups, buttons under their pages).
-  std::function<void(TReferentCollection*, TReferentCollection*, int)> build = [&](TReferentCollection* parent,
-                                                                                   TReferentCollection* c, int level) {
-    if (std::find(seen.begin(), seen.end(), c) != seen.end()) return;
-    seen.push_back(c);
-    if (!AcceptsTabCollection(parent, c)) return;
-    TvqTab tab;
-    tab.Owner = this;
-    tab.Index = static_cast<int>(tabSet_.List().size());
-    tab.Collection = c;
-    tab.ItemClass = c->GetItemClass();
-    tab.Caption = GetClassCaptionPlural(tab.ItemClass);
-    tab.AllowAdd = policies_.Make->CollectionAllowAdd(c, tab.ItemClass) && !readOnly_;
-    // A window without tree lists whole collections.
-    tab.Kind = noTree_ ? 3 : 1;
-    policies_.Tabs->SetupTab(tab);
-    tabSet_.List().push_back(tab);
-    auto* nested = dynamic_cast<TClassifier*>(c);
-    if (!tree_ || nested == nullptr || level >= treeDepth - 1) return;
-    TLeafCollections& leaves = nested->GetLeafCollections();
-    for (int32_t i = 0; i < leaves.Count(); ++i)
-      if (TReferentCollection* leaf = leaves.GetCollection(i); leaf != nullptr && leaf != c) build(c, leaf, level + 1);
-  };
-  for (TReferentCollection* c : collections_) {
-    // The classifier's own items are the tree's groups, not a tab's rows.
-    if (tree_ && c == classifier_) continue;
-    build(nullptr, c, 1);
-  }
-  policies_.Tabs->AddTabs(tabSet_.List());
-  for (const auto& [cls, data] : tabSet_.Custom()) {
-    TReferentCollection* holder = nullptr;
-    for (const TvqTab& tab : tabSet_.List())
-      if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
-          cls->InheritsFrom(tab.ItemClass))
-        holder = tab.Collection;
-    for (TReferentCollection* c : collections_)
-      if (holder == nullptr && c->GetItemClass() != nullptr && cls->InheritsFrom(c->GetItemClass())) holder = c;
-    if (holder == nullptr) continue;
-    TvqTab tab;
-    tab.Owner = this;
-    tab.Index = static_cast<int>(tabSet_.List().size());
-    tab.Collection = holder;
-    tab.ItemClass = cls;
-    tab.Caption = GetClassCaptionPlural(cls);
-    tab.AllowAdd = policies_.Make->CollectionAllowAdd(holder, cls) && !readOnly_;
-    tab.Kind = noTree_ ? 3 : 1;
-    tab.Tag = data;
-    policies_.Tabs->SetupTab(tab);
-    tabSet_.List().push_back(tab);
-  }
-  // The nested levels' collections change the window's rows as its own do.
-  for (const TvqTab& tab : tabSet_.List()) RegisterLinkSource(tab.Collection, true);
-  if (tree_) AddPropertiesTab();
-  tabSet_.SetIndex(tabSet_.List().empty() ? -1 : 0);
-  UpdateTabs();
-  commandSet_.BuildAddActions();
-}
-
 void TfmRefEdit::ClearSelection() {
   rows_.Selected().clear();
   rows_.Rows().clear();
@@ -508,7 +443,9 @@ void TfmRefEdit::ClearSelection() {
 
 void TfmRefEdit::RebuildTabs() {
   ClearSelection();
-  BuildTabs();
+  tabSet_.Build();
+  UpdateTabs();
+  commandSet_.BuildAddActions();
   drawListItems();
   updateInspection();
 }
@@ -1199,7 +1136,8 @@ TReferentItem* IRefEditMakePolicy::GetTabRootItem(const TvqTab& tab) {
   TClass ownerClass = parents->GetItemClass();
   TRefEditFormClass form = FindRefEditFormClass(ownerClass, kRefEditModeChoose);
   if (form == nullptr) return nullptr;
-  return ChooseItem(form, ownerClass, [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
+  return ChooseItem(RuledWindow().Dialogs(), form, ownerClass,
+                    [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
 }
 
 void TfmRefEdit::FocusInspectorOn(TReferentItem* created) {

@@ -79,10 +79,12 @@ enum : int {
 };
 
 // Opens (or brings up) an editor form of that class (a usage form, the main
-// editor of an item) and answers it; the program opens it in its frame, the
-// default in a window of its own.
-TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass);
-inline Hook<TfmRefEdit*(TRefEditFormClass formClass)> OpenRefEditFormHook{&DefaultOpenRefEditForm};
+// editor of an item) and answers it; a window it makes asks the user through
+// the opener's dialogs. The program opens it in its frame, the default in a
+// window of its own.
+TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass, TUserDialogs& dialogs);
+inline Hook<TfmRefEdit*(TRefEditFormClass formClass, TUserDialogs& dialogs)> OpenRefEditFormHook{
+    &DefaultOpenRefEditForm};
 
 // The window's owner: the main frame, which counts the open windows of a form class.
 class IRefEditOwner {
@@ -102,7 +104,8 @@ class TfmRefEdit {
   // The smallest width of the tree panel, the list area and the right panel.
   static constexpr int kMinPanelWidth = 95;
 
-  TfmRefEdit();
+  // The window asks the user through dialogs (its inspector's), which outlive it.
+  explicit TfmRefEdit(TUserDialogs& dialogs);
   virtual ~TfmRefEdit();
   TfmRefEdit(const TfmRefEdit&) = delete;
   TfmRefEdit& operator=(const TfmRefEdit&) = delete;
@@ -126,10 +129,6 @@ class TfmRefEdit {
   void SetClassifier(TObject* classifier);
   // The one collection of that reference number (waiting for its load).
   void SetCollectionNo(int32_t refNo);
-  // One more tab, after the collections' tabs, for the items of cls that
-  // the form tells apart by data (the tab's Tag), over the window's first
-  // collection that holds such items; set before the tabs are built.
-  void AddCustomTab(TClass cls, int data);
   // The window without tree: one tab per collection, in the given order. An
   // element that is not a collection raises "<kind> is illegal variant type for instance".
   void SetCollections(const std::vector<TObject*>& collections);
@@ -164,10 +163,6 @@ class TfmRefEdit {
     Install<IRefEditDropPolicy>(rules, policies_.Drop);
   }
   const TRefEditPolicies& Policies() const { return policies_; }
-  // Whether the tabs show collection under parent (null: asked for the tab set).
-  bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
-    return policies_.Tabs->AcceptsTabCollection(parent, collection, collection != nullptr);
-  }
   // The text of an item's row in the item views.
   std::string GetItemCaption(TReferentItem* item);
   // The properties of the classes to hide (kind 0 the inspector, 1 the
@@ -512,8 +507,6 @@ class TfmRefEdit {
     }
   }
 
-  void BuildTabs();
-  void AddPropertiesTab();
   // A tab without a collection closes the find panel.
   void FitFindToTab();
   // On showing: the groups the last window of this form class showed,

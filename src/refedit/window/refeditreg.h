@@ -20,17 +20,20 @@ class TClassifier;
 class TReferentItem;
 class TUserDialogs;
 
-// An editor form class: its name and its constructor. Compared by address.
+// An editor form class: its name and its constructor, which takes the
+// dialogs of whoever opens the window (a menu command, an editor, another
+// window). Compared by address.
 struct TRefEditFormClassInfo {
   std::string_view Name;
-  TfmRefEdit* (*Create)();
+  TfmRefEdit* (*Create)(TUserDialogs& dialogs);
 };
 using TRefEditFormClass = const TRefEditFormClassInfo*;
 
-// The class record of form T (needs a default constructor and T::kFormName).
+// The class record of form T (needs a constructor from the dialogs and T::kFormName).
 template <class T>
 TRefEditFormClass RefEditFormClassOf() {
-  static const TRefEditFormClassInfo info{T::kFormName, []() -> TfmRefEdit* { return new T(); }};
+  static const TRefEditFormClassInfo info{T::kFormName,
+                                          [](TUserDialogs& dialogs) -> TfmRefEdit* { return new T(dialogs); }};
   return &info;
 }
 

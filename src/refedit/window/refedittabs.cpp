@@ -1,15 +1,20 @@
 // Which tabs of an editor window apply to the selected groups, and the set
 // that keeps the tabs with the current one.
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/text/localize.h"
 #include "refedit/window/refedittabs.h"
 
+#include "refedit/tree/classtree.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/classif.h"
 #include "refs/items/leafcollections.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 
@@ -24,14 +29,6 @@ void IRefEditTabPolicy::GetTabState(const TvqTab& tab, const std::vector<TRefere
     visible = visible && alone;
     enabled = enabled && aloneEnabled;
   }
-}
-
-void TfmRefEdit::AddPropertiesTab() {
-  TvqTab tab;
-  tab.Caption = Translate("Properties");
-  tab.Properties = true;
-  tab.Kind = 3;
-  tabSet_.List().push_back(tab);
 }
 
 bool TfmRefEdit::PropertiesPage() {
@@ -63,6 +60,73 @@ bool IRefEditTabPolicy::TabAppliesToItem(const TvqTab& tab, TReferentItem* group
 void TRefEditTabs::Clear() {
   for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
+}
+
+void TRefEditTabs::Build() {
+  Clear();
+  TvqClassTree* tree = host_.Tree();
+  const TRefEditPolicies& policies = host_.Policies();
+  const bool readOnly = host_.ReadOnly();
+  // A window without tree lists whole collections.
+  const int kind = host_.CollectionsOnly() ? 3 : 1;
+  const auto append = [&](TReferentCollection* collection, TClass cls, int tag) {
+    TvqTab tab;
+    tab.Owner = host_.TabOwner();
+    tab.Index = static_cast<int>(tabs_.size());
+    tab.Collection = collection;
+    tab.ItemClass = cls;
+    tab.Caption = GetClassCaptionPlural(cls);
+    tab.AllowAdd = policies.Make->CollectionAllowAdd(collection, cls) && !readOnly;
+    tab.Kind = kind;
+    tab.Tag = tag;
+    policies.Tabs->SetupTab(tab);
+    tabs_.push_back(std::move(tab));
+  };
+  const int treeDepth = tree != nullptr ? tree->Rule().TreeDepth : 1;
+  std::vector<TReferentCollection*> seen;
+  // A collection's tab, then, for a classifier above the tree's deepest
+  // level, the tabs of its leaf collections one level down (pages under
+  // their groups, buttons under their pages).
+  std::function<void(TReferentCollection*, TReferentCollection*, int)> build = [&](TReferentCollection* parent,
+                                                                                   TReferentCollection* c, int level) {
+    if (std::find(seen.begin(), seen.end(), c) != seen.end()) return;
+    seen.push_back(c);
+    if (!policies.Tabs->AcceptsTabCollection(parent, c, c != nullptr)) return;
+    append(c, c->GetItemClass(), 0);
+    auto* nested = dynamic_cast<TClassifier*>(c);
+    if (tree == nullptr || nested == nullptr || level >= treeDepth - 1) return;
+    TLeafCollections& leaves = nested->GetLeafCollections();
+    for (int32_t i = 0; i < leaves.Count(); ++i)
+      if (TReferentCollection* leaf = leaves.GetCollection(i); leaf != nullptr && leaf != c) build(c, leaf, level + 1);
+  };
+  const std::vector<TReferentCollection*>& collections = host_.Collections();
+  for (TReferentCollection* c : collections) {
+    // The classifier's own items are the tree's groups, not a tab's rows.
+    if (tree != nullptr && c == host_.Classifier()) continue;
+    build(nullptr, c, 1);
+  }
+  policies.Tabs->AddTabs(tabs_);
+  for (const auto& [cls, data] : custom_) {
+    TReferentCollection* holder = nullptr;
+    for (const TvqTab& tab : tabs_)
+      if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
+          cls->InheritsFrom(tab.ItemClass))
+        holder = tab.Collection;
+    for (TReferentCollection* c : collections)
+      if (holder == nullptr && c->GetItemClass() != nullptr && cls->InheritsFrom(c->GetItemClass())) holder = c;
+    if (holder != nullptr) append(holder, cls, data);
+  }
+  // The nested levels' collections change the window's rows as its own do.
+  for (const TvqTab& tab : tabs_)
+    if (tab.Collection != nullptr) host_.ListenTo(tab.Collection);
+  if (tree != nullptr) {
+    TvqTab properties;
+    properties.Caption = Translate("Properties");
+    properties.Properties = true;
+    properties.Kind = 3;
+    tabs_.push_back(std::move(properties));
+  }
+  index_ = tabs_.empty() ? -1 : 0;
 }
 
 TvqTab* TRefEditTabs::Current() { return InRange(index_) ? &tabs_[size_t(index_)] : nullptr; }

@@ -1,8 +1,8 @@
 // The editor window's tabs: one per collection it lists (a link tab's
 // items point at items of other collections), the forms' own tabs and the
 // "Properties" tab, and the tab set that keeps them with the current one.
-// The window builds the tabs and decides which apply; the set keeps them
-// and answers about them. GUI thread only.
+// The set builds the tabs from what the window shows and its form's rules,
+// keeps them and answers about them. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,9 @@ class TReferentCollection;
 class TReferentItem;
 class TUserDialogs;
 class TvqAddAction;
+class TvqClassTree;
 struct TPropInfo;
+struct TRefEditPolicies;
 
 // A collection that the link property of a link tab's items may point into.
 struct TTabRefInfo {
@@ -123,13 +125,29 @@ struct TvqTab {
 };
 
 // What the tab set needs of the window: the form's state of a tab for the
-// groups the tree selects, and whether the window was made over a list of
-// collections (no tree).
+// groups the tree selects, whether the window was made over a list of
+// collections (no tree), and what it shows and decides for the tabs it
+// builds.
 class IRefEditTabsHost {
  public:
   virtual ~IRefEditTabsHost() = default;
   virtual void TabState(const TvqTab& tab, bool& visible, bool& enabled) = 0;
   virtual bool CollectionsOnly() const = 0;
+
+  // --- building the tabs
+  // The collections the window shows, in order; with a tree the classifier
+  // is among them (its items are the tree's groups, not a tab's rows).
+  virtual const std::vector<TReferentCollection*>& Collections() = 0;
+  virtual TObject* Classifier() = 0;
+  // The classifier's tree; null for a window without one.
+  virtual TvqClassTree* Tree() = 0;
+  virtual bool ReadOnly() const = 0;
+  // The form's rules.
+  virtual const TRefEditPolicies& Policies() = 0;
+  // The window each built tab names as its owner.
+  virtual TfmRefEdit* TabOwner() = 0;
+  // The window hears the changes of a collection a tab lists.
+  virtual void ListenTo(TReferentCollection* collection) = 0;
 };
 
 // The window's tabs and which one is current.
@@ -143,6 +161,13 @@ class TRefEditTabs {
   const std::vector<TvqTab>& List() const { return tabs_; }
   // Forgets every tab and its reference infos.
   void Clear();
+  // Builds the tabs anew, the first current: one per collection of the
+  // window the form accepts (once each; with a tree, the classifier's
+  // nested levels above the tree's deepest level give tabs of their leaf
+  // collections too), then the form's own tabs, then the custom tabs, then
+  // with a tree the "Properties" tab. The window hears the collections the
+  // tabs list. The tabs' states are the window's to refresh.
+  void Build();
   // The current tab; null outside the tabs.
   TvqTab* Current();
   const TvqTab* Current() const;
@@ -171,8 +196,13 @@ class TRefEditTabs {
   void MarkSelectedOnce() { selectedOnce_ = true; }
   // The tab headers hide for a window without tree with one tab.
   bool HeadersVisible() const { return headersVisible_; }
-  // Extra tabs of classes the form tells apart by data (the tab's Tag).
-  void AddCustom(TClass cls, int data) { custom_.emplace_back(cls, data); }
+  // One more tab on each build, after the form's own tabs, for the items of
+  // cls that the form tells apart by data (the tab's Tag), over the first
+  // built tab's collection whose class cls inherits from, else the window's
+  // first such collection; without either there is none. A null class adds nothing.
+  void AddCustom(TClass cls, int data) {
+    if (cls != nullptr) custom_.emplace_back(cls, data);
+  }
   const std::vector<std::pair<TClass, int>>& Custom() const { return custom_; }
 
  private:

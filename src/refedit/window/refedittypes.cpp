@@ -185,7 +185,7 @@ bool TvqTab::ChooseLinkedItems(TUserDialogs& dialogs, bool single) {
   const TTabRefInfo& info = *entries[size_t(chosen)];
   TRefEditFormClass form = FindRefEditFormClass(info.ItemClass, kRefEditModeChoose);
   if (form != nullptr && info.Collection != nullptr)
-    ChooseItems(form, info.ItemClass, &LinkedItems, info.Filter, single);
+    ChooseItems(dialogs, form, info.ItemClass, &LinkedItems, info.Filter, single);
   return true;
 }
 

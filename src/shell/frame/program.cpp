@@ -18,6 +18,7 @@
 #include "http/plugincontext.h"
 #include "http/pluginsmgr.h"
 #include "kernel/errorkernel.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "olap/cube/cubebuilder.h"
 #include "olap/filters/filteritems.h"
@@ -159,8 +160,8 @@ TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, 
 }
 
 void OpenEditorFormsIn(TRefMenu& menu) {
-  OpenRefEditFormHook.Set([&menu](TRefEditFormClass formClass) -> TfmRefEdit* {
-    TRefFormWindow* window = menu.OpenForm(formClass);
+  OpenRefEditFormHook.Set([&menu](TRefEditFormClass formClass, TUserDialogs& dialogs) -> TfmRefEdit* {
+    TRefFormWindow* window = menu.OpenForm(formClass, dialogs);
     return window == nullptr ? nullptr : &window->Form();
   });
 }
@@ -172,7 +173,7 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   RegisterMapItemEditors();
   RegisterItemListEditors();
   InstallBrowserPlugins();
-  InstallLinkChooser();
+  InstallLinkChooser(ProgramDialogs());
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
   RegisterMenuCaptions();

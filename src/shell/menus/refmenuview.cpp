@@ -141,11 +141,11 @@ struct TRefFormWindowOwner : IRefEditOwner {
   }
 };
 
-TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
+TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, TUserDialogs& dialogs, QWidget* parent)
     : QWidget(parent), className_(formClass->Name), owner_(std::make_unique<TRefFormWindowOwner>()) {
   setObjectName(QString::fromStdString(className_));
   owner_->Window = this;
-  form_.reset(formClass->Create());
+  form_.reset(formClass->Create(dialogs));
   form_->AfterConstruction(owner_.get());
   form_->FormShow();
   auto* layout = new QVBoxLayout(this);
@@ -495,9 +495,11 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
 }
 
-TRefFormWindow* TRefMenu::OpenForm(const std::string& formClass) { return OpenForm(FindFormClass(formClass)); }
+TRefFormWindow* TRefMenu::OpenForm(const std::string& formClass) {
+  return OpenForm(FindFormClass(formClass), ProgramDialogs());
+}
 
-TRefFormWindow* TRefMenu::OpenForm(TRefEditFormClass cls) {
+TRefFormWindow* TRefMenu::OpenForm(TRefEditFormClass cls, TUserDialogs& dialogs) {
   if (cls == nullptr) return nullptr;
   for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
     if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == cls->Name) {
@@ -507,7 +509,8 @@ TRefFormWindow* TRefMenu::OpenForm(TRefEditFormClass cls) {
   }
   // Every editor form shares the window class: reuse goes by form name above.
   return static_cast<TRefFormWindow*>(frame_.openMdiWindow(
-      TRefFormWindow::staticMetaObject, [cls](QWidget* owner) { return new TRefFormWindow(cls, owner); }, -1));
+      TRefFormWindow::staticMetaObject,
+      [cls, &dialogs](QWidget* owner) { return new TRefFormWindow(cls, dialogs, owner); }, -1));
 }
 
 void TRefMenu::RunCommand(const TRefMenuEntry& entry) {

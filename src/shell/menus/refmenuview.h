@@ -28,14 +28,15 @@ class TfmRefEdit;
 class TfmRefEditView;
 class TfmFiltersWindow;
 class TTradeGroupBar;
+class TUserDialogs;
 struct TRefFormWindowOwner;
 
 // An MDI child that shows one editor form and owns it.
 class TRefFormWindow : public QWidget {
   Q_OBJECT
  public:
-  // Creates the form of formClass, runs its set-up and shows it.
-  TRefFormWindow(TRefEditFormClass formClass, QWidget* parent);
+  // Creates the form of formClass with the opener's dialogs, runs its set-up and shows it.
+  TRefFormWindow(TRefEditFormClass formClass, TUserDialogs& dialogs, QWidget* parent);
   ~TRefFormWindow() override;
   TfmRefEdit& Form() { return *form_; }
   TfmRefEditView& View() { return *view_; }
@@ -74,12 +75,14 @@ class TRefMenu : public QObject {
   // Runs the handler of an entry (a click).
   void Trigger(const TRefMenuEntry& entry);
   // Opens (or brings forward) the window of an editor form; null when the
-  // program has no such form (an editor form or a usage form).
+  // program has no such form (an editor form or a usage form). A menu
+  // command's window asks through the program's dialogs.
   TRefFormWindow* OpenForm(const std::string& formClass);
-  // The same for a form class in hand; while the menu lives, the editors'
-  // "Open usage" and "Find In Main Hierarchy" open their forms here (the
-  // start-up routes OpenRefEditFormHook to the menu, OpenEditorFormsIn).
-  TRefFormWindow* OpenForm(TRefEditFormClass formClass);
+  // The same for a form class in hand, a new window made with the opener's
+  // dialogs; while the menu lives, the editors' "Open usage" and "Find In
+  // Main Hierarchy" open their forms here (the start-up routes
+  // OpenRefEditFormHook to the menu, OpenEditorFormsIn).
+  TRefFormWindow* OpenForm(TRefEditFormClass formClass, TUserDialogs& dialogs);
   // Whether the program has the entry's target.
   bool TargetAvailable(const TRefMenuEntry& entry) const;
   // The GUID table of the entries (built-in ones added by the state update).
