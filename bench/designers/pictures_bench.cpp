@@ -44,7 +44,7 @@ void BM_PictureList(benchmark::State& state) {
   SetNamedImageHook.Set([&named](const std::string& key, const QImage&, const QImage&) {
     return named.emplace(key, int(named.size())).first->second;
   });
-  TfmImages window;
+  TfmImages window(ProgramDialogs());
   for (auto _ : state) {
     named.clear();
     for (const auto& node : nodes) benchmark::DoNotOptimize(window.Policies().Rows->GetItemImageName(node.get()));

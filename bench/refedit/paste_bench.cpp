@@ -12,6 +12,7 @@
 #include "../registry.h"
 #include "../repeat.h"
 #include "../task0.h"
+#include "kernel/programcontext.h"
 #include "refedit/transfer/clipboard.h"
 #include "refedit/transfer/paste.h"
 #include "refedit/window/refeditform.h"
@@ -81,7 +82,7 @@ constexpr int kCopied = 1000;
 
 class TfmBenchMenu : public TfmRefEdit {
  public:
-  explicit TfmBenchMenu(TBenchMenu* menu) : menu_(menu) {}
+  explicit TfmBenchMenu(TBenchMenu* menu) : TfmRefEdit(ProgramDialogs()), menu_(menu) {}
   std::string FormClassName() const override { return "TfmBenchMenu"; }
   void InitForm() override {
     SetClassifier(menu_);

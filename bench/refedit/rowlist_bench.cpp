@@ -16,6 +16,7 @@
 #include "../registry.h"
 #include "../repeat.h"
 #include "../task0.h"
+#include "kernel/programcontext.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refcollection.h"
@@ -66,7 +67,7 @@ QApplication& Application() {
 
 class TfmRowBench : public TfmRefEdit {
  public:
-  explicit TfmRowBench(TRowBenchItems* items) : items_(items) {}
+  explicit TfmRowBench(TRowBenchItems* items) : TfmRefEdit(ProgramDialogs()), items_(items) {}
   std::string FormClassName() const override { return "TfmRowBench"; }
   void InitForm() override {
     SetCollections({items_});

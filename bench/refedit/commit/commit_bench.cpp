@@ -29,6 +29,7 @@
 #include "domain/model/nameditems.h"
 #include "domain/model/startup.h"
 #include "kernel/taskkernel.h"
+#include "kernel/programcontext.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/refserver.h"
@@ -57,7 +58,7 @@ std::string Bytes(TBytesStream& s) {
 // The window over one collection, as an editor form without tree.
 class TfmBenchTicks : public TfmRefEdit {
  public:
-  explicit TfmBenchTicks(TReferentCollection* ticks) : ticks_(ticks) {}
+  explicit TfmBenchTicks(TReferentCollection* ticks) : TfmRefEdit(ProgramDialogs()), ticks_(ticks) {}
   std::string FormClassName() const override { return "TfmBenchTicks"; }
   void InitForm() override {
     SetCollections({ticks_});
