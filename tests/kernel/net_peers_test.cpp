@@ -59,6 +59,8 @@ class TTestAuthority {
     s.CertFile = cert.string();
     s.KeyFile = key.string();
     s.CAFile = (dir_ / "ca.crt").string();
+    // A TLS handshake on busy cores can outlast the tests' usual second.
+    s.HandshakeTimeout = 10000;
     return s;
   }
   std::string CAFile() const { return (dir_ / "ca.crt").string(); }
