@@ -673,7 +673,11 @@ TEST_F(NetStations, HalfSentHellosHoldingEveryPlaceLockNoStationOut) {
   };
   for (const auto& addresses : attacks) {
     SCOPED_TRACE(addresses.front());
-    RestartB(Station("B"));
+    // Evictions alone free places here: with the tests' usual second, the
+    // first hellos on busy cores time out before the last are read.
+    TNetSettings patient = Station("B");
+    patient.HandshakeTimeout = patient.SilentHelloTimeout = 60000;
+    RestartB(patient);
     const TNetSettings limits;
     std::vector<std::unique_ptr<TRawSocket>> attackers;
     for (const char* address : addresses)
