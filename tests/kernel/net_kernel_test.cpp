@@ -673,7 +673,11 @@ TEST_F(NetStations, HalfSentHellosHoldingEveryPlaceLockNoStationOut) {
   };
   for (const auto& addresses : attacks) {
     SCOPED_TRACE(addresses.front());
-    RestartB(Station("B"));
+    // Evictions alone free places here: with the tests' usual second, the
+    // first hellos on busy cores time out before the last are read.
+    TNetSettings patient = Station("B");
+    patient.HandshakeTimeout = patient.SilentHelloTimeout = 60000;
+    RestartB(patient);
     const TNetSettings limits;
     std::vector<std::unique_ptr<TRawSocket>> attackers;
     for (const char* address : addresses)
@@ -865,14 +869,22 @@ class THeldSinks {
   auto Sink() const {
     return [state = state_](std::int32_t, TNetBytes) {
       std::unique_lock lk(state->mu);
+      ++state->holding;
+      state->cv.notify_all();
       state->cv.wait(lk, [&] { return state->released; });
     };
+  }
+  // Waits until n sinks hold their threads; false when they did not within a minute.
+  bool WaitHolding(int n) const {
+    std::unique_lock lk(state_->mu);
+    return state_->cv.wait_for(lk, std::chrono::minutes(1), [&] { return state_->holding >= n; });
   }
 
  private:
   struct TState {
     std::mutex mu;
     std::condition_variable cv;
+    int holding = 0;
     bool released = false;
   };
   std::shared_ptr<TState> state_ = std::make_shared<TState>();
@@ -881,7 +893,10 @@ class THeldSinks {
 // Stations that stop reading (their network thread held in an event sink)
 // while the server queues events for them: the stations of one user share
 // one budget of unread bytes, so four of them are cut off where one alone,
-// of another user, with as much waiting, is not.
+// of another user, with as much waiting, is not. Only what the socket buffers
+// do not take is queued and counted: a station stopped by a large event reads
+// part of it first and its receive buffer grows with what it reads (to 8 MiB
+// on a busy machine), which can leave the four under their budget together.
 TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
   TNetSettings server = Station("B");
   server.MaxFrameSize = 4u << 20;  // one connection alone may leave 17 MiB unread
@@ -909,7 +924,12 @@ TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
     b.SetStationUserId(st.name, st.user);
   }
   for (auto& client : clients) client->Call("B", "Echo", {}, 5000);  // the subscriptions are in
-  // 15 MiB each: under any one budget, and four times more than loopback buffers hold.
+  // A small event stops each station reading while its receive buffer is at
+  // its first size: the socket buffers then hold the server's send buffer and
+  // little more (4 MiB by default).
+  for (const auto& st : stations) b.SendEvent(500, Bytes("stop"), {st.name});
+  ASSERT_TRUE(held.WaitHolding(static_cast<int>(std::size(stations)))) << "every station holds its first event";
+  // 15 MiB each: under any one budget, and well beyond what the socket buffers take.
   const TNetBytes block(1u << 20, 'x');
   for (int i = 0; i < 15; ++i)
     for (const auto& st : stations) b.SendEvent(500, block, {st.name});

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ class TTestAuthority {
     s.CertFile = cert.string();
     s.KeyFile = key.string();
     s.CAFile = (dir_ / "ca.crt").string();
+    // A TLS handshake on busy cores can outlast the tests' usual second.
+    s.HandshakeTimeout = 10000;
     return s;
   }
   std::string CAFile() const { return (dir_ / "ca.crt").string(); }
@@ -108,6 +111,24 @@ class TTestAuthority {
 };
 
 TNetBytes PeerBytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
+
+// A raw TLS client writes with plain write(): a station that has closed the
+// connection must fail the test, not end the whole program with SIGPIPE.
+class TSigPipeIgnored {
+ public:
+  TSigPipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_);
+  }
+  ~TSigPipeIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
+  TSigPipeIgnored(const TSigPipeIgnored&) = delete;
+  TSigPipeIgnored& operator=(const TSigPipeIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
 
 TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
   TTestAuthority installation("installation");
@@ -195,6 +216,7 @@ TEST(NetTls, SuitesWithoutForwardSecrecyAreRefused) {
   TNetKernel b(installation.Apply(Station("B")));
   b.Start();
   TNetSettings a = installation.Apply(Station("A"));
+  TSigPipeIgnored sigPipe;
   struct TCase {
     const char* suites;
     bool accepted;
@@ -224,6 +246,7 @@ TEST(NetTls, OtherProtocolsInsideTlsGoToTheExternalCallback) {
   b.SetExtConnectCallback(AnswerRequests(received));
   b.Start();
   // A client without a certificate, as a browser would be.
+  TSigPipeIgnored sigPipe;
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   TRawSocket raw(b.Port());
   SSL* ssl = SSL_new(ctx);

@@ -307,9 +307,11 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
   }
 }
 
-TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                          bool checkLock, bool, TClass newItemClass,
-                                                          TReferentItem* found, uint64_t foundStamp) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station,
+                                                                       bool& lockLost, bool checkLock, bool,
+                                                                       TClass newItemClass, TReferentItem* found,
+                                                                       uint64_t foundStamp) {
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = FoundItemStands(c, ident, found, foundStamp) && !c->GetNameText().empty() &&
@@ -405,8 +407,8 @@ namespace {
 
 }  // namespace
 
-void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident, uint8_t notifyKind, bool,
-                                              bool autoUnlock, const std::string& station) {
+[[gnu::hot]] void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident, uint8_t notifyKind, bool,
+                                                           bool autoUnlock, const std::string& station) {
   TReferentCollection* c = Collection;
   const bool wasNew = item->HasFlag(TReferentItem::rfNew);
   try {
@@ -429,7 +431,7 @@ void TReferentCollection::GetRollbackInfo(TActionItem* action, TReferentItem* it
   ObjectToNetString(item, data);
 }
 
-void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
+[[gnu::hot]] void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
   TRefServerTransactions* transactions = ServerTransactionsIfAny();
   if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
   action->RollbackCopy.Clear();
@@ -519,7 +521,7 @@ namespace {
 
 }  // namespace
 
-void TReferentCollection::CommitActionItem(TActionItem* action, const std::string& station) {
+[[gnu::hot]] void TReferentCollection::CommitActionItem(TActionItem* action, const std::string& station) {
   if (action->Operation == otRefWriteRecord) {
     if (ServerTransactionsIfAny() == nullptr)
       AssertFailed("CommitActionItem: no server transactions", "STANDART/referent", __LINE__);

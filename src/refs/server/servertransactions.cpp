@@ -89,11 +89,14 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   VQ_OBJECT(TDefaultRefServerActionProcessor, TInterfacedObject)
 
  public:
-  void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
+  // Marked hot here and in the other files of a server commit: the functions
+  // it runs for every action lie together in the program, so that their
+  // code stays in the instruction cache from one action to the next.
+  [[gnu::hot]] void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
     ReadItemKeepingSecrets(*item, action->Parameter, AppliedImageEcho(item, action->Parameter));
   }
-  TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
-                                  TActionItem* action) override {
+  [[gnu::hot]] TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
+                                               TActionItem* action) override {
     // A new item (the check found none: New) is made of the class the
     // client's data name.
     TClass newItemClass = action->New ? WrittenItemClass(collection, action->Parameter) : nullptr;
@@ -104,7 +107,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
     return FindItemOrFail(collection, action->ItemIdent, false, 2);
   }
-  void CheckAction(TActionItem* action, const std::string& station) override {
+  [[gnu::hot]] void CheckAction(TActionItem* action, const std::string& station) override {
     TReferentCollection* c = transactions_->CollectionOf(action);
     // A collection joins once per commit: the actions of a run after its
     // first find it joined (or without a local source) and skip the look.
@@ -121,7 +124,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     }
     c->CheckActionItem(action, station);
   }
-  void CommitAction(TActionItem* action, const std::string& station) override {
+  [[gnu::hot]] void CommitAction(TActionItem* action, const std::string& station) override {
     transactions_->CollectionOf(action)->CommitActionItem(action, station);
   }
   void Init(TRefServerTransactions* transactions, IRefServerActionProcessor* next) override {
@@ -216,7 +219,7 @@ void TRefServerTransactions::JoinCollection(TReferentCollection* collection) {
 // Collections outlive a commit (the server's stop waits for it), so the
 // collection of the previous action serves while the name is the same and it
 // stays loaded; anything else asks the registry again.
-TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
+[[gnu::hot]] TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
   if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && EqualBytes(action->ColName, lastName_) &&
       lastCollection_->IsLoaded())
     return lastCollection_;
@@ -338,7 +341,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   return true;
 }
 
-uint64_t TRefServerTransactions::CommitLocked(const std::string& station, TActionCollection& actions) {
+[[gnu::hot]] uint64_t TRefServerTransactions::CommitLocked(const std::string& station, TActionCollection& actions) {
   if (StopRequested) Abort();
   EnterTaskCriticalSection(Lock, -1, false, true);
   Station = station;
@@ -455,7 +458,7 @@ bool CommitActions(const std::string& station, TActionCollection& actions) {
   return ServerTransactions()->Commit(station, actions);
 }
 
-void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) {
+[[gnu::hot]] void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) {
   TRefServerTransactions* transactions = Instance().get();
   if (transactions == nullptr)
     AssertFailed("ReadActionParameter: no server transactions", "STANDART/referent", __LINE__);
@@ -477,7 +480,7 @@ TAppliedImage& AppliedImage() {
 
 }  // namespace
 
-TAppliedImageScope::TAppliedImageScope(TReferentItem* item, const std::string& image) {
+[[gnu::hot]] TAppliedImageScope::TAppliedImageScope(TReferentItem* item, const std::string& image) {
   TAppliedImage& applied = AppliedImage();
   if (applied.item != nullptr) return;
   applied.item = item;
@@ -486,7 +489,7 @@ TAppliedImageScope::TAppliedImageScope(TReferentItem* item, const std::string& i
   active_ = true;
 }
 
-TAppliedImageScope::~TAppliedImageScope() {
+[[gnu::hot]] TAppliedImageScope::~TAppliedImageScope() {
   if (!active_) return;
   TAppliedImage& applied = AppliedImage();
   applied.item = nullptr;
@@ -494,12 +497,12 @@ TAppliedImageScope::~TAppliedImageScope() {
   applied.echo.exact = false;
 }
 
-TNetReadEcho* AppliedImageEcho(TReferentItem* item, const std::string& image) {
+[[gnu::hot]] TNetReadEcho* AppliedImageEcho(TReferentItem* item, const std::string& image) {
   TAppliedImage& applied = AppliedImage();
   return item != nullptr && applied.item == item && applied.image == &image ? &applied.echo : nullptr;
 }
 
-const std::string* AppliedImageOf(TReferentItem* item) {
+[[gnu::hot]] const std::string* AppliedImageOf(TReferentItem* item) {
   TAppliedImage& applied = AppliedImage();
   if (item == nullptr || applied.item != item) return nullptr;
   return TNetWriter::ImageIsObject(item, applied.echo) ? applied.image : nullptr;
@@ -519,7 +522,7 @@ bool ServerCommitAllowsTask() {
   return !(undoing && t->CommitTask == GetTaskHandle());
 }
 
-bool IsItemInServerTransaction(TReferentItem* item) {
+[[gnu::hot]] bool IsItemInServerTransaction(TReferentItem* item) {
   TRefServerTransactions* t = Instance().get();
   if (t == nullptr || item == nullptr || !t->Committing || t->Actions == nullptr) return false;
   return t->HoldsActionOf(item->GetIdent(), item->GetCollectionName());

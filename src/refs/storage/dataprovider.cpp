@@ -123,7 +123,8 @@ void TDataProvider::RegisterProvider(std::string_view name, TDataProvider* provi
   r.entries.emplace_back(std::string(name), provider);
 }
 
-void TDataProvider::EnsureItemHandler(TClass itemClass) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] void TDataProvider::EnsureItemHandler(TClass itemClass) {
   TRecordHandler* prev = nullptr;
   TRecordHandler* h = Handlers;
   while (h != nullptr && h->ItemClass != itemClass) {
@@ -161,7 +162,7 @@ void TDataProvider::LoadItemFromRecord(TObject* item) {
   if (TRecordHandler* h = FindHandler(item->ClassType())) h->LoadItem(item, this);
 }
 
-void TDataProvider::StoreItemToRecord(TObject* item) {
+[[gnu::hot]] void TDataProvider::StoreItemToRecord(TObject* item) {
   if (item == nullptr) return;
   if (TRecordHandler* h = FindHandler(item->ClassType())) h->StoreItem(item, this);
 }
@@ -201,7 +202,7 @@ bool TDataProvider::LocateByStringField(TProviderKeys keys, std::string_view val
   return false;
 }
 
-void TDataProvider::WriteItem(TObject* item, TProviderKeys keys, int mode) {
+[[gnu::hot]] void TDataProvider::WriteItem(TObject* item, TProviderKeys keys, int mode) {
   switch (mode) {
     case wmInsert:
       internalAppendRecordWithInstance(item, keys);

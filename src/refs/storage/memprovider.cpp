@@ -21,7 +21,8 @@ class TMemoryRecordHandler : public TRecordHandler {
  public:
   using TRecordHandler::TRecordHandler;
 
-  void StoreItem(TObject* item, TDataProvider* provider) override {
+  // Hot: run for every action of a server commit (see servertransactions.cpp).
+  [[gnu::hot]] void StoreItem(TObject* item, TDataProvider* provider) override {
     auto& record = static_cast<TMemoryDataProvider*>(provider)->CurrentRecord();
     const TFieldList& fields = FieldsOf(item->ClassType());
     if (record.Fields.empty()) record.Fields.reserve(fields.size());
@@ -133,7 +134,7 @@ TMemoryFields::const_iterator TMemoryFields::find(std::string_view name) const {
   return const_cast<TMemoryFields*>(this)->find(name);
 }
 
-TMemoryDataProvider::TRecords::iterator TMemoryDataProvider::FindRecord(int32_t key) {
+[[gnu::hot]] TMemoryDataProvider::TRecords::iterator TMemoryDataProvider::FindRecord(int32_t key) {
   if (indexStale_) RebuildIndex();
   const TRecords::iterator* position = index_.Find(key);
   return position != nullptr ? *position : records_.end();
@@ -196,7 +197,7 @@ bool TMemoryDataProvider::WriteBlobPart(TProviderKeys keys, int32_t flags, int64
   return true;
 }
 
-bool TMemoryDataProvider::Locate(TObject*, TProviderKeys keys) {
+[[gnu::hot]] bool TMemoryDataProvider::Locate(TObject*, TProviderKeys keys) {
   const int32_t key = FirstKey(keys);
   current_ = FindRecord(key);
   if (current_ != records_.end() && records_.size() >= kReadAheadRecords) ReadAhead(key);
@@ -297,13 +298,13 @@ void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
   for (const std::string& n : blobNames_) names.Add(n);
 }
 
-void TMemoryDataProvider::Edit() {
+[[gnu::hot]] void TMemoryDataProvider::Edit() {
   ++EditCount;
   editing_ = current_ != records_.end();
   if (editing_) editBackup_ = current_->second;
 }
 
-void TMemoryDataProvider::Post() {
+[[gnu::hot]] void TMemoryDataProvider::Post() {
   ++PostCount;
   editing_ = false;
   if (pendingAppend_) {

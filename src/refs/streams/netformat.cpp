@@ -54,7 +54,8 @@ void DoubleToExtended(double value, uint8_t out[10]) {
   out[9] = static_cast<uint8_t>(se >> 8);
 }
 
-double ExtendedToDouble(const uint8_t in[10]) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] double ExtendedToDouble(const uint8_t in[10]) {
   uint64_t mant = 0;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&mant, in, sizeof mant);
@@ -382,7 +383,7 @@ int64_t TNetDataReader::ReadIntegerPayload(TNetTag tag) {
   }
 }
 
-double TNetDataReader::ReadExtendedPayload() {
+[[gnu::hot]] double TNetDataReader::ReadExtendedPayload() {
   Need(10, "extended");
   const double v = ExtendedToDouble(Current());
   Skip(10, "extended");

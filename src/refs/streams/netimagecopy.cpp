@@ -89,7 +89,8 @@ struct TNetWriter::TProbeWriter {
   bool Passes(TIdentItem* item) { return item->CheckCanTransfer(nullptr, &writer); }
 };
 
-bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   // An exact echo's class was read as a keyed item's, under its own name.
   if (!echo.exact || obj == nullptr || echo.cls == nullptr || obj->ClassType() != echo.cls) return false;
   auto* item = static_cast<TIdentItem*>(obj);
@@ -134,7 +135,7 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   }
 }
 
-bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
+[[gnu::hot]] bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
   copy.Clear();
   if (obj == nullptr || NetTextGoesToStream() || NetSecretsMasked()) return false;
   const TClass cls = obj->ClassType();

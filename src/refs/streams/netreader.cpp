@@ -224,7 +224,8 @@ TNetReader::TNetReader(const void* struc, size_t strucSize, const void* data, si
   data_ = TNetDataReader(data, dataSize);
 }
 
-void TNetReader::Enter() {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] void TNetReader::Enter() {
   if (++depth_ > kMaxReadDepth) {
     --depth_;
     data_.Fail("objects nested too deeply");
@@ -480,7 +481,7 @@ inline bool TNetReader::ReadPlannedValue(TObject* obj, const TReadStep& step, TN
 }
 
 template <bool kEcho>
-void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
+[[gnu::hot]] void TNetReader::ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps) {
   const TReadStep* step = steps.data();
   const TReadStep* const end = step + steps.size();
   // Room for a value per step, made once: each step records at most one.
@@ -905,14 +906,14 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
   }
 }
 
-void TNetReader::ReadKeptList(TObject* obj, const TPositionCache& cache) {
+[[gnu::hot]] void TNetReader::ReadKeptList(TObject* obj, const TPositionCache& cache) {
   Enter();
   ReadKeptValues(obj, cache);
   Leave();
 }
 
-void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
-                                  size_t itemList, bool known) {
+[[gnu::hot]] void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew,
+                                               TPositionCache* cache, size_t itemList, bool known) {
   TObject* itemObj = item;
   if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
     if (Echo) Echo->exact = false;
@@ -1022,7 +1023,8 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   }
 }
 
-bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNetReadEcho* echo, size_t& consumed) {
+[[gnu::hot]] bool TNetReader::ReadKnownImage(TObject& obj, const void* data, size_t size, TNetReadEcho* echo,
+                                             size_t& consumed) {
   const TClass cls = obj.ClassType();
   TPositionCache* kept = KeyedItemCache(cls, false);
   if (kept == nullptr) return false;
@@ -1365,7 +1367,7 @@ bool NetStringToObject(TObject& obj, const std::string& bytes) {
   });
 }
 
-bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& echo) {
+[[gnu::hot]] bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& echo) {
   echo.Restart();
   // A read that did not get through, raising or not, leaves the echo
   // inexact. A flag, not a failure guard: a commit reads one image per

@@ -63,7 +63,8 @@ std::pair<std::string, std::string> CurrentException() {
 
 }  // namespace
 
-bool TReferentCollection::CanTakeChange(TReferentItem* item) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] bool TReferentCollection::CanTakeChange(TReferentItem* item) {
   if (item->IsEditing()) return false;
   if (!IsRefTransactionActive()) return true;
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
@@ -404,8 +405,9 @@ void TReferentCollection::SendCollectionEvent(uint8_t eventType, const std::stri
   Synchronizer->SendEvent(event.get(), target, flag);
 }
 
-void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType, TReferentItem* item, int32_t value,
-                                                const std::string& clients, const std::string& source) {
+[[gnu::hot]] void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType, TReferentItem* item,
+                                                             int32_t value, const std::string& clients,
+                                                             const std::string& source) {
   if (!Synchronizer) return;
   if (eventType == seItemModifiedWithProps && !Synchronizer->CanSendItemProps(item)) eventType = seItemModified;
   const bool entered =

@@ -109,7 +109,8 @@ void TRefEventUserInfo::WriteToStream(TStream& stream) const {
   }
 }
 
-void TRefEventUserInfo::ResetFields(TReferentCollection* collection) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] void TRefEventUserInfo::ResetFields(TReferentCollection* collection) {
   EventType = seCollectionLoaded;
   Ident = 0;
   ChildIdent = 0;
@@ -137,8 +138,8 @@ void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type,
   ChildIdent = childIdent;
 }
 
-void TRefEventUserInfo::ReinitEvent(TReferentCollection* collection, uint8_t type, std::string_view source,
-                                    int32_t ident, int32_t childIdent) {
+[[gnu::hot]] void TRefEventUserInfo::ReinitEvent(TReferentCollection* collection, uint8_t type, std::string_view source,
+                                                 int32_t ident, int32_t childIdent) {
   ResetFields(collection);
   // A commit's records mostly come from one station: its name stays in place.
   source = source.substr(0, 255);
@@ -228,7 +229,7 @@ namespace {
 
 // Every registered station gets the same event data: its secrets go masked,
 // and a station whose user may see them reads them with RefReadRecord.
-void TRefEventUserInfo::SetItemData(TReferentItem* item) {
+[[gnu::hot]] void TRefEventUserInfo::SetItemData(TReferentItem* item) {
   std::vector<std::string> secrets;
   CollectItemSecrets(item, secrets);
   if (!secrets.empty()) std::erase_if(secrets, [](const std::string& s) { return s.empty(); });

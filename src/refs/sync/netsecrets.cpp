@@ -36,7 +36,8 @@ struct THookSnapshot {
   snapshot.generation = gHooksGeneration.load(std::memory_order_relaxed);
 }
 
-const THookSnapshot& Hooks() {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] const THookSnapshot& Hooks() {
   thread_local THookSnapshot snapshot;
   if (snapshot.generation != gHooksGeneration.load(std::memory_order_acquire)) TakeHooks(snapshot);
   return snapshot;
@@ -60,7 +61,7 @@ bool OnlyOwnWorkSeesSecrets(TReferentItem*) { return CurrentRPCConnection() == 0
 
 bool CallerSeesSecrets(TReferentItem* item) { return CallerSeesSecretsHook(item); }
 
-void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {
+[[gnu::hot]] void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {
   if (item == nullptr) return;
   const TItemSecretsFn fn = Hooks().secrets;
   if (fn) fn(item, secrets);
@@ -98,7 +99,7 @@ bool IsMaskedNetSecret(const TStream* stream, const TStream* other, std::string_
   return false;
 }
 
-bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetReadEcho* echo) {
+[[gnu::hot]] bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetReadEcho* echo) {
   const auto read = [&] {
     return echo != nullptr ? NetStringToObject(item, data, *echo) : NetStringToObject(item, data);
   };

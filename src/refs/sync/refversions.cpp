@@ -32,7 +32,8 @@ constexpr uint32_t kAheadWindow = 100;
 
 }  // namespace
 
-uint32_t TReferentCollection::GetVersionValue() {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] uint32_t TReferentCollection::GetVersionValue() {
   if (Destroying || (Loaded && SyncMode == smDBSync)) return DataVersion;
   // Without a save/load store the provider's version is the answer: a
   // commit asks it several times per written item.
@@ -56,7 +57,7 @@ uint32_t TReferentCollection::GetVersionValue() {
   return DataVersion;
 }
 
-void TReferentCollection::SetVersion(uint32_t version, TVersionSource source) {
+[[gnu::hot]] void TReferentCollection::SetVersion(uint32_t version, TVersionSource source) {
   DataVersion = version;
   if (!Destroying && source == TVersionSource::Here) {
     if (GetProvider() != nullptr) {
@@ -68,7 +69,7 @@ void TReferentCollection::SetVersion(uint32_t version, TVersionSource source) {
   SignalVersionWaiters(true, true);
 }
 
-void TReferentCollection::StepLocalVersion() {
+[[gnu::hot]] void TReferentCollection::StepLocalVersion() {
   if (IsServerSynchronised()) {
     Synchronizer->SetModifiedVersion(GetVersionValue());
     AnnouncedVersion = 0;
@@ -78,7 +79,7 @@ void TReferentCollection::StepLocalVersion() {
   SetVersion(version == 0xFFFFFFFFu ? 1 : version + 1);
 }
 
-void TVersionWaiters::Signal(uint32_t version, bool reachedCheck, bool send) {
+[[gnu::hot]] void TVersionWaiters::Signal(uint32_t version, bool reachedCheck, bool send) {
   for (size_t i = waiters_.size(); i-- > 0;) {
     TVersionWaiter* waiter = waiters_[i];
     if (!reachedCheck)

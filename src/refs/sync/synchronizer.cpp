@@ -31,7 +31,8 @@ void TRefSynchronizer::SetServerName(const std::string& name) {
   if (!name.empty()) RaiseRefError(eNoServer, {});
 }
 
-void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool) {
   if (event == nullptr || TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21) ||
       SameText(event->CollectionName, "ACTIVITY"))
     return;

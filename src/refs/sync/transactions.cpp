@@ -74,7 +74,8 @@ VQ_END_CLASS
 
 // --- TActionItem
 
-TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
+// Hot: run for every action of a server commit (see servertransactions.cpp).
+[[gnu::hot]] TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
   if (collection == nullptr) {
     collection = FindCollectionByName(ColName, true, true);
   } else if (!EqualBytes(collection->GetNameText(), ColName)) {
@@ -121,7 +122,7 @@ int32_t TActionCollection::NextIdent() {
   return ++counter_;
 }
 
-TActionItem* TActionCollection::At(int32_t index) const {
+[[gnu::hot]] TActionItem* TActionCollection::At(int32_t index) const {
   return index >= 0 && index < Count ? static_cast<TActionItem*>(TBCollection::At(index)) : nullptr;
 }
 
