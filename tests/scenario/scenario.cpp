@@ -164,6 +164,9 @@ void Scenario::StartRun() {
   if (!RunSettings().LockOnEdit) environment.push_back("VQ_LOCK_ON_EDIT=0");
   // The reporting database takes the demo's sales up to the day the demo keeps.
   if (RunSettings().DemoOfToday) environment.push_back("VQ_DEMO_SALES_UNTIL=");
+  // Made and loaded by the first run over a copy of this demo; later runs start
+  // from a copy of it (initdb and the load took seconds of every test).
+  environment.push_back("VQ_REPORTING_TEMPLATE=" + (RunSettings().DemoOfToday ? todayDemo_ : demo_)->File("reporting"));
   a_ = std::make_unique<TScenarioManager>(home_, false, environment);
   ASSERT_TRUE(a_->Ready()) << "the run's manager did not start:\n" << a_->Output();
   ASSERT_FALSE(a_->Port().empty()) << a_->Output();
