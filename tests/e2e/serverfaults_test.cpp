@@ -411,11 +411,19 @@ TEST_F(ServerFaults, WaitingLockRequestsHoldNoThreadEach) {
   ASSERT_EQ(a->Ask("lock CURRENCIES 1"), "OK 1");
   constexpr int kWaiters = 20;
   std::vector<std::unique_ptr<TProcess>> waiters;
+  // Started and logged in side by side: twenty start-ups one after the other
+  // were most of the case's time.
   for (int i = 0; i < kWaiters; ++i) {
     const std::string name = "W" + std::to_string(i);
-    waiters.push_back(StartStation(name));
-    ASSERT_TRUE(StartsWith(waiters.back()->Ask(AdminLogin()), "OK 1 ")) << name;
+    WriteFile(name + ".ini", DemoStationIni(name, "e2e-secret", port_));
+    waiters.push_back(std::make_unique<TProcess>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini")));
   }
+  for (int i = 0; i < kWaiters; ++i) {
+    ASSERT_EQ(waiters[i]->ReadLine().value_or(""), "READY") << i;
+    ASSERT_TRUE(waiters[i]->Send(AdminLogin())) << i;
+  }
+  for (int i = 0; i < kWaiters; ++i)
+    ASSERT_TRUE(StartsWith(waiters[i]->ReadLine(60000).value_or(""), "OK 1 ")) << "W" << i;
   const long before = server_->Threads();
   for (int i = 0; i < kWaiters; ++i)
     ASSERT_TRUE(waiters[i]->Send("call RefLockRecord CURRENCIES 1 W" + std::to_string(i) + " 0 " +

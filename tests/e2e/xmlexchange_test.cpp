@@ -335,14 +335,16 @@ TEST_F(XMLExchange, ALoadedSetIsFreedWithItsConnection) {
 
 // Many connections that each load a set and go leave the server holding
 // none: each set is freed with its connection, so the count of held sets the
-// server logs never grows beyond the connections still being closed.
-TEST_F(XMLExchange, TwoHundredConnectionsThatEachLoadASetLeaveNoneHeld) {
+// server logs never grows beyond the connections still being closed. Forty
+// show a set kept past its connection as well as more would: the count
+// would then climb far past the two allowed.
+TEST_F(XMLExchange, ManyConnectionsThatEachLoadASetLeaveNoneHeld) {
   TServer server = Start("a");
   const std::string load =
       "callhex refXMLExchangeOP load " +
       Hex("<VQ7References><MENUITEMS><Items><Item Ident=\"1\" ClassName=\"TVQ7MenuItem\" Name=\"x\"/></Items>"
           "</MENUITEMS></VQ7References>");
-  constexpr int kConnections = 200;
+  constexpr int kConnections = 40;
   auto station = Station(server, "M");
   for (int i = 0; i < kConnections; ++i) {
     ASSERT_EQ(station->Ask("disconnect"), "OK") << i;

@@ -7,7 +7,7 @@ if(NOT have_libfuzzer)
   target_link_libraries(fuzz_spystream_replay PRIVATE vq_fuzz_replay_main vq_designers Qt6::Gui)
   add_test(NAME fuzz_spystream_replay
            COMMAND fuzz_spystream_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus_spystream 20000)
-  set_tests_properties(fuzz_spystream_replay PROPERTIES LABELS designers TIMEOUT 300)
+  set_tests_properties(fuzz_spystream_replay PROPERTIES LABELS designers TIMEOUT 300 COST 20)
 else()
   # The decoder unit alone: the rest of the designers library is not what is searched.
   vq_fuzz_target(spystream CORPUS corpus_spystream LABEL designers

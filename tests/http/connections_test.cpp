@@ -322,8 +322,11 @@ TEST_F(HttpServer, LargeBodiesLeaveNoMemoryBehind) {
 }
 
 // Form bodies come apart into fields (a copy each, from the allocator of
-// the thread that served them): 64 clients posting 16 MiB forms at once
+// the thread that served them): 16 clients posting 16 MiB forms at once
 // leave the server's resident memory near where it was once they are done.
+// Sixteen serve each pool thread several bodies, enough for a field to land in
+// a thread's arena once the first freed one raised the allocator's threshold
+// (with the threshold left to move, 16 left 49-82 MiB resident on 1 to 6 cores).
 TEST_F(HttpServer, LargeFormBodiesLeaveNoMemoryBehind) {
   THTTPSettings settings;
   // Four bodies fit in flight at once: the last ones wait their turn longer
@@ -334,7 +337,7 @@ TEST_F(HttpServer, LargeFormBodiesLeaveNoMemoryBehind) {
   const std::int64_t before = ResidentKb();
   std::string body = "field=";
   body.resize((16u << 20) - 1, 'f');
-  constexpr int kClients = 64;
+  constexpr int kClients = 16;
   std::atomic<int> answered{0};
   std::vector<std::thread> clients;
   for (int i = 0; i < kClients; ++i)

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
@@ -222,9 +223,12 @@ TEST(PivotCube, WideMemberSetsAddUpAsNarrowOnesDo) {
     for (int d = 0; d < c.dims; ++d) defs.push_back({.Name = names[size_t(d)], .DataType = kStringType, .Size = 8});
     defs.push_back({.Name = "SUMMA", .DataType = kFloatType});
     table.SetFieldDefs(defs);
-    // The sums by path prefix, and the last dimension's across each row prefix.
-    std::map<std::vector<std::string>, double> sums;
-    std::map<std::pair<std::vector<std::string>, std::string>, double> cells;
+    // The sums by path prefix, and the last dimension's across each row
+    // prefix. A prefix is keyed as its members each followed by '/' (no
+    // member holds one): this unoptimised test code spent most of the case's
+    // time comparing vectors of strings.
+    std::unordered_map<std::string, double> sums;
+    std::unordered_map<std::string, double> cells;  // prefix key, then the column's member
     for (int r = 0; r < c.rows; ++r) {
       table.Append();
       std::vector<std::string> path;
@@ -235,11 +239,11 @@ TEST(PivotCube, WideMemberSetsAddUpAsNarrowOnesDo) {
       const double summa = (r % 13) + 0.25;
       table.SetValue(c.dims, Variant(summa));
       table.Post();
-      std::vector<std::string> down(path.begin(), path.end() - 1);
-      for (size_t k = 0; k <= down.size(); ++k) {
-        const std::vector<std::string> prefix(down.begin(), down.begin() + std::ptrdiff_t(k));
+      std::string prefix;
+      for (size_t k = 0; k < path.size(); ++k) {
+        if (k > 0) prefix += path[k - 1] + "/";
         sums[prefix] += summa;
-        cells[{prefix, path.back()}] += summa;
+        cells[prefix + path.back()] += summa;
       }
     }
     for (int d = 0; d + 1 < c.dims; ++d) dims.push_back({names[size_t(d)].c_str(), daVertDim, {}});
@@ -253,24 +257,25 @@ TEST(PivotCube, WideMemberSetsAddUpAsNarrowOnesDo) {
     cube.BuildTree(data);
 
     size_t nodes = 0;
-    std::function<void(const TCubeNode&, std::vector<std::string>&)> walk = [&](const TCubeNode& node, auto& path) {
+    std::function<void(const TCubeNode&, std::string&)> walk = [&](const TCubeNode& node, std::string& path) {
       ++nodes;
       const int total = node.ColCount() - 1;
       ASSERT_GE(total, 0);
-      EXPECT_EQ(node.OwnCol(total)->FactValues()[0], PivotValueText(sums[path]));
+      EXPECT_EQ(node.OwnCol(total)->FactValues()[0], PivotValueText(sums[path])) << path;
       for (int col = 0; col < total; ++col) {
-        const std::string across = node.OwnCol(col)->Headers()[0];
-        const auto found = cells.find({path, across});
+        const std::string& across = node.OwnCol(col)->Headers()[0];
+        const auto found = cells.find(path + across);
         EXPECT_EQ(node.OwnCol(col)->FactValues()[0], found == cells.end() ? "" : PivotValueText(found->second))
-            << across;
+            << path << across;
       }
       for (int i = 0; i < node.ChildCount(); ++i) {
-        path.push_back(node.Child(i)->Caption);
+        const std::size_t size = path.size();
+        path += node.Child(i)->Caption + "/";
         walk(*node.Child(i), path);
-        path.pop_back();
+        path.resize(size);
       }
     };
-    std::vector<std::string> path;
+    std::string path;
     walk(data.Root(), path);
     EXPECT_EQ(nodes, sums.size()) << "one node per path of rows";
   }

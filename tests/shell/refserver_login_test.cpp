@@ -290,8 +290,17 @@ TEST_F(RefServerLogin, AUserChangesTheOwnPasswordThroughTheDialogAndLogsInWithIt
 }
 
 TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
+  // Each refusal in a row is answered later than the one before (200 ms
+  // doubling, against guessing); a login before each starts the count again,
+  // so the refusals here cost 200 ms each instead of 6 s together.
+  const auto loggedIn = [&] {
+    TManUserInfo admin;
+    DoUserLogin(kDemoServer, "Admin", password_, admin, 20000);
+    ASSERT_EQ(admin.FIdent, 1);
+  };
   TManUserInfo record;
   EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_ + "x", record, 20000); }), 5102);
+  loggedIn();
   EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Nobody", password_, record, 20000); }), 5102);
   EXPECT_EQ(record.FIdent, 0);
   // The login call itself: a proof answers one challenge of this connection,
@@ -329,6 +338,7 @@ TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
        "7.6.3.0", 5102},
   };
   for (const Case& c : cases) {
+    loggedIn();
     const std::string sent = c.prepare();
     EXPECT_EQ(RefusedCode([&] { login(c.version, sent); }), c.code) << c.what;
   }
