@@ -206,8 +206,10 @@ endfunction()
 # vq_add_library(name [UNITY [BATCH n]] SOURCES ... [PUBLIC ...] [PRIVATE ...]) builds
 # vq_<name> from the listed sources of src/<name>. PUBLIC names what its headers need
 # (consumers get it too); PRIVATE what only its sources use. UNITY compiles it in
-# batches of n files (default 8): say it only once its files keep their file-local
-# names distinct (see vq_unity).
+# batches of n files (default 16): say it only once its files keep their file-local
+# names distinct (see vq_unity). Every unit first pays a second or two for what the
+# precompiled header's inline code instantiates, and a batch emits the optimised
+# inline code its files share once: batches of 16 take less CPU time than of 8.
 function(vq_add_library name)
   cmake_parse_arguments(A "UNITY" "BATCH" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   vq_check_listed(vq_${name} "${A_SOURCES}")
@@ -225,7 +227,7 @@ function(vq_add_library name)
   endif()
   if(A_UNITY)
     if(NOT A_BATCH)
-      set(A_BATCH 8)
+      set(A_BATCH 16)
     endif()
     # After the folder's CMakeLists.txt, which may still mark files to keep out.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL vq_unity vq_${name} ${A_BATCH})")
@@ -316,7 +318,7 @@ function(vq_add_test name)
   endif()
   if(A_UNITY)
     if(NOT A_BATCH)
-      # Four times the libraries' batch: a test unit's time goes mostly to the
+      # Twice the libraries' batch: a test unit's time goes mostly to the
       # code GoogleTest's macros expand to inline helpers and fixtures, which a
       # batch emits once for all its files (two batches of 8 merged take a fifth
       # less), and every unit first pays some 3 CPU seconds instantiating what

@@ -59,7 +59,7 @@ extern const char VQ7CUBEBUILD_PATH[];
 namespace vq::test {
 namespace {
 
-constexpr int32_t kReportServer = 1;
+constexpr int32_t kDemoReportServer = 1;
 constexpr int32_t kSalesRows = 90 * 40;
 
 struct TPivot {
@@ -168,13 +168,13 @@ TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
     int32_t handle = 0;
     CheckCubeResult(CubeEntries().CreateCube(&handle, nullptr));
     CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
-    const std::string file = GetCubeFile(cube, kReportServer);
+    const std::string file = GetCubeFile(cube, kDemoReportServer);
     CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
     TMemoryStream local;
     CheckCubeResult(CubeEntries().GetCubeTree(&local));
     EXPECT_EQ(ReadAllAsString(local), tree) << p.cube << " " << p.down.size();
     std::string built;
-    BuildCubeTree(kReportServer, p.cube, structureText, "", "", built);
+    BuildCubeTree(kDemoReportServer, p.cube, structureText, "", "", built);
     EXPECT_EQ(built, tree) << "the cube builder's, " << p.cube << " " << p.down.size();
   }
 }
@@ -209,7 +209,7 @@ TEST_F(OlapEngineDemo, ClientBuiltTreesUseTheCubeFileTheEngineLoaded) {
     return count;
   };
   {
-    TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
+    TvqOLAPReport report(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 1, true)));
     report.DefineCube();
     EXPECT_EQ(cubeFiles(temp_.File("cubes")), 1) << "the loaded copy is kept for the builder";
@@ -542,7 +542,7 @@ TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {
 
   // Data cut short on the server is refused for the rows and the tree.
   auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 3, true));
-  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, false, cube->GetIdent());
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kDemoReportServer, kOlapCubesRefNo, false, cube->GetIdent());
   ASSERT_NE(status, nullptr);
   const std::string whole = status->GetBlobString("Data");
   status->SetBlobString("Data", whole.substr(0, whole.size() - 3));
@@ -557,7 +557,7 @@ TEST_F(OlapEngineDemo, RecalculationBuildsCubesAgainFromTheReportingDatabase) {
   const std::string before = ServerTree(2, structure);
   auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 2, true));
   ASSERT_NE(cube, nullptr);
-  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, false, 2);
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kDemoReportServer, kOlapCubesRefNo, false, 2);
   ASSERT_NE(status, nullptr);
   const uint32_t version = status->FDataVer;
 
@@ -578,7 +578,7 @@ TEST_F(OlapEngineDemo, RecalculationBuildsCubesAgainFromTheReportingDatabase) {
   EXPECT_FALSE(fatal);
   EXPECT_NE(status->FDataVer, version);
   TMemoryTable rows;
-  LoadCubeDataFile(GetCubeFile(cube, kReportServer), rows);
+  LoadCubeDataFile(GetCubeFile(cube, kDemoReportServer), rows);
   EXPECT_EQ(rows.RecordCount(), kSalesRows);
 }
 
@@ -586,7 +586,7 @@ TEST_F(OlapEngineDemo, StaffAreServedOnlyWhenTheirRoleListsTheReportServer) {
   constexpr int32_t kManagersRole = 13;
   auto* managers = ObjectAs<TRole>(FindItemByRefNo(kRolesRefNo, kManagersRole, true));
   ASSERT_NE(managers, nullptr);
-  EditAndPost(managers, [managers] { managers->SetReportServer(kReportServer, true); });
+  EditAndPost(managers, [managers] { managers->SetReportServer(kDemoReportServer, true); });
   const struct {
     const char* user;
     int32_t refusal;
@@ -637,7 +637,7 @@ TEST_F(OlapEngineDemo, ADoubleClickInTheReceiptsCubeOpensThatReceipt) {
             (std::vector<std::vector<std::string>>{{"1001", "-", "11.2"}, {"1002", "INV-2026-0042", "14.07"}}));
 
   // The window the cube list opens; the report goes with it.
-  auto* report = new TvqOLAPReport(ProgramOlapReportContext(ProgramDialogs()), kReportServer);
+  auto* report = new TvqOLAPReport(ProgramOlapReportContext(ProgramDialogs()), kDemoReportServer);
   report->SetCube(cube);
   report->Show(false, false);
   QTableWidget* table = nullptr;

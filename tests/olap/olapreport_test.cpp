@@ -44,19 +44,19 @@ IOlapReportEvents* Events() {
   return static_cast<IOlapReportEvents*>(obj);
 }
 
-void InitLibrary(void*) {}
-void InitLibraryEx(void*, const char*) {}
-void DoneLibrary() {}
-void GetVersionNo(char* buffer, int32_t size) { std::strncpy(buffer, "1.0", size - 1); }
-void GetCubeError(char* buffer, int32_t size) { std::strncpy(buffer, "engine failure", size - 1); }
-int32_t CreateCube(int32_t* handle, IInterface* events) {
+void FakeInitLibrary(void*) {}
+void FakeInitLibraryEx(void*, const char*) {}
+void FakeDoneLibrary() {}
+void FakeGetVersionNo(char* buffer, int32_t size) { std::strncpy(buffer, "1.0", size - 1); }
+void FakeGetCubeError(char* buffer, int32_t size) { std::strncpy(buffer, "engine failure", size - 1); }
+int32_t FakeCreateCube(int32_t* handle, IInterface* events) {
   ++engine.created;
   *handle = engine.nextHandle++;
   engine.events = events;
   return 0;
 }
-int32_t SetCubeIndex(int32_t, int32_t) { return 0; }
-int32_t DeleteCube(int32_t) {
+int32_t FakeSetCubeIndex(int32_t, int32_t) { return 0; }
+int32_t FakeDeleteCube(int32_t) {
   ++engine.deleted;
   // Deleting the cube closes its window, which tells the report.
   if (engine.windowOpen) {
@@ -65,61 +65,61 @@ int32_t DeleteCube(int32_t) {
   }
   return 0;
 }
-int32_t SetCallbacks(const void* callbacks) {
+int32_t FakeSetCallbacks(const void* callbacks) {
   engine.callbacks = static_cast<const TOlapReportCallbacks*>(callbacks);
   return 0;
 }
-int32_t DefineCubeStruct(ICubeStruct*) {
+int32_t FakeDefineCubeStruct(ICubeStruct*) {
   ++engine.defined;
   return 0;
 }
-int32_t SyncCubeStruct() {
+int32_t FakeSyncCubeStruct() {
   ++engine.synced;
   return 0;
 }
-int32_t GetCubeTree(TStream* tree) {
+int32_t FakeGetCubeTree(TStream* tree) {
   tree->WriteBuffer(engine.tree.data(), int64_t(engine.tree.size()));
   return 0;
 }
-int32_t GetValuesFilters(TStream* values, bool) {
+int32_t FakeGetValuesFilters(TStream* values, bool) {
   values->WriteBuffer(engine.valueFilters.data(), int64_t(engine.valueFilters.size()));
   values->Seek(0, soBeginning);
   return 0;
 }
-int32_t SetValuesFilters(TStream*) { return 0; }
-int32_t ShowForm(int32_t, bool) {
+int32_t FakeSetValuesFilters(TStream*) { return 0; }
+int32_t FakeShowForm(int32_t, bool) {
   ++engine.shown;
   engine.windowOpen = true;
   return 0;
 }
-void RefreshReportList() { ++engine.refreshed; }
-void Bound() {}
+void FakeRefreshReportList() { ++engine.refreshed; }
+void FakeBound() {}
 
 TCubeLibrary FakeEngine() {
   const std::vector<std::pair<std::string, TCubeEntry>> real = {
-      {"_InitLibrary", CubeEntry(&InitLibrary)},
-      {"_InitLibraryEx", CubeEntry(&InitLibraryEx)},
-      {"_DoneLibrary", CubeEntry(&DoneLibrary)},
-      {"_GetVersionNo", CubeEntry(&GetVersionNo)},
-      {"_GetCubeError", CubeEntry(&GetCubeError)},
-      {"_CreateCube", CubeEntry(&CreateCube)},
-      {"_SetCubeIndex", CubeEntry(&SetCubeIndex)},
-      {"_DeleteCube", CubeEntry(&DeleteCube)},
-      {"_SetCallbacks", CubeEntry(&SetCallbacks)},
-      {"_DefineCubeStruct", CubeEntry(&DefineCubeStruct)},
-      {"_SyncCubeStruct", CubeEntry(&SyncCubeStruct)},
-      {"_GetCubeTree", CubeEntry(&GetCubeTree)},
-      {"_GetValuesFilters", CubeEntry(&GetValuesFilters)},
-      {"_SetValuesFilters", CubeEntry(&SetValuesFilters)},
-      {"_ShowForm", CubeEntry(&ShowForm)},
-      {"_RefreshReportList", CubeEntry(&RefreshReportList)},
+      {"_InitLibrary", CubeEntry(&FakeInitLibrary)},
+      {"_InitLibraryEx", CubeEntry(&FakeInitLibraryEx)},
+      {"_DoneLibrary", CubeEntry(&FakeDoneLibrary)},
+      {"_GetVersionNo", CubeEntry(&FakeGetVersionNo)},
+      {"_GetCubeError", CubeEntry(&FakeGetCubeError)},
+      {"_CreateCube", CubeEntry(&FakeCreateCube)},
+      {"_SetCubeIndex", CubeEntry(&FakeSetCubeIndex)},
+      {"_DeleteCube", CubeEntry(&FakeDeleteCube)},
+      {"_SetCallbacks", CubeEntry(&FakeSetCallbacks)},
+      {"_DefineCubeStruct", CubeEntry(&FakeDefineCubeStruct)},
+      {"_SyncCubeStruct", CubeEntry(&FakeSyncCubeStruct)},
+      {"_GetCubeTree", CubeEntry(&FakeGetCubeTree)},
+      {"_GetValuesFilters", CubeEntry(&FakeGetValuesFilters)},
+      {"_SetValuesFilters", CubeEntry(&FakeSetValuesFilters)},
+      {"_ShowForm", CubeEntry(&FakeShowForm)},
+      {"_RefreshReportList", CubeEntry(&FakeRefreshReportList)},
   };
   // Entries the report never calls stay bound to a function that does nothing.
   const std::set<std::string> absent = {"_GetChartParams", "_SetChartParams"};
   TCubeLibrary library;
   for (const TCubeExport& e : CubeExports()) {
     if (absent.count(e.Name)) continue;
-    TCubeEntry entry = CubeEntry(&Bound);
+    TCubeEntry entry = CubeEntry(&FakeBound);
     for (const auto& [name, function] : real)
       if (name == e.Name) entry = function;
     library.Entries.emplace_back(e.Name, entry);

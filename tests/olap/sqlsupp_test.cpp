@@ -27,7 +27,7 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadWrittenFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -91,7 +91,7 @@ TEST(SQLBase, QueryLogOneFileForARepeatedTextAndOnlyFailuresWhenErroneous) {
   db.ExecuteSQL("  select a from t  ", 0);
   auto files = FilesUnder(dir.Path());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadFile(files[0]), "select a from t\r\n");
+  EXPECT_EQ(ReadWrittenFile(files[0]), "select a from t\r\n");
   struct stat st {};
   ASSERT_EQ(stat(files[0].c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

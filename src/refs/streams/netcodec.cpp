@@ -8,7 +8,7 @@
 namespace vq {
 namespace {
 
-const char kBom[] = "\xEF\xBB\xBF";
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 // The code page an 8-bit text in charset is read in; 0 for a charset the
 // platform does not know.
@@ -70,7 +70,7 @@ TNetTextCodec DataLanguageTextCodec() {
   codec.ToStream = [](const TObject*, const TPropInfo* prop, const std::string& utf8) -> std::string {
     if (IsAsciiText(utf8)) return utf8;
     if (std::optional<std::string> bytes = NetEightBitForm(NameOf(prop), utf8)) return *std::move(bytes);
-    return kBom + utf8;
+    return kUtf8Bom + utf8;
   };
   codec.FromStream = [](const TObject*, const TPropInfo* prop, const std::string& bytes) {
     return NetEightBitText(NameOf(prop), bytes);
