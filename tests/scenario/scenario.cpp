@@ -124,23 +124,19 @@ void TScenarioManager::Quit() {
 }
 
 void Scenario::SetUpTestSuite() {
-  demo_ = new TTempFolder("vqscenariodemo");
+  // Once per program, not per suite: a reporting database this program makes
+  // for its demo (outside CTest) then serves every suite.
+  if (demo_ != nullptr) return;
+  demo_ = std::make_unique<TTempFolder>("vqscenariodemo");
   password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
-}
-
-void Scenario::TearDownTestSuite() {
-  delete demo_;
-  demo_ = nullptr;
-  delete todayDemo_;
-  todayDemo_ = nullptr;
-  todayPassword_.clear();
+  sharedReporting_ = ReportingOfRun(VQ7REFSERV_PATH);
 }
 
 void Scenario::SetUp() {
   ASSERT_FALSE(password_.empty()) << initOutput_;
   if (RunSettings().DemoOfToday && todayDemo_ == nullptr) {
     // Without the tests' fixed day the server's demo ends its sales today.
-    todayDemo_ = new TTempFolder("vqscenariotoday");
+    todayDemo_ = std::make_unique<TTempFolder>("vqscenariotoday");
     const auto [status, output] = RunShell(std::string("VQ_DEMO_SALES_UNTIL= ") + VQ7REFSERV_PATH + " --init-demo '" +
                                            todayDemo_->File("demo") + "'");
     const std::size_t at = output.find("Password: ");
@@ -164,9 +160,15 @@ void Scenario::StartRun() {
   if (!RunSettings().LockOnEdit) environment.push_back("VQ_LOCK_ON_EDIT=0");
   // The reporting database takes the demo's sales up to the day the demo keeps.
   if (RunSettings().DemoOfToday) environment.push_back("VQ_DEMO_SALES_UNTIL=");
-  // Made and loaded by the first run over a copy of this demo; later runs start
-  // from a copy of it (initdb and the load took seconds of every test).
-  environment.push_back("VQ_REPORTING_TEMPLATE=" + (RunSettings().DemoOfToday ? todayDemo_ : demo_)->File("reporting"));
+  // The one the run's setup test loaded for the run's demo; else made and
+  // loaded by this program's first run over a copy of its demo, and copied by
+  // later runs (initdb and the load took seconds of every test). The demo of
+  // today has sales of another day, so a reporting database of its own.
+  if (!RunSettings().DemoOfToday && !sharedReporting_.empty())
+    environment.push_back("VQ_REPORTING_TEMPLATE=" + sharedReporting_);
+  else
+    environment.push_back("VQ_REPORTING_TEMPLATE=" +
+                          (RunSettings().DemoOfToday ? todayDemo_ : demo_)->File("reporting"));
   a_ = std::make_unique<TScenarioManager>(home_, false, environment);
   ASSERT_TRUE(a_->Ready()) << "the run's manager did not start:\n" << a_->Output();
   ASSERT_FALSE(a_->Port().empty()) << a_->Output();

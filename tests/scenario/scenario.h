@@ -63,7 +63,6 @@ class TScenarioManager {
 class Scenario : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
   void TearDown() override;
 
@@ -113,10 +112,13 @@ class Scenario : public ::testing::Test {
   std::unique_ptr<TChildProcess> Reader(const std::string& program);
 
   std::unique_ptr<TScenarioManager> a_;
-  static inline TTempFolder* demo_ = nullptr;
+  // The program's copies of the demos, removed when it ends.
+  static inline std::unique_ptr<TTempFolder> demo_;
   static inline std::string initOutput_, password_;
+  // The reporting database of the run's demo (ReportingOfRun), "" without one.
+  static inline std::string sharedReporting_;
   // The demo of today, made once per program by the first test that asks for it.
-  static inline TTempFolder* todayDemo_ = nullptr;
+  static inline std::unique_ptr<TTempFolder> todayDemo_;
   static inline std::string todayPassword_;
 };
 

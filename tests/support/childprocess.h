@@ -167,6 +167,18 @@ inline bool MadeDemoOfRun(const std::string& refserv, std::string& source, std::
   return true;
 }
 
+// The reporting cluster that the run's setup test loaded with the sales of its
+// demo (makedemo.sh), stopped, for a test to copy and start: its "reporting"
+// folder (data/ in it), or "" where MadeDemoOfRun finds no demo of refserv or
+// PostgreSQL was missing; the caller then makes and loads one of its own.
+inline std::string ReportingOfRun(const std::string& refserv) {
+  std::string source, output;
+  if (!MadeDemoOfRun(refserv, source, output)) return "";
+  const std::filesystem::path reporting = std::filesystem::path(source).parent_path() / "reporting";
+  std::error_code error;
+  return std::filesystem::exists(reporting / "data" / "PG_VERSION", error) ? reporting.string() : "";
+}
+
 // Copies a demo folder (or its data folder) from source to target for one
 // test. The DB-sync journals (every file below a folder named "Journal", some
 // three thousand small files of the demo's history) are hard-linked instead:

@@ -79,10 +79,12 @@ inline std::string PgBin() {
 }
 
 // A cluster owned by an unprivileged user when the test runs as root. The
-// superuser "vq" logs in without a password (ConnectionString()).
+// superuser "vq" logs in without a password (ConnectionString()). From
+// templateData, a stopped cluster's data folder, it starts on a copy of that
+// (cp -a keeps the owner it runs as) instead of an empty one of initdb.
 class PgCluster {
  public:
-  PgCluster() : dir_("vqpg") {
+  explicit PgCluster(const std::string& templateData = "") : dir_("vqpg") {
     std::string bin = PgBin();
     if (bin.empty()) throw std::runtime_error("PostgreSQL server binaries not installed (scripts/setup)");
     std::string as;
@@ -97,7 +99,10 @@ class PgCluster {
     // the folder goes too when the test process dies without its destructors.
     end_ = std::make_unique<TOnProcessEnd>(as + bin + "/pg_ctl -w -m immediate -D " + data +
                                            " stop >/dev/null 2>&1; rm -rf '" + dir_.Path() + "'");
-    Run(as + bin + "/initdb -A trust -U vq -D " + data + " >" + dir_.File("initdb.log") + " 2>&1");
+    if (templateData.empty())
+      Run(as + bin + "/initdb -A trust -U vq -D " + data + " >" + dir_.File("initdb.log") + " 2>&1");
+    else
+      Run("cp -a '" + templateData + "' '" + data + "'");
     // The suite's user logs in without a password; every other role needs its own.
     {
       std::ofstream hba(data + "/pg_hba.conf", std::ios::trunc);

@@ -1,7 +1,8 @@
 // The demo chain with its reporting database: a private PostgreSQL cluster
-// that vq7refserv --init-reporting fills once per suite with the demo's sales
-// history, its cubes' views and its kept bills, and a login to a server that
-// names the cluster as its reporting database.
+// per suite that vq7refserv --init-reporting fills with the demo's sales
+// history, its cubes' views and its kept bills (under CTest a copy of the one
+// the run's setup test filled), and a login to a server that names the
+// cluster as its reporting database.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ template <class Base>
 class ReportingDemoSuite : public Base {
  protected:
   static void SetUpTestSuite() {
+    // A copy of the one the run's setup test loaded from the same program and
+    // day (makedemo.sh), else a cluster of its own to load.
+    if (const std::string loaded = ReportingOfRun(VQ7REFSERV_PATH); !loaded.empty()) {
+      cluster_ = new PgCluster(loaded + "/data");
+      initStatus_ = 0;
+      return;
+    }
     cluster_ = new PgCluster;
     TChildProcess init(VQ7REFSERV_PATH, {"--init-reporting", cluster_->ConnectionString()}, 120000);
     initStatus_ = init.Wait();
