@@ -121,6 +121,8 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
       // not end this task's next version wait.
       RemoveSignals(waiter.Task, kVersionSignal);
     });
+    // Told once the waiter is listed: a version applied from here on signals it.
+    if (SyncMode == smDBSync) DataVersionAwaitedHook(this);
     signalled = TaskWaitSignal(kVersionSignal, signal, timeOut);
   }
   {
