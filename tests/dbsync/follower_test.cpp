@@ -64,8 +64,8 @@ class DBSyncFollowerTest : public LocalDbTest {
     TdbChecker::EnsureLineage(drv, "srv");
     auto journals = std::make_shared<tFiles>(Path("publish/vq7/Journal"), ".dat", true, true);
     tFiles backups(Path("publish/vq7/Backups"), ".dat", true, false);
-    publisher_ =
-        std::make_unique<TDBSyncPublisher>(drv, "srv", Path("server.db"), journals, TDBSyncPublisherSettings{"vq7", "", true});
+    publisher_ = std::make_unique<TDBSyncPublisher>(drv, "srv", Path("server.db"), journals,
+                                                    TDBSyncPublisherSettings{"vq7", "", true});
     publisher_->Install();
     Edit("soup");
     publisher_->Publish();
