@@ -546,7 +546,7 @@ void SetTask0SignalNotify(std::function<void()> notify) {
   K().task0SignalNotify = std::move(notify);
 }
 
-bool IsInTrustedThread() {
+[[gnu::hot]] bool IsInTrustedThread() {
   TaskRec* self = tCurrent.get();
   return self && K().owner.load(std::memory_order_acquire) == self;
 }

@@ -168,7 +168,7 @@ TLastWrites lastWrites;
 // The writes noted for c, whose version is now. A collection whose version
 // went back (a restored backup) holds none of them any more: they are
 // forgotten.
-TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
+[[gnu::hot]] TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
   TCollectionWrites& w = lastWrites.writes != nullptr && EqualBytes(c->GetNameText(), lastWrites.name)
                              ? *lastWrites.writes
                              : FindWritesOf(c);

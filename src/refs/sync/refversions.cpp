@@ -95,7 +95,7 @@ constexpr uint32_t kAheadWindow = 100;
   }
 }
 
-void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
+[[gnu::hot]] void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
   VersionWaiters.Signal(DataVersion, reachedCheck, send);
 }
 

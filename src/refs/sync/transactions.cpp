@@ -395,7 +395,7 @@ bool TRefTransactionManager::Rollback() {
 
 // --- module functions
 
-TRefTransactionManager* GetRefTransactionManagerObject() {
+[[gnu::hot]] TRefTransactionManager* GetRefTransactionManagerObject() {
   TAllReferences* registry = AllReferences();
   if (registry == nullptr) return nullptr;
   if (registry->GetTransactionManager() == nullptr)
