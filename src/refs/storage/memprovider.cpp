@@ -83,6 +83,11 @@ class TMemoryRecordHandler : public TRecordHandler {
   const TFieldList& FieldsOf(TClass cls) {
     for (const auto& [c, list] : fields_)
       if (c == cls) return list;
+    return AddFieldsOf(cls);
+  }
+
+  // Out of line: StoreItem runs for every item a commit writes.
+  [[gnu::cold, gnu::noinline]] const TFieldList& AddFieldsOf(TClass cls) {
     TFieldList list;
     for (const TPropInfo* p : cls->Properties()) {
       if (!p->HasGetter()) continue;
@@ -307,12 +312,15 @@ void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
 [[gnu::hot]] void TMemoryDataProvider::Post() {
   ++PostCount;
   editing_ = false;
-  if (pendingAppend_) {
-    pendingAppend_ = false;
-    auto [position, added] = records_.insert_or_assign(pendingKey_, std::move(pending_));
-    current_ = position;
-    if (added) IndexAdd(position);
-  }
+  if (pendingAppend_) PostAppended();
+}
+
+// Out of line: the writes of a commit mostly post edits of records there.
+[[gnu::noinline]] void TMemoryDataProvider::PostAppended() {
+  pendingAppend_ = false;
+  auto [position, added] = records_.insert_or_assign(pendingKey_, std::move(pending_));
+  current_ = position;
+  if (added) IndexAdd(position);
 }
 
 void TMemoryDataProvider::Cancel() {
