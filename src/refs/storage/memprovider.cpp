@@ -116,7 +116,9 @@ class TMemoryRecordHandler : public TRecordHandler {
 
 }  // namespace
 
-std::string& TMemoryFields::operator[](std::string_view name) {
+// Out of line: StoreItem finds its fields at their places (Slot) and comes
+// here only for a record another class wrote.
+[[gnu::noinline]] std::string& TMemoryFields::operator[](std::string_view name) {
   auto it = std::lower_bound(rows_.begin(), rows_.end(), name, NameBefore);
   if (it == rows_.end() || it->first != name) it = rows_.emplace(it, std::string(name), std::string());
   return it->second;
@@ -303,10 +305,25 @@ void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
   for (const std::string& n : blobNames_) names.Add(n);
 }
 
+namespace {
+
+[[gnu::noinline]] void CopyRecord(TMemoryDataProvider::TRecord& to, const TMemoryDataProvider::TRecord& from) {
+  to = from;
+}
+
+}  // namespace
+
 [[gnu::hot]] void TMemoryDataProvider::Edit() {
   ++EditCount;
   editing_ = current_ != records_.end();
-  if (editing_) editBackup_ = current_->second;
+  if (!editing_) return;
+  // The records a commit edits one after another have the same fields: the
+  // kept copy's strings take the texts in place; anything else is copied whole.
+  const TRecord& from = current_->second;
+  if (editBackup_.Fields.size() != from.Fields.size() || !editBackup_.Blobs.empty() || !from.Blobs.empty())
+    return CopyRecord(editBackup_, from);
+  auto to = editBackup_.Fields.begin();
+  for (const auto& row : from.Fields) *to++ = row;
 }
 
 [[gnu::hot]] void TMemoryDataProvider::Post() {
