@@ -370,7 +370,7 @@ void TErrorKernel::Reset() {
   tState.Clear();
 }
 
-bool ErrorLogWritesAnyOf(uint32_t levelMask) {
+[[gnu::hot]] bool ErrorLogWritesAnyOf(uint32_t levelMask) {
   return (gProcessLogged.load(std::memory_order_relaxed) & levelMask) != 0;
 }
 

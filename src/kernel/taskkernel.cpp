@@ -76,7 +76,7 @@ struct Kernel {
   std::function<void()> task0SignalNotify;
 };
 
-Kernel& K() {
+[[gnu::hot]] Kernel& K() {
   static Kernel kernel;
   return kernel;
 }

@@ -193,7 +193,7 @@ void TTestSupp::SetCommandLine(const std::vector<std::string>& params) {
   Values().known.store(true, std::memory_order_release);
 }
 
-bool TTestSupp::TestMode() {
+[[gnu::hot]] bool TTestSupp::TestMode() {
   ReadOnce();
   return Values().testMode;
 }

@@ -340,7 +340,7 @@ void TReferentItem::AfterConstruction() {
   SetFlag(rfLoading, wasLoading);
 }
 
-TSortCollection* TReferentItem::GetOwnerCollection() const { return Collection; }
+[[gnu::hot]] TSortCollection* TReferentItem::GetOwnerCollection() const { return Collection; }
 
 void TReferentItem::Assign(TPersistent* source) {
   TIntegerID::Assign(source);
@@ -413,7 +413,7 @@ std::string TReferentItem::GetRefPropName(const TRefPropType& type) const {
   return GetCollectionName() + "^" + std::to_string(Ident) + type.NameSuffix;
 }
 
-void TReferentItem::Validate() { TReferentItemValidators::ValidateItem(this); }
+[[gnu::hot]] void TReferentItem::Validate() { TReferentItemValidators::ValidateItem(this); }
 
 std::string TReferentItem::GetCaption(bool) { return "Item " + std::to_string(Ident); }
 

@@ -108,7 +108,7 @@ TRefCollectionIndexList* TReferentCollection::GetIndexes() const {
   return IndexList->Used() ? IndexList.get() : nullptr;
 }
 
-void TReferentCollection::AddToIndexes(TReferentItem* item) { IndexList->Place(item); }
+[[gnu::hot]] void TReferentCollection::AddToIndexes(TReferentItem* item) { IndexList->Place(item); }
 
 void TReferentCollection::RemoveFromIndexes(TReferentItem* item, bool all) { IndexList->RemoveItem(item, all); }
 

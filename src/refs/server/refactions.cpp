@@ -339,7 +339,7 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
 }
 
 // Hot: run for every action of a server commit (see servertransactions.cpp).
-[[gnu::hot]] TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station,
+TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station,
                                                                        bool& lockLost, bool checkLock, bool,
                                                                        TClass newItemClass, TReferentItem* found,
                                                                        uint64_t foundStamp) {
@@ -447,7 +447,7 @@ void TReferentCollection::GetRollbackInfo(TActionItem* action, TReferentItem* it
   ObjectToNetString(item, data);
 }
 
-[[gnu::hot]] void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
+void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
   TRefServerTransactions* transactions = ServerTransactionsIfAny();
   if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
   action->RollbackCopy.Clear();

@@ -537,7 +537,7 @@ namespace {
 // a local store writes a changed item back (EndEdit); everywhere else,
 // the server's commit above all, the item's images before and after the
 // read would be written for nothing.
-bool TReferentCollection::DetectsChanges(TNetReader&) {
+[[gnu::hot]] bool TReferentCollection::DetectsChanges(TNetReader&) {
   return IsServerSynchronised() && (SyncMode == smEvents || SyncMode == smPolling) &&
          (HasRecordProvider() || static_cast<bool>(GetItemSaveLoad()));
 }

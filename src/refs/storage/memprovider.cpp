@@ -348,7 +348,7 @@ void TMemoryDataProvider::Cancel() {
   editing_ = false;
 }
 
-TMemoryDataProvider::TRecord& TMemoryDataProvider::CurrentRecord() {
+[[gnu::hot]] TMemoryDataProvider::TRecord& TMemoryDataProvider::CurrentRecord() {
   if (pendingAppend_) return pending_;
   if (current_ == records_.end()) throw EListError("TMemoryDataProvider: no current record");
   return current_->second;

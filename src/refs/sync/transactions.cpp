@@ -75,7 +75,7 @@ VQ_END_CLASS
 // --- TActionItem
 
 // Hot: run for every action of a server commit (see servertransactions.cpp).
-[[gnu::hot]] TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
+TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
   if (collection == nullptr) {
     collection = FindCollectionByName(ColName, true, true);
   } else if (!EqualBytes(collection->GetNameText(), ColName)) {
@@ -403,7 +403,7 @@ bool TRefTransactionManager::Rollback() {
   return static_cast<TRefTransactionManager*>(registry->GetTransactionManager());
 }
 
-bool IsRefTransactionActive() {
+[[gnu::hot]] bool IsRefTransactionActive() {
   TRefTransactionManager* m = GetRefTransactionManagerObject();
   return m != nullptr && m->Active;
 }
