@@ -305,25 +305,10 @@ void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
   for (const std::string& n : blobNames_) names.Add(n);
 }
 
-namespace {
-
-[[gnu::noinline]] void CopyRecord(TMemoryDataProvider::TRecord& to, const TMemoryDataProvider::TRecord& from) {
-  to = from;
-}
-
-}  // namespace
-
 [[gnu::hot]] void TMemoryDataProvider::Edit() {
   ++EditCount;
   editing_ = current_ != records_.end();
-  if (!editing_) return;
-  // The records a commit edits one after another have the same fields: the
-  // kept copy's strings take the texts in place; anything else is copied whole.
-  const TRecord& from = current_->second;
-  if (editBackup_.Fields.size() != from.Fields.size() || !editBackup_.Blobs.empty() || !from.Blobs.empty())
-    return CopyRecord(editBackup_, from);
-  auto to = editBackup_.Fields.begin();
-  for (const auto& row : from.Fields) *to++ = row;
+  if (editing_) editBackup_ = current_->second;
 }
 
 [[gnu::hot]] void TMemoryDataProvider::Post() {
