@@ -157,7 +157,9 @@ void TaskYieldAfterSleep(bool sleepFirst) {
   TaskYield();
 }
 
-[[gnu::hot]] bool TaskSwitchDue() { return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode(); }
+[[gnu::hot]] bool TaskSwitchDue() {
+  return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode();
+}
 
 void TaskYieldIfDue() {
   if (TaskSwitchDue()) TaskYield();

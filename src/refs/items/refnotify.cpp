@@ -130,8 +130,8 @@ void TReferentCollection::NotifyBefore(int32_t ident, TReferentItem* item, int32
       classifier->NotifyBefore(ident, item, 0, nullptr, origin, nLeafRemoved);
 }
 
-[[gnu::hot]] void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
-                                      uint8_t origin, TNotifyChangeType changeType) {
+[[gnu::hot]] void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value,
+                                                   TReferentItem* other, uint8_t origin, TNotifyChangeType changeType) {
   if (changeType == nInserted && item != nullptr && origin != 3) item->SetFlag(TReferentItem::rfNew, false);
   const bool classifiers = (changeType == nInserted || changeType == nDeleted) && !UsingClassifiers.empty();
   if (changeType >= nLeafAdded || (NotifyLists.Empty() && !classifiers)) return;

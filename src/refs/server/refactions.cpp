@@ -338,11 +338,11 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
   }
 }
 
-// Hot: run for every action of a server commit (see servertransactions.cpp).
-TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station,
-                                                                       bool& lockLost, bool checkLock, bool,
-                                                                       TClass newItemClass, TReferentItem* found,
-                                                                       uint64_t foundStamp) {
+// Run by a commit's check pass, not marked hot: only the apply pass's code
+// is kept together (see servertransactions.cpp).
+TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
+                                                          bool checkLock, bool, TClass newItemClass,
+                                                          TReferentItem* found, uint64_t foundStamp) {
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = FoundItemStands(c, ident, found, foundStamp) && !c->GetNameText().empty() &&

@@ -90,13 +90,16 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
 
  public:
   // Marked hot here and in the other files of a server commit: the functions
-  // it runs for every action lie together in the program, so that their
-  // code stays in the instruction cache from one action to the next.
+  // its apply pass runs for every action lie together in the program, so
+  // that their code stays in the instruction cache from one action to the
+  // next. The check pass, a loop of its own over the actions with less code,
+  // keeps its functions in plain text: between the apply pass's they would
+  // spread them over more of the cache.
   [[gnu::hot]] void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
     ReadItemKeepingSecrets(*item, action->Parameter, AppliedImageEcho(item, action->Parameter));
   }
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
-                                               TActionItem* action) override {
+                                  TActionItem* action) override {
     // A new item (the check found none: New) is made of the class the
     // client's data name.
     TClass newItemClass = action->New ? WrittenItemClass(collection, action->Parameter) : nullptr;

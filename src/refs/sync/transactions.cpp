@@ -74,7 +74,7 @@ VQ_END_CLASS
 
 // --- TActionItem
 
-// Hot: run for every action of a server commit (see servertransactions.cpp).
+// Run by a commit's check pass (see servertransactions.cpp).
 TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
   if (collection == nullptr) {
     collection = FindCollectionByName(ColName, true, true);
