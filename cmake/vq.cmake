@@ -25,14 +25,18 @@ set(VQ_PCH_QT
 # of a test program would load its 15 MB share of the header.
 set(VQ_PCH_TEST <gtest/gtest.h>)
 
-# Precompiled headers: GCC only. GCC 12 may then report false -Warray-bounds or
-# -Wstringop-overflow warnings in standard code inlined into a unit that it keeps
-# quiet about when the headers are read as text: such a unit sets the source
-# property SKIP_PRECOMPILE_HEADERS (see src/refs/CMakeLists.txt). Clang's
-# precompiled headers need ccache settings of their own, and the one clang build
-# (the fuzz targets) is small.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND VQ_PCH)
+# Precompiled headers, with GCC and clang. GCC 12 may then report false
+# -Warray-bounds or -Wstringop-overflow warnings in standard code inlined into a
+# unit that it keeps quiet about when the headers are read as text: such a unit
+# sets the source property SKIP_PRECOMPILE_HEADERS (see src/refs/CMakeLists.txt).
+# Clang stamps a precompiled header with its build time unless told not to, and
+# ccache then never reuses a unit compiled with it. The fuzz build (small, and
+# instrumented) reads the headers as text.
+if(VQ_PCH AND NOT VQ_FUZZ_BUILD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(VQ_USE_PCH ON)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
 else()
   set(VQ_USE_PCH OFF)
 endif()

@@ -1149,7 +1149,7 @@ bool TCustomButtonPanel::PressButtonByNumber(std::int32_t number) {
 void TCustomButtonPanel::WndProc(TScreenMessage& m) {
   switch (m.Msg) {
     case CN_KEYDOWN:
-      HandleKey(m);
+      HandleKeyMessage(m);
       return;
     case BCM_ALTCODE:
       if (!label_->Visible()) break;
@@ -1169,7 +1169,7 @@ void TCustomButtonPanel::WndProc(TScreenMessage& m) {
   TBasePanel::WndProc(m);
 }
 
-void TCustomButtonPanel::HandleKey(TScreenMessage& m) {
+void TCustomButtonPanel::HandleKeyMessage(TScreenMessage& m) {
   const auto keyData = static_cast<std::uint32_t>(m.LParam);
   const bool alt = keyData & kKeyDataAlt;
   if (alt && (PanelFocused() || hideSelection_)) {

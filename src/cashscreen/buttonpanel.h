@@ -283,7 +283,7 @@ class TCustomButtonPanel : public TBasePanel {
   bool NavigateObject(TServiceButtonType type);
   void NavigateStep(TServiceButtonType type);
   void MoveFocusStep(int direction);
-  void HandleKey(TScreenMessage& message);
+  void HandleKeyMessage(TScreenMessage& message);
   void RelinkMessage(TScreenMessage& message);
   void FocusChanged();
   void PostToSelf(std::uint32_t msg, std::int64_t wParam, std::int64_t lParam);

@@ -237,7 +237,6 @@ class TMapPanel : public TSavingPanel {
   bool showFrames_ = false;
   bool showTouch_ = false;
   bool destroying_ = false;
-  bool focused_ = false;
   TDragMode dragMode_ = dmManual;
   std::uint32_t keyShift_ = 0;
   TMapItem* selected_ = nullptr;

@@ -146,6 +146,7 @@ class TVisit : public TReferentItem, public IShowItem, public IVisit {
   void InternalPost(uint8_t origin) override;
 
   // IShowItem
+  using TReferentItem::GetCaption;
   void GetCaption(std::string& caption) override { caption = GetVisitCaption(); }
   int32_t GetBackColor() override { return 0x1FFFFFFF; }
   void GetPicture(IPtr<tNewReusableBitmap>& picture) override { picture = nullptr; }

@@ -271,7 +271,7 @@ void TErrorKernel::ProcessFormatErrorRec(TNewErrorInfo& rec, bool& raise) {
   if (rec.IgnoreFromNow) IgnoreError(rec.Code);
 }
 
-void TErrorKernel::EnterProtocolStack(std::string_view name) {
+[[gnu::hot]] void TErrorKernel::EnterProtocolStack(std::string_view name) {
   // One look-up of the thread's state: each access of it checks its set-up.
   TaskErrorState& state = tState;
   if (state.depth < state.frames.size()) [[likely]] {
@@ -284,7 +284,7 @@ void TErrorKernel::EnterProtocolStack(std::string_view name) {
   ++state.depth;
 }
 
-void TErrorKernel::LeaveProtocolStack() {
+[[gnu::hot]] void TErrorKernel::LeaveProtocolStack() {
   TaskErrorState& state = tState;
   if (state.depth == 0) return;
   // The error stack describes the failure of one outermost operation.
@@ -370,7 +370,7 @@ void TErrorKernel::Reset() {
   tState.Clear();
 }
 
-bool ErrorLogWritesAnyOf(uint32_t levelMask) {
+[[gnu::hot]] bool ErrorLogWritesAnyOf(uint32_t levelMask) {
   return (gProcessLogged.load(std::memory_order_relaxed) & levelMask) != 0;
 }
 

@@ -76,7 +76,7 @@ struct Kernel {
   std::function<void()> task0SignalNotify;
 };
 
-Kernel& K() {
+[[gnu::hot]] Kernel& K() {
   static Kernel kernel;
   return kernel;
 }
@@ -546,7 +546,7 @@ void SetTask0SignalNotify(std::function<void()> notify) {
   K().task0SignalNotify = std::move(notify);
 }
 
-bool IsInTrustedThread() {
+[[gnu::hot]] bool IsInTrustedThread() {
   TaskRec* self = tCurrent.get();
   return self && K().owner.load(std::memory_order_acquire) == self;
 }

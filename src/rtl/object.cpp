@@ -103,7 +103,7 @@ TClass TObject::ClassType() const { return StaticClass(); }
 
 const std::string& TObject::ClassName() const { return ClassType()->ClassName(); }
 
-bool TObject::InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
+[[gnu::hot]] bool TObject::InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
 
 bool TObject::GetInterface(const TGUID& iid, void** out) {
   *out = nullptr;
@@ -155,7 +155,7 @@ void TClassInfo::Reset() {
   ownerClass_ = nullptr;
 }
 
-bool TClassInfo::InheritsFrom(TClass cls) const {
+[[gnu::hot]] bool TClassInfo::InheritsFrom(TClass cls) const {
   for (TClass c = this; c; c = c->parent_)
     if (c == cls) return true;
   return false;

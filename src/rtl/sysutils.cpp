@@ -40,7 +40,7 @@ Currency Currency::FromDouble(double value) {
   return Currency{static_cast<int64_t>(scaled)};
 }
 
-TFormatSettings& FormatSettings() {
+[[gnu::hot]] TFormatSettings& FormatSettings() {
   static TFormatSettings settings;
   return settings;
 }

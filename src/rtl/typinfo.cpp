@@ -371,14 +371,14 @@ bool IsDefaultPropValue(const TObject* instance, const TPropInfo* prop) {
 
 // --- typed helpers
 
-double GetFloatProp(const TObject* instance, const TPropInfo* prop) {
+[[gnu::hot]] double GetFloatProp(const TObject* instance, const TPropInfo* prop) {
   return GetterOf<TFloatGetter>(instance, prop, TValueFamily::Float, "GetFloatProp")(instance, prop);
 }
 void SetFloatProp(TObject* instance, const TPropInfo* prop, double value) {
   SetterOf<TFloatSetter>(prop, TValueFamily::Float, "SetFloatProp")(instance, prop, value);
 }
 
-void GetStrProp(const TObject* instance, const TPropInfo* prop, std::string& out) {
+[[gnu::hot]] void GetStrProp(const TObject* instance, const TPropInfo* prop, std::string& out) {
   GetterOf<TStrGetter>(instance, prop, TValueFamily::String, "GetStrProp")(instance, prop, out);
 }
 std::string GetStrProp(const TObject* instance, const TPropInfo* prop) {

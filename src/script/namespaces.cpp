@@ -309,15 +309,18 @@ void TGlobalScriptNamespaces::OrderNamespaces() {
     TArrayOfClass req;
     list_[i].Namespace->GetRequiredNamespaces(req);
     for (size_t j = 0; j < n; ++j)
-      if (std::find(req.begin(), req.end(), std::type_index(typeid(*list_[j].Namespace))) != req.end())
+      if (const TCommonScriptsNamespace& other = *list_[j].Namespace;
+          std::find(req.begin(), req.end(), std::type_index(typeid(other))) != req.end())
         requires_[i].push_back(j);
   }
   std::vector<int> level(n, -1), state(n, 0);  // 0 new, 1 in progress, 2 done
   auto walk = [&](auto&& self, size_t i) -> int {
     if (state[i] == 2) return level[i];
-    if (state[i] == 1)
-      throw EScriptNamespaceCycle("Script namespaces require each other in a cycle (" +
-                                  std::string(typeid(*list_[i].Namespace).name()) + ")");
+    if (state[i] == 1) {
+      const TCommonScriptsNamespace& ns = *list_[i].Namespace;
+      throw EScriptNamespaceCycle("Script namespaces require each other in a cycle (" + std::string(typeid(ns).name()) +
+                                  ")");
+    }
     state[i] = 1;
     int l = 0;
     for (size_t j : requires_[i]) l = std::max(l, self(self, j) + 1);

@@ -402,7 +402,7 @@ void TVQ7NameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
 void TVQ7NameSpace::DeclareSelf(TScriptEngine& e) {
   const std::string cls = ClassName();
   if (!e.HasClass(cls)) e.AddClass(cls, "TPersistent");
-  auto object = [this](TNativeCall& c, TObject* o) { c.SetObject(c.Result(), o); };
+  auto object = [](TNativeCall& c, TObject* o) { c.SetObject(c.Result(), o); };
   e.AddProperty(
       cls, "CashUser", "TCashUser", pmReadOnly, [=, this](TNativeCall& c) { object(c, GetCashUser()); }, nullptr);
   e.AddProperty(

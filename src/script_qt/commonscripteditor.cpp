@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QListWidget>
+#include <QPushButton>
 
 #include "core/text/localize.h"
 #include "domain/periphery/scripts.h"

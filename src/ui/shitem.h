@@ -55,6 +55,7 @@ class TShowItem : public TIntegerID, public IShowItem {
   void GetPicture(IPtr<tNewReusableBitmap>& picture) override { picture = DoGetPicture(); }
   int32_t GetTextColor() override { return DoGetTextColor(); }
   uint8_t GetFlags() override { return DoGetFlags(); }
+  using TIntegerID::GetIdent;
   int32_t GetIdent() override { return TIntegerID::GetIdent(); }
 
   virtual std::string DoGetCaption() const { return {}; }

@@ -148,7 +148,6 @@ TEST(Label, AlignmentRightEndsOnePixelShortBottomTouches) {
     label.SetCaption("ab");
     label.SetHorAlign(c.Hor);
     label.SetVerAlign(c.Ver);
-    TScreenRect where;
     for (const TCanvasCall& call : PaintAlone(label))
       if (call.What == TCanvasCall::TextOut) {
         EXPECT_EQ(call.Caption, "ab");

@@ -245,6 +245,7 @@ class TShownCurrency : public TCurrency, public IShowItem {
  public:
   using TCurrency::TCurrency;
   int32_t GetIdent() const override { return Ident; }
+  using TReferentItem::GetCaption;
   void GetCaption(std::string& caption) override { caption = "not asked"; }
   int32_t GetBackColor() override { return 0x00FF00; }
   void GetPicture(IPtr<tNewReusableBitmap>& picture) override { picture = IPtr<tNewReusableBitmap>(&Picture); }

@@ -148,6 +148,31 @@ TEST_F(DBSyncApplierTest, AppliesInOrderUpToTheFirstGapAndReloadsAfterTheCommit)
   EXPECT_EQ(seen[7], "0 vq.refs.replica.version.applied 4");
 }
 
+// Told of new journals, the thread applies them at once rather than at its
+// next step; on a clock that stands still nothing else would.
+TEST_F(DBSyncApplierTest, ApplyNowEndsTheThreadsStep) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto reached = [this](int version) {
+    const std::string applied = "0 vq.refs.replica.version.db " + std::to_string(version);
+    std::lock_guard lock(notifications_->m);
+    const auto& seen = notifications_->seen;
+    return std::find(seen.begin(), seen.end(), applied) != seen.end();
+  };
+  Edit("soup");
+  Edit("bread");
+  Deliver(1);
+  applier_->Start(nullptr, true);
+  ScopeExit stop([&] { applier_->Stop(); });
+  EXPECT_TRUE(Eventually([&] { return reached(1); }));
+  ASSERT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 500));
+  Deliver(2);
+  applier_->ApplyNow();
+  EXPECT_TRUE(Eventually([&] { return reached(2); }));
+  applier_->Stop();
+  EXPECT_EQ(Names("replica"), "soup,bread");
+}
+
 // Runs one pass on a thread of its own while the test moves the clock.
 struct TPass {
   explicit TPass(IDBSyncApplier& applier)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -88,10 +89,17 @@ class TFakeRemote final : public IDBSyncRemoteFilesClient {
     destination.PutFile(s, version);
   }
   bool GetJournalFile(IDBSyncSimpleStorage& destination, std::int64_t version) override {
+    bool missing;
+    std::function<void(std::int64_t)> missed;
     {
       std::lock_guard lock(m_);
       ++journalGets;
-      if (!journals.count(version)) return false;
+      missing = !journals.count(version);
+      missed = onMissing;
+    }
+    if (missing) {
+      if (missed) missed(version);
+      return false;
     }
     TMemoryStream s;
     const std::string body = "journal " + std::to_string(version);
@@ -115,6 +123,9 @@ class TFakeRemote final : public IDBSyncRemoteFilesClient {
 
   std::weak_ptr<TFakeRemote> self;
   std::vector<std::int64_t> requested;
+  // Runs on the asking thread once a journal asked for was found missing
+  // (the answer is given by then); set before the threads start.
+  std::function<void(std::int64_t)> onMissing;
 
  private:
   mutable std::mutex m_;
@@ -129,8 +140,17 @@ class TStateLog final : public IDBSyncOnDownloadStop {
     std::lock_guard lock(m);
     states.push_back(state);
   }
+  void JournalsFetched(IDBSyncDownloader&) override {
+    std::lock_guard lock(m);
+    ++fetched;
+  }
+  int Fetched() {
+    std::lock_guard lock(m);
+    return fetched;
+  }
   std::mutex m;
   std::vector<std::uint8_t> states;
+  int fetched = 0;
 };
 
 struct TDownloaderBench {
@@ -263,6 +283,100 @@ TEST(DBSyncDownloaderThreads, FollowNewJournalsAndFetchBadOnesAgain) {
 
   // Stopping ends both threads in the middle of their interval.
   clock.WaitForTimedWaiters(2);
+  const auto started = std::chrono::steady_clock::now();
+  bench.downloader->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// A station waits for a version the server has published: FetchNow ends the
+// journal thread's interval, the journal comes on a clock that stands still,
+// and the handlers hear of it (the applier takes it from there).
+TEST(DBSyncDownloaderThreads, FetchNowTakesANewJournalWithoutWaitingOutTheInterval) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TDownloaderBench bench("http://127.0.0.1:1/vq7api/v1/dbsync/", 60);
+  bench.remote->AddJournal(1);
+  bench.remote->AddBackup(0, 100);
+  bool loaded = false;
+  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  ASSERT_EQ(bench.downloader->GetLocalAchievableVersion(), 1);
+  bench.downloader->StartThreads();
+  clock.WaitForTimedWaiters(2);
+  EXPECT_EQ(bench.states->Fetched(), 0);
+  bench.remote->AddJournal(2);
+  bench.downloader->FetchNow();
+  EXPECT_TRUE(Eventually([&] { return bench.downloader->GetLocalAchievableVersion() == 2; }));
+  // Told once the pass has asked for 3 as well.
+  EXPECT_TRUE(Eventually([&] { return bench.states->Fetched() == 1; }));
+  // Back on its interval: a journal published without a FetchNow waits for it.
+  bench.remote->AddJournal(3);
+  clock.WaitForTimedWaiters(2);
+  EXPECT_EQ(bench.downloader->GetLocalAchievableVersion(), 2);
+  clock.Advance(60000);
+  EXPECT_TRUE(Eventually([&] { return bench.downloader->GetLocalAchievableVersion() == 3; }));
+  EXPECT_TRUE(Eventually([&] { return bench.states->Fetched() == 2; }));
+}
+
+// The journal may reach the server a little after the FetchNow: the thread
+// looks again after a quarter second while it finds nothing, a few times,
+// then waits out its interval as before.
+TEST(DBSyncDownloaderThreads, AFetchNowThatFindsNothingLooksAgainShortly) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TDownloaderBench bench("http://127.0.0.1:1/vq7api/v1/dbsync/", 60);
+  bench.remote->AddJournal(1);
+  bench.remote->AddBackup(0, 100);
+  bool loaded = false;
+  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  bench.downloader->StartThreads();
+  clock.WaitForTimedWaiters(2);
+  int gets = bench.remote->JournalGets();
+  bench.downloader->FetchNow();
+  ASSERT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 250));
+  EXPECT_EQ(bench.remote->JournalGets(), gets + 1);
+  bench.remote->AddJournal(2);
+  clock.Advance(250);
+  EXPECT_TRUE(Eventually([&] { return bench.downloader->GetLocalAchievableVersion() == 2; }));
+
+  // Found: straight back to the interval (the backup thread's ends 250 ms
+  // earlier). A FetchNow that keeps finding nothing looks at once and three
+  // times more, then the interval holds.
+  ASSERT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 60000));
+  gets = bench.remote->JournalGets();
+  bench.downloader->FetchNow();
+  for (int look = 1; look <= 3; ++look) {
+    ASSERT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 250)) << "look " << look;
+    EXPECT_EQ(bench.remote->JournalGets(), gets + look);
+    clock.Advance(250);
+  }
+  ASSERT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 60000));
+  EXPECT_EQ(bench.remote->JournalGets(), gets + 4);
+}
+
+// A FetchNow while a pass runs may come after the pass asked for its
+// journal: the pass ends, and the next one follows at once, on a clock that
+// stands still. A stop that comes with a FetchNow still ends the threads.
+TEST(DBSyncDownloaderThreads, AFetchNowDuringAPassIsNotLost) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TDownloaderBench bench("http://127.0.0.1:1/vq7api/v1/dbsync/", 60);
+  bench.remote->AddJournal(1);
+  bench.remote->AddBackup(0, 100);
+  bool loaded = false;
+  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  std::atomic<int> published{0};
+  // Journal 2 is published, and asked for, just after the pass found it missing.
+  bench.remote->onMissing = [&](std::int64_t version) {
+    if (version != 2 || published.exchange(1) != 0) return;
+    bench.remote->AddJournal(2);
+    bench.downloader->FetchNow();
+  };
+  bench.downloader->StartThreads();
+  EXPECT_TRUE(Eventually([&] { return bench.downloader->GetLocalAchievableVersion() == 2; }));
+  EXPECT_EQ(published.load(), 1);
+
+  clock.WaitForTimedWaiters(2);
+  bench.downloader->FetchNow();
   const auto started = std::chrono::steady_clock::now();
   bench.downloader->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

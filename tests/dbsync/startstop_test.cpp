@@ -57,6 +57,7 @@ class TFakeDownloader final : public IDBSyncDownloader {
   void SetRequiredBackupVersion(std::int64_t v) override { required = v; }
   void SetBrokenSequenceVersion(std::int64_t v) override { broken = v; }
   void StartThreads() override { started = true; }
+  void FetchNow() override { ++fetches; }
   void Stop() override {
     std::unique_lock lock(m);
     cv.wait(lock, [this] { return !hang; });
@@ -78,6 +79,7 @@ class TFakeDownloader final : public IDBSyncDownloader {
   std::weak_ptr<IDBSyncOnDownloadStop> handler;
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
+  std::atomic<int> fetches{0};
   std::uint8_t lastFlags = 0;
   std::int64_t required = -1;
   std::atomic<std::int64_t> broken{-1};
@@ -129,12 +131,14 @@ class TFakeApplier final : public IDBSyncApplier {
   bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
   void ReplaceByNewerBackup(const std::vector<std::string>&) override {}
   void ProcessJournal() override {}
+  void ApplyNow() override { ++applies; }
   std::int64_t GetDataVersion() override { return 0; }
   std::string GetAlias() const override { return alias_; }
   std::int64_t GetBadJournalVersion() const override { return -1; }
   std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const override { return backups_; }
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
+  std::atomic<int> applies{0};
   std::shared_ptr<IReloadForTransaction> startedWith;
   bool started = false, threadStarted = false;
 
@@ -342,6 +346,26 @@ TEST_F(DBSyncStartStopTest, JournalErrorsReachTheDownloaderOfTheirAlias) {
   EXPECT_THROW(manager_->EnsureBackupFor("nowhere", 12), Exception);
 }
 
+// A task waits for a version the server has published (an edit's lock):
+// every downloader looks at once, and the journals one brings wake the
+// applier of its own alias only.
+TEST_F(DBSyncStartStopTest, AnAwaitedVersionIsFetchedAndAppliedWithoutWaitingForTheInterval) {
+  auto refs = std::make_shared<TFakeDownloader>("vq7");
+  auto local = std::make_shared<TFakeDownloader>("local_db");
+  auto refsApplier = std::make_shared<TFakeApplier>("vq7", nullptr);
+  auto localApplier = std::make_shared<TFakeApplier>("local_db", nullptr);
+  for (const auto& downloader : {refs, local}) manager_->RegisterDownloader(downloader);
+  for (const auto& applier : {refsApplier, localApplier}) manager_->RegisterApplier(applier);
+  manager_->FetchNow();
+  EXPECT_EQ(refs->fetches.load(), 1);
+  EXPECT_EQ(local->fetches.load(), 1);
+  EXPECT_EQ(refsApplier->applies.load() + localApplier->applies.load(), 0);
+  ASSERT_FALSE(refs->handler.expired());
+  refs->handler.lock()->JournalsFetched(*refs);
+  EXPECT_EQ(refsApplier->applies.load(), 1);
+  EXPECT_EQ(localApplier->applies.load(), 0);
+}
+
 // Transaction 12 is wanted: the station's own backup manager covers it or
 // makes it when its database got there; else the downloader is asked.
 TEST_F(DBSyncStartStopTest, ABackupIsMadeHereWhenTheDatabaseReachedTheTransaction) {
@@ -495,10 +519,12 @@ TEST_F(DBSyncStartStopTest, TheProcessHasOneManagerAtATime) {
   EXPECT_FALSE(M::IsStartStopManagerInitialized());
   EXPECT_NE(AssertionText([] { M::GetStartStopManager(); }).find("TDBSyncStartStopManager not initialized"),
             std::string::npos);
+  EXPECT_EQ(M::FindStartStopManager(), nullptr);
   auto made = M::InitStartStopManager(conf_, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(M::IsStartStopManagerInitialized());
   EXPECT_EQ(M::GetStartStopManager(), made);
+  EXPECT_EQ(M::FindStartStopManager(), made);
   EXPECT_NE(
       AssertionText([&] { M::InitStartStopManager(conf_, nullptr); }).find("TDBSyncStartStopManager repeated Init"),
       std::string::npos);

@@ -253,7 +253,7 @@ TEST_F(SelectorDesignTest, PagesComeInPageNumOrderAndAGroupWithoutPagesAsksFirst
   // Another parameter has no pages: Cancel closes, No opens empty, Yes makes the first page.
   for (auto [answer, opens, pages] : {std::tuple{2, false, 0u}, std::tuple{1, true, 0u}, std::tuple{0, true, 1u}}) {
     TSelectorDesign other(std::make_unique<TFakeSelectorStore>());
-    other.AskYesNoCancel = [&](const std::string& q) {
+    other.AskYesNoCancel = [this, answer = answer](const std::string& q) {
       questions_.push_back(q);
       return answer;
     };

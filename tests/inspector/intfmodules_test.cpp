@@ -57,7 +57,7 @@ class InterfaceModules : public KernelFixture {
     c->FModIdent = module;
     c->FNumber = number;
     c->FModClass = kind;
-    group_->GetConfigList()->Insert(c);
+    ASSERT_TRUE(group_->GetConfigList()->Insert(c));
   }
   TWModDescList modules_;
   TCashGroups* groups_ = nullptr;

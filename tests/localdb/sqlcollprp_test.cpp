@@ -82,6 +82,7 @@ class TKindElems : public TNestElems {
     e->Kind = kind;
     e->Qty = qty;
   }
+  using TBCollection::Find;
   TKindElem* Find(int32_t ident, int32_t kind) {
     for (int32_t i = 0; i < GetCount(); ++i)
       if (auto* e = static_cast<TKindElem*>(GetItem(i)); e->GetIdent() == ident && e->Kind == kind) return e;

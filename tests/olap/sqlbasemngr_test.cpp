@@ -55,7 +55,8 @@ TEST(SQLBaseManager, DriversComeFromTheConfigurationChain) {
   EXPECT_EQ(CreateSQLBase(2, "Data Source=given")->BaseParams, "Data Source=given");
 
   std::unique_ptr<TVQ7dbSQL> fallback = CreateSQLBase(3);
-  EXPECT_EQ(typeid(*fallback), typeid(TVQ7dbSQL));
+  const TVQ7dbSQL& made = *fallback;
+  EXPECT_EQ(typeid(made), typeid(TVQ7dbSQL));
   EXPECT_THROW(CreateSQLBase(99), Exception);
   SQLDataFolderHook.Reset();
 }

@@ -296,7 +296,7 @@ TEST_F(OlapController, BindingAReportTakesItsTextsAndCharsetsOnceUnderTheHourgla
   auto* reports = Register(new Tvq7OlapReports(), kOlapReportsRefNo, "OLAPREPORTS");
   const std::pair<int32_t, int32_t> cubeOf[] = {{21, 40}, {22, 41}, {23, 99}};
   for (auto [ident, cube] : cubeOf)
-    Item<Tvq7OlapReport>(reports, ident, [ident, cube](Tvq7OlapReport* r) {
+    Item<Tvq7OlapReport>(reports, ident, [ident = ident, cube = cube](Tvq7OlapReport* r) {
       r->SetName(dynstr040("Report " + std::to_string(ident)));
       r->FCube = cube;
       if (ident != 21) return;

@@ -101,6 +101,28 @@ class TAskingAction : public TRefEditActionCommon {
   std::vector<bool> answers;
 };
 
+// An action that goes while registered leaves the list: clearing the list later
+// must not write into it, and the actions after it keep answering at their place.
+TEST(RefEditActionList, AnActionThatGoesLeavesTheListAndTheOthersMoveUp) {
+  ClearRefEditActions();
+  TNamedAction first("TFirst", TRefEditActionCommon::afItems, {});
+  TNamedAction last("TLast", TRefEditActionCommon::afItems, {});
+  first.Register();
+  {
+    TNamedAction gone("TGone", TRefEditActionCommon::afItems, {});
+    gone.Register();
+    last.Register();
+    ASSERT_EQ(last.Index(), 2);
+  }
+  EXPECT_EQ(GetRefEditActions(), (std::vector<TRefEditActionCommon*>{&first, &last}));
+  EXPECT_EQ(first.Index(), 0);
+  EXPECT_EQ(last.Index(), 1);
+  EXPECT_EQ(RefEditActionAt(1), &last);
+  EXPECT_EQ(RefEditActionAt(2), nullptr);
+  ClearRefEditActions();
+  EXPECT_EQ(last.Index(), -1);
+}
+
 TEST_F(WindowCommands, ActionsAreSortedByClassDepthNamedAndTagged) {
   TNamedAction deep("TDeep", TRefEditActionCommon::afItems, {TCurrency::StaticClass()});
   TNamedAction base("TBase", TRefEditActionCommon::afItems | 0x04, {TReferentItem::StaticClass()});

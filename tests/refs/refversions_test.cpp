@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_saveload.h"
 #include "kernel/taskprobe.h"
 #include "refs/storage/memprovider.h"
 #include "refs_fixture.h"
@@ -152,6 +153,50 @@ TEST_F(RefVersionsTest, LocalVersionStepsWrapToOneAndProviderMirrorsIt) {
   EXPECT_EQ(c->GetVersionValue(), 1u) << "never 0";
   provider->SetVersion(40);
   EXPECT_EQ(c->GetVersionValue(), 40u) << "read back from the provider";
+}
+
+// With a save/load store the store's version is the answer, the provider's
+// only checked against it: three or more apart is an error (719), and
+// without a provider the store alone answers.
+TEST_F(RefVersionsTest, AStoredVersionAnswersWhileTheProviderKeepsNearIt) {
+  struct Case {
+    const char* what;
+    bool provider;
+    uint32_t stored;
+    uint32_t kept;  // the provider's
+    int32_t code;
+    uint32_t answer;
+  } cases[] = {
+      {"the store alone", false, 7, 0, 0, 7},     {"the provider the same", true, 7, 7, 0, 7},
+      {"two ahead of it", true, 9, 7, 0, 9},      {"two behind it", true, 5, 7, 0, 5},
+      {"three ahead of it", true, 10, 7, 719, 0}, {"three behind it", true, 4, 7, 719, 0},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string name = "STORED" + std::to_string(++n);
+    TVersionCollection* c = NewVersioned(0, name);
+    auto* store = new TFakeItemSaveLoad();
+    c->Storage().BindItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+    store->Versions[name] = k.stored;
+    if (k.provider) {
+      auto* provider = new TMemoryDataProvider(name);
+      c->OpenDataProvider(provider);
+      provider->SetVersion(k.kept);
+    }
+    int32_t code = 0;
+    uint32_t answer = 0;
+    try {
+      answer = c->GetVersionValue();
+    } catch (const ProcessErrorException& e) {
+      code = e.Code;
+    }
+    EXPECT_EQ(code, k.code);
+    EXPECT_EQ(answer, k.answer);
+    if (k.code == 0) {
+      EXPECT_EQ(store->Versions[name], k.stored) << "the store is only read";
+    }
+  }
 }
 
 // A version read from the store wakes its waiters without being written

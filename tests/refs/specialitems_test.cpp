@@ -23,7 +23,7 @@ TEST_F(ItemsListTest, FiltersKeepNilEntriesAndTheOrderOfSurvivors) {
   TTestItem* a = c->Add(1, "a");
   auto* b = new TTestChildItem();
   b->Create(2);
-  c->Insert(b);
+  ASSERT_TRUE(c->Insert(b));
   TTestItem* d = c->Add(3, "d");
   a->Code = 7;
   d->Code = 7;
@@ -78,7 +78,7 @@ TEST_F(ItemsListTest, FindByGUIDMatchesWithoutCaseAndActiveOnlyDropsUnusableItem
   TTestCollection* c = NewCollection("TAXES");
   auto* item = new TUsable();
   item->Create(4);
-  c->Insert(item);
+  ASSERT_TRUE(c->Insert(item));
   item->SetGUID("{0F62775A-7F20-49F5-B368-8C2406955210}");
   IPtr<IItemFilter> filter =
       MakeItemFilter<TFindByGUID>(false, {std::string("{0f62775a-7f20-49f5-b368-8c2406955210}")});

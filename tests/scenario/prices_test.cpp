@@ -3,6 +3,9 @@
 // a new session. The server holds the last price saved, and the demo's
 // "Terrace" price, which its formula keeps at the main price plus a tenth,
 // follows it.
+#include <stdlib.h>
+
+#include <chrono>
 #include <string>
 
 #include "scenario.h"
@@ -75,6 +78,39 @@ TEST_F(PriceScenario, APriceSavedInAnEarlierSessionSavesAgain) {
   ASSERT_TRUE(SavePrice(A(), kPrices[1].Main, kPrices[1].Terrace));
   EXPECT_EQ(ServerPrice(kBurger), kPrices[1].Main);
   EXPECT_EQ(ServerPrice(kBurger, kTerrace), kPrices[1].Terrace);
+}
+
+// The manager looks for the server's DB-sync journals only once a minute.
+class PriceScenarioWithRareDBSyncPolls : public PriceScenario {
+ protected:
+  // The run takes the interval from the environment the test program hands on.
+  void SetUp() override {
+    setenv("VQ_DBSYNC_INTERVAL", "60", 1);
+    PriceScenario::SetUp();
+  }
+  void TearDown() override {
+    PriceScenario::TearDown();
+    unsetenv("VQ_DBSYNC_INTERVAL");
+  }
+};
+
+// An edit's lock waits until the local copy has the version the server
+// granted it at, which after a save is the save's own: the manager fetches
+// and applies that journal when the wait starts. Waiting for the next poll
+// instead, the lock would give up after the ten seconds a version wait lasts;
+// half of that is ample for a wait that is not needed.
+TEST_F(PriceScenarioWithRareDBSyncPolls, AnEditRightAfterASaveDoesNotWaitForThePoll) {
+  ASSERT_TRUE(OpenBurger(A()));
+  for (const TPrice& price : kPrices) {
+    SCOPED_TRACE(price.Main);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(A().Do({std::string("set Main prices=") + price.Main}));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    ASSERT_TRUE(A().Do({"save", std::string("until 5 inspect Main prices => ") + price.Main,
+                        std::string("until 5 inspect Terrace => ") + price.Terrace}));
+  }
+  EXPECT_EQ(ServerPrice(kBurger), kPrices[2].Main);
+  EXPECT_EQ(ServerPrice(kBurger, kTerrace), kPrices[2].Terrace);
 }
 
 // Without DB sync the managers load from the server and follow its events.

@@ -150,8 +150,8 @@ TEST(ScriptClassesUnit, GrowingBitsOrStreamsPastTheLimitEndsTheRun) {
       "var b: TBits;\nbegin b := TBits.Create; b.Size := 100000000; end.",
       "var b: TBits;\nbegin b := TBits.Create; b.Bits[100000000] := True; end.",
       "var m: TMemoryStream;\nbegin m := TMemoryStream.Create; m.Size := 50000000; end.",
-      "var m: TMemoryStream; i: integer;\nbegin m := TMemoryStream.Create;"
-      " for i := 1 to 100000 do m.Write('0123456789012345678901234567890123456789', 40); end.",
+      ("var m: TMemoryStream; i: integer;\nbegin m := TMemoryStream.Create;"
+       " for i := 1 to 100000 do m.Write('0123456789012345678901234567890123456789', 40); end."),
   };
   for (const char* program : programs) {
     SCOPED_TRACE(program);

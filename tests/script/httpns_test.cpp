@@ -373,7 +373,7 @@ TEST_F(ScriptHttp, TheRunsTimeBoundEndsARequestThatGetsNoAnswer) {
 
 TEST_F(ScriptHttp, ScriptsReachTheClientAndTheFunctions) {
   TCommonScriptExecutor executor;
-  executor.OnGetScriptText = [this](std::vector<std::string>& lines, bool& useDefault) {
+  executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
     lines.push_back("var R: string; N: integer;");
     lines.push_back(
         "procedure F; var t: string; begin\n"

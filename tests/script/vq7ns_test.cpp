@@ -228,7 +228,7 @@ TEST_F(ScriptVQ7, HallLoadCountsOpenOrdersAndTheirGuests) {
   auto* visits = Register(new TReferentCollection(TVisit::StaticClass(), 16, 16), kVisitsRefNo, "VISITS");
   for (int32_t plan : {1, 2}) Item<THallPlan>(plans, plan, [](THallPlan* p) { p->FStatus = rsActive; });
   for (auto [ident, seats] : {std::pair{10, 4}, std::pair{11, 2}})
-    Item<Tvq7Table>(tables, ident, [&](Tvq7Table* t) {
+    Item<Tvq7Table>(tables, ident, [&, seats = seats](Tvq7Table* t) {
       t->FHall = TLinkToHallPlan(1);
       t->FMaxGuests = seats;
       t->FStatus = rsActive;
@@ -333,7 +333,7 @@ TEST_F(ScriptVQ7, GetCategoryNamesTheGroupOfAClassification) {
   const std::pair<int32_t, int32_t> placed[] = {{100, 773}, {100, 1025}, {101, 768}};
   int32_t next = 0;
   for (auto [dish, group] : placed)
-    Item<TDishGroupItem>(links, ++next, [&](TDishGroupItem* l) {
+    Item<TDishGroupItem>(links, ++next, [dish = dish, group = group](TDishGroupItem* l) {
       l->FParent = TLinkToClassificatorGroup(group);
       l->FChild = TLinkToVQ7MenuItem(dish);
     });
@@ -410,7 +410,7 @@ TEST_F(ScriptVQ7, TheDefaultStationIsTheFirstActiveOne) {
     stations->FreeAll();
     stations->CreateItem(0);
     for (auto [ident, status] : c.Stations)
-      Item<TCashStation>(stations, ident, [&](TCashStation* station) {
+      Item<TCashStation>(stations, ident, [ident = ident, status = status](TCashStation* station) {
         station->FName = dynstr040("Cash " + std::to_string(ident));
         station->FStatus = status;
       });

@@ -186,7 +186,7 @@ class TEditStation {
          "an active generated-property type \"gen<name>\" of that value kind for items of the "
          "class, in an active group of its own, with a class description of the class when "
          "none names it, committed at once: \"OK <type ident>\"",
-         [this](std::istringstream& in, const std::string& command) -> std::string {
+         [](std::istringstream& in, const std::string& command) -> std::string {
            std::string name, className;
            int32_t kind = 0;
            in >> name >> kind >> className;
@@ -787,7 +787,7 @@ class TEditStation {
            }
          })},
         {"held", "<collection:int>", "\"OK <idents this station still edits or locks there>\"",
-         Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
+         Windowed([](std::istringstream& in, const std::string& command) -> std::string {
            // Items of the collection (by number) this station still edits or locks.
            int32_t refNo = 0;
            in >> refNo;

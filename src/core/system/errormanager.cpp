@@ -52,7 +52,7 @@ void ReportHook(const TNewErrorInfo& rec, bool&) {
 
 // The hook's only uses of a trace: a listener's notification and the test
 // harness's message.
-bool TracesReachSomeone() {
+[[gnu::hot]] bool TracesReachSomeone() {
   return SysNotificationsListened() || (TTestSupp::TestMode() && TTestSupp::TestPort() != 0);
 }
 

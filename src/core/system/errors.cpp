@@ -136,7 +136,7 @@ void ProcessErrorCore(tErrorDescr& descr, std::span<const TVarRec> args, std::un
 
 }  // namespace
 
-bool TraceGoesNowhere(int32_t code, uint8_t level) {
+[[gnu::hot]] bool TraceGoesNowhere(int32_t code, uint8_t level) {
   if (code >= 100) return false;
   if (gHookSet.load(std::memory_order_relaxed)) {
     const TTracesWanted wanted = gTracesWanted.load(std::memory_order_relaxed);
@@ -446,9 +446,9 @@ void RestoreErrorInfo(std::unique_ptr<TSavedErrorInfo> saved, bool raise) {
   if (raise && parked) std::rethrow_exception(parked);
 }
 
-TProtocolFrame::TProtocolFrame(std::string_view name) { TErrorKernel::EnterProtocolStack(name); }
+[[gnu::hot]] TProtocolFrame::TProtocolFrame(std::string_view name) { TErrorKernel::EnterProtocolStack(name); }
 
-TProtocolFrame::~TProtocolFrame() { TErrorKernel::LeaveProtocolStack(); }
+[[gnu::hot]] TProtocolFrame::~TProtocolFrame() { TErrorKernel::LeaveProtocolStack(); }
 
 bool IsExceptionClass(std::exception_ptr e, std::string_view name) {
   if (!e) return false;

@@ -166,7 +166,7 @@ void DoneSysNotifications() {
   gListened.store(false, std::memory_order_relaxed);
 }
 
-bool SysNotificationsListened() { return gListened.load(std::memory_order_relaxed); }
+[[gnu::hot]] bool SysNotificationsListened() { return gListened.load(std::memory_order_relaxed); }
 
 bool TTestSupp::ParseTestMode(const std::vector<std::string>& params) {
   for (const auto& p : params)
@@ -193,7 +193,7 @@ void TTestSupp::SetCommandLine(const std::vector<std::string>& params) {
   Values().known.store(true, std::memory_order_release);
 }
 
-bool TTestSupp::TestMode() {
+[[gnu::hot]] bool TTestSupp::TestMode() {
   ReadOnce();
   return Values().testMode;
 }

@@ -157,7 +157,9 @@ void TaskYieldAfterSleep(bool sleepFirst) {
   TaskYield();
 }
 
-bool TaskSwitchDue() { return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode(); }
+[[gnu::hot]] bool TaskSwitchDue() {
+  return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode();
+}
 
 void TaskYieldIfDue() {
   if (TaskSwitchDue()) TaskYield();
@@ -179,7 +181,7 @@ void* CurrentTaskData() {
   return GetTaskInfo(GetTaskHandle(), info) ? info.Data : nullptr;
 }
 
-bool IsTrustedThread() { return IsInTrustedThread(); }
+[[gnu::hot]] bool IsTrustedThread() { return IsInTrustedThread(); }
 
 int RunSynchroMethod(const TTaskParams& params, bool wait, TTaskMethod method, const void* object) {
   RunSynchroProc(params, wait, object, std::move(method));

@@ -527,7 +527,7 @@ void TMForm::BuildActions() {
   connect(Action("SelectAll"), &QAction::triggered, this, [this] { model_.SelectAll(), Changed(); });
   connect(Action("Grid"), &QAction::toggled, this, [this](bool on) { model_.SetGrid(on), Changed(); });
   for (auto [name, scale] : {std::pair{"Mag2", 2}, std::pair{"Mag4", 4}, std::pair{"Mag8", 8}})
-    connect(Action(name), &QAction::triggered, this, [this, scale] { model_.SetScale(scale), Changed(); });
+    connect(Action(name), &QAction::triggered, this, [this, scale = scale] { model_.SetScale(scale), Changed(); });
   connect(Action("MagX"), &QAction::triggered, this, [this] { ChooseMagnification(); });
   connect(Action("About"), &QAction::triggered, this, [this] { model_.Dialogs().RunModal(&ShowAboutVAdavo); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Changed(); });
@@ -608,7 +608,7 @@ void TMForm::BuildPanels() {
       subGroup->addAction(choice);
       actions_[name] = choice;
       // The parent button takes the sub tool and its hint, and is chosen.
-      connect(choice, &QAction::triggered, this, [this, action, tool] {
+      connect(choice, &QAction::triggered, this, [this, action, tool = tool] {
         action->setData(int(tool));
         Keep(action, "", BitmapToolInfo(tool).Hint);
         action->setChecked(true);

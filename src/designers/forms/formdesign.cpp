@@ -89,8 +89,8 @@ std::vector<TComponent*> TFormDesignSurface::SelectedComponents() const {
     auto* glyph = dynamic_cast<TTimerGlyph*>(c);
     if (!glyph) {
       components.push_back(c);
-    } else if (glyph->Timer()) {
-      components.push_back(glyph->Timer());
+    } else if (glyph->ShownTimer()) {
+      components.push_back(glyph->ShownTimer());
     }
   }
   return components;
@@ -99,14 +99,15 @@ std::vector<TComponent*> TFormDesignSurface::SelectedComponents() const {
 TTimerGlyph* TFormDesignSurface::GlyphOf(const TComponent* timer) const {
   if (!timer) return nullptr;
   for (int i = 0; i < root_->ControlCount(); ++i)
-    if (auto* glyph = dynamic_cast<TTimerGlyph*>(root_->Controls(i)); glyph && glyph->Timer() == timer) return glyph;
+    if (auto* glyph = dynamic_cast<TTimerGlyph*>(root_->Controls(i)); glyph && glyph->ShownTimer() == timer)
+      return glyph;
   return nullptr;
 }
 
 void TFormDesignSurface::SyncGlyphs() {
   std::vector<TTimerGlyph*> orphans;
   for (int i = 0; i < root_->ControlCount(); ++i)
-    if (auto* glyph = dynamic_cast<TTimerGlyph*>(root_->Controls(i)); glyph && !glyph->Timer())
+    if (auto* glyph = dynamic_cast<TTimerGlyph*>(root_->Controls(i)); glyph && !glyph->ShownTimer())
       orphans.push_back(glyph);
   for (TTimerGlyph* glyph : orphans) {
     std::erase(selection_, glyph);
@@ -195,7 +196,7 @@ std::vector<std::pair<std::string, TScreenRect>> TFormDesignSurface::BoundsOf(
   for (TVisualComponent* c : components) {
     // A glyph is found again by its timer's name.
     auto* glyph = dynamic_cast<TTimerGlyph*>(c);
-    const TComponent* named = glyph ? static_cast<const TComponent*>(glyph->Timer()) : c;
+    const TComponent* named = glyph ? static_cast<const TComponent*>(glyph->ShownTimer()) : c;
     // A component without a name can not be found again: the whole text is kept then.
     if (!named || named->Name().empty() || named->Owner() != root_) return {};
     bounds.emplace_back(named->Name(), TScreenRect::Bounds(c->Left(), c->Top(), c->Width(), c->Height()));
@@ -349,7 +350,7 @@ bool TFormDesignSurface::DeleteSelection() {
     if (OnDeleting) OnDeleting(c);
     // A glyph takes its timer along.
     auto* glyph = dynamic_cast<TTimerGlyph*>(c);
-    TTimer* timer = glyph ? glyph->Timer() : nullptr;
+    TTimer* timer = glyph ? glyph->ShownTimer() : nullptr;
     delete c;
     delete timer;
   }

@@ -39,7 +39,7 @@ class TTimerGlyph : public TVisualComponent {
   static constexpr std::int32_t kSize = 28;
   explicit TTimerGlyph(TTimer* timer);
   ~TTimerGlyph() override;
-  TTimer* Timer() const { return timer_; }
+  TTimer* ShownTimer() const { return timer_; }
   // Keeps the icon's size and moves the timer's design position along.
   void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
   void PaintContent() override;

@@ -253,6 +253,7 @@ class THallPlanItems : public TFieldedSortCollection {
  public:
   THallPlanItems();
   THallPlanItem* At(int32_t index) const { return static_cast<THallPlanItem*>(GetItem(index)); }
+  using TBCollection::Find;
   THallPlanItem* Find(int32_t table) { return static_cast<THallPlanItem*>(FindItem(table)); }
   // TABLE for the ident, HALLPLAN for the owner.
   std::string GetFieldName(std::string_view propName) const override;

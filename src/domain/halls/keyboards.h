@@ -103,6 +103,7 @@ class TKbdKeysCollection : public TFieldedSortCollection {
 
  public:
   TKbdKeysCollection();
+  using TBCollection::FindKey;
   TKbdLayoutKey* FindKey(int32_t ident) { return static_cast<TKbdLayoutKey*>(FindItem(ident)); }
   TKbdLayoutKey* GetKey(int32_t index) const { return static_cast<TKbdLayoutKey*>(TSortCollection::GetItem(index)); }
   // KEYIDENT for the ident, KBDLAYOUT for the owner.

@@ -33,6 +33,7 @@ class TCurrencyBans : public TFieldedSortCollection {
  public:
   TCurrencyBans();
   std::string GetFieldName(std::string_view propName) const override;
+  using TBCollection::Find;
   TCurrencyBan* Find(int32_t currency) { return static_cast<TCurrencyBan*>(FindItem(currency)); }
 };
 

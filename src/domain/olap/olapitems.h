@@ -372,6 +372,7 @@ class TCubeDialects : public TReferentCollection {
  public:
   TCubeDialects();
   // The first item with both values; null when none.
+  using TBCollection::Find;
   TCubeDialect* Find(int32_t cube, int32_t dialect) const;
 };
 

@@ -75,6 +75,7 @@ class TVQ7IntfDLLs : public TFieldedSortCollection {
  public:
   TVQ7IntfDLLs() : TFieldedSortCollection(TVQ7IntfDLL::StaticClass(), 4, 4) {}
   std::string GetFieldName(std::string_view propName) const override;
+  using TBCollection::Find;
   TVQ7IntfDLL* Find(int32_t cashGroup) { return static_cast<TVQ7IntfDLL*>(FindItem(cashGroup)); }
 };
 

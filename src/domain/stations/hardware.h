@@ -238,8 +238,8 @@ class TFiscDevParams : public TCustomNamedClassifierItem, public IPresetItem {
   TFiscDevParams();
   explicit TFiscDevParams(int32_t ident);
   ~TFiscDevParams() override;
-  int32_t GetCode() const { return Ident; }
-  void SetCode(int32_t) {}
+  int32_t GetCode() const override { return Ident; }
+  void SetCode(int32_t) override {}
   TFiscTypeProps* GetValues() const { return FValues.get(); }
   void SetValues(TFiscTypeProps* value);
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return 0x01; }

@@ -298,15 +298,13 @@ void TSQLite3BlobHandler::BlobWrite(const void* buffer, int count, int offset) {
   owner_->Check(sqlite3_blob_write(blob_, buffer, count, offset), "BlobWrite");
 }
 
-TSQLite3BlobStream::TSQLite3BlobStream(TSQLite3BlobHandler& handler, bool writable)
-    : handler_(&handler), size_(handler.BlobSize()), writable_(writable) {}
+// A handler opened read-only refuses writes itself (SQLite's own check).
+TSQLite3BlobStream::TSQLite3BlobStream(TSQLite3BlobHandler& handler, bool /*writable*/)
+    : handler_(&handler), size_(handler.BlobSize()) {}
 
 TSQLite3BlobStream::TSQLite3BlobStream(TSQLite3Database& db, const std::string& table, const std::string& column,
                                        std::int64_t rowId, bool writable)
-    : owned_(db.OpenBlobHandler(table, column, rowId, writable)),
-      handler_(owned_.get()),
-      size_(owned_->BlobSize()),
-      writable_(writable) {}
+    : owned_(db.OpenBlobHandler(table, column, rowId, writable)), handler_(owned_.get()), size_(owned_->BlobSize()) {}
 
 std::int64_t TSQLite3BlobStream::Read(void* buffer, std::int64_t count) {
   std::int64_t n = std::min(count, size_ - position_);

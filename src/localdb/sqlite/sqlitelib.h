@@ -178,7 +178,6 @@ class TSQLite3BlobStream {
   TSQLite3BlobHandler* handler_;
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
-  bool writable_;
 };
 
 }  // namespace vq

@@ -326,11 +326,11 @@ class TCubeFieldsDialog final : public QDialog {
     for (auto [axis, hint] : {std::pair{daFact, "Facts"}, std::pair{daHorDim, "Horizontal dimension fields"},
                               std::pair{daVertDim, "Vertical dimension fields"}, std::pair{daOutDim, "Outside zone"}}) {
       auto* zone = new TZoneList(axis, T(hint), this);
-      zone->OnCanDrop = [this, axis](Tvq7OlapCubeField* source, Tvq7OlapCubeField* target) {
+      zone->OnCanDrop = [this, axis = axis](Tvq7OlapCubeField* source, Tvq7OlapCubeField* target) {
         return !editor_.FieldCheckFailed() && editor_.CanDrop(source, axis, target);
       };
       zone->OnStartDrag = [this] { return !editor_.FieldCheckFailed(); };
-      zone->OnDrop = [this, axis](Tvq7OlapCubeField* source, Tvq7OlapCubeField* target) {
+      zone->OnDrop = [this, axis = axis](Tvq7OlapCubeField* source, Tvq7OlapCubeField* target) {
         editor_.Drop(source, axis, target);
         inspector_.PostRefresh(false);
         Schedule();

@@ -29,9 +29,11 @@ std::vector<TFormRegistration>& Forms() {
   return forms;
 }
 
+// Never destroyed: an action that is a static object leaves it in its
+// destructor, which may run after this function's statics are gone.
 std::vector<TRefEditActionCommon*>& Actions() {
-  static std::vector<TRefEditActionCommon*> actions;
-  return actions;
+  static auto* actions = new std::vector<TRefEditActionCommon*>;
+  return *actions;
 }
 
 TRefEditFormClass FindWithMode(TClass itemClass, uint8_t mode) {
@@ -62,7 +64,14 @@ TUserDialogs& TRefEditActionInfo::UserDialogs() const {
   return Dialogs != nullptr ? *Dialogs : nobody;
 }
 
-TRefEditActionCommon::~TRefEditActionCommon() = default;
+// An action that goes leaves the list, so the list never holds a freed action
+// (the program's live to its end; a window's or a test's may not).
+TRefEditActionCommon::~TRefEditActionCommon() {
+  if (index_ < 0) return;
+  std::vector<TRefEditActionCommon*>& list = Actions();
+  list.erase(list.begin() + index_);
+  for (size_t i = static_cast<size_t>(index_); i < list.size(); ++i) list[i]->index_ = static_cast<int32_t>(i);
+}
 
 void TRefEditActionCommon::Register() {
   std::vector<TRefEditActionCommon*>& list = Actions();

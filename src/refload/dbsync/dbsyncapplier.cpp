@@ -195,6 +195,14 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     }
   }
 
+  void ApplyNow() override {
+    {
+      std::lock_guard lock(waitLock_);
+      applyWanted_ = true;
+    }
+    waitCv_.notify_all();
+  }
+
   void ProcessJournal() override {
     std::string stopText;
     {
@@ -365,6 +373,15 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   bool Sleep(std::int64_t ms) {
     std::unique_lock lock(waitLock_);
     return !ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0), [this] { return Ending(); });
+  }
+
+  // The thread's step between passes, also ended by ApplyNow; false when
+  // the applier is ending.
+  bool Step() {
+    std::unique_lock lock(waitLock_);
+    ClockWait(lock, waitCv_, kThreadStepMs, [this] { return Ending() || applyWanted_; });
+    applyWanted_ = false;
+    return !Ending();
   }
 
   // Waits for a new copy of a journal the downloader may bring.
@@ -612,7 +629,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
                                    {ours ? ours->ClassName() : "Exception", e.what()}));
         if (!Sleep(120 * kThreadStepMs)) break;
       }
-      if (!Sleep(kThreadStepMs)) break;
+      if (!Step()) break;
     }
     ProcessErrorMsg(33, Format("TDBSyncApplierThread %s terminated", {alias_}));
   }
@@ -637,6 +654,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
 
   std::mutex waitLock_;
   std::condition_variable waitCv_;
+  // ApplyNow asked for a pass; guarded by waitLock_.
+  bool applyWanted_ = false;
   std::mutex threadLock_;
   std::thread thread_;
 };

@@ -3,7 +3,7 @@
 // every processed file on to the output side, tells the program which data
 // version the database reached, and gives a journal that cannot be applied a
 // fixed course of retries before it gives it up. A background thread calls
-// ProcessJournal every half second. Every wait runs on the injectable clock
+// ProcessJournal every half second, or at once when told of new journals. Every wait runs on the injectable clock
 // and ends when the applier is destroyed or stopped.
 #pragma once
 
@@ -64,6 +64,9 @@ class IDBSyncApplier {
   // Applies the journals that follow the database's version, as far as they
   // run without a gap; the retry course for one that fails.
   virtual void ProcessJournal() = 0;
+  // Ends the thread's wait between passes at once: journals have arrived.
+  // One asked for during a pass makes another pass follow it at once.
+  virtual void ApplyNow() = 0;
   virtual std::int64_t GetDataVersion() = 0;
   virtual std::string GetAlias() const = 0;
   // The version of the journal given up last; -1 for none.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/system/errors.h"
@@ -22,6 +23,11 @@ namespace vq {
 namespace {
 
 constexpr std::int64_t kRemoteCheckMs = 5 * 60 * 1000;
+// A FetchNow makes up to this many looks, the first at once and the others
+// this far apart, until one finds a journal: the server publishes a journal
+// some milliseconds after its commit, and the station may ask in between.
+constexpr int kFollowUpLooks = 4;
+constexpr std::int64_t kFollowUpMs = 250;
 
 const char* YesNo(bool b) { return b ? "True" : "False"; }
 
@@ -175,6 +181,14 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
 
   void Stop() override { StopThreads(); }
 
+  void FetchNow() override {
+    {
+      std::lock_guard lock(waitLock_);
+      fetchWanted_ = true;
+    }
+    waitCv_.notify_all();
+  }
+
   std::string GetAlias() const override { return alias_; }
 
   std::int64_t GetLocalAchievableVersion() const override {
@@ -273,6 +287,18 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
     }
   }
 
+  void NotifyJournalsFetched() {
+    std::vector<std::weak_ptr<IDBSyncOnDownloadStop>> handlers;
+    {
+      std::lock_guard lock(handlersLock_);
+      handlers = handlers_;
+    }
+    for (auto& weak : handlers) {
+      if (stopped_.load()) return;
+      if (auto handler = weak.lock()) handler->JournalsFetched(*this);
+    }
+  }
+
   void SetConnected(bool connected) {
     bool was;
     {
@@ -303,6 +329,15 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
     std::unique_lock lock(waitLock_);
     ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0), [this] { return stopped_.load(); });
   }
+  // The journal thread's wait between passes: Sleep or, with untilConnected,
+  // WaitConnected, either also ended by FetchNow. Answers whether FetchNow
+  // asked for a pass (one asked for while the pass ran ends it at once).
+  bool JournalWait(std::int64_t ms, bool untilConnected) {
+    std::unique_lock lock(waitLock_);
+    ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0),
+              [&] { return stopped_.load() || fetchWanted_ || (untilConnected && connected_); });
+    return std::exchange(fetchWanted_, false);
+  }
   std::int64_t IntervalMs() const { return std::max<std::int64_t>(1, conf_.GetReqInterval()) * 1000; }
 
   void ComputeNext(std::int64_t& next, bool& retry) {
@@ -321,19 +356,30 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
   void JournalLoop() {
     ProcessErrorMsg(33, Format("TJournalDownloaderThread %s started", {alias_}));
     std::int64_t lastRemoteCheck = CurrentClock().NowMs() - 5 * 60 * 60 * 1000;
+    // Short looks still owed to a FetchNow that found nothing yet.
+    int followUps = 0;
     while (!stopped_.load()) {
       std::int64_t next = -1;
       try {
         bool retry = false;
         ComputeNext(next, retry);
+        bool fetched = false;
         while (DownloadJournal(false, retry, next)) {
           SetConnected(true);
+          fetched = true;
           {
             std::lock_guard lock(versionsLock_);
             if (next == localAchievable_ + 1) localAchievable_ = next;
           }
           ComputeNext(next, retry);
           if (stopped_.load()) return;
+        }
+        if (fetched) {
+          followUps = 0;
+          NotifyJournalsFetched();
+          if (stopped_.load()) return;
+        } else if (followUps > 0) {
+          --followUps;
         }
         if (CurrentClock().NowMs() - lastRemoteCheck >= kRemoteCheckMs) {
           lastRemoteCheck = CurrentClock().NowMs();
@@ -360,7 +406,8 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
           NotifyDownloadStop(state);
           if (stopped_.load()) return;
         }
-        Sleep(IntervalMs());
+        const std::int64_t wait = followUps > 0 ? std::min(kFollowUpMs, IntervalMs()) : IntervalMs();
+        if (JournalWait(wait, false)) followUps = kFollowUpLooks;
       } catch (const std::exception& e) {
         bool atNext;
         {
@@ -373,7 +420,7 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
               4163, Format("JournalDownloaderThread %s at %d exception %s(%s)", {alias_, next, ClassOf(e), e.what()}));
         SetConnected(false);
         if (stopped_.load()) return;
-        WaitConnected(IntervalMs() * 15);
+        if (JournalWait(IntervalMs() * 15, true)) followUps = kFollowUpLooks;
       }
     }
   }
@@ -459,6 +506,8 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
   std::mutex waitLock_;
   std::condition_variable waitCv_;
   bool connected_ = true;
+  // FetchNow asked for a journal pass; guarded by waitLock_.
+  bool fetchWanted_ = false;
 
   std::mutex handlersLock_;
   std::vector<std::weak_ptr<IDBSyncOnDownloadStop>> handlers_;

@@ -4,7 +4,8 @@
 // Decides whether a run of journals or a backup is the cheaper way to catch
 // up, notices broken sequences, fetches again journals the applier found bad
 // and asks the server for a backup when no usable one exists. Every wait runs
-// on the injectable clock and ends when the downloader stops.
+// on the injectable clock and ends when the downloader stops; the journal
+// thread's wait between passes also ends when asked (FetchNow).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,9 @@ class IDBSyncOnDownloadStop {
  public:
   virtual ~IDBSyncOnDownloadStop() = default;
   virtual void DownloadStopped(IDBSyncDownloader& downloader, IDBSyncDownloadConf& conf, std::uint8_t state) = 0;
+  // The journal thread stored new journals: their applier may take them now
+  // rather than at its next step.
+  virtual void JournalsFetched(IDBSyncDownloader& /*downloader*/) {}
 };
 
 class IDBSyncDownloadProgress {
@@ -57,6 +61,12 @@ class IDBSyncDownloader {
   virtual void SetRequiredBackupVersion(std::int64_t version) = 0;
   virtual void SetBrokenSequenceVersion(std::int64_t version) = 0;
   virtual void StartThreads() = 0;
+  // The journal thread looks for new journals now instead of at the end of
+  // its interval (one asked for during a pass makes another pass follow at
+  // once). Someone waits for a version the server already has: while such a
+  // look finds nothing (the server may not have published it yet), a few
+  // more follow shortly before the interval holds again.
+  virtual void FetchNow() = 0;
   // Ends both threads and waits for them.
   virtual void Stop() = 0;
   virtual std::string GetAlias() const = 0;

@@ -217,6 +217,11 @@ std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::GetStartStopMa
   return gManager;
 }
 
+std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::FindStartStopManager() {
+  std::lock_guard lock(gManagerLock);
+  return gManager;
+}
+
 void TDBSyncStartStopManager::DoneStartStopManager(const TDBSyncStartStopManager* only) {
   // Released after the lock: the manager's end may take its time.
   std::shared_ptr<TDBSyncStartStopManager> manager;
@@ -395,6 +400,26 @@ void TDBSyncStartStopManager::DownloadStopped(IDBSyncDownloader& downloader, IDB
           uncovered || ((info.LastState & dssBrokenSequence) != 0 && (info.LastState & dssBackupCoversBreak) == 0);
   }
   if (d_->StopWanted.load() && !d_->StopDone.load() && !uncovered) DoStopAction();
+}
+
+void TDBSyncStartStopManager::FetchNow() {
+  std::vector<IDBSyncDownloaderPtr> downloaders;
+  {
+    std::lock_guard lock(d_->Lock);
+    for (auto& [name, info] : d_->Aliases)
+      if (info.Downloader) downloaders.push_back(info.Downloader);
+  }
+  for (const IDBSyncDownloaderPtr& downloader : downloaders) downloader->FetchNow();
+}
+
+void TDBSyncStartStopManager::JournalsFetched(IDBSyncDownloader& downloader) {
+  std::shared_ptr<IDBSyncApplier> applier;
+  {
+    std::lock_guard lock(d_->Lock);
+    for (auto& [name, info] : d_->Aliases)
+      if (info.Downloader.get() == &downloader) applier = info.Applier;
+  }
+  if (applier) applier->ApplyNow();
 }
 
 void TDBSyncStartStopManager::Progress(const std::string&, std::uint8_t, std::int64_t, std::int64_t, std::int64_t) {

@@ -61,6 +61,8 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
                                                                        TReloaderFactory makeReloader);
   static bool IsStartStopManagerInitialized();
   static std::shared_ptr<TDBSyncStartStopManager> GetStartStopManager();
+  // The manager of the process, null when there is none.
+  static std::shared_ptr<TDBSyncStartStopManager> FindStartStopManager();
   // Forgets the process's manager (only when it is only, when given): the
   // session that made it ended.
   static void DoneStartStopManager(const TDBSyncStartStopManager* only = nullptr);
@@ -99,6 +101,11 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   // covers, reloads them from it.
   void SetReloadAction(std::function<void(const std::string& alias)> action);
   bool StopDone() const;
+  // A task waits for a version the server already has (an edit's lock after
+  // a save): every downloader looks for new journals now, and the applier
+  // of each alias takes what its downloader brings as it arrives
+  // (JournalsFetched), not at the end of their intervals.
+  void FetchNow();
 
   // Makes the item reloader of the applier's alias through driver, starts
   // the applier with it and its thread, and answers the reloader. Raises
@@ -125,6 +132,7 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
                               const std::shared_ptr<IDBSyncStorages>& storages);
 
   void DownloadStopped(IDBSyncDownloader& downloader, IDBSyncDownloadConf& conf, std::uint8_t state) override;
+  void JournalsFetched(IDBSyncDownloader& downloader) override;
   void Progress(const std::string& alias, std::uint8_t kind, std::int64_t localVersion, std::int64_t version,
                 std::int64_t endVersion) override;
   // From the system notifications.

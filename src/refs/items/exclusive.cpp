@@ -102,7 +102,7 @@ void TRPCItemList::Delete(int index) {
   --count_;
 }
 
-void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
+[[gnu::hot]] void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;
   RPCItems->RemoveObject(item);
   if (!ExclusiveWaiters.Empty()) WakeExclusiveWaiters();

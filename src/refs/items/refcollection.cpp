@@ -274,7 +274,7 @@ void TReferentCollection::MarkLoadedFromServer() {
   LoadedFromServer = true;
 }
 
-void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {
+[[gnu::hot]] void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {
   keys.assign(1, item ? item->GetIdent() : 0);
 }
 

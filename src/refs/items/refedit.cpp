@@ -240,7 +240,7 @@ bool TReferentItem::CancelEdit(const std::string& image) {
   return true;
 }
 
-void TReferentItem::EndEdit(bool changed) {
+[[gnu::hot]] void TReferentItem::EndEdit(bool changed) {
   TReferentCollection* c = Collection;
   if (c && changed && IsServerSource(c) && (c->HasRecordProvider() || GetItemSaveLoadIntf(c))) {
     ItemWritten({});

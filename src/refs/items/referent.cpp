@@ -340,7 +340,7 @@ void TReferentItem::AfterConstruction() {
   SetFlag(rfLoading, wasLoading);
 }
 
-TSortCollection* TReferentItem::GetOwnerCollection() const { return Collection; }
+[[gnu::hot]] TSortCollection* TReferentItem::GetOwnerCollection() const { return Collection; }
 
 void TReferentItem::Assign(TPersistent* source) {
   TIntegerID::Assign(source);
@@ -358,7 +358,7 @@ void TReferentItem::RemoveFromCollection() {
   Collection = nullptr;
 }
 
-bool TReferentItem::CheckCanTransfer(TSortCollection*, TObject*) {
+[[gnu::hot]] bool TReferentItem::CheckCanTransfer(TSortCollection*, TObject*) {
   if (Collection == nullptr) return true;
   if (Collection->GetProvider() && (Collection->GetProvider()->Flags & TDataProvider::kTransferFlag)) return true;
   if (TRefSynchronizer* sync = Collection->GetSynchronizerObject()) return CanWriteProperty(sync->GetCallingStation());
@@ -385,7 +385,7 @@ void TReferentItem::SetIdent(int32_t value) {
   owner->InsertSorted(this);
 }
 
-void TReferentItem::SetGUIDString(const std::string& text) {
+[[gnu::hot]] void TReferentItem::SetGUIDString(const std::string& text) {
   if (!HasFlag(rfLoading)) return;
   // Upper-cased in the item's own buffer: every image read sets it.
   GUIDString.assign(text);
@@ -402,7 +402,7 @@ const std::string kNoGUID;
 
 // By reference: every image of an item reads it, and a copy would allocate.
 // The ident is asked first: only the rare item without one asks its collection.
-const std::string& TReferentItem::GetGUIDStringIfStored() const {
+[[gnu::hot]] const std::string& TReferentItem::GetGUIDStringIfStored() const {
   if (Ident == 0 && InLoadedCollection()) return kNoGUID;
   return GUIDString;
 }
@@ -413,7 +413,7 @@ std::string TReferentItem::GetRefPropName(const TRefPropType& type) const {
   return GetCollectionName() + "^" + std::to_string(Ident) + type.NameSuffix;
 }
 
-void TReferentItem::Validate() { TReferentItemValidators::ValidateItem(this); }
+[[gnu::hot]] void TReferentItem::Validate() { TReferentItemValidators::ValidateItem(this); }
 
 std::string TReferentItem::GetCaption(bool) { return "Item " + std::to_string(Ident); }
 
@@ -478,7 +478,7 @@ namespace {
 
 }  // namespace
 
-bool TReferentItem::EnterRPCMode(const TRPCReason& reason) {
+[[gnu::hot]] bool TReferentItem::EnterRPCMode(const TRPCReason& reason) {
   if (!IsTrustedThread()) [[unlikely]]
     ReportRPCNotTrusted(this, reason.Text());
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
@@ -489,7 +489,7 @@ bool TReferentItem::EnterRPCMode(const TRPCReason& reason) {
   return true;
 }
 
-void TReferentItem::LeaveRPCMode() {
+[[gnu::hot]] void TReferentItem::LeaveRPCMode() {
   const bool wasIn = HasFlag(rfInRPC);
   SetFlag(rfInRPC, false);
   if (Collection != nullptr) Collection->NoteOutOfRPC(this);

@@ -29,7 +29,7 @@ void TRefCollectionIndexList::ClearAll() {
   for (TRefCollectionIndex* index : list_) index->Clear();
 }
 
-void TRefCollectionIndexList::Place(TReferentItem* item) {
+[[gnu::hot]] void TRefCollectionIndexList::Place(TReferentItem* item) {
   if (item == nullptr) return;
   for (int32_t i = 0; i < Count(); ++i) At(i)->Place(item);
 }
@@ -108,7 +108,7 @@ TRefCollectionIndexList* TReferentCollection::GetIndexes() const {
   return IndexList->Used() ? IndexList.get() : nullptr;
 }
 
-void TReferentCollection::AddToIndexes(TReferentItem* item) { IndexList->Place(item); }
+[[gnu::hot]] void TReferentCollection::AddToIndexes(TReferentItem* item) { IndexList->Place(item); }
 
 void TReferentCollection::RemoveFromIndexes(TReferentItem* item, bool all) { IndexList->RemoveItem(item, all); }
 

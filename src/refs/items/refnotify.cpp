@@ -51,6 +51,26 @@ void CallList(const TRefNotifyLists& lists, int list, const TNotifyArgs& args, t
     if (const TRefNotifyProc& proc = lists.At(list, i); proc.IsSet()) CallProc(proc, args, failure);
 }
 
+// The synchronised procedures of NotifyAfter, each run on the main task.
+// Out of line: a server commit notifies after every written item.
+[[gnu::noinline]] void QueueSyncNotifies(TReferentCollection* c, int32_t syncCount, const TNotifyArgs& args,
+                                         TReferentItem* item, TReferentItem* other) {
+  TRefNotifyLists& lists = c->Notifications();
+  for (int32_t i = 0; i < syncCount; ++i) {
+    const TRefNotifyProc proc = lists.At(kNotifySync, i);
+    if (!proc.IsSet()) continue;
+    // The references keep both items alive until the call ran or was dropped.
+    IPtr<IReferentItem> itemRef = item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
+    IPtr<IReferentItem> otherRef = other ? IPtr<IReferentItem>(other) : IPtr<IReferentItem>();
+    RunSynchroMethod(
+        {}, false,
+        [c, proc, args, itemRef, otherRef](TTaskParams&) {
+          if (c->Notifications().Contains(kNotifySync, proc)) CallProc(proc, args, eNotifyAfterFailed);
+        },
+        c);
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -110,28 +130,16 @@ void TReferentCollection::NotifyBefore(int32_t ident, TReferentItem* item, int32
       classifier->NotifyBefore(ident, item, 0, nullptr, origin, nLeafRemoved);
 }
 
-void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
-                                      uint8_t origin, TNotifyChangeType changeType) {
+[[gnu::hot]] void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value,
+                                                   TReferentItem* other, uint8_t origin, TNotifyChangeType changeType) {
   if (changeType == nInserted && item != nullptr && origin != 3) item->SetFlag(TReferentItem::rfNew, false);
   const bool classifiers = (changeType == nInserted || changeType == nDeleted) && !UsingClassifiers.empty();
   if (changeType >= nLeafAdded || (NotifyLists.Empty() && !classifiers)) return;
   TNoSwitchScope noSwitch(changeType != nCollectionLoaded);
   const TNotifyArgs args{this, ident, value, other, origin, changeType, item};
   CallList(NotifyLists, kNotifyAfter, args, eNotifyAfterFailed);
-  const int32_t syncCount = NotifyLists.Count(kNotifySync);
-  for (int32_t i = 0; i < syncCount; ++i) {
-    const TRefNotifyProc proc = NotifyLists.At(kNotifySync, i);
-    if (!proc.IsSet()) continue;
-    // The references keep both items alive until the call ran or was dropped.
-    IPtr<IReferentItem> itemRef = item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
-    IPtr<IReferentItem> otherRef = other ? IPtr<IReferentItem>(other) : IPtr<IReferentItem>();
-    RunSynchroMethod(
-        {}, false,
-        [this, proc, args, itemRef, otherRef](TTaskParams&) {
-          if (NotifyLists.Contains(kNotifySync, proc)) CallProc(proc, args, eNotifyAfterFailed);
-        },
-        this);
-  }
+  if (const int32_t syncCount = NotifyLists.Count(kNotifySync); syncCount > 0)
+    QueueSyncNotifies(this, syncCount, args, item, other);
   if (classifiers)
     for (TReferentCollection* classifier : UsingClassifiers)
       classifier->NotifyAfter(ident, item, 0, nullptr, origin, changeType == nInserted ? nLeafAdded : nLeafRemoved);

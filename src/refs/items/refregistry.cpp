@@ -158,7 +158,7 @@ void TAllReferences::CreateTransactionManager(std::unique_ptr<TObject> manager) 
 
 // --- module state
 
-TAllReferences* AllReferences() { return gAllReferences.get(); }
+[[gnu::hot]] TAllReferences* AllReferences() { return gAllReferences.get(); }
 
 std::array<std::string, kRefNoCount>& RefCollectionNames() {
   static std::array<std::string, kRefNoCount> names;

@@ -123,6 +123,11 @@ using TSyncProgressProc = std::function<void(void* data, int position, int total
 // by default nothing switches.
 inline Hook<void(const std::string&, const std::vector<TReferentCollection*>&, bool&)> SyncPollingHook{
     [](const std::string&, const std::vector<TReferentCollection*>&, bool&) {}};
+// A task is about to wait for a version of a DB-sync collection that the
+// server already has (the version a lock was granted at): whatever brings the
+// program the server's journals should fetch them now rather than at its
+// next poll. Installed by the reference loader; by default nothing.
+inline Hook<void(TReferentCollection*)> DataVersionAwaitedHook{[](TReferentCollection*) {}};
 // Brings the server-synchronised collections of serverName up to date: each
 // loaded one that was not loaded before the previous pass (event mode), or
 // every one with reloadAll, is reloaded from the server. Not re-entrant: a

@@ -4,12 +4,12 @@
 
 namespace vq {
 
-std::unique_ptr<TReferentItemValidators>& ReferentItemValidators() {
+[[gnu::hot]] std::unique_ptr<TReferentItemValidators>& ReferentItemValidators() {
   static std::unique_ptr<TReferentItemValidators> registry;
   return registry;
 }
 
-void TReferentItemValidators::ValidateItem(TReferentItem* item) {
+[[gnu::hot]] void TReferentItemValidators::ValidateItem(TReferentItem* item) {
   TReferentItemValidators* registry = ReferentItemValidators().get();
   if (registry == nullptr || item == nullptr) return;
   const TClass stop = TReferentItem::StaticClass();

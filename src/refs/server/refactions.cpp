@@ -168,7 +168,7 @@ TLastWrites lastWrites;
 // The writes noted for c, whose version is now. A collection whose version
 // went back (a restored backup) holds none of them any more: they are
 // forgotten.
-TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
+[[gnu::hot]] TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
   TCollectionWrites& w = lastWrites.writes != nullptr && EqualBytes(c->GetNameText(), lastWrites.name)
                              ? *lastWrites.writes
                              : FindWritesOf(c);
@@ -277,6 +277,37 @@ void ServerDeleteItem(TReferentCollection* c, TReferentItem* item, const std::st
   c->DeleteItem(item, 1, false, 0, false, station);
 }
 
+// The rare ends of a write's check, out of line: the check runs for every
+// action of a commit, and its common path is short.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseLockedByOther(TReferentCollection* c, TReferentItem* item,
+                                                               int32_t ident, bool tableOther) {
+  const std::string owner = tableOther ? c->GetTableLockOwner() : LockOwner(c, ident);
+  RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseBeingEdited(TReferentCollection* c, TReferentItem* item,
+                                                             int32_t ident) {
+  c->NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
+  RaiseRefError(eBeingEdited, {item->GetItemName(), c->GetNameText()});
+}
+
+// A write of an item the collection has not: made here, of the class the
+// writer's data name, its values to come.
+[[gnu::noinline]] TReferentItem* CreateWrittenItem(TReferentCollection* c, int32_t ident, TClass newItemClass) {
+  // A new item joins only while no other task holds the collection
+  // exclusively (an open update block is this task's own).
+  if (c->GetUpdateDepth() <= 0)
+    c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
+  const bool ownClass = newItemClass == nullptr || newItemClass == c->GetItemClass();
+  // Its values come after this; the write puts it into the indexes.
+  TUnindexedCreation unindexed(c);
+  // The writer's image carries the item's GUID, or none.
+  TStoredItemScope stored;
+  auto* item = static_cast<TReferentItem*>(ownClass ? c->CreateItem(ident) : c->CreateItemOfClass(ident, newItemClass));
+  item->SetFlag(TReferentItem::rfNew, true);
+  return item;
+}
+
 }  // namespace
 
 // --- base synchroniser, server side
@@ -307,11 +338,11 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
   }
 }
 
-// Hot: run for every action of a server commit (see servertransactions.cpp).
-[[gnu::hot]] TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station,
-                                                                       bool& lockLost, bool checkLock, bool,
-                                                                       TClass newItemClass, TReferentItem* found,
-                                                                       uint64_t foundStamp) {
+// Run by a commit's check pass, not marked hot: only the apply pass's code
+// is kept together (see servertransactions.cpp).
+TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
+                                                          bool checkLock, bool, TClass newItemClass,
+                                                          TReferentItem* found, uint64_t foundStamp) {
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = FoundItemStands(c, ident, found, foundStamp) && !c->GetNameText().empty() &&
@@ -337,35 +368,20 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
     // The lock table is the server tasks' own: an empty one needs no search.
     TLockItems* locks = c->GetLockItems();
     const bool lockedByAny = locks != nullptr && locks->GetCount() > 0 && locks->Find(ident) != nullptr;
-    if (tableOther || (lockedByAny && !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree))) {
-      const std::string owner = tableOther ? c->GetTableLockOwner() : LockOwner(c, ident);
-      RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
-    }
+    if (tableOther || (lockedByAny && !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree)))
+      RaiseLockedByOther(c, item, ident, tableOther);
     lockedNow = wasFree;
   }
   // A lock taken only to check the write goes again at once.
   if (lockedNow) UnlockFor(c, station, ident);
-  if (item != nullptr && item->HasFlag(TReferentItem::rfEditing)) {
-    c->NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
-    RaiseRefError(eBeingEdited, {item->GetItemName(), c->GetNameText()});
-  }
+  if (item != nullptr && item->HasFlag(TReferentItem::rfEditing)) RaiseBeingEdited(c, item, ident);
   if (item != nullptr && item->HasFlag(TReferentItem::rfNew))
     AssertFailed("RefWriteRecordFO: New Item found.", "STANDART/netrsync", __LINE__);
   if (item == nullptr && c->GetOneItemIdent() != IllegalIdent && ident != c->GetOneItemIdent())
     RaiseRefError(eOneItemMode, {c->GetNameText()});
   c->NotifyBefore(ident, item, item != nullptr ? 1 : 0, nullptr, 1, item != nullptr ? nUpdated : nInserted);
   if (item == nullptr) {
-    // A new item joins only while no other task holds the collection
-    // exclusively (an open update block is this task's own).
-    if (c->GetUpdateDepth() <= 0)
-      c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
-    const bool ownClass = newItemClass == nullptr || newItemClass == c->GetItemClass();
-    // Its values come after this; the write puts it into the indexes.
-    TUnindexedCreation unindexed(c);
-    // The writer's image carries the item's GUID, or none.
-    TStoredItemScope stored;
-    item = static_cast<TReferentItem*>(ownClass ? c->CreateItem(ident) : c->CreateItemOfClass(ident, newItemClass));
-    item->SetFlag(TReferentItem::rfNew, true);
+    item = CreateWrittenItem(c, ident, newItemClass);
   } else {
     // The coming data may change indexed values.
     c->RemoveFromIndexes(item, false);
@@ -431,7 +447,7 @@ void TReferentCollection::GetRollbackInfo(TActionItem* action, TReferentItem* it
   ObjectToNetString(item, data);
 }
 
-[[gnu::hot]] void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
+void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
   TRefServerTransactions* transactions = ServerTransactionsIfAny();
   if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
   action->RollbackCopy.Clear();

@@ -41,7 +41,7 @@ tErrorDescr eTraceSetVersion{
     .Code = 24, .NoLastError = 1, .Format = "RollbackDBTransaction: Set collection %s version %d"};
 tErrorDescr eTraceStep{.Code = 21, .NoLastError = 1, .Format = "%s(%s %s %d)"};
 
-std::unique_ptr<TRefServerTransactions>& Instance() {
+[[gnu::hot]] std::unique_ptr<TRefServerTransactions>& Instance() {
   static std::unique_ptr<TRefServerTransactions> instance;
   return instance;
 }
@@ -90,13 +90,16 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
 
  public:
   // Marked hot here and in the other files of a server commit: the functions
-  // it runs for every action lie together in the program, so that their
-  // code stays in the instruction cache from one action to the next.
+  // its apply pass runs for every action lie together in the program, so
+  // that their code stays in the instruction cache from one action to the
+  // next. The check pass, a loop of its own over the actions with less code,
+  // keeps its functions in plain text: between the apply pass's they would
+  // spread them over more of the cache.
   [[gnu::hot]] void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
     ReadItemKeepingSecrets(*item, action->Parameter, AppliedImageEcho(item, action->Parameter));
   }
-  [[gnu::hot]] TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
-                                               TActionItem* action) override {
+  TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
+                                  TActionItem* action) override {
     // A new item (the check found none: New) is made of the class the
     // client's data name.
     TClass newItemClass = action->New ? WrittenItemClass(collection, action->Parameter) : nullptr;
@@ -107,7 +110,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
     return FindItemOrFail(collection, action->ItemIdent, false, 2);
   }
-  [[gnu::hot]] void CheckAction(TActionItem* action, const std::string& station) override {
+  void CheckAction(TActionItem* action, const std::string& station) override {
     TReferentCollection* c = transactions_->CollectionOf(action);
     // A collection joins once per commit: the actions of a run after its
     // first find it joined (or without a local source) and skip the look.
@@ -434,7 +437,7 @@ TRefServerTransactions* ServerTransactions() {
   return Instance().get();
 }
 
-TRefServerTransactions* ServerTransactionsIfAny() { return Instance().get(); }
+[[gnu::hot]] TRefServerTransactions* ServerTransactionsIfAny() { return Instance().get(); }
 
 void FreeServerTransactions() { Instance().reset(); }
 

@@ -495,14 +495,32 @@ void TReferentCollection::LoadFromStream(TStream& stream, bool intoProvider) {
 
 // --- the object reader's hooks
 
-bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
+namespace {
+
+// A change the item cannot take now (it is being edited): it is marked stale
+// and the refusal traced. Out of line, as the hooks run for every item a
+// server commit writes.
+[[gnu::cold, gnu::noinline]] void RefuseItemChange(TReferentCollection* c, TReferentItem* item, int change) {
+  item->SetFlag(TReferentItem::rfStale, true);
+  ProcessErrorDescr(eUpdateWhileEditing, {c->GetCollectionName(), item->GetCaption(false), item->GetCodeStr()});
+  c->NotifyBefore(item->GetIdent(), item, 0, nullptr, 2, change == 1 ? nDeleted : nUpdated);
+}
+
+// Its reason is a string built only when the task switch is due.
+[[gnu::cold, gnu::noinline]] void IdleAfterRead(TReferentCollection* c) {
+  c->SafeIdle(false, "ItemLoaded " + c->GetDebugName());
+}
+
+}  // namespace
+
+[[gnu::hot]] bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
   auto* item = AsItem(identItem);
   if (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {
     item = FindItemWait(item->GetIdent(), true);
     identItem = item;
   }
   if (item == nullptr || Name.empty()) return item != nullptr;
-  if (CanTakeChange(item)) {
+  if (CanTakeChange(item)) [[likely]] {
     if (change == 1) {
       NotifyBefore(item->GetIdent(), item, 0, nullptr, 1, nDeleted);
     } else if (change == 0) {
@@ -511,9 +529,7 @@ bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
     }
     return true;
   }
-  item->SetFlag(TReferentItem::rfStale, true);
-  ProcessErrorDescr(eUpdateWhileEditing, {GetCollectionName(), item->GetCaption(false), item->GetCodeStr()});
-  NotifyBefore(item->GetIdent(), item, 0, nullptr, 2, change == 1 ? nDeleted : nUpdated);
+  RefuseItemChange(this, item, change);
   return false;
 }
 
@@ -521,12 +537,12 @@ bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
 // a local store writes a changed item back (EndEdit); everywhere else,
 // the server's commit above all, the item's images before and after the
 // read would be written for nothing.
-bool TReferentCollection::DetectsChanges(TNetReader&) {
+[[gnu::hot]] bool TReferentCollection::DetectsChanges(TNetReader&) {
   return IsServerSynchronised() && (SyncMode == smEvents || SyncMode == smPolling) &&
          (HasRecordProvider() || static_cast<bool>(GetItemSaveLoad()));
 }
 
-void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool changed) {
+[[gnu::hot]] void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool changed) {
   auto* item = AsItem(identItem);
   if (item == nullptr) return;
   if (!Name.empty()) {
@@ -544,7 +560,7 @@ void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool chang
   // after another on hot paths (a server commit reads every written item),
   // so the clock is asked only every few items.
   thread_local uint32_t reads = 0;
-  if ((++reads & 7) == 0 && IsTrustedThread() && TaskSwitchDue()) SafeIdle(false, "ItemLoaded " + GetDebugName());
+  if ((++reads & 7) == 0 && IsTrustedThread() && TaskSwitchDue()) IdleAfterRead(this);
 }
 
 void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& reraise) {

@@ -151,7 +151,7 @@ void TDataProvider::RegisterProvider(std::string_view name, TDataProvider* provi
   h->Initialize(itemClass, this, 0, FieldNameFunc);
 }
 
-TRecordHandler* TDataProvider::FindHandler(TClass itemClass) const {
+[[gnu::hot]] TRecordHandler* TDataProvider::FindHandler(TClass itemClass) const {
   for (TRecordHandler* h = Handlers; h != nullptr; h = h->Next)
     if (h->ItemClass == itemClass) return h;
   return nullptr;

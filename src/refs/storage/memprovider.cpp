@@ -83,6 +83,11 @@ class TMemoryRecordHandler : public TRecordHandler {
   const TFieldList& FieldsOf(TClass cls) {
     for (const auto& [c, list] : fields_)
       if (c == cls) return list;
+    return AddFieldsOf(cls);
+  }
+
+  // Out of line: StoreItem runs for every item a commit writes.
+  [[gnu::cold, gnu::noinline]] const TFieldList& AddFieldsOf(TClass cls) {
     TFieldList list;
     for (const TPropInfo* p : cls->Properties()) {
       if (!p->HasGetter()) continue;
@@ -111,7 +116,9 @@ class TMemoryRecordHandler : public TRecordHandler {
 
 }  // namespace
 
-std::string& TMemoryFields::operator[](std::string_view name) {
+// Out of line: StoreItem finds its fields at their places (Slot) and comes
+// here only for a record another class wrote.
+[[gnu::noinline]] std::string& TMemoryFields::operator[](std::string_view name) {
   auto it = std::lower_bound(rows_.begin(), rows_.end(), name, NameBefore);
   if (it == rows_.end() || it->first != name) it = rows_.emplace(it, std::string(name), std::string());
   return it->second;
@@ -307,12 +314,15 @@ void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
 [[gnu::hot]] void TMemoryDataProvider::Post() {
   ++PostCount;
   editing_ = false;
-  if (pendingAppend_) {
-    pendingAppend_ = false;
-    auto [position, added] = records_.insert_or_assign(pendingKey_, std::move(pending_));
-    current_ = position;
-    if (added) IndexAdd(position);
-  }
+  if (pendingAppend_) PostAppended();
+}
+
+// Out of line: the writes of a commit mostly post edits of records there.
+[[gnu::noinline]] void TMemoryDataProvider::PostAppended() {
+  pendingAppend_ = false;
+  auto [position, added] = records_.insert_or_assign(pendingKey_, std::move(pending_));
+  current_ = position;
+  if (added) IndexAdd(position);
 }
 
 void TMemoryDataProvider::Cancel() {
@@ -323,7 +333,7 @@ void TMemoryDataProvider::Cancel() {
   editing_ = false;
 }
 
-TMemoryDataProvider::TRecord& TMemoryDataProvider::CurrentRecord() {
+[[gnu::hot]] TMemoryDataProvider::TRecord& TMemoryDataProvider::CurrentRecord() {
   if (pendingAppend_) return pending_;
   if (current_ == records_.end()) throw EListError("TMemoryDataProvider: no current record");
   return current_->second;

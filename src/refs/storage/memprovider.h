@@ -125,6 +125,7 @@ class TMemoryDataProvider : public TDataProvider {
   void IndexAdd(TRecords::iterator position);
   void IndexRemove(int32_t key);
   void RebuildIndex();
+  void PostAppended();
   void ReadAhead(int32_t key);
   // Fewer records stay in the core's cache: reading ahead gains nothing.
   static constexpr std::size_t kReadAheadRecords = 4096;

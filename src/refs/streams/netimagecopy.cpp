@@ -135,7 +135,7 @@ struct TNetWriter::TProbeWriter {
   }
 }
 
-[[gnu::hot]] bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
+bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
   copy.Clear();
   if (obj == nullptr || NetTextGoesToStream() || NetSecretsMasked()) return false;
   const TClass cls = obj->ClassType();

@@ -172,7 +172,7 @@ class TNetReader : public TReader {
   static TReadStep PlanStep(const TPropInfo* prop);
   // With kEcho, Echo is set and records each value.
   template <bool kEcho>
-  void ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps);
+  [[gnu::hot]] void ReadPlannedValues(TObject* obj, const std::vector<TReadStep>& steps);
   // False, with nothing consumed, when the value's tag is not the step's own.
   template <bool kEcho>
   [[gnu::always_inline]] inline bool ReadPlannedValue(TObject* obj, const TReadStep& step, TNetReadEcho::TValue*& out);

@@ -208,7 +208,7 @@ void TRefEventUserInfo::SetData(const void* data, int32_t length) {
   DataSize = length;
 }
 
-void TRefEventUserInfo::ClearData() {
+[[gnu::hot]] void TRefEventUserInfo::ClearData() {
   Data.clear();
   DataSize = 0;
 }

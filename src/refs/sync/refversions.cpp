@@ -30,6 +30,24 @@ tErrorDescr eInRPCTimedOut{
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;
 
+// The version of a collection with a save/load store: the store's, which
+// the provider's may not be far from. Out of line: the commits of the
+// collections a provider alone keeps ask for theirs with every written item.
+[[gnu::noinline]] uint32_t StoreVersion(TReferentCollection* c, uint32_t& version, const std::string& name) {
+  IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(c);
+  if (intf) intf->GetVersion(c, version);
+  if (c->GetProvider() == nullptr) return version;
+  c->EnsureProviderOpen();
+  const uint32_t providerVersion = c->GetProvider()->GetVersion();
+  if (!intf) {
+    version = providerVersion;
+    return version;
+  }
+  const uint32_t apart = providerVersion > version ? providerVersion - version : version - providerVersion;
+  if (apart >= 3) RaiseRefError(eVersionsApart, {name, int64_t(version), int64_t(providerVersion)});
+  return version;
+}
+
 }  // namespace
 
 // Hot: run for every action of a server commit (see servertransactions.cpp).
@@ -43,18 +61,7 @@ constexpr uint32_t kAheadWindow = 100;
     DataVersion = GetProvider()->GetVersion();
     return DataVersion;
   }
-  IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(this);
-  if (intf) intf->GetVersion(this, DataVersion);
-  if (GetProvider() == nullptr) return DataVersion;
-  EnsureProviderOpen();
-  const uint32_t providerVersion = GetProvider()->GetVersion();
-  if (!intf) {
-    DataVersion = providerVersion;
-    return DataVersion;
-  }
-  const uint32_t apart = providerVersion > DataVersion ? providerVersion - DataVersion : DataVersion - providerVersion;
-  if (apart >= 3) RaiseRefError(eVersionsApart, {Name, int64_t(DataVersion), int64_t(providerVersion)});
-  return DataVersion;
+  return StoreVersion(this, DataVersion, Name);
 }
 
 [[gnu::hot]] void TReferentCollection::SetVersion(uint32_t version, TVersionSource source) {
@@ -95,7 +102,7 @@ constexpr uint32_t kAheadWindow = 100;
   }
 }
 
-void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
+[[gnu::hot]] void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
   VersionWaiters.Signal(DataVersion, reachedCheck, send);
 }
 
@@ -121,6 +128,8 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
       // not end this task's next version wait.
       RemoveSignals(waiter.Task, kVersionSignal);
     });
+    // Told once the waiter is listed: a version applied from here on signals it.
+    if (SyncMode == smDBSync) DataVersionAwaitedHook(this);
     signalled = TaskWaitSignal(kVersionSignal, signal, timeOut);
   }
   {

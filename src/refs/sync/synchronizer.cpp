@@ -31,14 +31,23 @@ void TRefSynchronizer::SetServerName(const std::string& name) {
   if (!name.empty()) RaiseRefError(eNoServer, {});
 }
 
+namespace {
+
+// Out of line: a commit sends an event per written item, traced only when
+// someone reads code 21.
+[[gnu::cold, gnu::noinline]] void TraceSendEvent(const TRefSynchronizer* s, const TRefEventUserInfo* event,
+                                                 const std::string& target) {
+  if (!ErrorKernel().NeedProcessForCode(21) || SameText(event->CollectionName, "ACTIVITY")) return;
+  ProcessErrorDescr(eTraceSendEvent,
+                    {std::string(s->ClassName()), SynchroEventTypeName(event->EventType), event->CollectionName,
+                     event->Ident, event->ChildIdent, target, event->DataVersion});
+}
+
+}  // namespace
+
 // Hot: run for every action of a server commit (see servertransactions.cpp).
 [[gnu::hot]] void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool) {
-  if (event == nullptr || TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21) ||
-      SameText(event->CollectionName, "ACTIVITY"))
-    return;
-  ProcessErrorDescr(eTraceSendEvent,
-                    {std::string(ClassName()), SynchroEventTypeName(event->EventType), event->CollectionName,
-                     event->Ident, event->ChildIdent, target, event->DataVersion});
+  if (event != nullptr && !TraceGoesNowhere(21)) TraceSendEvent(this, event, target);
 }
 
 TClass TRefSynchronizer::EventInfoClass() const { return TRefEventUserInfo::StaticClass(); }

@@ -74,8 +74,8 @@ VQ_END_CLASS
 
 // --- TActionItem
 
-// Hot: run for every action of a server commit (see servertransactions.cpp).
-[[gnu::hot]] TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
+// Run by a commit's check pass (see servertransactions.cpp).
+TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
   if (collection == nullptr) {
     collection = FindCollectionByName(ColName, true, true);
   } else if (!EqualBytes(collection->GetNameText(), ColName)) {
@@ -395,7 +395,7 @@ bool TRefTransactionManager::Rollback() {
 
 // --- module functions
 
-TRefTransactionManager* GetRefTransactionManagerObject() {
+[[gnu::hot]] TRefTransactionManager* GetRefTransactionManagerObject() {
   TAllReferences* registry = AllReferences();
   if (registry == nullptr) return nullptr;
   if (registry->GetTransactionManager() == nullptr)
@@ -403,7 +403,7 @@ TRefTransactionManager* GetRefTransactionManagerObject() {
   return static_cast<TRefTransactionManager*>(registry->GetTransactionManager());
 }
 
-bool IsRefTransactionActive() {
+[[gnu::hot]] bool IsRefTransactionActive() {
   TRefTransactionManager* m = GetRefTransactionManagerObject();
   return m != nullptr && m->Active;
 }

@@ -247,7 +247,7 @@ TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
     a->setObjectName(QString("aLangAction%1").arg(i));
     a->setCheckable(true);
     a->setChecked(i == dicts.GetActiveDictIndex());
-    connect(a, &QAction::triggered, this, [this, i, lang] {
+    connect(a, &QAction::triggered, this, [i, lang] {
       ChangeInterfaceLanguage(i);
       for (QAction* other : lang->actions())
         if (other->objectName().startsWith("aLangAction"))

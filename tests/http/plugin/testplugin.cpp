@@ -27,8 +27,8 @@ std::string Narrow(const std::u16string& s) {
 }
 
 // "Кофе ☕" in UTF-8 and as UTF-16 code units.
-const char kCaptionU8[] = "\xD0\x9A\xD0\xBE\xD1\x84\xD0\xB5 \xE2\x98\x95";
-const char16_t kCaptionU16[] = u"\u041a\u043e\u0444\u0435 \u2615";
+[[maybe_unused]] const char kCaptionU8[] = "\xD0\x9A\xD0\xBE\xD1\x84\xD0\xB5 \xE2\x98\x95";
+[[maybe_unused]] const char16_t kCaptionU16[] = u"\u041a\u043e\u0444\u0435 \u2615";
 
 [[maybe_unused]] std::string Menu(const std::string& caption) {
 #ifdef TP_BAD_MENU
