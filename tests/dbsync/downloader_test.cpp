@@ -288,17 +288,25 @@ TEST(DBSyncDownloaderThreads, FollowNewJournalsAndFetchBadOnesAgain) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+// A downloader that has journal 1 over the server's backup, polling once a
+// minute on a clock that stands still: only a FetchNow makes it look sooner.
+class DBSyncDownloaderWakes : public ::testing::Test {
+ protected:
+  DBSyncDownloaderWakes() {
+    bench.remote->AddJournal(1);
+    bench.remote->AddBackup(0, 100);
+    bool loaded = false;
+    bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  }
+  ManualClock clock;
+  ScopedClock scoped{clock};
+  TDownloaderBench bench{"http://127.0.0.1:1/vq7api/v1/dbsync/", 60};
+};
+
 // A station waits for a version the server has published: FetchNow ends the
 // journal thread's interval, the journal comes on a clock that stands still,
 // and the handlers hear of it (the applier takes it from there).
-TEST(DBSyncDownloaderThreads, FetchNowTakesANewJournalWithoutWaitingOutTheInterval) {
-  ManualClock clock;
-  ScopedClock scoped(clock);
-  TDownloaderBench bench("http://127.0.0.1:1/vq7api/v1/dbsync/", 60);
-  bench.remote->AddJournal(1);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+TEST_F(DBSyncDownloaderWakes, FetchNowTakesANewJournalWithoutWaitingOutTheInterval) {
   ASSERT_EQ(bench.downloader->GetLocalAchievableVersion(), 1);
   bench.downloader->StartThreads();
   clock.WaitForTimedWaiters(2);
@@ -320,14 +328,7 @@ TEST(DBSyncDownloaderThreads, FetchNowTakesANewJournalWithoutWaitingOutTheInterv
 // The journal may reach the server a little after the FetchNow: the thread
 // looks again after a quarter second while it finds nothing, a few times,
 // then waits out its interval as before.
-TEST(DBSyncDownloaderThreads, AFetchNowThatFindsNothingLooksAgainShortly) {
-  ManualClock clock;
-  ScopedClock scoped(clock);
-  TDownloaderBench bench("http://127.0.0.1:1/vq7api/v1/dbsync/", 60);
-  bench.remote->AddJournal(1);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+TEST_F(DBSyncDownloaderWakes, AFetchNowThatFindsNothingLooksAgainShortly) {
   bench.downloader->StartThreads();
   clock.WaitForTimedWaiters(2);
   int gets = bench.remote->JournalGets();
@@ -356,14 +357,7 @@ TEST(DBSyncDownloaderThreads, AFetchNowThatFindsNothingLooksAgainShortly) {
 // A FetchNow while a pass runs may come after the pass asked for its
 // journal: the pass ends, and the next one follows at once, on a clock that
 // stands still. A stop that comes with a FetchNow still ends the threads.
-TEST(DBSyncDownloaderThreads, AFetchNowDuringAPassIsNotLost) {
-  ManualClock clock;
-  ScopedClock scoped(clock);
-  TDownloaderBench bench("http://127.0.0.1:1/vq7api/v1/dbsync/", 60);
-  bench.remote->AddJournal(1);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+TEST_F(DBSyncDownloaderWakes, AFetchNowDuringAPassIsNotLost) {
   std::atomic<int> published{0};
   // Journal 2 is published, and asked for, just after the pass found it missing.
   bench.remote->onMissing = [&](std::int64_t version) {
