@@ -10,6 +10,9 @@
 # The cluster is what scripts/run makes on a demo's first run and what the
 # reporting suites load: every shard copies it instead of running initdb and
 # the load again (VQ_REPORTING_TEMPLATE of scripts/run, tests/support/pgcluster.h).
+# FOLDER/empty/data is the same cluster as initdb left it, before its first
+# start: the suites that want an empty one copy it (PgCluster) instead of
+# running initdb, which takes more than a second of processor time.
 set -e
 # Its sales run up to a fixed day (the test programs fix the same one), not
 # up to the day it is made: the figures the tests check stay the same.
@@ -38,13 +41,15 @@ make_reporting() {
     cd "$work" &&
       $as "$pg_bin/initdb" -A trust -U vq -D "$work/data" &&
       $as sh -c "printf 'local all vq trust\n' >'$work/data/pg_hba.conf'" &&
+      cp -a "$work/data" "$folder/empty.new" &&
       $as "$pg_bin/pg_ctl" -w -D "$work/data" -l "$work/server.log" -o "-k $work -c listen_addresses=''" start || exit 1
     loaded=0
     "$refserv" --init-reporting "Provider=PostgreSQL;Data Source=$work;Initial Catalog=postgres;User ID=vq" || loaded=$?
     $as "$pg_bin/pg_ctl" -w -m fast -D "$work/data" stop && [ "$loaded" = 0 ] || exit 1
     # cp -a keeps the owner the cluster runs as; renamed into place last.
     cp -a "$work/data" "$folder/reporting.new" && mkdir "$folder/reporting" &&
-      mv "$folder/reporting.new" "$folder/reporting/data"
+      mv "$folder/reporting.new" "$folder/reporting/data" &&
+      mkdir "$folder/empty" && mv "$folder/empty.new" "$folder/empty/data"
   ) >"$folder/reporting.log" 2>&1 || status=$?
   cat "$work/server.log" >>"$folder/reporting.log" 2>/dev/null || true
   rm -rf "$work"

@@ -78,15 +78,31 @@ inline std::string PgBin() {
   return bin;
 }
 
+// The empty cluster that the run's setup test keeps as initdb left it
+// (tests/support/makedemo.sh, in the folder of VQ_TEST_DEMO): its data
+// folder, or "" outside CTest, where it is missing or of another version
+// than bin's (/usr/lib/postgresql/<version>/bin).
+inline std::string EmptyClusterOfRun(const std::string& bin) {
+  const char* run = std::getenv("VQ_TEST_DEMO");
+  if (run == nullptr || *run == '\0') return "";
+  const std::filesystem::path data = std::filesystem::path(run) / "empty" / "data";
+  std::ifstream version(data / "PG_VERSION");
+  std::string made;
+  if (!std::getline(version, made) || made != std::filesystem::path(bin).parent_path().filename().string()) return "";
+  return data.string();
+}
+
 // A cluster owned by an unprivileged user when the test runs as root. The
 // superuser "vq" logs in without a password (ConnectionString()). From
 // templateData, a stopped cluster's data folder, it starts on a copy of that
-// (cp -a keeps the owner it runs as) instead of an empty one of initdb.
+// (cp -a keeps the owner it runs as) instead of an empty one: a copy of the
+// run's (EmptyClusterOfRun), else one of initdb.
 class PgCluster {
  public:
-  explicit PgCluster(const std::string& templateData = "") : dir_("vqpg") {
+  explicit PgCluster(std::string templateData = "") : dir_("vqpg") {
     std::string bin = PgBin();
     if (bin.empty()) throw std::runtime_error("PostgreSQL server binaries not installed (scripts/setup)");
+    if (templateData.empty()) templateData = EmptyClusterOfRun(bin);
     std::string as;
     if (geteuid() == 0) {
       passwd* pw = getpwnam("nobody");
