@@ -470,9 +470,11 @@ TEST_F(ServerFaults, ALockWaitWhoseItemIsDeletedMeanwhileEndsWith433) {
     ASSERT_TRUE(StartsWith(deleted, "OK")) << deleted;
     if (replaced) {
       ASSERT_TRUE(StartsWith(a->Ask("load CASHES"), "OK "));
-      // A's copy has taken in the deletion (after the creation's own event).
-      ASSERT_TRUE(AnswersSoon(*a, "show " + item, "ERR 406")) << "the deleted item stays in A's copy";
-      ASSERT_EQ(a->Ask("new " + item + " TCashStation Newcomer"), "OK");
+      // The reload leaves the item out at once, but the creation's own event
+      // may still come and put it back until the deletion's follows: the
+      // newcomer is made once A's copy has taken in both.
+      ASSERT_TRUE(AnswersSoon(*a, "new " + item + " TCashStation Newcomer", "OK"))
+          << "the deleted item stays in A's copy";
     }
     const std::string answer = b->ReadLine(10000).value_or("(no answer)");
     EXPECT_TRUE(StartsWith(answer, "ERR 433 ")) << answer;
