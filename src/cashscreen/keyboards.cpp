@@ -46,7 +46,7 @@ std::string EntryCaption(const tKeybLayout& layout, int position) {
   return out;
 }
 
-std::string DecimalSeparator() { return std::string(1, FormatSettings().DecimalSeparator); }
+std::string DecimalSeparatorText() { return std::string(1, FormatSettings().DecimalSeparator); }
 
 }  // namespace
 
@@ -346,7 +346,7 @@ void TVKeyboard::KeyPressed(TGCustomButton* button) {
     FlushCompose();
     return;
   }
-  if (ObjectAs<TNumberKeyboard>(this) && (text == "." || text == ",")) text = DecimalSeparator();
+  if (ObjectAs<TNumberKeyboard>(this) && (text == "." || text == ",")) text = DecimalSeparatorText();
   if (!allowed) compose_.clear();
   if (switchMode_ == 1 && pending != state.SwitchPending) FlushCompose();
   for (char c : text) TypeChar(button, static_cast<unsigned char>(c));
@@ -495,7 +495,7 @@ void TNumberKeyboard::BuildKeys(bool force) {
   // The decimal key types the program's separator; in copeck mode it reads "00".
   TGButton* decimal = keys_[10];
   decimal->SetTextCharSet(1);
-  decimal->SetText(copeckMode_ ? "00" : DecimalSeparator());
+  decimal->SetText(copeckMode_ ? "00" : DecimalSeparatorText());
   decimal->SetObjectParam(copeckMode_ ? "00" : ".");
   TGButton* del = keys_[11];
   del->SetText(Translate("Del"));
@@ -513,7 +513,7 @@ void TNumberKeyboard::BuildKeys(bool force) {
 void TNumberKeyboard::WndProc(TScreenMessage& m) {
   if (m.Msg == BCM_KEYCAPTION) {
     if (keys_.empty()) BuildKeys(true);
-    const std::string separator = DecimalSeparator();
+    const std::string separator = DecimalSeparatorText();
     for (TGButton* key : keys_) {
       const std::string& caption = key->Text();
       if (caption != separator && caption != "AM\\PM" && caption != "00") continue;

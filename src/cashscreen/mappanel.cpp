@@ -19,7 +19,7 @@ constexpr std::int32_t kBtnHighlight = static_cast<std::int32_t>(0x80000014);
 constexpr std::int32_t kNoColour = static_cast<std::int32_t>(clNone);
 constexpr int kZoneBlendLevel = 150;
 
-QColor ToQColor(TColor rgb) { return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)); }
+QColor ZoneQColor(TColor rgb) { return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)); }
 
 IPtr<TReusableBitmap> PictureOf(const QImage& image) {
   IPtr<TReusableBitmap> picture(new TReusableBitmap);
@@ -182,9 +182,9 @@ void TMapItem::BuildZonePictures() {
   zoneOutline_ = nullptr;
   if (!Panel() || touchZoneColor_ == kNoColour) return;
   const int side = touchRect_.Width();
-  const QColor zone = ToQColor(ResolveColor(touchZoneColor_));
+  const QColor zone = ZoneQColor(ResolveColor(touchZoneColor_));
   zoneBitmap_ = QImage(side, side, QImage::Format_RGB32);
-  zoneBitmap_.fill(ToQColor(ZoneKeyColor()));
+  zoneBitmap_.fill(ZoneQColor(ZoneKeyColor()));
   {
     QPainter p(&zoneBitmap_);
     p.setPen(zone);
@@ -192,7 +192,7 @@ void TMapItem::BuildZonePictures() {
     p.drawEllipse(0, 0, side - 1, side - 1);
   }
   // The keyed blend: key pixels stay out, the rest lies over at 150 of 255.
-  const QRgb key = ToQColor(ZoneKeyColor()).rgb();
+  const QRgb key = ZoneQColor(ZoneKeyColor()).rgb();
   QImage blended(side, side, QImage::Format_ARGB32);
   QImage plain(side, side, QImage::Format_ARGB32);
   for (int y = 0; y < side; ++y) {

@@ -10,7 +10,7 @@ namespace vq {
 
 namespace {
 
-std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+std::int64_t TabMulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
   if (c == 0) return -1;
   const std::int64_t p = a * b;
   const std::int64_t q = (std::abs(p) + std::abs(c) / 2) / std::abs(c);
@@ -330,7 +330,7 @@ void TGCustomTabControl::Loaded() {
 }
 
 void TGCustomTabControl::ScaleBounds(int divY, int mulY, int divX, int mulX) {
-  tabHeight_ = static_cast<std::int16_t>(MulDivRound(tabHeight_, mulY, divY));
+  tabHeight_ = static_cast<std::int16_t>(TabMulDivRound(tabHeight_, mulY, divY));
   TBasePanel::ScaleBounds(divY, mulY, divX, mulX);
 }
 

@@ -15,11 +15,11 @@
 namespace vq {
 namespace {
 
-constexpr int32_t kExchangeMode = kXMLCollectionRefNoBase;
+constexpr int32_t kXmlExchangeMode = kXMLCollectionRefNoBase;
 
 // The collection mode is the exchange mode for the scope's life.
 struct TExchangeModeScope {
-  TExchangeModeScope() { RefLoader().CollectionMode = kExchangeMode; }
+  TExchangeModeScope() { RefLoader().CollectionMode = kXmlExchangeMode; }
   ~TExchangeModeScope() { RefLoader().CollectionMode = 0; }
 };
 

@@ -73,17 +73,18 @@ TIndexedRaster FromImage(const QImage& image, const TIndexedRaster& like) {
 
 QColor Colour(TRgb c) { return QColor::fromRgb(0xFF000000 | c); }
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+QString TrBitmap(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // The untranslated caption and hint ride on the action, so that a language
 // change translates them again.
 void Keep(QAction* action, const char* caption, const char* hint = "") {
-  if (*caption) action->setProperty(kCaptionKey, caption), action->setText(Tr(caption));
-  if (*hint) action->setProperty(kHintKey, hint), action->setStatusTip(Tr(hint)), action->setToolTip(Tr(hint));
+  if (*caption) action->setProperty(kCaptionKey, caption), action->setText(TrBitmap(caption));
+  if (*hint)
+    action->setProperty(kHintKey, hint), action->setStatusTip(TrBitmap(hint)), action->setToolTip(TrBitmap(hint));
 }
 void KeepHint(QWidget* widget, const char* hint) {
   widget->setProperty(kHintKey, hint);
-  widget->setToolTip(Tr(hint));
+  widget->setToolTip(TrBitmap(hint));
 }
 
 // Picture properties ("Properties"): depth and size; false for Cancel.
@@ -248,18 +249,19 @@ VQ_END_CLASS
 
 void ShowAboutVAdavo() {
   TAboutDlg dialog(QApplication::activeWindow());
-  dialog.setWindowTitle(Tr("About V - Adavo"));
+  dialog.setWindowTitle(TrBitmap("About V - Adavo"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* picture = new QLabel(&dialog);
   picture->setObjectName("imgAbout");
   picture->setPixmap(AboutPicture());
   picture->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(
-      Tr("V-Adavo is the station's own paint program for the pictures of cash-station screens, buttons and layouts."),
+      TrBitmap(
+          "V-Adavo is the station's own paint program for the pictures of cash-station screens, buttons and layouts."),
       &dialog);
   text->setObjectName("lblAbout");
   text->setWordWrap(true);
-  auto* ok = new QPushButton(Tr("OK"), &dialog);
+  auto* ok = new QPushButton(TrBitmap("OK"), &dialog);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   layout->addWidget(picture);
@@ -533,7 +535,7 @@ void TMForm::BuildActions() {
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Changed(); });
 
   const auto menu = [](QMenu* parent, QMenuBar* bar, const char* caption) {
-    QMenu* m = parent != nullptr ? parent->addMenu(Tr(caption)) : bar->addMenu(Tr(caption));
+    QMenu* m = parent != nullptr ? parent->addMenu(TrBitmap(caption)) : bar->addMenu(TrBitmap(caption));
     m->menuAction()->setProperty(kCaptionKey, caption);
     return m;
   };
@@ -542,7 +544,7 @@ void TMForm::BuildActions() {
   file->addSeparator();
   file->addAction(Action("Print"));
   file->addSeparator();
-  exit_ = file->addAction(Tr("Exit"), QKeySequence("Alt+F4"), this, &QWidget::close);
+  exit_ = file->addAction(TrBitmap("Exit"), QKeySequence("Alt+F4"), this, &QWidget::close);
   exit_->setProperty(kCaptionKey, "Exit");
   QMenu* edit = menu(nullptr, menuBar(), "Edit");
   edit->addAction(Action("Undo"));
@@ -741,8 +743,8 @@ void TMForm::BuildPanels() {
   row->addWidget(strip_, 1);
   modalPanel_ = new QWidget(colours);
   auto* modalRow = new QHBoxLayout(modalPanel_);
-  auto* ok = new QPushButton(Tr("OK"), modalPanel_);
-  auto* cancel = new QPushButton(Tr("Cancel"), modalPanel_);
+  auto* ok = new QPushButton(TrBitmap("OK"), modalPanel_);
+  auto* cancel = new QPushButton(TrBitmap("Cancel"), modalPanel_);
   ok->setObjectName("OKBtn");
   cancel->setObjectName("CancelBtn");
   ok->setProperty(kCaptionKey, "OK");
@@ -826,15 +828,16 @@ void TMForm::Retranslate() {
   for (QAction* action : findChildren<QAction*>()) {
     const QByteArray caption = action->property(kCaptionKey).toByteArray();
     const QByteArray hint = action->property(kHintKey).toByteArray();
-    if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
-    if (!hint.isEmpty()) action->setStatusTip(Tr(hint.constData())), action->setToolTip(Tr(hint.constData()));
+    if (!caption.isEmpty()) action->setText(TrBitmap(caption.constData()));
+    if (!hint.isEmpty())
+      action->setStatusTip(TrBitmap(hint.constData())), action->setToolTip(TrBitmap(hint.constData()));
   }
   for (QWidget* widget : findChildren<QWidget*>()) {
     const QByteArray caption = widget->property(kCaptionKey).toByteArray();
     const QByteArray hint = widget->property(kHintKey).toByteArray();
     if (auto* button = qobject_cast<QPushButton*>(widget); button && !caption.isEmpty())
-      button->setText(Tr(caption.constData()));
-    if (!hint.isEmpty()) widget->setToolTip(Tr(hint.constData()));
+      button->setText(TrBitmap(caption.constData()));
+    if (!hint.isEmpty()) widget->setToolTip(TrBitmap(hint.constData()));
   }
   for (QAction* item : language_->actions()) item->setChecked(item->data().toInt() == DictList().GetActiveDictIndex());
   Changed();

@@ -41,7 +41,7 @@ namespace vq {
 
 namespace {
 
-constexpr int32_t kDrawersAsDevicesParam = 112;
+constexpr int32_t kDrawersAsDevicesParamNo = 112;
 constexpr const char* kDevicesUnit = "Devices";
 
 template <class T>
@@ -79,7 +79,7 @@ bool IsDeviceTab(const TvqTab& tab) {
 }  // namespace
 
 bool DrawersParameterOn() {
-  return GetParameter(kDrawersAsDevicesParam) != nullptr && GetParamBool(kDrawersAsDevicesParam, false);
+  return GetParameter(kDrawersAsDevicesParamNo) != nullptr && GetParamBool(kDrawersAsDevicesParamNo, false);
 }
 
 int CompareCashGroupItems(TReferentItem* a, TReferentItem* b) {

@@ -39,7 +39,7 @@ namespace {
 // DEFAULT_CHARSET.
 constexpr std::uint8_t kDefaultCharSet = 1;
 
-std::string Lower(std::string s) {
+std::string LowerName(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -114,9 +114,9 @@ std::vector<std::string> FormPaletteClasses() {
 }
 
 bool ComponentNameTaken(const TComponent* form, const std::string& name) {
-  const std::string wanted = Lower(name);
+  const std::string wanted = LowerName(name);
   for (int i = 0; i < form->ComponentCount(); ++i)
-    if (Lower(form->Components(i)->Name()) == wanted) return true;
+    if (LowerName(form->Components(i)->Name()) == wanted) return true;
   return false;
 }
 

@@ -18,7 +18,7 @@ bool IsKeyword(const QByteArray& word) {
   return w == "object" || w == "inherited" || w == "inline" || w == "end" || w == "item";
 }
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool IsFormWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
 }  // namespace
 
@@ -82,8 +82,8 @@ std::vector<int> TComponentStreamLexer::Styles(const QByteArray& text) {
                ((c == '-' || c == '+') && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       while (j < n && (std::isxdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
       style = tsNumber;
-    } else if (IsWordChar(c)) {
-      while (j < n && IsWordChar(text[j])) ++j;
+    } else if (IsFormWordChar(c)) {
+      while (j < n && IsFormWordChar(text[j])) ++j;
       style = IsKeyword(text.mid(i, j - i)) ? tsKeyword : tsDefault;
     } else if (std::ispunct(static_cast<unsigned char>(c))) {
       style = tsSymbol;

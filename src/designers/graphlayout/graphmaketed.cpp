@@ -35,7 +35,7 @@ namespace {
 constexpr int32_t kDataTextVersion = 2;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitMemoLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   for (;;) {
@@ -47,7 +47,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
+std::string JoinMemoLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
   return text;
@@ -262,7 +262,7 @@ std::string TdmGraphMaket::SystemText() const {
 }
 
 std::optional<TGraphMaketMemoAt> TdmGraphMaket::DataMemoAt(int line) const {
-  for (const TMemoBlock& memo : MemoBlocks(SplitLines(text_))) {
+  for (const TMemoBlock& memo : MemoBlocks(SplitMemoLines(text_))) {
     if (line < memo.ObjectLine || line > memo.EndLine) continue;
     if (!IsDataBand(memo.BandKind) || memo.BandDataSet.empty()) return std::nullopt;
     return TGraphMaketMemoAt{memo.BandDataSet, memo.ObjectLine, memo.TextLine};
@@ -273,7 +273,7 @@ std::optional<TGraphMaketMemoAt> TdmGraphMaket::DataMemoAt(int line) const {
 bool TdmGraphMaket::AppendAttribute(const TGraphMaketMemoAt& memo, const std::string& attribute) {
   const std::string insertion = translator_->TextToUser(nullptr, "[" + attribute + "]");
   if (insertion == "[]") return false;
-  std::vector<std::string> lines = SplitLines(text_);
+  std::vector<std::string> lines = SplitMemoLines(text_);
   if (memo.ObjectLine < 0 || memo.ObjectLine >= static_cast<int>(lines.size())) return false;
   if (memo.TextLine >= 0 && memo.TextLine < static_cast<int>(lines.size())) {
     std::string& line = lines[size_t(memo.TextLine)];
@@ -285,7 +285,7 @@ bool TdmGraphMaket::AppendAttribute(const TGraphMaketMemoAt& memo, const std::st
     const std::string indent = objectLine.substr(0, objectLine.find_first_not_of(' ')) + "  ";
     lines.insert(lines.begin() + memo.ObjectLine + 1, indent + "Text = " + GraphQuotedText(insertion));
   }
-  text_ = JoinLines(lines);
+  text_ = JoinMemoLines(lines);
   return true;
 }
 

@@ -21,7 +21,7 @@ namespace vq {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+QString TrView(const char* text) { return QString::fromStdString(Translate(text)); }
 
 }  // namespace
 
@@ -33,18 +33,18 @@ TfmGraphMaket::TfmGraphMaket(TdmGraphMaket& module, QWidget* parent) : QDialog(p
   attr_ = new QToolButton(bar);
   attr_->setObjectName("btnAttr");
   attr_->setText("ATTR");
-  attr_->setToolTip(Tr("Insert an attribute into the memo at the cursor"));
+  attr_->setToolTip(TrView("Insert an attribute into the memo at the cursor"));
   bar->addWidget(attr_);
   preview_ = new QToolButton(bar);
   preview_->setObjectName("btnPreview");
-  preview_->setText(Tr("Preview"));
+  preview_->setText(TrView("Preview"));
   bar->addWidget(preview_);
   layout->addWidget(bar);
 
   auto* split = new QSplitter(this);
   tree_ = new QTreeWidget(split);
   tree_->setObjectName("tvData");
-  tree_->setHeaderLabel(Tr("Data"));
+  tree_->setHeaderLabel(TrView("Data"));
   for (const TGraphMaketDataNode& node : module_.DataTree()) {
     auto* item = new QTreeWidgetItem(tree_, {QString::fromStdString(node.Caption)});
     for (const std::string& field : node.Fields) new QTreeWidgetItem(item, {QString::fromStdString(field)});

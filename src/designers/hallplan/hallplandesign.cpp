@@ -22,7 +22,7 @@ tErrorDescr eHallPlanSave{.Code = 5113, .Raise = 1, .Format = "Hallplan save err
 namespace {
 
 constexpr const char* kPictureBlob = "HALLPLANIMAGE24";
-constexpr std::int32_t kNoColour = static_cast<std::int32_t>(clNone);
+constexpr std::int32_t kHallNoColour = static_cast<std::int32_t>(clNone);
 
 class TReferenceHallPlanStore : public IHallPlanStore {
  public:
@@ -154,7 +154,7 @@ void THallPlanDesign::LoadPlan(bool readText) {
   pictureKey_ = PictureKey();
   panel_->ClearChildren();
   FillMapPanelFromHallPlan(panel_, plan_, nullptr);
-  if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
+  if (panel_->ColorValue() == kHallNoColour) panel_->SetColor(0);
   panel_->SetVisible(true);
   modified_ = false;
   Changed();
@@ -227,7 +227,7 @@ void THallPlanDesign::SetModified() {
     pictureKey_ = key;
   }
   modified_ = true;
-  if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
+  if (panel_->ColorValue() == kHallNoColour) panel_->SetColor(0);
   Changed();
 }
 

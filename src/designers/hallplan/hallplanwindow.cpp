@@ -39,7 +39,7 @@ namespace vq {
 
 namespace {
 
-std::vector<TfmHallPlan*>& OpenWindows() {
+std::vector<TfmHallPlan*>& OpenHallPlans() {
   static std::vector<TfmHallPlan*> windows;
   return windows;
 }
@@ -95,7 +95,7 @@ VQ_END_CLASS
 TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
     : TMdiForm(parent), design_(std::make_unique<THallPlanDesign>(std::move(store))) {
   setObjectName("fmHallPlan");
-  OpenWindows().push_back(this);
+  OpenHallPlans().push_back(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   toolbar_ = new QToolBar("Toolbar", this);
@@ -228,14 +228,14 @@ TfmHallPlan::~TfmHallPlan() {
   StoreSettings();
   // The component owns the store and the settings.
   storeComponent_.reset();
-  std::erase(OpenWindows(), this);
+  std::erase(OpenHallPlans(), this);
   inspector_->Inspect(nullptr, false);
   // The design leaves the panel's handlers before the host frees the panel.
   design_.reset();
 }
 
 TfmHallPlan* TfmHallPlan::FindOpen(const THallPlan* plan) {
-  for (TfmHallPlan* window : OpenWindows())
+  for (TfmHallPlan* window : OpenHallPlans())
     if (plan != nullptr && window->design_->Plan() == plan) return window;
   return nullptr;
 }

@@ -66,7 +66,7 @@ std::vector<std::string> Split(const std::string& s, char at) {
   return parts;
 }
 
-std::string Upper(std::string s) {
+std::string UpperWord(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -177,7 +177,7 @@ void TCopyScript::ParseLine(const std::string& raw, int number) {
   for (const std::string& w : Split(TrimText(line), ' '))
     if (!TrimText(w).empty()) words.push_back(TrimText(w));
   if (words.empty() || !IsIdentifier(words[0])) throw EParseError(1, number, words.empty() ? raw : words[0]);
-  TScriptTable table{Upper(words[0]), false, TCopyTask::View};
+  TScriptTable table{UpperWord(words[0]), false, TCopyTask::View};
   if (words.size() >= 2) {
     int task = -1;
     for (int i = 0; i < 5; ++i)

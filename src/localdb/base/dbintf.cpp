@@ -77,7 +77,7 @@ tErrorDescr eVersionRead{.Code = 33, .NoLastError = 1, .Format = "GetDatabaseVer
 tErrorDescr eVersionWrongDatabase{
     .Code = 33, .NoLastError = 1, .Format = "GetDatabaseVersionByFile: Wrong referent database %s: %s(%s)"};
 
-std::string Upper(std::string s) {
+std::string UpperName(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -90,7 +90,7 @@ class tVarRecStorage : public IVarRecStorage {
  public:
   explicit tVarRecStorage(const std::vector<std::string>& names)
       : columns_(names.size()), rowsPerBlock_(std::max<size_t>(1, kCellsPerBlock / std::max<size_t>(1, names.size()))) {
-    for (const auto& n : names) names_.push_back(Upper(n));
+    for (const auto& n : names) names_.push_back(UpperName(n));
   }
   std::string ColumnName(int index) const override {
     return index >= 0 && index < static_cast<int>(names_.size()) ? names_[index] : std::string();

@@ -22,14 +22,14 @@ tErrorDescr eTooNew{.Code = 33,
                         "Database \"%s\" minimal compatible structure version %d, but server can work only with %d. "
                         "Database ignored."};
 
-struct State {
+struct LocalDatasState {
   std::mutex lock;
   IPtr<IItemSaveLoadIntf> intf;
   TVQDBIntfClass driver = nullptr;
 };
 
-State& St() {
-  static State s;
+LocalDatasState& St() {
+  static LocalDatasState s;
   return s;
 }
 

@@ -13,14 +13,14 @@ namespace {
 
 using TTablePtr = std::shared_ptr<TMemDataSet>;
 
-struct Registries {
+struct MemdxRegistries {
   std::mutex lock;
   std::vector<std::string> created;
   std::vector<std::pair<std::string, std::vector<TTablePtr>>> open;
 };
 
-Registries& Reg() {
-  static Registries r;
+MemdxRegistries& MemdxReg() {
+  static MemdxRegistries r;
   return r;
 }
 
@@ -28,7 +28,7 @@ Registries& Reg() {
 
 // The alias's entry; the refusals name the operation that looks aliases up.
 std::vector<TTablePtr>& TablesOf(const std::string& alias) {
-  auto& open = Reg().open;
+  auto& open = MemdxReg().open;
   if (open.empty()) Refuse("TvqdbMemViaDevEx.findTablesList: there are no opened databases");
   for (auto& [name, tables] : open)
     if (name == alias) return tables;
@@ -142,25 +142,25 @@ const TvqdbMemViaDevEx& TvqdbMemViaDevEx::Class() {
 
 void TvqdbMemViaDevEx::createVQDataBase(const std::string& fileName, const std::string& password) const {
   if (!password.empty()) Refuse("TvqdbMemViaDevEx.createVQDataBase supports no password");
-  std::lock_guard<std::mutex> g(Reg().lock);
-  Reg().created.push_back(fileName);
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
+  MemdxReg().created.push_back(fileName);
 }
 
 void TvqdbMemViaDevEx::openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const {
   if (!config->Password().empty()) Refuse("TvqdbMemViaDevEx.createVQDataBase supports no password");
-  std::lock_guard<std::mutex> g(Reg().lock);
-  auto& created = Reg().created;
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
+  auto& created = MemdxReg().created;
   if (created.empty()) Refuse("TvqdbMemViaDevEx.createVQDataBase: there are no files has been created");
   if (std::find(created.begin(), created.end(), config->FileName()) == created.end())
     Refuse("TvqdbMemViaDevEx.openVQDataBase: no file with name " + config->FileName() + " has been opened");
-  Reg().open.emplace_back(alias, std::vector<TTablePtr>{});
+  MemdxReg().open.emplace_back(alias, std::vector<TTablePtr>{});
 }
 
 bool TvqdbMemViaDevEx::freeVQDataBase(const std::string& alias) const {
   std::vector<TTablePtr> gone;
   {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    auto& open = Reg().open;
+    std::lock_guard<std::mutex> g(MemdxReg().lock);
+    auto& open = MemdxReg().open;
     if (open.empty()) Refuse("TvqdbMemViaDevEx.freeVQDataBase: there are no opened databases");
     auto it = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.first == alias; });
     if (it == open.end()) Refuse("TvqdbMemViaDevEx.freeVQDataBase: there is no opened data base with alias " + alias);
@@ -178,32 +178,32 @@ void TvqdbMemViaDevEx::createVQTable(const std::string& alias, const std::string
     if (!Supported(d.DataType)) Refuse("TvqdbMemViaDevEx.createVQTable: unsupported field type");
     table->FieldDefs().push_back({d.Name, d.DataType, Sized(d.DataType) ? d.Size : 0});
   }
-  std::lock_guard<std::mutex> g(Reg().lock);
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
   TablesOf(alias).push_back(std::move(table));
 }
 
 void TvqdbMemViaDevEx::setTableIndexFields(const std::string&, TDataSet& dataSet, const TStrings& fieldNames) const {
   TMemDataSet* table = MemTableOf(dataSet);
   if (!table) Refuse("TvqdbMemViaDevEx.setTableIndexFields");
-  std::lock_guard<std::mutex> g(Reg().lock);
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
   for (int i = 0; i < fieldNames.Count(); ++i) table->IndexFieldNames().push_back(fieldNames.Get(i));
 }
 
 void TvqdbMemViaDevEx::getTableIndex(const std::string&, TDataSet& dataSet, TStrings& fieldNames) const {
   TMemDataSet* table = MemTableOf(dataSet);
   if (!table) Refuse("TvqdbMemViaDevEx.getTableIndexFields");
-  std::lock_guard<std::mutex> g(Reg().lock);
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
   for (const auto& f : table->IndexFieldNames()) fieldNames.Add(f);
 }
 
 void TvqdbMemViaDevEx::findTablesList(const std::string& alias, const std::string&, TStrings& names) const {
   names.Clear();
-  std::lock_guard<std::mutex> g(Reg().lock);
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
   for (const auto& t : TablesOf(alias)) names.Add(t->Name());
 }
 
 std::unique_ptr<TDataSet> TvqdbMemViaDevEx::getDataSet(const std::string& alias, const std::string& tableName) const {
-  std::lock_guard<std::mutex> g(Reg().lock);
+  std::lock_guard<std::mutex> g(MemdxReg().lock);
   for (const auto& t : TablesOf(alias))
     if (strcasecmp(t->Name().c_str(), tableName.c_str()) == 0) return std::make_unique<TMemDataSetLink>(t);
   return nullptr;
@@ -223,9 +223,9 @@ void RegisterMemDriver() { TVQDBIntf::registerDBIntfClass("memdx", &TvqdbMemViaD
 void FreeMemDatabases() {
   std::vector<std::pair<std::string, std::vector<TTablePtr>>> open;
   {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    open.swap(Reg().open);
-    Reg().created.clear();
+    std::lock_guard<std::mutex> g(MemdxReg().lock);
+    open.swap(MemdxReg().open);
+    MemdxReg().created.clear();
   }
   for (auto& [alias, tables] : open)
     for (auto& t : tables) t->Close();

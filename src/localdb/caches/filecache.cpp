@@ -44,7 +44,7 @@ tErrorDescr eBadFormat{.Code = 2288, .NoLastError = 1, .Format = "Bad control fi
 
 void Log(const std::string& text) { ProcessErrorDescr(eTrace, {TVarRec(text)}); }
 
-std::string Hex8(std::uint32_t v) {
+std::string CrcHex(std::uint32_t v) {
   char buf[9];
   std::snprintf(buf, sizeof buf, "%.8x", v);
   return buf;
@@ -62,7 +62,7 @@ bool ReadAll(int fd, std::uint8_t* buf, int size, int& got) {
 }
 
 // The collection whose provider p is, in registration order; null when none.
-TReferentCollection* CollectionOf(const TDataProvider* p) {
+TReferentCollection* ProviderCollection(const TDataProvider* p) {
   TAllReferences* all = AllReferences();
   if (!all) return nullptr;
   for (int i = 0; i < all->Count(); ++i)
@@ -71,7 +71,7 @@ TReferentCollection* CollectionOf(const TDataProvider* p) {
 }
 
 std::string TableNameOf(const TDataProvider* p) {
-  TReferentCollection* c = CollectionOf(p);
+  TReferentCollection* c = ProviderCollection(p);
   return c ? c->GetTableName() : std::string();
 }
 
@@ -399,7 +399,7 @@ void WriteCollectionData(TFileCacheDataProvider& provider, const std::string& ta
   s.Record.SetVersion(provider.refNo_, version);
   s.Record.SetCRC(provider.refNo_, crc);
   Log("Writing collection " + std::to_string(provider.refNo_) + " (" + tableName +
-      ") is finished, version=" + std::to_string(version) + ", crc32=" + Hex8(crc));
+      ") is finished, version=" + std::to_string(version) + ", crc32=" + CrcHex(crc));
   WriteControlInfo(false);
   provider.force_ = false;
 }
@@ -731,7 +731,7 @@ bool TFileCacheDataProvider::GetCollectionData(std::string& data) {
     throw;
   }
   if (data.empty()) return false;
-  if (TReferentCollection* c = CollectionOf(this))
+  if (TReferentCollection* c = ProviderCollection(this))
     if (TCollectionDatasCache* cache = GetCollectionDatasCache())
       cache->PutCollectionData(c, "LatestVersion", version_, data, "*");
   return true;

@@ -16,14 +16,14 @@ namespace vq {
 
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string TrimPart(const std::string& s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
 }
 
-std::string Upper(std::string s) {
+std::string UpperPart(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -33,7 +33,7 @@ bool IsPartChar(char c) {
 }
 bool IsFileChar(char c) { return c == '.' || c == ':' || c == '\\'; }
 
-bool IsInteger(const std::string& s, std::int64_t* value = nullptr) {
+bool IsIntegerPart(const std::string& s, std::int64_t* value = nullptr) {
   if (s.empty()) return false;
   std::int64_t v = 0;
   auto [p, ec] = std::from_chars(s.data() + (s[0] == '+' ? 1 : 0), s.data() + s.size(), v);
@@ -42,7 +42,7 @@ bool IsInteger(const std::string& s, std::int64_t* value = nullptr) {
   return true;
 }
 
-bool IsIdentifier(const std::string& s) {
+bool IsIdentifierPart(const std::string& s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
@@ -51,7 +51,7 @@ bool IsIdentifier(const std::string& s) {
 int TypeByName(const std::string& s) {
   static const char* const kNames[] = {"FTBYTE",   "FTSMALLINT", "FTLONGINT", "FTDOUBLE", "FTDATE",
                                        "FTSTRING", "FTBINARY",   "FTBLOB",    "FTCOMP"};
-  const std::string u = Upper(s);
+  const std::string u = UpperPart(s);
   for (int i = 0; i < 9; ++i) {
     if (u == kNames[i]) return i;
   }
@@ -67,7 +67,7 @@ int TypeByLetter(const std::string& s) {
 
 std::int64_t InRange(const std::string& s, std::int64_t max) {
   std::int64_t v = 0;
-  IsInteger(s, &v);
+  IsIntegerPart(s, &v);
   if (v < 0 || v > max) throw ERangeError("Range check error");
   return v;
 }
@@ -76,7 +76,7 @@ std::int64_t InRange(const std::string& s, std::int64_t max) {
 
 TDescriptionLine ParseDescriptionLine(const std::string& raw) {
   TDescriptionLine out;
-  const std::string line = Trim(raw);
+  const std::string line = TrimPart(raw);
   if (line.empty() || line[0] == ';') return out;
   const std::size_t semi = line.find(';');
   const bool fileLine = std::any_of(line.begin(), line.begin() + std::min(semi, line.size()), IsFileChar);
@@ -92,25 +92,25 @@ TDescriptionLine ParseDescriptionLine(const std::string& raw) {
     } else if (c == ';') {
       break;
     } else {
-      out.parts.push_back(Trim(cur));
+      out.parts.push_back(TrimPart(cur));
       cur.clear();
       open = false;
       if (fileLine && out.parts.size() == 1) {
-        out.parts.push_back(Trim(line.substr(i + 1)));
+        out.parts.push_back(TrimPart(line.substr(i + 1)));
         break;
       }
     }
   }
-  if (open) out.parts.push_back(Trim(cur));
+  if (open) out.parts.push_back(TrimPart(cur));
   const auto& p = out.parts;
   if (fileLine && !p.empty()) {
     out.kind = TDescriptionLine::File;
-  } else if (p.size() >= 3 && IsIdentifier(p[0]) && IsInteger(p[1]) && IsInteger(p[2])) {
+  } else if (p.size() >= 3 && IsIdentifierPart(p[0]) && IsIntegerPart(p[1]) && IsIntegerPart(p[2])) {
     out.kind = TDescriptionLine::Table;
-  } else if (p.size() >= 4 && IsInteger(p[0]) && IsIdentifier(p[1]) && TypeByName(p[2]) >= 0) {
+  } else if (p.size() >= 4 && IsIntegerPart(p[0]) && IsIdentifierPart(p[1]) && TypeByName(p[2]) >= 0) {
     out.kind = TDescriptionLine::Field;
     out.fieldType = TypeByName(p[2]);
-  } else if (p.size() >= 4 && TypeByLetter(p[2]) >= 0 && IsInteger(p[3])) {
+  } else if (p.size() >= 4 && TypeByLetter(p[2]) >= 0 && IsIntegerPart(p[3])) {
     out.kind = TDescriptionLine::Field;
     out.fieldType = TypeByLetter(p[2]);
   } else {
@@ -157,8 +157,8 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
   if (filtered) {
     std::ifstream in(tableListFile);
     for (std::string l; std::getline(in, l);) {
-      l = Trim(l);
-      if (!l.empty()) wanted.insert(Upper(l));
+      l = TrimPart(l);
+      if (!l.empty()) wanted.insert(UpperPart(l));
     }
   }
   int current = -1;
@@ -174,7 +174,7 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
       case TDescriptionLine::Table: {
         const int keys = static_cast<int>(InRange(line.parts[1], 255));
         const int pageSize = static_cast<int>(InRange(line.parts[2], 65535));
-        if (filtered && !wanted.count(Upper(line.parts[0]))) {
+        if (filtered && !wanted.count(UpperPart(line.parts[0]))) {
           current = -1;
           break;
         }
@@ -196,7 +196,7 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
   if (rc == qdbCanNotOpenFile) {
     const std::string bare = std::filesystem::path(fileName).filename().string();
     const std::string full = std::filesystem::absolute(fileName).string();
-    if (Upper(Trim(say(3, Format("Error creating file %s. Create file %s? (Y/N)", {full, bare})))) == "Y")
+    if (UpperPart(TrimPart(say(3, Format("Error creating file %s. Create file %s? (Y/N)", {full, bare})))) == "Y")
       rc = db.Create();
   }
   say(2, Format("Database creation result: %d.", {rc}));

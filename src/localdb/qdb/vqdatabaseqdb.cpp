@@ -22,14 +22,14 @@ struct CreationRequest {
   std::string alias, fileName, password;
 };
 
-struct Registry {
+struct QdbRegistry {
   std::mutex lock;
   std::vector<CreationRequest> requests;
   std::map<std::string, std::unique_ptr<TQdbFile>> files;  // by upper-cased alias
 };
 
-Registry& Reg() {
-  static Registry r;
+QdbRegistry& QdbReg() {
+  static QdbRegistry r;
   return r;
 }
 
@@ -124,14 +124,14 @@ const TvqdbQDB& TvqdbQDB::Class() {
 void RegisterQdbDriver() { TVQDBIntf::registerDBIntfClass("qdb", &TvqdbQDB::Class()); }
 
 void TvqdbQDB::createVQDataBase(const std::string& fileName, const std::string& password) const {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  Reg().requests.push_back({"", fileName, password});
+  std::lock_guard<std::mutex> g(QdbReg().lock);
+  QdbReg().requests.push_back({"", fileName, password});
 }
 
 void TvqdbQDB::openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const {
   {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    auto& rows = Reg().requests;
+    std::lock_guard<std::mutex> g(QdbReg().lock);
+    auto& rows = QdbReg().requests;
     const int row = FindRequest(rows, &CreationRequest::fileName, config->FileName());
     if (row >= 0) {
       if (rows[row].password != config->Password())
@@ -145,19 +145,19 @@ void TvqdbQDB::openVQDataBase(const std::string& alias, const IVQDatabaseConfigP
   file->SetFileName(config->FileName());
   file->SetPassword(config->Password());
   file->SetActive(true);
-  std::lock_guard<std::mutex> g(Reg().lock);
-  Reg().files[Upper(alias)] = std::move(file);
+  std::lock_guard<std::mutex> g(QdbReg().lock);
+  QdbReg().files[Upper(alias)] = std::move(file);
 }
 
 std::unique_ptr<TDataSet> TvqdbQDB::executeQuery(const std::string& alias, const TStrings& sql,
                                                  const TArrayOfConst&) const {
   CreationRequest request;
   {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    const int row = FindRequest(Reg().requests, &CreationRequest::alias, alias);
+    std::lock_guard<std::mutex> g(QdbReg().lock);
+    const int row = FindRequest(QdbReg().requests, &CreationRequest::alias, alias);
     if (alias.empty() || row < 0)
       AssertFailed("TvqdbQDB.executeQuery: allows only create requests", __FILE__, __LINE__);
-    request = Reg().requests[row];
+    request = QdbReg().requests[row];
   }
   std::vector<std::string> lines;
   for (int i = 0; i < sql.Count(); ++i) lines.push_back(sql[i]);
@@ -175,17 +175,17 @@ std::unique_ptr<TDataSet> TvqdbQDB::executeQuery(const std::string& alias, const
 bool TvqdbQDB::freeVQDataBase(const std::string& alias) const {
   std::unique_ptr<TQdbFile> closing;
   {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    auto& rows = Reg().requests;
+    std::lock_guard<std::mutex> g(QdbReg().lock);
+    auto& rows = QdbReg().requests;
     const int row = alias.empty() ? -1 : FindRequest(rows, &CreationRequest::alias, alias);
     if (row >= 0) {
       rows.erase(rows.begin() + row);
       return true;
     }
-    auto it = Reg().files.find(Upper(alias));
-    if (it == Reg().files.end()) return false;
+    auto it = QdbReg().files.find(Upper(alias));
+    if (it == QdbReg().files.end()) return false;
     closing = std::move(it->second);
-    Reg().files.erase(it);
+    QdbReg().files.erase(it);
   }
   return true;
 }

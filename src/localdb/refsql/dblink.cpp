@@ -9,7 +9,7 @@ namespace vq {
 
 namespace {
 
-const char* ExceptionClassName(const std::exception& e) {
+const char* LinkExceptionClassName(const std::exception& e) {
   if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->ClassName();
   return "Exception";
 }
@@ -17,7 +17,7 @@ const char* ExceptionClassName(const std::exception& e) {
 }  // namespace
 
 void TdbLink::Rethrow(const std::exception& e) const {
-  throw EDBLinkException(std::string(ExceptionClassName(e)) + ": " + e.what(), driver_, alias_);
+  throw EDBLinkException(std::string(LinkExceptionClassName(e)) + ": " + e.what(), driver_, alias_);
 }
 
 std::unique_ptr<TDataSet> TdbLink::OpenQuery(const TStrings& sql, const TArrayOfConst& params) const {

@@ -17,8 +17,8 @@ namespace vq {
 namespace {
 
 constexpr std::string_view kMark = "{VQSEALED1}";
-constexpr int kNonceSize = 12;
-constexpr int kTagSize = 16;
+constexpr int kSealNonceSize = 12;
+constexpr int kSealTagSize = 16;
 // Separates this key from every other use of the local database key.
 constexpr std::string_view kKeyContext = "vq sealed database text 1";
 
@@ -78,17 +78,17 @@ bool IsSealedText(std::string_view text) { return text.starts_with(kMark); }
 std::string SealText(std::string_view plain) {
   if (plain.empty()) return {};
   const TKey key = SealingKey();
-  std::string sealed(kNonceSize + plain.size() + kTagSize, '\0');
+  std::string sealed(kSealNonceSize + plain.size() + kSealTagSize, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
-  auto* body = nonce + kNonceSize;
+  auto* body = nonce + kSealNonceSize;
   TCipher ctx(EVP_CIPHER_CTX_new());
   int length = 0;
-  if (!ctx || RAND_bytes(nonce, kNonceSize) != 1 ||
+  if (!ctx || RAND_bytes(nonce, kSealNonceSize) != 1 ||
       EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
       EVP_EncryptUpdate(ctx.get(), body, &length, reinterpret_cast<const unsigned char*>(plain.data()),
                         static_cast<int>(plain.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), body + length, &length) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, body + plain.size()) != 1)
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kSealTagSize, body + plain.size()) != 1)
     throw Exception("A secret cannot be sealed for the database");
   return std::string(kMark) + Base64(sealed);
 }
@@ -96,12 +96,12 @@ std::string SealText(std::string_view plain) {
 std::string OpenSealedText(std::string_view stored) {
   std::string bytes;
   if (!IsSealedText(stored) || !FromBase64(stored.substr(kMark.size()), bytes) ||
-      bytes.size() < std::size_t(kNonceSize + kTagSize))
+      bytes.size() < std::size_t(kSealNonceSize + kSealTagSize))
     return std::string(stored);
   const TKey key = SealingKey();
-  const std::size_t size = bytes.size() - kNonceSize - kTagSize;
+  const std::size_t size = bytes.size() - kSealNonceSize - kSealTagSize;
   auto* nonce = reinterpret_cast<unsigned char*>(bytes.data());
-  auto* body = nonce + kNonceSize;
+  auto* body = nonce + kSealNonceSize;
   std::string plain(size, '\0');
   TCipher ctx(EVP_CIPHER_CTX_new());
   int length = 0;
@@ -109,7 +109,7 @@ std::string OpenSealedText(std::string_view stored) {
       ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1 &&
       EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length, body,
                         static_cast<int>(size)) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, body + size) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagSize, body + size) == 1 &&
       EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + length, &length) == 1;
   return opened ? plain : std::string(stored);
 }

@@ -163,7 +163,7 @@ struct CipherFile {
 
 sqlite3_vfs* Base() { return sqlite3_vfs_find(nullptr); }
 
-CipherFile* Of(sqlite3_file* f) { return reinterpret_cast<CipherFile*>(f); }
+CipherFile* CipherOf(sqlite3_file* f) { return reinterpret_cast<CipherFile*>(f); }
 
 int PageSizeOf(const CipherFile* f) { return f->kind == Kind::Main ? f->pageSize : f->main ? f->main->pageSize : 0; }
 
@@ -317,14 +317,14 @@ int TempWrite(CipherFile* f, const unsigned char* in, int amount, sqlite3_int64 
 // ---- io methods
 
 int xClose(sqlite3_file* file) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
   f->~CipherFile();
   return rc;
 }
 
 int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   auto* bytes = static_cast<unsigned char*>(out);
   if (f->kind == Kind::Main) return MainRead(f, bytes, amount, offset);
   if (f->kind == Kind::Temp) return TempRead(f, bytes, amount, offset);
@@ -333,7 +333,7 @@ int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 }
 
 int xWrite(sqlite3_file* file, const void* in, int amount, sqlite3_int64 offset) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   auto* bytes = static_cast<const unsigned char*>(in);
   if (f->kind == Kind::Main) return MainWrite(f, bytes, amount, offset);
   if (f->kind == Kind::Temp) return TempWrite(f, bytes, amount, offset);
@@ -344,27 +344,29 @@ int xWrite(sqlite3_file* file, const void* in, int amount, sqlite3_int64 offset)
 sqlite3_int64 HeadShift(const CipherFile* f) { return f->kind == Kind::Main && f->key ? kHeadSize : 0; }
 
 int xTruncate(sqlite3_file* file, sqlite3_int64 size) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   return f->real->pMethods->xTruncate(f->real, size + HeadShift(f));
 }
 
-int xSync(sqlite3_file* file, int flags) { return Of(file)->real->pMethods->xSync(Of(file)->real, flags); }
+int xSync(sqlite3_file* file, int flags) { return CipherOf(file)->real->pMethods->xSync(CipherOf(file)->real, flags); }
 
 int xFileSize(sqlite3_file* file, sqlite3_int64* size) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   int rc = f->real->pMethods->xFileSize(f->real, size);
   if (rc == SQLITE_OK) *size = *size > HeadShift(f) ? *size - HeadShift(f) : 0;
   return rc;
 }
 
-int xLock(sqlite3_file* file, int level) { return Of(file)->real->pMethods->xLock(Of(file)->real, level); }
-int xUnlock(sqlite3_file* file, int level) { return Of(file)->real->pMethods->xUnlock(Of(file)->real, level); }
+int xLock(sqlite3_file* file, int level) { return CipherOf(file)->real->pMethods->xLock(CipherOf(file)->real, level); }
+int xUnlock(sqlite3_file* file, int level) {
+  return CipherOf(file)->real->pMethods->xUnlock(CipherOf(file)->real, level);
+}
 int xCheckReservedLock(sqlite3_file* file, int* out) {
-  return Of(file)->real->pMethods->xCheckReservedLock(Of(file)->real, out);
+  return CipherOf(file)->real->pMethods->xCheckReservedLock(CipherOf(file)->real, out);
 }
 
 int xFileControl(sqlite3_file* file, int op, void* arg) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   if (op == SQLITE_FCNTL_SIZE_HINT && HeadShift(f)) {
     sqlite3_int64 hint = *static_cast<sqlite3_int64*>(arg) + HeadShift(f);
     return f->real->pMethods->xFileControl(f->real, op, &hint);
@@ -372,26 +374,26 @@ int xFileControl(sqlite3_file* file, int op, void* arg) {
   return f->real->pMethods->xFileControl(f->real, op, arg);
 }
 
-int xSectorSize(sqlite3_file* file) { return Of(file)->real->pMethods->xSectorSize(Of(file)->real); }
+int xSectorSize(sqlite3_file* file) { return CipherOf(file)->real->pMethods->xSectorSize(CipherOf(file)->real); }
 int xDeviceCharacteristics(sqlite3_file* file) {
-  return Of(file)->real->pMethods->xDeviceCharacteristics(Of(file)->real);
+  return CipherOf(file)->real->pMethods->xDeviceCharacteristics(CipherOf(file)->real);
 }
 
 // The shared-memory index holds no page contents: it passes through.
 int xShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-  return Of(file)->real->pMethods->xShmMap(Of(file)->real, region, size, extend, out);
+  return CipherOf(file)->real->pMethods->xShmMap(CipherOf(file)->real, region, size, extend, out);
 }
 int xShmLock(sqlite3_file* file, int offset, int n, int flags) {
-  return Of(file)->real->pMethods->xShmLock(Of(file)->real, offset, n, flags);
+  return CipherOf(file)->real->pMethods->xShmLock(CipherOf(file)->real, offset, n, flags);
 }
-void xShmBarrier(sqlite3_file* file) { Of(file)->real->pMethods->xShmBarrier(Of(file)->real); }
+void xShmBarrier(sqlite3_file* file) { CipherOf(file)->real->pMethods->xShmBarrier(CipherOf(file)->real); }
 int xShmUnmap(sqlite3_file* file, int deleteFlag) {
-  return Of(file)->real->pMethods->xShmUnmap(Of(file)->real, deleteFlag);
+  return CipherOf(file)->real->pMethods->xShmUnmap(CipherOf(file)->real, deleteFlag);
 }
 
 // Memory-mapped reads would bypass the cipher: SQLite falls back to xRead.
 int xFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   if (f->kind != Kind::Other) {
     *out = nullptr;
     return SQLITE_OK;
@@ -399,7 +401,7 @@ int xFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
   return f->real->pMethods->xFetch(f->real, offset, amount, out);
 }
 int xUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* p) {
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   if (f->kind != Kind::Other) return SQLITE_OK;
   return f->real->pMethods->xUnfetch(f->real, offset, p);
 }
@@ -444,7 +446,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
   if (f->kind == Kind::Journal || f->kind == Kind::Wal) {
     sqlite3_file* db = sqlite3_database_file_object(name);
     if (db && db->pMethods == &kMethods) {
-      f->main = Of(db);
+      f->main = CipherOf(db);
       f->key = f->main->key;
     }
   }
@@ -527,7 +529,7 @@ int ApplyCipherKey(sqlite3* db, const std::string& password) {
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
       file->pMethods != &kMethods)
     return SQLITE_NOTFOUND;
-  CipherFile* f = Of(file);
+  CipherFile* f = CipherOf(file);
   sqlite3_file* real = f->real;
   sqlite3_int64 size = 0;
   int rc = real->pMethods->xFileSize(real, &size);

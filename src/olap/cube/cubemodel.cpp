@@ -18,7 +18,7 @@ namespace vq {
 
 namespace {
 
-std::string Text(const char* value) { return value ? value : ""; }
+std::string TextOrEmpty(const char* value) { return value ? value : ""; }
 
 // The ident text of a dimension value; 65,535 where it is no number.
 int32_t IdentOf(const std::string& text) { return StrToIntDef(Trim(text), 65535); }
@@ -176,11 +176,11 @@ IPtr<IDimAttrs> tdCubeDim::GetAttrs() { return AsInterface<IDimAttrs>(Attrs()); 
 
 const char* tdCubeDim::GetAttrValue(const char* path, const char* ident) {
   attrValue_ = "ERROR";
-  const int32_t id = IdentOf(Text(ident));
+  const int32_t id = IdentOf(TextOrEmpty(ident));
   if (id == 65535 || GetLinkClass() == nullptr) return attrValue_.c_str();
   TObject* current = GetLinkObject(id);
   tdDimAttrs* attrs = Attrs();
-  std::string rest = Text(path);
+  std::string rest = TextOrEmpty(path);
   for (size_t dot = rest.find('.'); current != nullptr && dot != std::string::npos; dot = rest.find('.')) {
     tdDimAttr* attr = AttrByCaption(attrs, rest.substr(0, dot));
     if (attr == nullptr) return attrValue_.c_str();
@@ -264,7 +264,7 @@ IPtr<ICubeFact> tdCubeFacts::FindByCaption(const std::string& caption) const {
 IPtr<ICubeFact> tdCubeFacts::GetFact(int32_t index) { return AsInterface<ICubeFact>(Fact(index)); }
 
 IPtr<ICubeFact> tdCubeFacts::FindFact(const char* name) {
-  const int i = IndexOfName(Text(name));
+  const int i = IndexOfName(TextOrEmpty(name));
   return i < 0 ? IPtr<ICubeFact>() : GetFact(i);
 }
 
@@ -287,7 +287,7 @@ void tdCubeDims::Sort() {
 IPtr<ICubeDim> tdCubeDims::GetDim(int32_t index) { return AsInterface<ICubeDim>(Dim(index)); }
 
 IPtr<ICubeDim> tdCubeDims::FindDim(const char* name) {
-  const int i = IndexOfName(Text(name));
+  const int i = IndexOfName(TextOrEmpty(name));
   return i < 0 ? IPtr<ICubeDim>() : GetDim(i);
 }
 

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kPrivilegeReports = 96;
 constexpr int32_t kPrivilegeCubes = 97;
 
-std::string ProgramFolder() {
+std::string CommandsProgramFolder() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::current_path().string() : exe.parent_path().string();
@@ -120,7 +120,7 @@ class TOLAPCubePivraGUI : public TRefEditActionCommon {
     const std::string data = fs::absolute(GetCubeFile(&cube, ConnectedOlapServerHook())).string();
     const std::string file = WriteCubeInfoFile(cube, data);
     std::string program = PivraViewerProgram();
-    if (program.empty()) program = ProgramFolder() + "/pivrabld/pivragui";
+    if (program.empty()) program = CommandsProgramFolder() + "/pivrabld/pivragui";
     if (!ProgramLauncher().StartDetached(program, {"cubeInfo=" + file}))
       throw Exception(Format("Unable to execute '%s'", {program + " cubeInfo=\"" + file + "\""}));
   }

@@ -9,7 +9,7 @@ namespace vq {
 
 namespace {
 
-const TFieldDef* ColumnOf(TDataSet& set, const std::string& name) {
+const TFieldDef* FieldDefOf(TDataSet& set, const std::string& name) {
   for (auto& d : set.FieldDefs())
     if (SameText(d.Name, name)) return &d;
   return nullptr;
@@ -77,13 +77,13 @@ void TVQ7dbOracleServer::AlterTable(const TSQLTableDef& source, int flags) {
   try {
     TSQLLines add{"ALTER TABLE " + altered};
     for (auto& f : source.Fields) {
-      if (SameText(f.Name, "RECID") || ColumnOf(*existing, f.Name)) continue;
+      if (SameText(f.Name, "RECID") || FieldDefOf(*existing, f.Name)) continue;
       add.push_back(Format("ADD (%s %s)", {QuoteName(f.Name), TypeText(f.DataType, f.Size)}));
     }
     if (add.size() > 1) ExecuteSQL(Lines(add), 6);
     if (flags & 4) return;
     for (auto& f : source.Fields) {
-      const TFieldDef* old = ColumnOf(*existing, f.Name);
+      const TFieldDef* old = FieldDefOf(*existing, f.Name);
       if (!old || old->Size == f.Size || SameText(TypeText(f.DataType, f.Size), TypeText(old->DataType, old->Size)))
         continue;
       ExecuteSQL(
@@ -103,7 +103,8 @@ void TVQ7dbOracleServer::CreateKeys(const std::string& table, int keyKind, const
       std::vector<std::string> quoted;
       for (auto& c : columns) {
         quoted.push_back(QuoteName(c));
-        if (ColumnOf(*structure, c)) ExecuteSQL(Format("ALTER TABLE %s MODIFY(%s  NOT NULL)", {qt, quoted.back()}), 6);
+        if (FieldDefOf(*structure, c))
+          ExecuteSQL(Format("ALTER TABLE %s MODIFY(%s  NOT NULL)", {qt, quoted.back()}), 6);
       }
       if (columns.empty()) return;
       ExecuteSQL(Format("ALTER TABLE %s ADD CONSTRAINT %s PRIMARY KEY (%s)",
@@ -216,7 +217,7 @@ void TVQ7dbFirebirdServer::AlterTable(const TSQLTableDef& source, int) {
   auto existing = ExecuteSQL("SELECT * FROM " + table, efPrepare);
   TSQLLines lines{"ALTER TABLE " + table};
   for (auto& f : source.Fields) {
-    if (SameText(f.Name, "RECID") || ColumnOf(*existing, f.Name)) continue;
+    if (SameText(f.Name, "RECID") || FieldDefOf(*existing, f.Name)) continue;
     lines.push_back(Format(lines.size() == 1 ? "ADD %s %s" : ", ADD %s %s",
                            {CheckPlainIdentifier(f.Name), TypeText(f.DataType, f.Size)}));
   }
@@ -241,7 +242,7 @@ void TVQ7dbFirebirdServer::CreateKeys(const std::string& table, int keyKind, con
       for (auto& c : columns) {
         std::string column = CheckPlainIdentifier(UpperCase(c));
         quoted.push_back("\"" + column + "\"");
-        if (!ColumnOf(*structure, c)) continue;
+        if (!FieldDefOf(*structure, c)) continue;
         if (ServerMajorVersion() >= 3)
           ExecuteSQL(Format("ALTER TABLE %s ALTER %s SET NOT NULL", {name, column}), 6);
         else

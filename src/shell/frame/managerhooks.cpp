@@ -174,7 +174,7 @@ std::string ReplaceMacro(std::string text, std::string_view macro, const std::st
   return text;
 }
 
-void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
+void WriteReportFileBytes(const std::string& fileName, const std::string& bytes) {
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec))
     std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
@@ -204,7 +204,7 @@ void Download(const std::string& server, const std::string& function, const TArr
   // Failed until its bytes are on the disk: a file that could not be written
   // is never uploaded over the server's copy.
   FailedDownloads().insert(fileName);
-  WriteFileBytes(fileName, bytes);
+  WriteReportFileBytes(fileName, bytes);
   if (ok) FailedDownloads().erase(fileName);
 }
 
