@@ -15,29 +15,13 @@
 
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/scrambler.h"
+#include "workfile.h"
 
 namespace {
 
-// The file every input is written to, made once and gone when the run ends
-// (libFuzzer and the replay both leave through exit()).
-struct TWorkFile {
-  std::string path;
-  TWorkFile() {
-    char name[] = "/tmp/vq-qdbfuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) {
-      close(fd);
-      path = name;
-    }
-  }
-  ~TWorkFile() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
 const std::string& WorkFile() {
-  static const TWorkFile file;
-  return file.path;
+  static const vq::fuzz::TWorkFile file("vq-qdbfuzz");
+  return file.Path();
 }
 
 }  // namespace
