@@ -45,6 +45,7 @@
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
 #include "ui/propstore.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -73,18 +74,15 @@ TIndexedRaster FromImage(const QImage& image, const TIndexedRaster& like) {
 
 QColor Colour(TRgb c) { return QColor::fromRgb(0xFF000000 | c); }
 
-QString TrBitmap(const char* text) { return QString::fromStdString(Translate(text)); }
-
 // The untranslated caption and hint ride on the action, so that a language
 // change translates them again.
 void Keep(QAction* action, const char* caption, const char* hint = "") {
-  if (*caption) action->setProperty(kCaptionKey, caption), action->setText(TrBitmap(caption));
-  if (*hint)
-    action->setProperty(kHintKey, hint), action->setStatusTip(TrBitmap(hint)), action->setToolTip(TrBitmap(hint));
+  if (*caption) action->setProperty(kCaptionKey, caption), action->setText(Tr(caption));
+  if (*hint) action->setProperty(kHintKey, hint), action->setStatusTip(Tr(hint)), action->setToolTip(Tr(hint));
 }
 void KeepHint(QWidget* widget, const char* hint) {
   widget->setProperty(kHintKey, hint);
-  widget->setToolTip(TrBitmap(hint));
+  widget->setToolTip(Tr(hint));
 }
 
 // Picture properties ("Properties"): depth and size; false for Cancel.
@@ -249,19 +247,18 @@ VQ_END_CLASS
 
 void ShowAboutVAdavo() {
   TAboutDlg dialog(QApplication::activeWindow());
-  dialog.setWindowTitle(TrBitmap("About V - Adavo"));
+  dialog.setWindowTitle(Tr("About V - Adavo"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* picture = new QLabel(&dialog);
   picture->setObjectName("imgAbout");
   picture->setPixmap(AboutPicture());
   picture->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(
-      TrBitmap(
-          "V-Adavo is the station's own paint program for the pictures of cash-station screens, buttons and layouts."),
+      Tr("V-Adavo is the station's own paint program for the pictures of cash-station screens, buttons and layouts."),
       &dialog);
   text->setObjectName("lblAbout");
   text->setWordWrap(true);
-  auto* ok = new QPushButton(TrBitmap("OK"), &dialog);
+  auto* ok = new QPushButton(Tr("OK"), &dialog);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   layout->addWidget(picture);
@@ -535,7 +532,7 @@ void TMForm::BuildActions() {
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { Changed(); });
 
   const auto menu = [](QMenu* parent, QMenuBar* bar, const char* caption) {
-    QMenu* m = parent != nullptr ? parent->addMenu(TrBitmap(caption)) : bar->addMenu(TrBitmap(caption));
+    QMenu* m = parent != nullptr ? parent->addMenu(Tr(caption)) : bar->addMenu(Tr(caption));
     m->menuAction()->setProperty(kCaptionKey, caption);
     return m;
   };
@@ -544,7 +541,7 @@ void TMForm::BuildActions() {
   file->addSeparator();
   file->addAction(Action("Print"));
   file->addSeparator();
-  exit_ = file->addAction(TrBitmap("Exit"), QKeySequence("Alt+F4"), this, &QWidget::close);
+  exit_ = file->addAction(Tr("Exit"), QKeySequence("Alt+F4"), this, &QWidget::close);
   exit_->setProperty(kCaptionKey, "Exit");
   QMenu* edit = menu(nullptr, menuBar(), "Edit");
   edit->addAction(Action("Undo"));
@@ -743,8 +740,8 @@ void TMForm::BuildPanels() {
   row->addWidget(strip_, 1);
   modalPanel_ = new QWidget(colours);
   auto* modalRow = new QHBoxLayout(modalPanel_);
-  auto* ok = new QPushButton(TrBitmap("OK"), modalPanel_);
-  auto* cancel = new QPushButton(TrBitmap("Cancel"), modalPanel_);
+  auto* ok = new QPushButton(Tr("OK"), modalPanel_);
+  auto* cancel = new QPushButton(Tr("Cancel"), modalPanel_);
   ok->setObjectName("OKBtn");
   cancel->setObjectName("CancelBtn");
   ok->setProperty(kCaptionKey, "OK");
@@ -828,16 +825,15 @@ void TMForm::Retranslate() {
   for (QAction* action : findChildren<QAction*>()) {
     const QByteArray caption = action->property(kCaptionKey).toByteArray();
     const QByteArray hint = action->property(kHintKey).toByteArray();
-    if (!caption.isEmpty()) action->setText(TrBitmap(caption.constData()));
-    if (!hint.isEmpty())
-      action->setStatusTip(TrBitmap(hint.constData())), action->setToolTip(TrBitmap(hint.constData()));
+    if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
+    if (!hint.isEmpty()) action->setStatusTip(Tr(hint.constData())), action->setToolTip(Tr(hint.constData()));
   }
   for (QWidget* widget : findChildren<QWidget*>()) {
     const QByteArray caption = widget->property(kCaptionKey).toByteArray();
     const QByteArray hint = widget->property(kHintKey).toByteArray();
     if (auto* button = qobject_cast<QPushButton*>(widget); button && !caption.isEmpty())
-      button->setText(TrBitmap(caption.constData()));
-    if (!hint.isEmpty()) widget->setToolTip(TrBitmap(hint.constData()));
+      button->setText(Tr(caption.constData()));
+    if (!hint.isEmpty()) widget->setToolTip(Tr(hint.constData()));
   }
   for (QAction* item : language_->actions()) item->setChecked(item->data().toInt() == DictList().GetActiveDictIndex());
   Changed();

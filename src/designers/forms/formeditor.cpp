@@ -39,11 +39,6 @@ namespace {
 // DEFAULT_CHARSET.
 constexpr std::uint8_t kDefaultCharSet = 1;
 
-std::string LowerName(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Font charsets: properties whose type is named "TFontCharset", and the
 // cash-screen fonts' CharSet (a plain byte there). visit answers false to stop.
 bool WalkCharsets(TObject* object, const std::function<bool(TObject*, const TPropInfo*)>& visit, int depth = 0) {
@@ -114,9 +109,9 @@ std::vector<std::string> FormPaletteClasses() {
 }
 
 bool ComponentNameTaken(const TComponent* form, const std::string& name) {
-  const std::string wanted = LowerName(name);
+  const std::string wanted = LowerCase(name);
   for (int i = 0; i < form->ComponentCount(); ++i)
-    if (LowerName(form->Components(i)->Name()) == wanted) return true;
+    if (LowerCase(form->Components(i)->Name()) == wanted) return true;
   return false;
 }
 

@@ -16,14 +16,11 @@
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "print/graph/graphreport.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
-namespace {
-
-QString TrView(const char* text) { return QString::fromStdString(Translate(text)); }
-
-}  // namespace
+namespace {}  // namespace
 
 TfmGraphMaket::TfmGraphMaket(TdmGraphMaket& module, QWidget* parent) : QDialog(parent), module_(module) {
   setObjectName("dmGraphMaket");
@@ -33,18 +30,18 @@ TfmGraphMaket::TfmGraphMaket(TdmGraphMaket& module, QWidget* parent) : QDialog(p
   attr_ = new QToolButton(bar);
   attr_->setObjectName("btnAttr");
   attr_->setText("ATTR");
-  attr_->setToolTip(TrView("Insert an attribute into the memo at the cursor"));
+  attr_->setToolTip(Tr("Insert an attribute into the memo at the cursor"));
   bar->addWidget(attr_);
   preview_ = new QToolButton(bar);
   preview_->setObjectName("btnPreview");
-  preview_->setText(TrView("Preview"));
+  preview_->setText(Tr("Preview"));
   bar->addWidget(preview_);
   layout->addWidget(bar);
 
   auto* split = new QSplitter(this);
   tree_ = new QTreeWidget(split);
   tree_->setObjectName("tvData");
-  tree_->setHeaderLabel(TrView("Data"));
+  tree_->setHeaderLabel(Tr("Data"));
   for (const TGraphMaketDataNode& node : module_.DataTree()) {
     auto* item = new QTreeWidgetItem(tree_, {QString::fromStdString(node.Caption)});
     for (const std::string& field : node.Fields) new QTreeWidgetItem(item, {QString::fromStdString(field)});

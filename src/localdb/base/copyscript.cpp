@@ -1,5 +1,6 @@
 #include "localdb/base/copyscript.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 #include <strings.h>
 
@@ -64,11 +65,6 @@ std::vector<std::string> Split(const std::string& s, char at) {
     start = p + 1;
   }
   return parts;
-}
-
-std::string UpperWord(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The fields of "F1+F2+...": identifiers, else error 2.
@@ -177,7 +173,7 @@ void TCopyScript::ParseLine(const std::string& raw, int number) {
   for (const std::string& w : Split(TrimText(line), ' '))
     if (!TrimText(w).empty()) words.push_back(TrimText(w));
   if (words.empty() || !IsIdentifier(words[0])) throw EParseError(1, number, words.empty() ? raw : words[0]);
-  TScriptTable table{UpperWord(words[0]), false, TCopyTask::View};
+  TScriptTable table{UpperCase(words[0]), false, TCopyTask::View};
   if (words.size() >= 2) {
     int task = -1;
     for (int i = 0; i < 5; ++i)

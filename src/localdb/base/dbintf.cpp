@@ -13,6 +13,7 @@
 #include "core/system/errors.h"
 #include "localdb/base/dbtrans.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -77,11 +78,6 @@ tErrorDescr eVersionRead{.Code = 33, .NoLastError = 1, .Format = "GetDatabaseVer
 tErrorDescr eVersionWrongDatabase{
     .Code = 33, .NoLastError = 1, .Format = "GetDatabaseVersionByFile: Wrong referent database %s: %s(%s)"};
 
-std::string UpperName(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Cells are kept lean (a kind and a number or a borrowed text) and a row is
 // made into elements only when it is read: a loaded table of n rows and c
 // columns costs n * c cells of 16 bytes in large blocks, and its texts sit
@@ -90,7 +86,7 @@ class tVarRecStorage : public IVarRecStorage {
  public:
   explicit tVarRecStorage(const std::vector<std::string>& names)
       : columns_(names.size()), rowsPerBlock_(std::max<size_t>(1, kCellsPerBlock / std::max<size_t>(1, names.size()))) {
-    for (const auto& n : names) names_.push_back(UpperName(n));
+    for (const auto& n : names) names_.push_back(UpperCase(n));
   }
   std::string ColumnName(int index) const override {
     return index >= 0 && index < static_cast<int>(names_.size()) ? names_[index] : std::string();

@@ -9,24 +9,13 @@
 
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/scrambler.h"
+#include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
 namespace {
-
-std::string TrimPart(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-std::string UpperPart(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsPartChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ':' || c == '\\';
@@ -42,16 +31,10 @@ bool IsIntegerPart(const std::string& s, std::int64_t* value = nullptr) {
   return true;
 }
 
-bool IsIdentifierPart(const std::string& s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
-
 int TypeByName(const std::string& s) {
   static const char* const kNames[] = {"FTBYTE",   "FTSMALLINT", "FTLONGINT", "FTDOUBLE", "FTDATE",
                                        "FTSTRING", "FTBINARY",   "FTBLOB",    "FTCOMP"};
-  const std::string u = UpperPart(s);
+  const std::string u = UpperCase(s);
   for (int i = 0; i < 9; ++i) {
     if (u == kNames[i]) return i;
   }
@@ -76,7 +59,7 @@ std::int64_t InRange(const std::string& s, std::int64_t max) {
 
 TDescriptionLine ParseDescriptionLine(const std::string& raw) {
   TDescriptionLine out;
-  const std::string line = TrimPart(raw);
+  const std::string line = Trim(raw);
   if (line.empty() || line[0] == ';') return out;
   const std::size_t semi = line.find(';');
   const bool fileLine = std::any_of(line.begin(), line.begin() + std::min(semi, line.size()), IsFileChar);
@@ -92,22 +75,22 @@ TDescriptionLine ParseDescriptionLine(const std::string& raw) {
     } else if (c == ';') {
       break;
     } else {
-      out.parts.push_back(TrimPart(cur));
+      out.parts.push_back(Trim(cur));
       cur.clear();
       open = false;
       if (fileLine && out.parts.size() == 1) {
-        out.parts.push_back(TrimPart(line.substr(i + 1)));
+        out.parts.push_back(Trim(line.substr(i + 1)));
         break;
       }
     }
   }
-  if (open) out.parts.push_back(TrimPart(cur));
+  if (open) out.parts.push_back(Trim(cur));
   const auto& p = out.parts;
   if (fileLine && !p.empty()) {
     out.kind = TDescriptionLine::File;
-  } else if (p.size() >= 3 && IsIdentifierPart(p[0]) && IsIntegerPart(p[1]) && IsIntegerPart(p[2])) {
+  } else if (p.size() >= 3 && IsValidIdent(p[0]) && IsIntegerPart(p[1]) && IsIntegerPart(p[2])) {
     out.kind = TDescriptionLine::Table;
-  } else if (p.size() >= 4 && IsIntegerPart(p[0]) && IsIdentifierPart(p[1]) && TypeByName(p[2]) >= 0) {
+  } else if (p.size() >= 4 && IsIntegerPart(p[0]) && IsValidIdent(p[1]) && TypeByName(p[2]) >= 0) {
     out.kind = TDescriptionLine::Field;
     out.fieldType = TypeByName(p[2]);
   } else if (p.size() >= 4 && TypeByLetter(p[2]) >= 0 && IsIntegerPart(p[3])) {
@@ -157,8 +140,8 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
   if (filtered) {
     std::ifstream in(tableListFile);
     for (std::string l; std::getline(in, l);) {
-      l = TrimPart(l);
-      if (!l.empty()) wanted.insert(UpperPart(l));
+      l = Trim(l);
+      if (!l.empty()) wanted.insert(UpperCase(l));
     }
   }
   int current = -1;
@@ -174,7 +157,7 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
       case TDescriptionLine::Table: {
         const int keys = static_cast<int>(InRange(line.parts[1], 255));
         const int pageSize = static_cast<int>(InRange(line.parts[2], 65535));
-        if (filtered && !wanted.count(UpperPart(line.parts[0]))) {
+        if (filtered && !wanted.count(UpperCase(line.parts[0]))) {
           current = -1;
           break;
         }
@@ -196,7 +179,7 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
   if (rc == qdbCanNotOpenFile) {
     const std::string bare = std::filesystem::path(fileName).filename().string();
     const std::string full = std::filesystem::absolute(fileName).string();
-    if (UpperPart(TrimPart(say(3, Format("Error creating file %s. Create file %s? (Y/N)", {full, bare})))) == "Y")
+    if (UpperCase(Trim(say(3, Format("Error creating file %s. Create file %s? (Y/N)", {full, bare})))) == "Y")
       rc = db.Create();
   }
   say(2, Format("Database creation result: %d.", {rc}));

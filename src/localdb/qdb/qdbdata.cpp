@@ -11,6 +11,7 @@
 #include "localdb/qdb/qdbblobs.h"
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 // Records read per table lock while the cursor walks the table.
 constexpr int kWindowRecords = 256;
-constexpr double kDateTimeMsPerDay = 86400000.0;
 
 TFieldType MapQdbType(int qdbType) {
   switch (qdbType) {
@@ -70,7 +70,7 @@ Variant Decode(const TQdbFieldInfo& f, TFieldType as, const std::uint8_t* p) {
     case qftComp: {
       std::int64_t v;
       std::memcpy(&v, p, 8);
-      if (as == TFieldType::ftDateTime) return Variant::FromDate(static_cast<double>(v) / kDateTimeMsPerDay);
+      if (as == TFieldType::ftDateTime) return Variant::FromDate(static_cast<double>(v) / MSecsPerDay);
       return Variant(static_cast<long long>(v));
     }
     default:
@@ -375,8 +375,7 @@ void TQdbDataTable::SetCurrentValue(int index, Variant value) {
         break;
       case qftComp: {
         std::int64_t v = 0;
-        if (!null)
-          v = as == TFieldType::ftDateTime ? std::llround(value.AsDate() * kDateTimeMsPerDay) : value.AsInt64();
+        if (!null) v = as == TFieldType::ftDateTime ? std::llround(value.AsDate() * MSecsPerDay) : value.AsInt64();
         table_->Check(t.SetFieldInteger(index, v), field.Name());
         break;
       }

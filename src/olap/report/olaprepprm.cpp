@@ -22,6 +22,7 @@
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -141,8 +142,6 @@ void TRepParamsModel::Store() {
 
 namespace {
 
-QString TrParam(const char* text) { return QString::fromStdString(Translate(text)); }
-
 // A sheet of paper with text lines, upright or on its side.
 QPixmap PagePicture(bool portrait) {
   const int w = portrait ? 24 : 32, h = portrait ? 32 : 24;
@@ -162,7 +161,7 @@ QColor ScreenColour(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, 
 class TRepParamsDialog final : public QDialog {
  public:
   TRepParamsDialog(TRepParamsModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-    setWindowTitle(TrParam("Params"));
+    setWindowTitle(Tr("Params"));
     setFixedSize(360, model.ClientHeight());
     int top = 8;
     Label("Font", top);
@@ -197,11 +196,11 @@ class TRepParamsDialog final : public QDialog {
     for (const TReportPaper& paper : ReportPapers()) paper_->addItem(QString::fromUtf8(paper.Name));
     paper_->setCurrentIndex(model.PaperIndex);
     top += 28;
-    auto* orientation = new QGroupBox(TrParam("Orientation"), this);
+    auto* orientation = new QGroupBox(Tr("Orientation"), this);
     orientation->setGeometry(8, top, 340, 52);
-    portrait_ = new QRadioButton(TrParam("Portrait"), orientation);
+    portrait_ = new QRadioButton(Tr("Portrait"), orientation);
     portrait_->setGeometry(10, 20, 100, 20);
-    landscape_ = new QRadioButton(TrParam("Landscape"), orientation);
+    landscape_ = new QRadioButton(Tr("Landscape"), orientation);
     landscape_->setGeometry(120, 20, 110, 20);
     portraitPicture_ = new QLabel(orientation);
     portraitPicture_->setPixmap(PagePicture(true));
@@ -226,12 +225,12 @@ class TRepParamsDialog final : public QDialog {
       });
       top += TRepParamsModel::kFilterRowHeight;
     }
-    totals_ = new QCheckBox(TrParam("Fill the totals with gray paint"), this);
+    totals_ = new QCheckBox(Tr("Fill the totals with gray paint"), this);
     totals_->setGeometry(8, top, 340, 17);
     totals_->setChecked(model.TotalsColorChecked);
     totals_->setVisible(model.TotalsColorVisible);
     if (model.TotalsColorVisible) top += TRepParamsModel::kCheckBoxHeight;
-    autoTranslate_ = new QCheckBox(TrParam("Auto translate (use system names)"), this);
+    autoTranslate_ = new QCheckBox(Tr("Auto translate (use system names)"), this);
     autoTranslate_->setGeometry(8, top, 340, 17);
     autoTranslate_->setChecked(model.AutoTranslate);
     top += 28;
@@ -243,7 +242,7 @@ class TRepParamsDialog final : public QDialog {
     top += 28;
     Label("Report Source", top);
     source_ = new QComboBox(this);
-    source_->addItems({TrParam("Cube data"), TrParam("SQL Query")});
+    source_->addItems({Tr("Cube data"), Tr("SQL Query")});
     source_->setGeometry(128, top, 220, 21);
     top += 28;
     Label("Striped background", top);
@@ -252,9 +251,9 @@ class TRepParamsDialog final : public QDialog {
     for (const auto& [name, colour] : BackgroundColours()) {
       QPixmap swatch(12, 12);
       swatch.fill(colour == kNoColour ? QColor(Qt::transparent) : ScreenColour(colour));
-      background_->addItem(QIcon(swatch), TrParam(name), colour);
+      background_->addItem(QIcon(swatch), Tr(name), colour);
     }
-    background_->addItem(TrParam("Custom..."), -1);
+    background_->addItem(Tr("Custom..."), -1);
     background_->setCurrentIndex(background_->findData(model.Background));
     connect(background_, &QComboBox::activated, this, [this](int index) { ChooseBackground(index); });
     engine_->setCurrentIndex(model.EngineIndex);
@@ -265,11 +264,11 @@ class TRepParamsDialog final : public QDialog {
       engine_->setCurrentIndex(model_.EngineIndex);
       background_->setEnabled(model_.BackgroundEnabled());
     });
-    auto* ok = new QPushButton(TrParam("OK"), this);
+    auto* ok = new QPushButton(Tr("OK"), this);
     ok->setGeometry(190, model.ClientHeight() - 30, 75, 23);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { TryAccept(); });
-    auto* cancel = new QPushButton(TrParam("Cancel"), this);
+    auto* cancel = new QPushButton(Tr("Cancel"), this);
     cancel->setGeometry(273, model.ClientHeight() - 30, 75, 23);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowFont();
@@ -278,7 +277,7 @@ class TRepParamsDialog final : public QDialog {
 
  private:
   QLabel* Label(const char* text, int top) {
-    auto* label = new QLabel(TrParam(text), this);
+    auto* label = new QLabel(Tr(text), this);
     label->setGeometry(8, top + 2, 118, 17);
     return label;
   }

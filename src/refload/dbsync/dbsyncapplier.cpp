@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/system/errors.h"
@@ -62,18 +63,11 @@ VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
 
 namespace fs = std::filesystem;
 
-// A database file with the companions SQLite keeps beside it.
-void RemoveDatabaseFile(const std::string& file) {
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix, ec);
-}
-
-void MoveDatabaseFile(const std::string& from, const std::string& to) {
-  RemoveDatabaseFile(to);
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::error_code ec;
-    if (fs::exists(from + suffix, ec)) fs::rename(from + suffix, to + suffix);
-  }
+// MoveDatabaseFile, raising where a move fails: the backup's replacement
+// then reports 4170.
+void MoveDatabaseFileOrRaise(const std::string& from, const std::string& to) {
+  if (const int code = MoveDatabaseFile(from, to); code != 0)
+    throw std::system_error(code, std::generic_category(), "move " + from + " to " + to);
 }
 
 constexpr std::int64_t kHousekeepingMs = 300000;
@@ -312,8 +306,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       }
       result = IsBackupCompatible(tmp, acceptUnproved);
       if (result) {
-        MoveDatabaseFile(file, fs::path(file).replace_extension(".bak").string());
-        MoveDatabaseFile(tmp, file);
+        MoveDatabaseFileOrRaise(file, fs::path(file).replace_extension(".bak").string());
+        MoveDatabaseFileOrRaise(tmp, file);
         Notify(0, Format(kVersionDbNotification, {alias_}), std::to_string(version));
         badJournalVersion_.store(-1);
       } else {

@@ -24,12 +24,23 @@ tErrorDescr eBackupFailed{.Code = 2039, .NoLastError = 1, .Format = "Exception %
 
 constexpr const char* kCheckAlias = "tempbackupdb";
 
-void RemoveWithCompanions(const std::string& file) {
+}  // namespace
+
+void RemoveDatabaseFile(const std::string& file) {
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
 }
 
-}  // namespace
+int MoveDatabaseFile(const std::string& from, const std::string& to) {
+  RemoveDatabaseFile(to);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ec;
+    if (!std::filesystem::exists(from + suffix, ec)) continue;
+    std::filesystem::rename(from + suffix, to + suffix, ec);
+    if (ec) return ec.value();
+  }
+  return 0;
+}
 
 bool DBSyncBackupDue(std::int64_t journalBytesSinceBackup, std::int64_t lastBackupSize, std::int32_t sizeMultiplier,
                      std::int64_t currentVersion, std::int64_t lastBackupVersion, std::int32_t versionsDelta,
@@ -47,7 +58,7 @@ std::int64_t MakeDBSyncBackup(const TVQDBIntf& driver, const std::string& alias,
   const std::string checkAlias = std::string(kCheckAlias) + "_" + alias;
   try {
     std::filesystem::create_directories(DBSyncPathWithDelimiter(workFolder));
-    RemoveWithCompanions(tmp);
+    RemoveDatabaseFile(tmp);
     driver.backupDataBase(alias, tmp);
     std::int64_t version = -1;
     {
@@ -65,7 +76,7 @@ std::int64_t MakeDBSyncBackup(const TVQDBIntf& driver, const std::string& alias,
       if (verdict != "ok") {
         driver.CloseDBAlias(checkAlias);
         open = false;
-        RemoveWithCompanions(tmp + ".bad");
+        RemoveDatabaseFile(tmp + ".bad");
         std::filesystem::rename(tmp, tmp + ".bad");
         throw EDBSyncStorageError("Malformed backup created: renamed to " + tmp + ".bad");
       }
@@ -81,7 +92,7 @@ std::int64_t MakeDBSyncBackup(const TVQDBIntf& driver, const std::string& alias,
       TFileStream in(tmp, fmOpenRead | fmShareDenyWrite);
       backups.PutFile(in, version);
     }
-    RemoveWithCompanions(tmp);
+    RemoveDatabaseFile(tmp);
     return version;
   } catch (const std::exception& e) {
     ProcessErrorDescr(eBackupFailed, {TVarRec(std::string(typeid(e).name())), TVarRec(std::string(e.what()))});

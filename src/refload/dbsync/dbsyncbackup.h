@@ -15,6 +15,13 @@ class IDBSyncConf;
 class IDBSyncStorages;
 class TVQDBIntf;
 
+// A database file with the companions SQLite keeps beside it ("-wal",
+// "-shm"): removed, quietly where nothing lies.
+void RemoveDatabaseFile(const std::string& file);
+// Moves the file with its companions, replacing what lies at to; the system's
+// error code of the first failed move, 0 on success.
+int MoveDatabaseFile(const std::string& from, const std::string& to);
+
 // Whether a fresh backup is due: more journal bytes since the last backup
 // than sizeMultiplier percent of its size, or more than versionsDelta
 // versions after it; at start also when there is no backup yet.

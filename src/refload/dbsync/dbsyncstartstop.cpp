@@ -100,25 +100,6 @@ int CheckDatabaseFile(const std::string& file) {
   }
 }
 
-// A database file and the companions SQLite keeps beside it.
-void DeleteDatabaseFile(const std::string& file) {
-  std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix, ec);
-}
-
-// Moves the file with its companions, replacing what lies at to; the
-// system's error code of a failed move, 0 on success.
-int RenameDatabaseFile(const std::string& from, const std::string& to) {
-  DeleteDatabaseFile(to);
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::error_code ec;
-    if (!fs::exists(from + suffix, ec)) continue;
-    fs::rename(from + suffix, to + suffix, ec);
-    if (ec) return ec.value();
-  }
-  return 0;
-}
-
 std::string BadFileName(const std::string& file) { return fs::path(file).replace_extension(".bad").string(); }
 
 // The newest ("*.dat" of the greatest name) file in folder; empty for none.
@@ -488,7 +469,7 @@ void TDBSyncStartStopManager::RefetchDatabase(const TVQDBIntf& driver, const std
   downloader->SetBrokenSequenceVersion(driver.getVersionManager(alias)->ReadDataVersion(baseName));
   d_->WaitForStopAction();
   driver.CloseDBAlias(alias);
-  DeleteDatabaseFile(fileName);
+  RemoveDatabaseFile(fileName);
 }
 
 bool TDBSyncStartStopManager::IntCheckRepairDatabase(const std::string& alias,
@@ -500,14 +481,14 @@ bool TDBSyncStartStopManager::IntCheckRepairDatabase(const std::string& alias,
   Trace(Format("IntCheckRepairDatabase: Integrity check: %d errors", {errors}));
   const std::string bad = BadFileName(file);
   const auto moveAside = [&] {
-    if (const int code = RenameDatabaseFile(file, bad); code != 0) ProcessErrorDescr(eCannotRename, {file, bad, code});
+    if (const int code = MoveDatabaseFile(file, bad); code != 0) ProcessErrorDescr(eCannotRename, {file, bad, code});
   };
   const IDBSyncOutputConf* out = d_->Conf ? d_->Conf->GetOutputConf() : nullptr;
   std::string backup;
   if (out != nullptr && !out->GetOutputPath().empty())
     backup = NewestBackup(TBackupDirectoryTools::BackupFolder(out->GetOutputPath(), alias));
   if (!backup.empty() && CheckDatabaseFile(backup) != 0) {
-    RenameDatabaseFile(backup, BadFileName(backup));
+    MoveDatabaseFile(backup, BadFileName(backup));
     backup.clear();
   }
   if (backup.empty()) {
@@ -521,7 +502,7 @@ bool TDBSyncStartStopManager::IntCheckRepairDatabase(const std::string& alias,
     std::error_code ec;
     fs::copy_file(backup, file, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      DeleteDatabaseFile(file);
+      RemoveDatabaseFile(file);
       ProcessErrorDescr(eCannotCopy, {backup, file, std::to_string(ec.value())});
       return false;
     }
