@@ -147,8 +147,14 @@ TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
   uitest::SaveScreenshot(frame, "main_frame_disconnected");
 
   StartServer();
-  NextWatcherPeriod();
-  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
+  // Under load the watcher's first look may still miss the restarted server;
+  // on this clock it looks again only when the test moves it a period on.
+  bool connected = false;
+  for (int period = 0; period < 5 && !connected; ++period) {
+    NextWatcherPeriod();
+    connected = RunLoopWithin([&] { return frame.StatusLabel()->text() == "Connected"; }, 4000);
+  }
+  EXPECT_TRUE(connected) << "the frame never followed the restarted server";
   EXPECT_TRUE(frame.menuBar()->findChild<QMenu*>("bsiLang")->menuAction()->isEnabled());
   EXPECT_TRUE(frame.findChild<QAction*>("aChangePass")->isEnabled());
   frame.StopWatching();

@@ -38,7 +38,11 @@ class GuiFixture : public ::testing::Test {
   // caller arranges through Quit(); fails after a generous guard time, which
   // only a broken bridge ever reaches.
   void RunLoopUntil(const std::function<bool()>& done, int guardMs = 20000) {
-    if (done()) return;
+    EXPECT_TRUE(RunLoopWithin(done, guardMs)) << "the GUI loop was never woken for the awaited condition";
+  }
+  // The same without a failure: whether done() held before ms had passed.
+  bool RunLoopWithin(const std::function<bool()>& done, int ms) {
+    if (done()) return true;
     QEventLoop loop;
     loop_ = &loop;
     done_ = done;
@@ -49,7 +53,7 @@ class GuiFixture : public ::testing::Test {
       guardFired = true;
       loop.quit();
     });
-    guard.start(guardMs);
+    guard.start(ms);
     // Conditions that no Quit() call reports (an update a widget posted to
     // itself) are looked at between events as well.
     QTimer check;
@@ -60,7 +64,7 @@ class GuiFixture : public ::testing::Test {
     loop.exec();
     EnsureGuiBaton();
     loop_ = nullptr;
-    EXPECT_FALSE(guardFired) << "the GUI loop was never woken for the awaited condition";
+    return !guardFired;
   }
   // Ends RunLoopUntil when its condition holds; call it on the GUI thread.
   void Quit() {
