@@ -173,6 +173,67 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
   }
 }
 
+// An item event whose version the item's values were read at (or later)
+// brings nothing: the item is neither read again nor given the event's older
+// values, and an edit begun since is not marked stale (its save would be
+// refused as over a change it saw); the collection still takes the version.
+// An event after the read, or one for an item of unknown read, applies as
+// before. Versions wrap.
+TEST_F(ApplyEventsTest, AnEventTheItemWasReadAtBringsNothing) {
+  struct Case {
+    const char* what;
+    uint32_t read, event;
+    bool editing, withProps, held;
+  } cases[] = {
+      {"edit read at the event's version", 11, 11, true, false, true},
+      {"edit read after it", 12, 11, true, false, true},
+      {"edit read before it", 10, 11, true, false, false},
+      {"edit of an unknown read", 0, 11, true, false, false},
+      {"free item read at the event's version", 11, 11, false, false, true},
+      {"free item read before it", 10, 11, false, false, false},
+      {"values read after an event with values", 12, 11, false, true, true},
+      {"values read before an event with values", 10, 11, false, true, false},
+      {"edit read just after the versions wrapped", 3, 0xFFFFFFF0u, true, false, true},
+      {"edit read just before they wrapped", 0xFFFFFFF0u, 3, true, false, false},
+  };
+  TTestItem image(1);
+  image.Title = "sent";
+  const std::string values = ObjectToNetString(&image);
+  for (const Case& x : cases) {
+    SCOPED_TRACE(x.what);
+    auto* c = NewCollection("EVENTS");
+    auto owned = std::make_unique<TEventServer>(c);
+    TEventServer* server = owned.get();
+    c->SetSynchronizer(std::move(owned));
+    c->SetSyncModeValue(TReferentCollection::smEvents);
+    c->SetVersion(10);
+    auto* item = c->Add(1, "mine");
+    item->SetReadVersion(x.read);
+    if (x.editing) item->SetEditState(true);
+    TSeen seen;
+    c->Notifications().Add(true, NotifyMethod<&TSeen::OnChange>(&seen));
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, c, x.withProps ? seItemModifiedWithProps : seItemModified,
+                                                "STATION2", 1, 0);
+    event->DataVersion = int32_t(x.event);
+    if (x.withProps) event->SetData(values.data(), static_cast<int32_t>(values.size()));
+    const int before = log_->Count("Update notification received in collection");
+    c->ProcessEvent("server1", *event);
+    c->Notifications().Remove(true, NotifyMethod<&TSeen::OnChange>(&seen));
+    EXPECT_EQ(c->GetDataVersion(), x.event);
+    EXPECT_EQ(item->HasFlag(TReferentItem::rfStale), x.editing && !x.held);
+    EXPECT_EQ(log_->Count("Update notification received in collection") - before, x.editing && !x.held ? 1 : 0);
+    // Only a free item takes a change: read again, or given the event's values.
+    const bool applied = !x.held && !x.editing;
+    EXPECT_EQ(server->Reads, applied && !x.withProps ? 1 : 0);
+    EXPECT_EQ(item->Title, applied && x.withProps ? "sent" : "mine");
+    if (x.held) EXPECT_TRUE(seen.Calls.empty());
+    EXPECT_EQ(c->FindItem(1), item);
+    item->SetEditState(false);
+    c->SetName("");
+    c->Free();
+  }
+}
+
 TEST_F(ApplyEventsTest, ANewItemWithItsValuesIsMadeOfTheClassTheyName) {
   RegisterClass(TTestChildItem::StaticClass());
   auto* c = NewCollection("EVENTS");

@@ -191,6 +191,56 @@ TEST_F(NetSynchronizer, ALockWhoseDataNeverArrivesIsGivenBack) {
   }
 }
 
+// A refused save's sequel against S: the station re-reads the item, S
+// answering its values with the version they hold, the user begins the next
+// edit, and only then does the other station's item event of that version
+// arrive. The edit starts from the re-read's version (S would refuse an
+// older one over that very change), and the event, older or equal, neither
+// reads the item again nor marks the edit stale; a later change still does.
+// A server that answers no version leaves it unknown.
+TEST_F(NetSynchronizer, AnEventAReReadRanAheadOfLeavesTheNextEditAlone) {
+  goods_->SetSyncModeValue(TReferentCollection::smEvents);
+  goods_->SetVersion(10);
+  auto* soup = goods_->Find<TTestItem>(7);
+  TTestItem stored(7);
+  stored.Title = "Broth";
+  const std::string values = ObjectToNetString(&stored);
+  server_->Script("RefReadRecord", {{TVarRec(values)}});
+  soup->Reread(0);
+  EXPECT_EQ(soup->GetReadVersion(), 0u) << "a server that tells no version";
+  server_->Script("RefReadRecord", {{TVarRec(values), TVarRec(12)}});
+  soup->Reread(0);
+  EXPECT_EQ(soup->Title, "Broth");
+  EXPECT_EQ(soup->GetReadVersion(), 12u);
+
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  SetRefTransactionActive(true);
+  ScopeExit close([] { SetRefTransactionActive(false); });
+  soup->BeginEdit();
+  ASSERT_EQ(manager->Actions->GetCount(), 1);
+  EXPECT_EQ(manager->Actions->At(0)->ReadVersion, 12);
+  soup->Title = "Consomme";
+  const std::size_t calls = server_->Calls().size();
+  auto deliver = [&](int32_t version) {
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, goods_, seItemModified, "B", 7, 0);
+    event->DataVersion = version;
+    goods_->ProcessEvent("S", *event);
+  };
+  for (const int32_t version : {11, 12}) {
+    SCOPED_TRACE(version);
+    deliver(version);
+    EXPECT_EQ(goods_->GetDataVersion(), uint32_t(version));
+    EXPECT_EQ(server_->Calls().size(), calls) << "nothing read";
+    EXPECT_FALSE(soup->HasFlag(TReferentItem::rfStale));
+    EXPECT_TRUE(soup->IsEditing());
+    EXPECT_EQ(soup->Title, "Consomme");
+  }
+  deliver(13);
+  EXPECT_TRUE(soup->HasFlag(TReferentItem::rfStale)) << "a change after the re-read";
+  EXPECT_EQ(manager->Actions->At(0)->ReadVersion, 12);
+  soup->SetEditState(false);
+}
+
 TEST_F(NetSynchronizer, CommitSendsTheActionListAndReadsTheAnswer) {
   TActionCollection actions;
   auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));

@@ -371,6 +371,44 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
+// A read answers the item with the version its values hold, which is never
+// behind the version of the event a write of it sent: a station whose copy
+// was read so ignores that event when it comes after the read.
+TEST_F(RefServer, AReadAnswersTheVersionItsValuesHold) {
+  auto read = [&] {
+    return Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec(false), TVarRec(true)});
+  };
+  TAnswer before = read();
+  ASSERT_TRUE(before.Ok) << before.Message;
+  ASSERT_EQ(before.Results.size(), 2u);
+  EXPECT_EQ(VarRecInt64Value(before.Results[1]), 7);
+
+  TTestItem changed(2);
+  changed.Title = "Sales tax";
+  TActionCollection actions;
+  auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+  action->ColName = "TAXES";
+  action->ItemIdent = 2;
+  action->Operation = otRefWriteRecord;
+  action->Parameter = ObjectToNetString(&changed);
+  TListening listening;
+  Listen(listening, "A", taxes_);
+  TAnswer committed = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  ASSERT_TRUE(committed.Ok) << committed.Message;
+  auto event = TakeEvent(listening);
+  ASSERT_NE(event, nullptr);
+
+  TAnswer after = read();
+  ASSERT_TRUE(after.Ok) << after.Message;
+  ASSERT_EQ(after.Results.size(), 2u);
+  TTestItem item;
+  ASSERT_TRUE(NetStringToObject(item, VarRecToBinStr(after.Results[0])));
+  EXPECT_EQ(item.Title, "Sales tax");
+  EXPECT_EQ(VarRecInt64Value(after.Results[1]), int64_t(taxes_->GetVersionValue()));
+  EXPECT_GE(VarRecInt64Value(after.Results[1]), int64_t(event->DataVersion));
+  EXPECT_GT(event->DataVersion, 7);
+}
+
 // A listening station hears of a committed write with what the server item
 // then holds: the writer's own image when that is all of it, else the item
 // written anew with what the image left out.

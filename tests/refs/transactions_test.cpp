@@ -692,6 +692,44 @@ TEST_F(TransactionsTest, AWriteOverAnUnseenChangeNamesTheUserOfTheCommitThatMade
   EXPECT_EQ(Item(c, 1)->Code, 5);
 }
 
+// An edit's write carries the version it started from: the collection's,
+// or the item's own read when that ran ahead of the collection's events (a
+// re-read after a refusal) — else the server refuses the write again over
+// the very change the re-read brought. Versions wrap.
+TEST_F(TransactionsTest, AnEditStartsFromTheLaterOfItsReadAndTheCollectionsVersion) {
+  TCountingSynchronizer* sync = nullptr;
+  TTestCollection* c = ClientCollection("CLIENT", sync);
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  struct Case {
+    const char* what;
+    uint32_t collection, read;
+    int64_t started;
+  } cases[] = {
+      {"no read version: the collection's", 10, 0, 10},
+      {"read ahead of the events", 10, 12, 12},
+      {"read behind them", 12, 10, 12},
+      {"read at the collection's version", 12, 12, 12},
+      {"collection without a version", 0, 7, 7},
+      {"read before the versions wrapped", 3, 0xFFFFFFF0u, 3},
+      {"read after they wrapped", 0xFFFFFFF0u, 3, 3},
+  };
+  int32_t ident = 0;
+  for (const Case& x : cases) {
+    SCOPED_TRACE(x.what);
+    c->SetVersion(x.collection);
+    TTestItem* item = c->Add(++ident);
+    item->SetReadVersion(x.read);
+    SetRefTransactionActive(true);
+    ASSERT_TRUE(m->AddAction(item, otRefWriteRecord));
+    EXPECT_EQ(m->Actions->At(0)->ReadVersion, x.started);
+    // A later write of the same edit keeps where it started.
+    c->SetVersion(x.collection + 5);
+    ASSERT_TRUE(m->AddAction(item, otRefWriteRecord));
+    EXPECT_EQ(m->Actions->At(0)->ReadVersion, x.started);
+    SetRefTransactionActive(false);
+  }
+}
+
 // The last writes are kept per item however many a collection has: a
 // commit of many items, then a late write over any of them is refused, and
 // one over an item that commit left alone is not.

@@ -147,6 +147,15 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   uint16_t GetFlags() const { return Flags; }
   bool HasFlag(uint16_t flag) const { return (Flags & flag) != 0; }
   void SetFlag(uint16_t flag, bool on) { Flags = on ? uint16_t(Flags | flag) : uint16_t(Flags & ~flag); }
+  // The server's data version the values were read at (0: unknown): an item
+  // event of that version or an older one brings nothing new.
+  uint32_t GetReadVersion() const { return ReadVersion; }
+  void SetReadVersion(uint32_t version) { ReadVersion = version; }
+  // Whether the values were read at version or later (versions wrap, so in
+  // serial order); never while either is unknown.
+  bool HoldsVersion(uint32_t version) const {
+    return ReadVersion != 0 && version != 0 && int32_t(ReadVersion - version) >= 0;
+  }
 
   // --- overrides of the keyed item
   // The inherited copy; from a reference item also its ident as source ident.
@@ -424,6 +433,8 @@ class TReferentItem : public TIntegerID, public IReferentItem {
  protected:
   TReferentCollection* Collection = nullptr;
   uint16_t Flags = 0;
+  // Beside Flags, in what was padding.
+  uint32_t ReadVersion = 0;
   std::string GUIDString;
 
  private:

@@ -217,7 +217,10 @@ void RefReadRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->GetViewRight(), station, c);
   const int32_t ident = IntArg(args, 1);
   TReferentItem* item = BoolArg(args, 4) ? FindItemOrFail(c, ident, false, 0) : FindItem(c, ident, true);
-  results = {TVarRec(ItemData(c, item))};
+  // With the version the data hold at least (taken first): the station then
+  // ignores the item events its copy already holds.
+  const uint32_t version = c->GetVersionValue();
+  results = {TVarRec(ItemData(c, item)), Version(version)};
   if (BoolArg(args, 3)) Unlock(c, ident, station, 0);
 }
 

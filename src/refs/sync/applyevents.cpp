@@ -30,6 +30,8 @@ tErrorDescr eTraceIgnored{
     .Code = 21, .NoLastError = 1, .Format = "Collection %s. ProcessEvent(%s, %s, ident=%d%s) IGNORED. Data version=%d"};
 tErrorDescr eTraceIsSended{.Code = 21, .NoLastError = 1, .Format = "Item %s(id=%d) isSended in collection %s"};
 tErrorDescr eTraceModified{.Code = 21, .NoLastError = 1, .Format = "%s process seItemModified* %s(%d)%s"};
+tErrorDescr eTraceHeld{
+    .Code = 21, .NoLastError = 1, .Format = "%s holds seItemModified* %s(%d) of version %d: read at version %d"};
 tErrorDescr eTraceNewItem{.Code = 21, .NoLastError = 1, .Format = "New Item %d in collection %s"};
 tErrorDescr eTraceVersionChanged{.Code = 21, .NoLastError = 1, .Format = "%s - data version changed from %d to %d"};
 tErrorDescr eTraceRunProc{.Code = 33, .NoLastError = 1, .Format = "seCollectionRunProc %s(%s)"};
@@ -177,6 +179,13 @@ void TReferentCollection::ApplyItemModified(TRefEventUserInfo& event) {
   } else if (item != nullptr && item->HasFlag(TReferentItem::rfWritten) && !withProps) {
     ProcessErrorDescr(eTraceIsSended, {item->GetCaption(false), ident, Name});
     NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
+    if (FromThisStation(event)) item->SetFlag(TReferentItem::rfWritten, false);
+  } else if (item != nullptr && item->HoldsVersion(version)) {
+    // A re-read ran ahead of the event: the values already hold it, and an
+    // edit begun since started from them, so nothing is read or marked.
+    ProcessErrorDescr(eTraceHeld,
+                      {Name, item->GetCaption(false), ident, int64_t(version), int64_t(item->GetReadVersion())});
+    // As when taken: the own write it answers is done.
     if (FromThisStation(event)) item->SetFlag(TReferentItem::rfWritten, false);
   } else if (item != nullptr) {
     wasStale = item->HasFlag(TReferentItem::rfStale);

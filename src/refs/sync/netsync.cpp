@@ -153,9 +153,10 @@ bool TNetSynchronizer::Commit(TActionCollection& actions) {
 
 bool TNetSynchronizer::ReadRecord(TReferentItem* item, int32_t ident, bool deleteIfMissing, bool unlockAfter) {
   std::string data;
+  uint32_t version = 0;
   if (item) {
     bool ok = ItemBound(item, "RefReadRecord",
-                        [&] { return Remote().ReadRecord(item->GetIdent(), unlockAfter, true, data); });
+                        [&] { return Remote().ReadRecord(item->GetIdent(), unlockAfter, true, data, version); });
     if (!ok) {
       if (GetRPCErrorCode() == kRefErrItemNotFound && deleteIfMissing) {
         // The server no longer has the item: it goes here as if deleted there.
@@ -168,9 +169,10 @@ bool TNetSynchronizer::ReadRecord(TReferentItem* item, int32_t ident, bool delet
     }
     if (Collection->IsLoaded()) Collection->NotifyBefore(item->GetIdent(), item, 0, nullptr, 1, nUpdated);
     NetStringToObject(*item, data);
+    item->SetReadVersion(version);
     return true;
   }
-  if (!Remote().ReadRecord(ident, false, true, data)) throw EReferentException(ServerName);
+  if (!Remote().ReadRecord(ident, false, true, data, version)) throw EReferentException(ServerName);
   if (data.empty()) return false;
   TReferentItem* target = Collection->FindItemWait(ident, false);
   if (!target) {
@@ -178,6 +180,7 @@ bool TNetSynchronizer::ReadRecord(TReferentItem* item, int32_t ident, bool delet
     target = static_cast<TReferentItem*>(Collection->CreateItem(ident));
   }
   NetStringToObject(*target, data);
+  target->SetReadVersion(version);
   return true;
 }
 

@@ -159,12 +159,19 @@ void TRefRemote::UnLockRecord(int32_t ident, int32_t mode) {
 void TRefRemote::UnLockAll() { Release("RefUnLockAll", {TVarRec(collection_), TVarRec(station_)}); }
 
 bool TRefRemote::ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData) {
+  uint32_t version = 0;
+  return ReadRecord(ident, unlockAfter, wait, itemData, version);
+}
+
+bool TRefRemote::ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData, uint32_t& version) {
   TRPCResults r;
+  version = 0;
   if (!Call("RefReadRecord",
             {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlockAfter), TVarRec(wait)}, r,
             EffectiveShortTimeout()))
     return false;
   itemData = r.empty() ? std::string() : StrAt(r.Values(), 0);
+  if (r.size() > 1) version = static_cast<uint32_t>(IntAt(r.Values(), 1));
   return true;
 }
 

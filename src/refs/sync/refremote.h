@@ -113,6 +113,9 @@ class TRefRemote {
   // RefReadRecord: the item as a net string; false with the remote code in
   // GetRPCErrorCode() for a failed call.
   bool ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData);
+  // The same, with the server's data version the item was read at (0 from a
+  // server that does not tell it).
+  bool ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData, uint32_t& version);
   // RefGetCollection. A failure raises, but 405 with acceptMissing counts as
   // an empty answer (data empty, version 0, both flags true). A two-element
   // answer whose second is false is a refusal, logged as 355.

@@ -39,6 +39,13 @@ bool MatchesItem(const TActionItem* a, TReferentItem* item, const std::string& c
 
 TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) { return c == nullptr ? nullptr : c->Find(ident); }
 
+// The version an edit of item starts from: the collection's, or the item's
+// own read when that ran ahead of the collection's events.
+uint32_t EditBaseVersion(TReferentItem* item) {
+  const uint32_t seen = item->GetCollection()->GetVersionValue();
+  return seen == 0 || item->HoldsVersion(seen) ? item->GetReadVersion() : seen;
+}
+
 // The item gives up its counted record lock: the commit released it on the server.
 void DropLocalLock(TReferentItem* item) {
   if (!item->HasFlag(TReferentItem::rfLocked)) return;
@@ -193,10 +200,9 @@ bool TRefTransactionManager::AddAction(TReferentItem* item, TOperationType opera
     action->New = item->HasFlag(TReferentItem::rfNew) || IsNewItemAction(item);
     // The version the edit began at: the transaction's first write of the item keeps it.
     const TActionItem* earlier = Actions->FindAction(item, action->ColName);
-    action->ReadVersion = action->New ? 0
-                          : earlier != nullptr && earlier->ReadVersion != 0
-                              ? earlier->ReadVersion
-                              : int64_t(item->GetCollection()->GetVersionValue());
+    action->ReadVersion = action->New                                       ? 0
+                          : earlier != nullptr && earlier->ReadVersion != 0 ? earlier->ReadVersion
+                                                                            : int64_t(EditBaseVersion(item));
     RemoveActions(item, action->ColName, action->New ? otAny : otRefWriteRecord);
   } else if (operation == otRefDeleteRecord) {
     // An item created in this transaction never reached the server.
