@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "kernel/taskpool.h"
+#include "ui/threadstatus.h"
 
 namespace vq::uitest {
 
@@ -22,9 +23,12 @@ class TTasksLeftBehind : public ::testing::EmptyTestEventListener {
     const int workers = PoolTaskCount();
     TTaskInfo task0;
     const bool task0Left = GetTaskInfo(0, task0);
-    if (workers == 0 && !task0Left) return;
-    ADD_FAILURE() << "the case left " << workers << " pool task(s)" << (task0Left ? " and its task 0" : "")
-                  << " running: give it a task 0 scope, whose end shuts the task kernel down";
+    if (workers != 0 || task0Left)
+      ADD_FAILURE() << "the case left " << workers << " pool task(s)" << (task0Left ? " and its task 0" : "")
+                    << " running: give it a task 0 scope, whose end shuts the task kernel down";
+    // Its status thread keeps asking the server until the window is deleted.
+    if (TfmThreadStatus::Current())
+      ADD_FAILURE() << "the case left the server status window alive: close it and deliver its deferred deletion";
   }
 };
 
