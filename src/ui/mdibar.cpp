@@ -78,12 +78,13 @@ TMDIBar::TMDIBar(QMainWindow* owner)
   buttonHeight_ = minButtonHeight_;
   setFixedHeight(buttonHeight_ + 6);
   connect(area_, &QMdiArea::subWindowActivated, this, &TMDIBar::OnActivated);
-  area_->viewport()->installEventFilter(this);
+  viewport_ = area_->viewport();
+  viewport_->installEventFilter(this);
   for (QMdiSubWindow* w : area_->subWindowList()) AddButton(w);
 }
 
 TMDIBar::~TMDIBar() {
-  if (area_) area_->viewport()->removeEventFilter(this);
+  if (viewport_) viewport_->removeEventFilter(this);
   for (auto* b : buttons_)
     if (b->Window()) b->Window()->removeEventFilter(this);
 }
@@ -133,16 +134,21 @@ void TMDIBar::AddButton(QMdiSubWindow* window) {
   auto* b = new TMDIButton(this, window);
   buttons_.push_back(b);
   window->installEventFilter(this);
-  connect(window, &QObject::destroyed, this, [this, window] { RemoveButton(window); });
+  // Found by its button: the window is a bare QWidget by the time it says it is destroyed.
+  const void* key = window;
+  connect(window, &QObject::destroyed, b, [this, b, key] { DropButton(b, key); });
   b->show();
   Arrange();
   RebuildWindowMenu();
 }
 
 void TMDIBar::RemoveButton(QMdiSubWindow* window) {
-  auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](TMDIButton* b) { return b->Window() == window; });
+  if (TMDIButton* b = ButtonOf(window)) DropButton(b, window);
+}
+
+void TMDIBar::DropButton(TMDIButton* b, const void* window) {
+  auto it = std::find(buttons_.begin(), buttons_.end(), b);
   if (it == buttons_.end()) return;
-  TMDIButton* b = *it;
   buttons_.erase(it);
   if (lastActive_ == window) lastActive_ = nullptr;
   b->deleteLater();
@@ -277,7 +283,7 @@ void TMDIBar::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMDIBar::eventFilter(QObject* watched, QEvent* event) {
-  if (area_ && watched == area_->viewport()) {
+  if (viewport_ && watched == viewport_) {
     if (event->type() == QEvent::ChildPolished)
       if (auto* w = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child())) AddButton(w);
     return false;

@@ -97,11 +97,17 @@ class TMDIBar : public QWidget {
  private:
   friend class TMDIButton;
   void RebuildWindowMenu();
+  // Takes b off the bar; window is its window's address, compared only (it
+  // may be in its destruction already).
+  void DropButton(TMDIButton* b, const void* window);
   void OnActivated(QMdiSubWindow* window);
   void ShowRow(int row);
   TMDIButton* ButtonOf(QMdiSubWindow* window) const;
 
   QPointer<QMdiArea> area_;
+  // Kept apart so the event filter never calls into an area whose
+  // destruction sends its children's last events here.
+  QPointer<QWidget> viewport_;
   QScrollBar* scroll_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   std::vector<QAction*> menuActions_;

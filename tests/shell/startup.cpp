@@ -2,6 +2,7 @@
 #include "refload/startup.h"
 #include "support/ownstore.h"
 #include "support/test_main.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 
@@ -11,6 +12,7 @@ void StartTestProgram() {
   KeepWindowSettingsInOwnFolder();
   InitDomainModel();
   InitReferenceLoader();
+  uitest::FailCasesThatLeaveTasks();
 }
 
 }  // namespace vq::test

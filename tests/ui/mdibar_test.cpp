@@ -103,6 +103,18 @@ TEST_F(MDIBarTest, ActiveWindowsButtonIsPressedAndTitlesFollow) {
   EXPECT_EQ(bar->ButtonCount(), 2);
 }
 
+TEST_F(MDIBarTest, AnAreaDeletedWithItsWindowsOpenLeavesTheBarEmpty) {
+  Open("Taxes");
+  Open("Currencies");
+  ASSERT_EQ(bar->ButtonCount(), 2);
+  // The area deletes its windows once its own part is gone; their last
+  // events and their destroyed signals still reach the bar.
+  delete area;
+  area = nullptr;
+  EXPECT_EQ(bar->ButtonCount(), 0);
+  EXPECT_EQ(bar->PressedButton(), nullptr);
+}
+
 TEST_F(MDIBarTest, WindowMenuListsTheFirstNine) {
   QMenu menu;
   bar->SetWindowMenu(&menu);

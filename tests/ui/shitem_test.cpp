@@ -36,13 +36,15 @@ class TPriceButton : public TShowItem {
 };
 
 TEST(ShowItemTest, TheInterfaceComesFromShowItemsOnly) {
+  // Made before the interface pointer, so they outlive the reference it keeps.
+  TShowItem base;
+  TPriceButton button;
   IPtr<IShowItem> intf;
   EXPECT_FALSE(GetShowItemIntf(nullptr, intf));
   TIntegerID plain(5);
   EXPECT_FALSE(GetShowItemIntf(&plain, intf));
   EXPECT_FALSE(intf);
 
-  TShowItem base;
   base.Create(12);
   ASSERT_TRUE(GetShowItemIntf(&base, intf));
   std::string caption = "x";
@@ -56,7 +58,6 @@ TEST(ShowItemTest, TheInterfaceComesFromShowItemsOnly) {
   intf->GetPicture(picture);
   EXPECT_FALSE(picture);
 
-  TPriceButton button;
   ASSERT_TRUE(GetShowItemIntf(&button, intf));
   intf->GetCaption(caption);
   EXPECT_EQ(caption, "Espresso");

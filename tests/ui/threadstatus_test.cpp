@@ -30,6 +30,8 @@ TEST(PriceCalcQueueTest, AnUnknownQueueHasNoCounters) {
   TArrayOfConst answer;
   RegisterOwnServerFunction("RPCGetPriceCalcQueueSize",
                             [&answer](const TArrayOfConst&, TArrayOfConst& results) { SetRPCValues(answer, results); });
+  // B's answers run in pool worker tasks; the scope's end shuts them down.
+  TTask0Scope task0;
   std::unique_ptr<TNetKernel> a, b;
   test::StartStationPair(a, b);
   ScopeExit stop([&] {

@@ -80,4 +80,11 @@ class GuiFixture : public ::testing::Test {
 // folder, so people can look at the dialogs; true when written.
 bool SaveScreenshot(QWidget& widget, const std::string& name);
 
+// Fails every case that ends with a thread of its own still running (a pool
+// worker of a remote call, a task 0 scope left open, the server status
+// window's thread): nothing later would end it, and a thread alive when main
+// returns uses the kernel's and the pool's state while the statics holding it
+// are destroyed. For the program's start-up routine; installs itself once.
+void FailCasesThatLeaveTasks();
+
 }  // namespace vq::uitest
