@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -227,7 +228,7 @@ bool TConnection::TakeFrame(std::uint32_t limit, TNetBytes& body) {
   return true;
 }
 
-void TConnection::ReadMore(std::function<void()> then) {
+asio::mutable_buffer TConnection::ReadRoom() {
   std::size_t have = rlen_ - rpos_;
   if (rpos_ > 0 && rbuf_.size() - rlen_ < kReadChunk) {
     std::memmove(rbuf_.data(), rbuf_.data() + rpos_, have);
@@ -239,9 +240,12 @@ void TConnection::ReadMore(std::function<void()> then) {
   std::size_t missing = wanted_ > have ? wanted_ - have : 0;
   std::size_t room = std::max(kReadChunk, std::min(missing, have));
   if (rbuf_.size() - rlen_ < room) rbuf_.resize(rlen_ + room);
+  return asio::buffer(rbuf_.data() + rlen_, rbuf_.size() - rlen_);
+}
+
+void TConnection::ReadMore(std::function<void()> then) {
   auto self = shared_from_this();
-  AsyncReadSome(asio::buffer(rbuf_.data() + rlen_, rbuf_.size() - rlen_), [this, self, then = std::move(then)](
-                                                                              error_code ec, std::size_t n) {
+  AsyncReadSome(ReadRoom(), [this, self, then = std::move(then)](error_code ec, std::size_t n) {
     if (state == TState::Closed) return;
     if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
     if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
@@ -267,6 +271,7 @@ void TConnection::ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> 
 // Handles every whole frame in the buffer, then reads on. A started frame must
 // complete within the frame time-out (see Watch).
 void TConnection::ReadLoop() {
+  if (!TakeReadsForNetwork()) return;
   bool took = false;
   for (;;) {
     TNetBytes body;
@@ -282,11 +287,141 @@ void TConnection::ReadLoop() {
   if (rpos_ == rlen_) {
     readStartedMs_ = 0;
     if (rbuf_.size() > kKeptBuffer) TNetBytes(kReadChunk).swap(rbuf_);
-  } else if (took) {
+  } else if (took || readStartedMs_ == 0) {
+    // A frame begun (here, or by a caller that read for its reply) must
+    // complete within the frame time-out.
     readStartedMs_ = NowMs();
   }
+  if (!CallerMayRead()) {
+    // ReadMore's handler holds the connection until this runs: capturing
+    // only `this` keeps the callback within std::function's own storage.
+    return ReadMore([this] { ReadLoop(); });
+  }
+  std::lock_guard lk(roleMu_);
+  reader_ = TReadRole::None;
+  WaitReadableLocked();
+}
+
+bool TConnection::TakeReadsForNetwork() {
+  if (!CallerMayRead()) return true;
+  std::lock_guard lk(roleMu_);
+  // A caller reading for its reply arms the wait again when it is done.
+  if (reader_ == TReadRole::Caller) return false;
+  reader_ = TReadRole::Network;
+  return true;
+}
+
+// Waits for the socket to become readable, then reads what is there itself
+// (not inside the event loop's read), so that a caller can hold the reads.
+// Whoever leaves the reads arms it, the network thread or a caller: one wait
+// at most is pending, and none once the socket is closed.
+void TConnection::WaitReadableLocked() {
+  if (netWaiting_ || readsClosed_) return;
+  netWaiting_ = true;
   auto self = shared_from_this();
-  ReadMore([this, self] { ReadLoop(); });
+  Socket().async_wait(tcp::socket::wait_read, [this, self](error_code ec) {
+    {
+      std::lock_guard lk(roleMu_);
+      netWaiting_ = false;
+    }
+    if (state == TState::Closed) return;
+    if (ec) return Close("connection closed by peer");
+    if (!TakeReadsForNetwork()) return;
+    const asio::mutable_buffer room = ReadRoom();
+    ssize_t n;
+    do n = ::recv(Socket().native_handle(), room.data(), room.size(), MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return Close("connection closed by peer");
+    if (n > 0) {
+      if (readStartedMs_ == 0) readStartedMs_ = NowMs();
+      rlen_ += static_cast<std::size_t>(n);
+    }
+    ReadLoop();
+  });
+}
+
+// -- a caller reading for its reply ------------------------------------------------
+
+TConnection::~TConnection() {
+  if (callerFd_ >= 0) ::close(callerFd_);
+}
+
+bool TConnection::TakeReplies() {
+  for (;;) {
+    const std::size_t have = rlen_ - rpos_;
+    if (have <= kHeaderSize) return true;
+    if (rbuf_[rpos_ + kHeaderSize] != static_cast<std::uint8_t>(TFrameKind::Reply)) return false;
+    TNetBytes body;
+    try {
+      if (!TakeFrame(k_->s.MaxFrameSize, body)) return true;
+      k_->HandleFrame(shared_from_this(), std::move(body));
+    } catch (const std::exception&) {
+      // The network thread meets the same bytes and closes for them.
+      return false;
+    }
+  }
+}
+
+void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
+  if (!CallerMayRead()) return;
+  {
+    std::lock_guard lk(roleMu_);
+    if (readsClosed_ || reader_ != TReadRole::None) return;
+    if (callerFd_ < 0) callerFd_ = ::fcntl(Socket().native_handle(), F_DUPFD_CLOEXEC, 0);
+    if (callerFd_ < 0) return;
+    reader_ = TReadRole::Caller;
+  }
+  auto done = [&] {
+    std::lock_guard g(call.m);
+    return call.done;
+  };
+  bool forNetwork = false;
+  for (;;) {
+    if (!TakeReplies()) {
+      forNetwork = true;
+      break;
+    }
+    if (done()) break;
+    // A frame that came in part: the network thread times it (a peer that
+    // stalls mid-frame is cut off), and takes it over.
+    if (rpos_ < rlen_) {
+      forNetwork = true;
+      break;
+    }
+    const std::int64_t left = deadlineMs - NowMs();
+    if (left <= 0) break;
+    pollfd p{callerFd_, POLLIN | POLLRDHUP, 0};
+    const int rc = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 60000)));
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc < 0) break;
+    if (rc == 0) continue;
+    const asio::mutable_buffer room = ReadRoom();
+    const ssize_t n = ::recv(callerFd_, room.data(), room.size(), MSG_DONTWAIT);
+    if (n > 0) {
+      rlen_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    // The end of the stream or a failure: the network thread meets it and closes.
+    forNetwork = true;
+    break;
+  }
+  std::lock_guard lk(roleMu_);
+  reader_ = TReadRole::None;
+  if (readsClosed_) return;
+  if (forNetwork || rpos_ < rlen_) {
+    // Bytes left over are the network thread's to take now.
+    auto self = shared_from_this();
+    asio::post(k_->io, [this, self] {
+      if (state == TState::Open) ReadLoop();
+    });
+    return;
+  }
+  // The network thread's wait, if it fired meanwhile, is armed again from
+  // here, which saves the network thread a wake-up per call. Safe from this
+  // thread: the event loop's reactor locks the socket's state, and the
+  // socket is open (Close sets readsClosed_ under roleMu_ before it closes).
+  WaitReadableLocked();
 }
 
 // -- timers ----------------------------------------------------------------------
@@ -477,6 +612,10 @@ void TConnection::Close(const std::string& reason) {
   DisarmTimer();
   watchdog_.cancel();
   if (!handedOver) {
+    // A caller reading for its reply wakes from the shutdown; its own
+    // descriptor keeps the socket until the connection goes.
+    std::lock_guard lk(roleMu_);
+    readsClosed_ = true;
     error_code ignored;
     Socket().shutdown(tcp::socket::shutdown_both, ignored);
     Socket().close(ignored);
@@ -516,8 +655,7 @@ void TConnection::DetectProtocol() {
   std::size_t have = rlen_ - rpos_;
   if (have > 0 && std::memcmp(rbuf_.data() + rpos_, kPreface, std::min(have, kPrefaceSize)) != 0) return HandOver();
   if (have < kPrefaceSize) {
-    auto self = shared_from_this();
-    return ReadMore([this, self] { DetectProtocol(); });
+    return ReadMore([this] { DetectProtocol(); });
   }
   if (k_->tls && !secured_) return Close("plain connection refused: TLS is required");
   rpos_ += kPrefaceSize;

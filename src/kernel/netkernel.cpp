@@ -20,6 +20,7 @@
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
 #include "kernel/taskpool.h"
+#include "rtl/clock.h"
 #include "rtl/clockwait.h"
 
 namespace vq {
@@ -897,6 +898,14 @@ TNetBytes CallFrame(std::uint8_t flags, int timeoutMs, const std::string& functi
   return f;
 }
 
+// The process runs on the real clock (tests may install one they move).
+bool OnSteadyClock() { return dynamic_cast<SteadyClock*>(&CurrentClock()) != nullptr; }
+
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void PatchCallId(TNetBytes& f, std::uint32_t id) {
   for (int i = 0; i < 4; ++i) f[kHeaderSize + 1 + i] = static_cast<std::uint8_t>(id >> (8 * i));
 }
@@ -930,7 +939,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
     if (it != d->peers.end()) open = it->second;
   }
   std::uint32_t openId = 0;
-  if (open && open->PlaceCall(call, openId)) {
+  const bool direct = open && open->PlaceCall(call, openId);
+  if (direct) {
     *placed = {open, openId};
     PatchCallId(*frame, openId);
     open->Send(frame);
@@ -950,10 +960,18 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
       });
     });
   // A task waiting for its answer lets the other tasks run. The time-out runs
-  // on the process clock, so tests can move it.
+  // on the process clock, so tests can move it; on the real clock the caller
+  // reads the connection itself meanwhile, where it can.
   TBatonRelease release;
+  std::int64_t waitMs = timeoutMs < 0 ? -1 : timeoutMs;
+  if (direct && OnSteadyClock()) {
+    const std::int64_t start = SteadyNowMs();
+    constexpr std::int64_t kForever = std::int64_t(1) << 50;
+    open->ReadForReply(*call, timeoutMs < 0 ? start + kForever : start + timeoutMs);
+    if (timeoutMs >= 0) waitMs = std::max<std::int64_t>(0, timeoutMs - (SteadyNowMs() - start));
+  }
   std::unique_lock lk(call->m);
-  if (!ClockWait(lk, call->cv, timeoutMs < 0 ? -1 : timeoutMs, [&] { return call->done; })) {
+  if (!ClockWait(lk, call->cv, waitMs, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [placed] {

@@ -256,6 +256,15 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Close(const std::string& reason);
   const std::string& CloseReason() const { return closeReason_; }
 
+  // Caller's thread, after its call went out on this connection: reads the
+  // connection itself while it waits, so the reply wakes the caller alone
+  // rather than the network thread and then the caller. Returns once the
+  // call is done, the deadline (steady milliseconds) has passed, or the
+  // network thread is needed (a frame other than a reply, the end of the
+  // stream); at once when the reads cannot be taken (TLS, another reader).
+  void ReadForReply(TPendingCall& call, std::int64_t deadlineMs);
+  ~TConnection();
+
   void StartInbound();
   void StartOutbound(const std::string& upper, const std::string& host, const std::string& portText);
   // Tries the resolved addresses from next on in turn, as a range connect
@@ -273,6 +282,18 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void ReadMore(std::function<void()> then);
   void ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame);
   void ReadLoop();
+  // A plain connection this station opened: its network thread waits for
+  // readability and reads itself, so a waiting caller can take the reads
+  // over (ReadForReply). Accepted connections, where calls are served rather
+  // than made, read inside the event loop, a system call fewer per frame.
+  bool CallerMayRead() const { return outgoing_ && !k_->tls && !secured_; }
+  void WaitReadableLocked();
+  bool TakeReadsForNetwork();
+  // Room at the end of the read buffer for the next read.
+  asio::mutable_buffer ReadRoom();
+  // Caller's thread: handles the whole replies at the front of the buffer;
+  // false when a frame for the network thread comes first.
+  bool TakeReplies();
   void ArmTimer(int ms, const char* reason);
   void Watch();
   void DisarmTimer();
@@ -289,7 +310,18 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Refused(const std::string& reason);
   void Opened();
 
-  TNetBytes rbuf_;          // network thread: bytes read, not yet taken as frames
+  // Who reads the socket and owns the read buffer: the network thread, or a
+  // caller waiting for its reply (ReadForReply).
+  enum class TReadRole : std::uint8_t { None, Network, Caller };
+  std::mutex roleMu_;
+  TReadRole reader_ = TReadRole::None;  // guarded by roleMu_
+  bool netWaiting_ = false;             // guarded by roleMu_: the network thread's wait for readability is pending
+  bool readsClosed_ = false;            // guarded by roleMu_: the socket is closed
+  // A duplicate of the socket for a reading caller: its number stays valid
+  // until the connection goes, while the network thread may close its own.
+  int callerFd_ = -1;  // guarded by roleMu_
+
+  TNetBytes rbuf_;          // the reader's (see reader_): bytes read, not yet taken as frames
   std::size_t rpos_ = 0;    // first byte not taken
   std::size_t rlen_ = 0;    // end of the bytes read
   std::size_t wanted_ = 0;  // size of the frame that is partly in the buffer

@@ -212,6 +212,12 @@ bool ClockWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, 
                const std::function<bool()>& ready) {
   if (ready()) return true;
   if (timeoutMs == 0) return false;
+  if (timeoutMs < 0) {
+    // No deadline: no clock is asked, so an installation has nothing to tell
+    // this wait, and it skips the holder's mutex that every timed wait takes.
+    cv.wait(lock, ready);
+    return true;
+  }
   ClockHolder& h = Holder();
   int64_t left = timeoutMs;
   for (;;) {
@@ -232,13 +238,13 @@ bool ClockWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, 
     // has answered true it is not asked again.
     bool done = false;
     bool swapped = false;
-    clock->WaitUntil(lock, cv, left < 0 ? -1 : start + left, [&] {
+    clock->WaitUntil(lock, cv, start + left, [&] {
       if (ready()) return done = true;
       swapped = h.generation.load() != generation;
       return swapped;
     });
     // Still registered, so the clock is still alive here.
-    if (left >= 0) left = std::max<int64_t>(0, left - (clock->NowMs() - start));
+    left = std::max<int64_t>(0, left - (clock->NowMs() - start));
     lock.unlock();
     {
       std::lock_guard<std::mutex> g(h.m);
