@@ -6,6 +6,7 @@
 #include "kernel/taskkernel.h"
 #include "refs/items/refcollection.h"
 #include "refs/streams/netwriter.h"
+#include "refs/sync/eventrecord.h"
 #include "refs_fixture.h"
 #include "rtl/streams.h"
 
@@ -214,8 +215,14 @@ class TScriptedServer : public TRefSynchronizer {
     if (Fail) throw Exception("server gone");
     answer = Answer;
   }
+  // An item event's re-read: counted, the values left as they are.
+  bool ReadRecord(TReferentItem*, int32_t, bool, bool) override {
+    ++Reads;
+    return true;
+  }
   TCollectionAnswer Answer;
   int Requests = 0;
+  int Reads = 0;
   uint32_t Asked = 0;
   bool Fail = false;
   bool Terminate = false;
@@ -346,6 +353,68 @@ TEST_F(ServerLoadTest, ATerminatedLoadKeepsTheLoadedStateOnlyWhileTheDataAreWhol
     EXPECT_THROW(c->LoadFromServer(true, "test"), TTaskTerminate);
     EXPECT_EQ(c->IsLoaded(), k.loaded);
   }
+}
+
+// The items a reload reads hold the version it brought. Item events queued
+// behind it, of that version or older, neither read an item again nor mark
+// an edit begun since as stale; a later one still does. An item the reload
+// could not change (in edit) keeps its own version and stays stale.
+TEST_F(ServerLoadTest, QueuedItemEventsUpToTheReloadsVersionBringNothing) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smEvents);
+  c->Add(1, "one");
+  c->Add(2, "two");
+  c->Add(3, "three");
+  server->Answer.Data = StreamOf(c, {{1, "uno"}, {2, "dos"}, {3, "tres"}});
+  server->Answer.Version = 14;
+  c->MarkLoaded();
+  c->SetVersion(10);
+  auto* free = c->Find<TTestItem>(1);
+  auto* later = c->Find<TTestItem>(2);
+  auto* during = c->Find<TTestItem>(3);
+  during->SetReadVersion(9);
+  during->Title = "mine";
+  during->SetEditState(true);
+  c->LoadFromServer(true, "test");
+  ASSERT_EQ(server->Requests, 1);
+  EXPECT_EQ(free->Title, "uno");
+  EXPECT_EQ(later->Title, "dos");
+  EXPECT_EQ(free->GetReadVersion(), 14u);
+  EXPECT_EQ(later->GetReadVersion(), 14u);
+  EXPECT_EQ(during->Title, "mine");
+  EXPECT_EQ(during->GetReadVersion(), 9u) << "not read by the reload";
+  EXPECT_TRUE(during->HasFlag(TReferentItem::rfStale));
+
+  later->SetEditState(true);
+  later->Title = "edited";
+  const auto deliver = [&](int32_t ident, int32_t version) {
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModified, "STATION2", ident, 0);
+    event->DataVersion = version;
+    c->ProcessEvent("server1", *event);
+  };
+  struct Case {
+    const char* what;
+    int32_t ident, version;
+    int reads;
+    bool laterStale;
+  } const cases[] = {
+      {"an older event of a free item", 1, 12, 0, false},
+      {"the reload's own event of a free item", 1, 14, 0, false},
+      {"the reload's own event of an edit begun since", 2, 14, 0, false},
+      {"a later event of a free item", 1, 15, 1, false},
+      {"a later event of the edit", 2, 16, 1, true},
+  };
+  for (const Case& x : cases) {
+    SCOPED_TRACE(x.what);
+    deliver(x.ident, x.version);
+    EXPECT_EQ(server->Reads, x.reads);
+    EXPECT_EQ(later->HasFlag(TReferentItem::rfStale), x.laterStale);
+    EXPECT_TRUE(later->IsEditing());
+    EXPECT_EQ(later->Title, "edited");
+    EXPECT_EQ(c->GetDataVersion(), uint32_t(x.version));
+  }
+  later->SetEditState(false);
+  during->SetEditState(false);
 }
 
 }  // namespace

@@ -870,6 +870,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool LoadingFromProvider = false;
   int32_t AnnouncedVersion = 0;
   bool LoadingFromServer = false;
+  // The server version a reload being read brings (0: none): each item it
+  // reads was read at it.
+  uint32_t ReloadVersion = 0;
   // A server re-read failed: the next synchronisation reloads the collection.
   bool ReloadNeeded = false;
   int32_t LoadingTask = -1;

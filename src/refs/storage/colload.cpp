@@ -274,6 +274,10 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
     if (!answer.Data.empty()) {
       const uint32_t noted = DataVersion;
       LoadingFromServer = true;
+      // Items read from the answer hold its version: item events up to it,
+      // still queued, bring them nothing.
+      ReloadVersion = answer.Version;
+      ScopeExit read([this] { ReloadVersion = 0; });
       try {
         // The stream load brackets the provider's bulk update itself.
         TStringStream stream(std::move(answer.Data));
@@ -556,6 +560,9 @@ namespace {
     item->EndEdit(!LoadingFromProvider || SyncMode == smDBSync);
   else
     item->SetFlag(TReferentItem::rfStale, false);
+  // An item the reload could not change (in edit) is not read here: it
+  // keeps its own version and its stale mark.
+  if (ReloadVersion != 0) item->SetReadVersion(ReloadVersion);
   // The reason is only built when SafeIdle would use it: items are read one
   // after another on hot paths (a server commit reads every written item),
   // so the clock is asked only every few items.
