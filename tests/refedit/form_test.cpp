@@ -11,6 +11,7 @@
 #include "domain/menu/menuitems.h"
 #include "domain/money/currencies.h"
 #include "kernel/programcontext.h"
+#include "refedit/transfer/dragview.h"
 #include "refedit/views/itemstate.h"
 #include "refedit/wait/processwindow.h"
 #include "refedit/window/refeditform.h"
@@ -532,6 +533,53 @@ TEST_F(Screens, MessagesTravelAsEventsOfTheirNumbers) {
   for (int i = 0; i < view.List()->count(); ++i) shown = shown || view.List()->item(i)->text() == "Renamed";
   EXPECT_TRUE(shown);
   view.removeEventFilter(&seen);
+}
+
+// A view that says when its own part is gone.
+class TDyingView : public TfmRefEditView {
+ public:
+  TDyingView(TfmRefEdit& window, bool& gone) : TfmRefEditView(window), gone_(gone) {}
+  ~TDyingView() override { gone_ = true; }
+
+ private:
+  bool& gone_;
+};
+
+// Counts the events a widget receives once the view's own part is gone.
+class TLateEvents : public QObject {
+ public:
+  explicit TLateEvents(const bool& gone) : gone_(gone) {}
+  int count = 0;
+  bool eventFilter(QObject*, QEvent*) override {
+    count += gone_ ? 1 : 0;
+    return false;
+  }
+
+ private:
+  const bool& gone_;
+};
+
+// A shown view hides its children only once its own part is gone: their
+// last events still reach the drag binder's filter, which must not ask the
+// dying view which widget they came to (the sanitizer build reports any
+// call into it).
+TEST_F(Screens, ADeletedViewsLastEventsReachTheDragFilterWithoutTheView) {
+  TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  TfmProbe window(&collection);
+  window.AfterConstruction();
+  window.FormShow();
+  bool gone = false;
+  TLateEvents late(gone);
+  auto* view = new TDyingView(window, gone);
+  view->show();
+  ASSERT_NE(view->findChild<TRefEditDragBinder*>(), nullptr);
+  // Installed after the binder, this filter sees each event just before it.
+  view->TabBar()->installEventFilter(&late);
+  view->List()->viewport()->installEventFilter(&late);
+  delete view;
+  EXPECT_TRUE(gone);
+  EXPECT_GT(late.count, 0) << "no event reached the watched widgets after the view's part was gone";
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ TRefEditDragBinder::TRefEditDragBinder(TfmRefEditView& view)
     items->viewport()->setAcceptDrops(true);
     items->viewport()->installEventFilter(this);
   }
-  view.TabBar()->setAcceptDrops(true);
-  view.TabBar()->installEventFilter(this);
+  if (view.Tree() != nullptr) treeViewport_ = view.Tree()->viewport();
+  tabBar_ = view.TabBar();
+  tabBar_->setAcceptDrops(true);
+  tabBar_->installEventFilter(this);
 }
 
 TRefEditDragBinder::~TRefEditDragBinder() = default;
@@ -117,8 +119,8 @@ bool TRefEditDragBinder::IsFileDrop(TDropSpot spot, bool onTabs, const QMimeData
 }
 
 bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
-  const bool onTabs = watched == view_.TabBar();
-  const bool onTree = view_.Tree() != nullptr && watched == view_.Tree()->viewport();
+  const bool onTabs = watched == tabBar_;
+  const bool onTree = treeViewport_ != nullptr && watched == treeViewport_;
   const TDropSpot spot = onTree ? TDropSpot::Tree : TDropSpot::List;
   switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -8,6 +8,8 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 
 class QMimeData;
@@ -53,6 +55,11 @@ class TRefEditDragBinder : public QObject {
   void Leave();
 
   TfmRefEditView& view_;
+  // The watched widgets, taken at installation: the filter compares with
+  // these and never asks the view, whose destruction sends its children's
+  // last events here after its own part is gone.
+  QPointer<QWidget> tabBar_;
+  QPointer<QWidget> treeViewport_;
   std::unique_ptr<TRefEditDrops> drops_;
   std::unique_ptr<TDragTimers> timers_;
   QTimer* tick_;
