@@ -243,6 +243,26 @@ class TTerminatedCollection : public TTestCollection {
 VQ_BEGIN_CLASS(TTerminatedCollection)
 VQ_END_CLASS
 
+// A collection in which an edit begins while a load reads it (as another
+// task does while the load yields): once its first item is read, the item
+// of ident Edited enters its edit.
+class TEditedOnReadCollection : public TTestCollection {
+  VQ_OBJECT(TEditedOnReadCollection, TTestCollection)
+
+ public:
+  void ItemRead(TIdentItem* item, bool isNew, bool changed) override {
+    TTestCollection::ItemRead(item, isNew, changed);
+    if (Edited == 0 || item->GetIdent() == Edited) return;
+    auto* edited = Find<TTestItem>(std::exchange(Edited, 0));
+    edited->Title = "mine";
+    edited->SetEditState(true);
+  }
+  int32_t Edited = 0;
+};
+
+VQ_BEGIN_CLASS(TEditedOnReadCollection)
+VQ_END_CLASS
+
 class ServerLoadTest : public ColLoadTest {
  protected:
   TTestCollection* NewServerCollection(TScriptedServer*& server, uint8_t mode) {
@@ -358,10 +378,15 @@ TEST_F(ServerLoadTest, ATerminatedLoadKeepsTheLoadedStateOnlyWhileTheDataAreWhol
 // The items a reload reads hold the version it brought. Item events queued
 // behind it, of that version or older, neither read an item again nor mark
 // an edit begun since as stale; a later one still does. An item the reload
-// could not change (in edit) keeps its own version and stays stale.
+// could not change (its edit began while the reload read) keeps its own
+// version and stays stale.
 TEST_F(ServerLoadTest, QueuedItemEventsUpToTheReloadsVersionBringNothing) {
-  TScriptedServer* server = nullptr;
-  TTestCollection* c = NewServerCollection(server, TReferentCollection::smEvents);
+  auto* c = new TEditedOnReadCollection();
+  c->SetName("EDITED");
+  auto owned = std::make_unique<TScriptedServer>(c);
+  TScriptedServer* server = owned.get();
+  c->SetSynchronizer(std::move(owned));
+  c->SetSyncModeValue(TReferentCollection::smEvents);
   c->Add(1, "one");
   c->Add(2, "two");
   c->Add(3, "three");
@@ -373,8 +398,7 @@ TEST_F(ServerLoadTest, QueuedItemEventsUpToTheReloadsVersionBringNothing) {
   auto* later = c->Find<TTestItem>(2);
   auto* during = c->Find<TTestItem>(3);
   during->SetReadVersion(9);
-  during->Title = "mine";
-  during->SetEditState(true);
+  c->Edited = 3;
   c->LoadFromServer(true, "test");
   ASSERT_EQ(server->Requests, 1);
   EXPECT_EQ(free->Title, "uno");
