@@ -348,13 +348,9 @@ TEST_F(RefServer, VersionListAndServerTime) {
   EXPECT_GT(VarRecInt64Value(t.Results[0]), 0);
 }
 
-TEST_F(RefServer, SecondStartAndUnauthenticatedCallsAreRefused) {
-  EXPECT_EQ(CodeOf([] { StartReferenceServer(true, "S2", false); }), 431);
-  // A handler run outside a remote call has no calling station.
-  EXPECT_THROW(CallingStation({TVarRec("A")}, 0), ENetError);
-}
-
-TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
+// A commit's actions as the net string a station sends: item 2 of TAXES
+// written with the title "Sales tax".
+std::string SalesTaxWrite() {
   TTestItem changed(2);
   changed.Title = "Sales tax";
   TActionCollection actions;
@@ -363,9 +359,20 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   action->ItemIdent = 2;
   action->Operation = otRefWriteRecord;
   action->Parameter = ObjectToNetString(&changed);
-  TAnswer forged = Call("C", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  return ObjectToNetString(&actions);
+}
+
+TEST_F(RefServer, SecondStartAndUnauthenticatedCallsAreRefused) {
+  EXPECT_EQ(CodeOf([] { StartReferenceServer(true, "S2", false); }), 431);
+  // A handler run outside a remote call has no calling station.
+  EXPECT_THROW(CallingStation({TVarRec("A")}, 0), ENetError);
+}
+
+TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
+  const std::string actions = SalesTaxWrite();
+  TAnswer forged = Call("C", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(actions)});
   EXPECT_EQ(forged.Code, kNetErrRefused);
-  TAnswer a = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  TAnswer a = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(actions)});
   ASSERT_TRUE(a.Ok) << a.Message;
   EXPECT_EQ(taxes_->Find<TTestItem>(2)->Title, "Sales tax");
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
@@ -383,17 +390,9 @@ TEST_F(RefServer, AReadAnswersTheVersionItsValuesHold) {
   ASSERT_EQ(before.Results.size(), 2u);
   EXPECT_EQ(VarRecInt64Value(before.Results[1]), 7);
 
-  TTestItem changed(2);
-  changed.Title = "Sales tax";
-  TActionCollection actions;
-  auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
-  action->ColName = "TAXES";
-  action->ItemIdent = 2;
-  action->Operation = otRefWriteRecord;
-  action->Parameter = ObjectToNetString(&changed);
   TListening listening;
   Listen(listening, "A", taxes_);
-  TAnswer committed = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  TAnswer committed = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(SalesTaxWrite())});
   ASSERT_TRUE(committed.Ok) << committed.Message;
   auto event = TakeEvent(listening);
   ASSERT_NE(event, nullptr);
