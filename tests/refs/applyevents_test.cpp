@@ -226,7 +226,9 @@ TEST_F(ApplyEventsTest, AnEventTheItemWasReadAtBringsNothing) {
     const bool applied = !x.held && !x.editing;
     EXPECT_EQ(server->Reads, applied && !x.withProps ? 1 : 0);
     EXPECT_EQ(item->Title, applied && x.withProps ? "sent" : "mine");
-    if (x.held) EXPECT_TRUE(seen.Calls.empty());
+    if (x.held) {
+      EXPECT_TRUE(seen.Calls.empty());
+    }
     EXPECT_EQ(c->FindItem(1), item);
     item->SetEditState(false);
     c->SetName("");
