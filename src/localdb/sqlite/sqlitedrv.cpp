@@ -217,8 +217,14 @@ TSQLiteBaseInfoPtr FindBaseInfo(const std::string& alias) {
 
 TSQLiteBaseInfoPtr GetOpenBaseInfo(const std::string& alias) {
   TSQLiteBaseInfoPtr info = FindBaseInfo(alias);
-  if (!info || !info->Connection) NoDataBase(alias);
+  if (!info) NoDataBase(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  RequireConnection(*info, alias);
   return info;
+}
+
+void RequireConnection(const TSQLiteBaseInfo& info, const std::string& alias) {
+  if (!info.Connection) NoDataBase(alias);
 }
 
 TSQLiteBaseInfoPtr ReplaceBaseInfo(TVQDBIntfClass driver, const std::string& alias,
