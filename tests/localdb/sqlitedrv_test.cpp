@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "localdb/base/dbtrans.h"
 #include "localdb/sqlite/sqlitedrv_p.h"
@@ -616,6 +622,49 @@ TEST_F(DriverTest, IntegrityCheck) {
   std::string junk = Path("junk.db");
   { std::ofstream(junk, std::ios::binary) << std::string(8192, 'z'); }
   EXPECT_EQ(cmn.checkVQDataBase(MakeDatabaseConfig(junk, "", "", 0), "check2"), 1000);
+}
+
+// Re-opening an alias locks the record it replaces while reading its journal
+// takes the alias's record from the registry under the record's own lock: the
+// two side by side must not wait for each other.
+TEST_F(DriverTest, ReopeningAnAliasWhileItsJournalLoadsDoesNotDeadlock) {
+  CreateBookkeeping(*drv, "drv");
+  drv->executeCommand("drv", "INSERT INTO TRANSACTIONS (TRANSIFR, TRANGUID) VALUES (1, 'g')", {});
+  constexpr int kRounds = 200;
+  std::atomic<bool> opening{true};
+  std::atomic<int> loaded{0};
+  auto work = std::async(std::launch::async, [&] {
+    std::thread journal([&] {
+      while (opening) {
+        TSQLiteBaseInfoPtr info = FindBaseInfo("drv");
+        try {
+          if (info) info->LoadJournal();
+          ++loaded;
+        } catch (const Exception&) {
+          // The record was replaced under the reader: the next round takes the new one.
+        }
+      }
+    });
+    try {
+      for (int i = 0; i < kRounds; ++i) drv->OpenDBAlias(Path("d.db"), "", "drv");
+    } catch (...) {
+      opening = false;
+      journal.join();
+      throw;
+    }
+    opening = false;
+    journal.join();
+  });
+  if (work.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    // Both threads are stuck on each other's lock: nothing left to unwind.
+    std::fprintf(stderr, "re-opening and journal loading deadlocked\n");
+    std::_Exit(1);
+  }
+  EXPECT_NO_THROW(work.get());
+  EXPECT_GT(loaded.load(), 0);
+  auto ds = drv->executeQuery("drv", "SELECT TRANGUID FROM TRANSACTIONS", {});
+  ASSERT_TRUE(ds && !ds->IsEmpty());
+  EXPECT_EQ(ds->Fields(0).AsString(), "g");
 }
 
 TEST(SQLiteBinding, TransactionsKeysAndStatements) {

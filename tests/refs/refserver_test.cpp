@@ -929,7 +929,7 @@ TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
     reading.get_future().wait();
   }
   StopReferenceManagerTask();
-  EXPECT_EQ(ManagerTask, -1);
+  EXPECT_EQ(ManagerTask.load(), -1);
   server_->Stop();
   reader.join();
   {
@@ -943,6 +943,29 @@ TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
   EXPECT_EQ(FindCollectionByName("TAXES", false, false), taxes_);
   StopReferenceServer();
   EXPECT_EQ(AllReferences(), nullptr);
+}
+
+// A stopper outside the baton (a thread of its own, or a task that gave the
+// baton up) runs beside the dying manager task: it returns once the task has
+// ended, not once the task is on its way out, so the server starts again
+// under the same name straight away.
+TEST_F(RefServer, StoppingTheManagerTaskOutsideTheBatonWaitsForItsEnd) {
+  for (int round = 0; round < 20; ++round) {
+    const int manager = ManagerTask;
+    ASSERT_GE(manager, 0) << "round " << round;
+    TTaskInfo info;
+    bool alive = false;
+    {
+      TBatonRelease release;
+      StopReferenceManagerTask();
+      alive = GetTaskInfo(manager, info);
+    }
+    EXPECT_FALSE(alive) << "round " << round;
+    EXPECT_EQ(ManagerTask.load(), -1);
+    StopReferenceServer();
+    ASSERT_TRUE(StartReferenceServer(true, "", false)) << "round " << round;
+    EXPECT_NE(ManagerTask.load(), manager);
+  }
 }
 
 // The relogin is a call to the server: a task asked to end meanwhile ends

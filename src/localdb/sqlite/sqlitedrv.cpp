@@ -186,6 +186,8 @@ namespace {
 
 tErrorDescr eNoTableCode{.Code = 21, .NoLastError = 1, .Format = "TSQLiteBaseInfo: no TRANDBSTRUCT code for table %s"};
 
+// The registry's lock is taken last: queries run under a record's Lock look
+// their alias up here, so no code may wait for a record's Lock while holding it.
 struct RecordRegistry {
   std::mutex lock;
   std::map<std::string, TSQLiteBaseInfoPtr> records;
@@ -215,22 +217,37 @@ TSQLiteBaseInfoPtr FindBaseInfo(const std::string& alias) {
 
 TSQLiteBaseInfoPtr GetOpenBaseInfo(const std::string& alias) {
   TSQLiteBaseInfoPtr info = FindBaseInfo(alias);
-  if (!info || !info->Connection) NoDataBase(alias);
+  if (!info) NoDataBase(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  RequireConnection(*info, alias);
   return info;
+}
+
+void RequireConnection(const TSQLiteBaseInfo& info, const std::string& alias) {
+  if (!info.Connection) NoDataBase(alias);
 }
 
 TSQLiteBaseInfoPtr ReplaceBaseInfo(TVQDBIntfClass driver, const std::string& alias,
                                    const IVQDatabaseConfigPtr& config) {
   auto info = std::make_shared<TSQLiteBaseInfo>(driver, alias);
-  std::lock_guard<std::mutex> g(Records().lock);
-  auto& slot = Records().records[alias];
-  info->Config = config ? config : (slot ? slot->Config : nullptr);
-  if (slot) {
-    std::lock_guard<std::recursive_mutex> l(slot->Lock);
-    slot->Release();
+  for (;;) {
+    // The record replaced is locked before the registry, in the order every
+    // query takes them; its Lock held to the end keeps a configuration set on
+    // it meanwhile from getting lost.
+    TSQLiteBaseInfoPtr old = FindBaseInfo(alias);
+    std::unique_lock<std::recursive_mutex> oldLock;
+    if (old) oldLock = std::unique_lock<std::recursive_mutex>(old->Lock);
+    {
+      std::lock_guard<std::mutex> g(Records().lock);
+      auto& slot = Records().records[alias];
+      // Replaced by another thread between the look-up and the lock: again.
+      if (slot != old) continue;
+      info->Config = config ? config : (old ? old->Config : nullptr);
+      slot = info;
+    }
+    if (old) old->Release();
+    return info;
   }
-  slot = info;
-  return info;
 }
 
 TSQLiteBaseInfoPtr EnsureBaseInfo(TVQDBIntfClass driver, const std::string& alias) {

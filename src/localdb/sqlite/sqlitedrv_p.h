@@ -114,6 +114,10 @@ TSQLiteBaseInfoPtr FindBaseInfo(const std::string& alias);
 // The alias's record with an open connection; raises EvqdbIOintf
 // "Unable to find data base with name '%S'" otherwise.
 TSQLiteBaseInfoPtr GetOpenBaseInfo(const std::string& alias);
+// Raises as GetOpenBaseInfo does when the record, locked by the caller, lost
+// its connection: the alias may name a newer record by then, so it is not
+// looked up again.
+void RequireConnection(const TSQLiteBaseInfo& info, const std::string& alias);
 // Makes a new record for the alias, keeping the configuration of the one it replaces.
 TSQLiteBaseInfoPtr ReplaceBaseInfo(TVQDBIntfClass driver, const std::string& alias, const IVQDatabaseConfigPtr& config);
 // The record for the alias, created without connection when missing.

@@ -563,7 +563,7 @@ int RunStatement(const std::string& alias, const std::string& sql, size_t paramC
                  Bind&& bind, Describe&& describe) {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  if (!info->Connection) GetOpenBaseInfo(alias);
+  RequireConnection(*info, alias);
   TSQLite3Database& db = *info->Connection;
   TSQLite3Statement* stmt = info->FindStatement(sql);
   std::unique_ptr<TSQLite3Statement> fresh;
@@ -655,7 +655,7 @@ int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const TStrings&
   const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  if (!info->Connection) GetOpenBaseInfo(alias);
+  RequireConnection(*info, alias);
   TSQLite3Statement* stmt = info->FindStatement(sql);
   if (!stmt) stmt = info->AddStatement(sql, info->Connection->Prepare(sql));
   int count = stmt->BindParameterCount();
@@ -669,18 +669,21 @@ int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const TStrings&
 void TvqdbSQLiteCMN::InternalStartTransaction(const std::string& alias) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
+  RequireConnection(*info, alias);
   info->Connection->BeginTransaction();
 }
 
 void TvqdbSQLiteCMN::InternalCommit(const std::string& alias) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
+  RequireConnection(*info, alias);
   info->Connection->Commit();
 }
 
 void TvqdbSQLiteCMN::InternalRollback(const std::string& alias) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
+  RequireConnection(*info, alias);
   info->Connection->Rollback();
 }
 
@@ -712,7 +715,7 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
   sqlite3_backup* backup = nullptr;
   auto start = [&] {
     std::lock_guard<std::recursive_mutex> g(info->Lock);
-    if (!info->Connection) GetOpenBaseInfo(alias);
+    RequireConnection(*info, alias);
     dest = info->Connection->CloneConnection();
     dest->Open(target);
     backup = sqlite3_backup_init(dest->Handle(), "main", info->Connection->Handle(), "main");
@@ -757,7 +760,7 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
 void TvqdbSQLiteCMN::restoreDataBase(const std::string& alias, const std::string& source) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  if (!info->Connection) GetOpenBaseInfo(alias);
+  RequireConnection(*info, alias);
   if (info->Connection->InTransaction())
     throw EvqdbSQLiteError("TvqdbSQLiteCMN.restoreDataBase: " + alias + " is inside a transaction");
   std::unique_ptr<TSQLite3Database> from = info->Connection->CloneConnection();
@@ -777,7 +780,7 @@ std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias,
   const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  if (!info->Connection) GetOpenBaseInfo(alias);
+  RequireConnection(*info, alias);
   TSQLite3Database& db = *info->Connection;
   TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
@@ -808,7 +811,7 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
   const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  if (!info->Connection) GetOpenBaseInfo(alias);
+  RequireConnection(*info, alias);
   TSQLite3Database& db = *info->Connection;
   TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
@@ -826,7 +829,7 @@ bool TvqdbSQLiteCMN::executeQueryRows(const std::string& alias, const TStrings& 
   const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  if (!info->Connection) GetOpenBaseInfo(alias);
+  RequireConnection(*info, alias);
   TSQLite3Database& db = *info->Connection;
   // The sink may run statements of its own meanwhile: this one is kept apart.
   std::unique_ptr<TSQLite3Statement> stmt = info->TakeStatement(sql);

@@ -161,6 +161,12 @@ void ConnectedToServer(const std::string& server, const std::shared_ptr<TNetByte
   SendEventSignal(GetTaskHandle(), eventNo, block);
 }
 
+// The ending manager task leaves the field alone once it names a successor.
+void ForgetManagerTask() {
+  int self = GetTaskHandle();
+  ManagerTask.compare_exchange_strong(self, -1);
+}
+
 // The reference-manager task: one kernel signal at a time.
 void ManagerTaskLoop() {
   for (;;) {
@@ -168,7 +174,7 @@ void ManagerTaskLoop() {
     // teardown here would free them under reads the server still serves.
     if (Terminated()) {
       StopListenTaskEvents(GetTaskHandle());
-      ManagerTask = -1;
+      ForgetManagerTask();
       return;
     }
     if (AllReferences() == nullptr) break;
@@ -194,7 +200,7 @@ void ManagerTaskLoop() {
       }
     } catch (const TTaskTerminate&) {
       StopListenTaskEvents(GetTaskHandle());
-      ManagerTask = -1;
+      ForgetManagerTask();
       throw;
     } catch (const Exception& e) {
       ProcessErrorDescr(eSignalFailed, {TVarRec(e.ClassName()), TVarRec(e.Message())});
@@ -203,7 +209,7 @@ void ManagerTaskLoop() {
     }
   }
   StopListenTaskEvents(GetTaskHandle());
-  ManagerTask = -1;
+  ForgetManagerTask();
   StopReferenceServer();
 }
 
@@ -261,7 +267,8 @@ TStringList& ClientStations() {
 }
 
 void EnableReconnect() {
-  if (ManagerTask >= 0) SendSignal(ManagerTask, kReconnectSignalKind, 1, 0);
+  const int task = ManagerTask;
+  if (task >= 0) SendSignal(task, kReconnectSignalKind, 1, 0);
 }
 
 bool StartReferenceServer(bool serverMode, const std::string& name, bool enableReconnect) {
@@ -296,12 +303,13 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
     IgnoreErrors({399, 414, 428, 439});
     if (serverMode) RegisterRefHandlers();
     RegisterCommonFunctions();
-    ManagerTask = NewTask(ManagerTaskLoop, 100000, nullptr, kTaskComment + stationName);
-    if (enableReconnect) SendSignal(ManagerTask, kReconnectSignalKind, 1, 0);
+    const int task = NewTask(ManagerTaskLoop, 100000, nullptr, kTaskComment + stationName);
+    ManagerTask = task;
+    if (enableReconnect) SendSignal(task, kReconnectSignalKind, 1, 0);
     const std::string own = ThisServer();
     for (std::int32_t eventNo : {kNetEventConnected, kNetEventLost, kNetEventStopped}) {
       std::int32_t handle = 0;
-      if (own.empty() || !ListenEventSignal(eventNo, own, ManagerTask, handle)) {
+      if (own.empty() || !ListenEventSignal(eventNo, own, task, handle)) {
         StopReferenceServer();
         return false;
       }
@@ -342,8 +350,12 @@ void StopReferenceManagerTask() {
   const int task = ManagerTask;
   if (task >= 0 && task != GetTaskHandle()) {
     TerminateEx(task);
-    // The task ends at its next kernel call; let it run there.
-    for (int i = 0; i < 1000 && ManagerTask >= 0; ++i) TaskSleep(1);
+    // The task ends at its next kernel call; let it run there. Its end is
+    // asked of the kernel, which orders it after everything the task did:
+    // the field it clears on its way out says less, and a stopper outside
+    // the baton would read it beside the write.
+    TTaskInfo info;
+    for (int i = 0; i < 1000 && GetTaskInfo(task, info); ++i) TaskSleep(1);
   }
   ManagerTask = -1;
 }

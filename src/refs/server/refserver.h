@@ -6,6 +6,7 @@
 // authenticated, never a name taken from the arguments.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,9 @@ class TStringList;
 
 // The Ref... functions are published.
 inline bool ServerMode = false;
-// The reference-manager task, -1 when none.
-inline int ManagerTask = -1;
+// The reference-manager task, -1 when none. Atomic: the dying task clears it
+// while its stopper, which may run outside the baton, reads it.
+inline std::atomic<int> ManagerTask{-1};
 // Delays of the synchronisation retried after a reconnection: the first,
 // and the ceiling the 4/3 steps stop at.
 inline int32_t ReconnectRetryDelay = 1000;
