@@ -267,11 +267,16 @@ class ServerLoadTest : public ColLoadTest {
  protected:
   TTestCollection* NewServerCollection(TScriptedServer*& server, uint8_t mode) {
     TTestCollection* c = NewCollection("SERVED", false);
+    server = ServeScripted(c, mode);
+    return c;
+  }
+  // Gives c a scripted server in the sync mode given.
+  static TScriptedServer* ServeScripted(TTestCollection* c, uint8_t mode) {
     auto owned = std::make_unique<TScriptedServer>(c);
-    server = owned.get();
+    TScriptedServer* server = owned.get();
     c->SetSynchronizer(std::move(owned));
     c->SetSyncModeValue(mode);
-    return c;
+    return server;
   }
   // The net form of a collection holding (ident, title) items.
   std::string StreamOf(TTestCollection* c, const std::vector<std::pair<int32_t, std::string>>& items) {
@@ -359,10 +364,7 @@ TEST_F(ServerLoadTest, ATerminatedLoadKeepsTheLoadedStateOnlyWhileTheDataAreWhol
     SCOPED_TRACE(k.name);
     auto* c = new TTerminatedCollection();
     c->SetName("TERMINATED" + std::to_string(++number));
-    auto owned = std::make_unique<TScriptedServer>(c);
-    TScriptedServer* server = owned.get();
-    c->SetSynchronizer(std::move(owned));
-    c->SetSyncModeValue(TReferentCollection::smEvents);
+    TScriptedServer* server = ServeScripted(c, TReferentCollection::smEvents);
     c->Add(1, "one");
     c->Add(2, "two");
     c->MarkLoaded();
@@ -383,10 +385,7 @@ TEST_F(ServerLoadTest, ATerminatedLoadKeepsTheLoadedStateOnlyWhileTheDataAreWhol
 TEST_F(ServerLoadTest, QueuedItemEventsUpToTheReloadsVersionBringNothing) {
   auto* c = new TEditedOnReadCollection();
   c->SetName("EDITED");
-  auto owned = std::make_unique<TScriptedServer>(c);
-  TScriptedServer* server = owned.get();
-  c->SetSynchronizer(std::move(owned));
-  c->SetSyncModeValue(TReferentCollection::smEvents);
+  TScriptedServer* server = ServeScripted(c, TReferentCollection::smEvents);
   c->Add(1, "one");
   c->Add(2, "two");
   c->Add(3, "three");
