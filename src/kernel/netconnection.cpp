@@ -71,11 +71,6 @@ TProof MakeProof(const std::string& credential, char side, const TNonce& client,
 
 bool SameProof(const TProof& a, const std::uint8_t* b) { return CRYPTO_memcmp(a.data(), b, a.size()) == 0; }
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // A connection of another protocol, owned by whoever the callback gives it
 // to. The kernel no longer touches its socket; the kernel's state stays alive
 // as long as the socket, which is registered with the kernel's I/O context.
@@ -176,6 +171,11 @@ TNetBytes EventFrame(TFrameKind kind, std::int32_t eventNo, const TNetBytes* dat
   return f;
 }
 
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::exception_ptr ConnectionError(const std::string& server, const std::string& reason, int code) {
   return std::make_exception_ptr(ENetError(code, "Connection to station " + server + " failed: " + reason));
 }
@@ -248,7 +248,7 @@ void TConnection::ReadMore(std::function<void()> then) {
   AsyncReadSome(ReadRoom(), [this, self, then = std::move(then)](error_code ec, std::size_t n) {
     if (state == TState::Closed) return;
     if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
-    if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
+    if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = SteadyNowMs();
     if (n > 0 && !heardFrom.exchange(true) && state == TState::Handshake)
       ArmTimer(k_->s.HandshakeTimeout, "hello timed out");
     rlen_ += n;
@@ -290,7 +290,7 @@ void TConnection::ReadLoop() {
   } else if (took || readStartedMs_ == 0) {
     // A frame begun (here, or by a caller that read for its reply) must
     // complete within the frame time-out.
-    readStartedMs_ = NowMs();
+    readStartedMs_ = SteadyNowMs();
   }
   if (!CallerMayRead()) {
     // ReadMore's handler holds the connection until this runs: capturing
@@ -333,7 +333,7 @@ void TConnection::WaitReadableLocked() {
     while (n < 0 && errno == EINTR);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return Close("connection closed by peer");
     if (n > 0) {
-      if (readStartedMs_ == 0) readStartedMs_ = NowMs();
+      if (readStartedMs_ == 0) readStartedMs_ = SteadyNowMs();
       rlen_ += static_cast<std::size_t>(n);
     }
     ReadLoop();
@@ -388,7 +388,7 @@ void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
       forNetwork = true;
       break;
     }
-    const std::int64_t left = deadlineMs - NowMs();
+    const std::int64_t left = deadlineMs - SteadyNowMs();
     if (left <= 0) break;
     pollfd p{callerFd_, POLLIN | POLLRDHUP, 0};
     const int rc = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 60000)));
@@ -442,7 +442,7 @@ void TConnection::Watch() {
   auto self = shared_from_this();
   watchdog_.async_wait([this, self](error_code ec) {
     if (ec || state != TState::Open) return;
-    std::int64_t now = NowMs();
+    std::int64_t now = SteadyNowMs();
     if (readStartedMs_ && now - readStartedMs_ > k_->s.FrameTimeout) return Close("stalled frame");
     if (writeStartedMs_ && now - writeStartedMs_ > k_->s.FrameTimeout) return Close("write stalled");
     Watch();
@@ -557,7 +557,7 @@ void TConnection::WriteNext() {
     return;
   }
   auto self = shared_from_this();
-  writeStartedMs_ = NowMs();
+  writeStartedMs_ = SteadyNowMs();
   auto done = [this, self, front, event](error_code ec, std::size_t) {
     writeStartedMs_ = 0;
     if (ec) return Close("write failed");

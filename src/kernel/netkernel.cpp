@@ -215,9 +215,7 @@ void TNetKernel::Impl::DoAccept() {
         } else {
           // One line per address and minute, not one per refused call.
           std::int64_t& last = turnedAwayLogged[address];
-          const std::int64_t now =
-              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                  .count();
+          const std::int64_t now = SteadyNowMs();
           logRefusal = last == 0 || now - last >= 60000;
           if (logRefusal) last = now;
           if (turnedAwayLogged.size() > 4096) turnedAwayLogged.clear();
@@ -900,11 +898,6 @@ TNetBytes CallFrame(std::uint8_t flags, int timeoutMs, const std::string& functi
 
 // The process runs on the real clock (tests may install one they move).
 bool OnSteadyClock() { return dynamic_cast<SteadyClock*>(&CurrentClock()) != nullptr; }
-
-std::int64_t SteadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void PatchCallId(TNetBytes& f, std::uint32_t id) {
   for (int i = 0; i < 4; ++i) f[kHeaderSize + 1 + i] = static_cast<std::uint8_t>(id >> (8 * i));

@@ -53,6 +53,9 @@ bool IsKernelEvent(std::int32_t no);
 void PutName32(TNetBytes& b, std::size_t at, const std::string& name);
 TNetBytes EventFrame(netframe::TFrameKind kind, std::int32_t eventNo, const TNetBytes* data);
 std::exception_ptr ConnectionError(const std::string& server, const std::string& reason, int code = kNetErrConnection);
+// Milliseconds of the steady clock: the network's own times (frames, writes,
+// log limits), which a test clock does not move.
+std::int64_t SteadyNowMs();
 
 // One call waiting for its answer.
 struct TPendingCall {
