@@ -1,7 +1,10 @@
 #include "refedit/usage/filtersview.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <map>
@@ -40,6 +43,14 @@ TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
   view_ = new TfmRefEditView(form_, this);
   layout->addWidget(view_, 1);
   connect(pivot_, &QComboBox::currentIndexChanged, this, &TfmFiltersWindow::ChoosePivot);
+  // Ctrl+P reaches the pivot from the keyboard: focus, and its list opened or closed.
+  auto* pivotAction = new QAction(this);
+  pivotAction->setObjectName("aPivotAction");
+  pivotAction->setToolTip(pivot_->toolTip());
+  pivotAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  pivotAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(pivotAction, &QAction::triggered, this, &TfmFiltersWindow::TogglePivotList);
+  addAction(pivotAction);
   Reload();
 }
 
@@ -70,6 +81,15 @@ void TfmFiltersWindow::Reload() {
   FitRestaurantInspector();
   setWindowTitle(QString::fromStdString(form_.Caption()));
   view_->Reload();
+}
+
+void TfmFiltersWindow::TogglePivotList() {
+  if (!pivot_->isVisible()) return;
+  pivot_->setFocus();
+  if (pivot_->view()->isVisible())
+    pivot_->hidePopup();
+  else
+    pivot_->showPopup();
 }
 
 void TfmFiltersWindow::FitRestaurantInspector() {
