@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
 
 #include <algorithm>
@@ -227,6 +228,26 @@ TEST_F(RowFormsChain, TheParametersUsageOffersParametersWithExceptionsAndTheirCo
   for (const std::string& name : ParameterUsageHiddenConditions(pivot))
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), name), 1) << name;
   EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "Filter_Restaurant"), 0);
+
+  // The tree's popup menu starts with the two add commands, on their keys;
+  // a double click on an object adds a plain condition for it under the pivot.
+  TfmFiltersWindow window(form);
+  auto* menu = window.View()->findChild<QMenu*>("bpmTree");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_GE(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->objectName(), "aAddFilter");
+  EXPECT_EQ(menu->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+  EXPECT_EQ(menu->actions()[1]->objectName(), "aAddDefaultFilter");
+  EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+  TReferentItem* exception = form.Tree()->TopNodes().front()->Item;
+  ASSERT_TRUE(form.SelectGroups({exception}));
+  ASSERT_TRUE(form.TreeDoubleClick());
+  ASSERT_EQ(form.Rows().Selected().size(), 1u);
+  auto* condition = ObjectAs<TFilter>(static_cast<TObject*>(form.Rows().Selected().front()));
+  ASSERT_NE(condition, nullptr);
+  EXPECT_EQ(condition->FMObject, exception->GetIdent());
+  EXPECT_EQ(condition->FParentObject, kDemoBoolParameter);
+  EXPECT_TRUE(form.Session().Undo());
 }
 
 TEST_F(RowFormsChain, TheSelectorsUsageListsTheGroupsOfTheChosenTypeAndTheNotesUsageOneForm) {

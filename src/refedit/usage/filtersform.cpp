@@ -331,8 +331,30 @@ bool TfmFilters::AddUsageFilters(const std::vector<TReferentItem*>& objects, boo
   return true;
 }
 
-std::string TfmFilters::AddDefaultCaption() const {
-  return vq::UsageKind(usage_.UsageKind()).DefaultUsage ? "&Add as Default Usage" : "&Add Utmost Usage";
+namespace {
+constexpr const char* kAddFilterCommand = "aAddFilter";
+constexpr const char* kAddDefaultFilterCommand = "aAddDefaultFilter";
+
+const char* DefaultUsageCaption(int kind) {
+  return vq::UsageKind(kind).DefaultUsage ? "&Add as Default Usage" : "&Add Utmost Usage";
+}
+}  // namespace
+
+std::string TfmFilters::AddDefaultCaption() const { return DefaultUsageCaption(usage_.UsageKind()); }
+
+std::vector<TFormToolCommand> TfmFilters::ToolCommands() const {
+  return {{kAddFilterCommand, kAddCaption, 0, 1, nullptr, "Ctrl+U"},
+          {kAddDefaultFilterCommand, DefaultUsageCaption(usage_.UsageKind()), 1, 1, nullptr, "Ctrl+D"}};
+}
+
+void TfmFilters::UpdateToolCommand(std::string_view name, bool& visible, bool& enabled) {
+  if (name == kAddFilterCommand || name == kAddDefaultFilterCommand)
+    enabled = AddFilterEnabled(name == kAddDefaultFilterCommand);
+}
+
+bool TfmFilters::ExecuteToolCommand(std::string_view name) {
+  if (name != kAddFilterCommand && name != kAddDefaultFilterCommand) return false;
+  return ExecuteAddFilter(name == kAddDefaultFilterCommand);
 }
 
 bool TfmFilters::AddFilterEnabled(bool asDefault) {

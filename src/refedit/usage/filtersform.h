@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refedit/forms/cashscreenforms.h"
 #include "refedit/usage/usagelist.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/linktypes.h"
@@ -43,7 +44,7 @@ class TRestaurantSelectItem : public TPersistent {
   void SetFilterRestaurant(TLinkToRestaurant value);
 };
 
-class TfmFilters : public TfmRefEdit {
+class TfmFilters : public TfmRefEdit, public IFormToolCommands {
  public:
   static constexpr const char* kFormName = "TfmFilters";
   static constexpr int kCaptionImage = 21;
@@ -101,6 +102,11 @@ class TfmFilters : public TfmRefEdit {
   bool ExecuteAddFilter(bool asDefault) { return AddUsageFilters(SelectedGroups(), asDefault); }
   // A double click in the tree adds a plain condition.
   bool TreeDoubleClick();
+  // The two add commands on the tree's popup menu (first and second), their
+  // keys Ctrl+U and Ctrl+D.
+  std::vector<TFormToolCommand> ToolCommands() const override;
+  void UpdateToolCommand(std::string_view name, bool& visible, bool& enabled) override;
+  bool ExecuteToolCommand(std::string_view name) override;
   // Re-reads the pivot items and lists the rows again.
   void Refresh();
   // The pivot node or tree group of the item is selected.

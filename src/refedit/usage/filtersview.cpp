@@ -42,6 +42,11 @@ TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
   layout->addWidget(restaurant_);
   view_ = new TfmRefEditView(form_, this);
   layout->addWidget(view_, 1);
+  // A double click on an object of the tree adds a plain condition for it.
+  if (auto* tree = view_->findChild<QAbstractItemView*>("tvTree"))
+    connect(tree, &QAbstractItemView::doubleClicked, this, [this] {
+      if (form_.TreeDoubleClick()) view_->Reload();
+    });
   connect(pivot_, &QComboBox::currentIndexChanged, this, &TfmFiltersWindow::ChoosePivot);
   // Ctrl+P reaches the pivot from the keyboard: focus, and its list opened or closed.
   auto* pivotAction = new QAction(this);

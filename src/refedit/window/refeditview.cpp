@@ -161,6 +161,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   BuildEditorCommands();
   BuildCommandBar(bar);
   BuildPopupMenus();
+  PlaceFormCommands();
   InstallRefEditMenus(*this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())

@@ -171,6 +171,8 @@ class TfmRefEditView : public QWidget {
   void BuildFormControls(QVBoxLayout* rows);
   void ReloadFormControls();
   void UpdateFormCommands();
+  // The form's tool commands that ask for them join the tree's and the list's popup menus.
+  void PlaceFormCommands();
   // "aUsage" (usageview.cpp).
   void BuildUsageAction();
   void UpdateUsageAction();

@@ -55,8 +55,10 @@ void Click(QWidget* widget, QPoint at = {}) {
 // Replaces the text of an input as a user does: everything selected, then typed.
 bool TypeInto(QWidget* input, const QString& text) {
   if (auto* combo = qobject_cast<QComboBox*>(input); combo != nullptr && !combo->isEditable()) {
-    // A fixed list: the entry that reads so, picked.
-    const int at = combo->findText(text);
+    // A fixed list: the entry that reads so (a tree's entries indented), picked.
+    int at = -1;
+    for (int i = 0; i < combo->count() && at < 0; ++i)
+      if (Reads(combo->itemText(i), text)) at = i;
     if (at < 0) return false;
     combo->setFocus();
     combo->setCurrentIndex(at);
