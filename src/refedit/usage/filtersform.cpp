@@ -448,15 +448,20 @@ class TfmFilterPriceTypes : public TfmUsageRowForm {
   }
 };
 
-// A discount's scripts: those of script type 9, the order-wide script 3
-// only for a discount applied on the order.
-class TfmFilterDiscounts : public TfmUsageRowForm {
+// The scripts a usage form offers under its pivot, by the form's rule: a
+// discount's (script type 9, the order-wide script 3 only for a discount
+// applied on the order), a check list's, an award or penalty type's.
+template <bool (*Applies)(TReferentItem* pivot, TReferentItem* object)>
+class TfmScriptUsage : public TfmUsageRowForm {
  public:
   using TfmUsageRowForm::TfmUsageRowForm;
 
  protected:
-  bool UsageItemApplies(TReferentItem* object) override { return DiscountUsageApplies(CurrentPivot(), object); }
+  bool UsageItemApplies(TReferentItem* object) override { return Applies(CurrentPivot(), object); }
 };
+using TfmFilterDiscounts = TfmScriptUsage<&DiscountUsageApplies>;
+using TfmFilterCheckListItems = TfmScriptUsage<&CheckListUsageApplies>;
+using TfmFltAwardsPenalties = TfmScriptUsage<&AwardPenaltyUsageApplies>;
 
 // Printing schemes only: their document view groups have no usage.
 class TfmFilterDocuments : public TfmUsageRowForm {
@@ -545,24 +550,6 @@ class TfmFilterLinkedSystemsTypes : public TfmUsageRowForm {
   bool IsPivotItem(TReferentItem* item) override {
     return ObjectAs<TLinkedSystemsType>(static_cast<TObject*>(item)) != nullptr;
   }
-};
-
-// Under a check list, the scripts of the check lists' script type.
-class TfmFilterCheckListItems : public TfmUsageRowForm {
- public:
-  using TfmUsageRowForm::TfmUsageRowForm;
-
- protected:
-  bool UsageItemApplies(TReferentItem* object) override { return CheckListUsageApplies(CurrentPivot(), object); }
-};
-
-// Under an award or penalty type, the scripts of their script type.
-class TfmFltAwardsPenalties : public TfmUsageRowForm {
- public:
-  using TfmUsageRowForm::TfmUsageRowForm;
-
- protected:
-  bool UsageItemApplies(TReferentItem* object) override { return AwardPenaltyUsageApplies(CurrentPivot(), object); }
 };
 
 // The script of a usage under a pivot of class P: a script of that script type.
