@@ -3,7 +3,8 @@
 // from its "Maket" row without an error and previews text; the fiscal
 // receipt's preview prices its dishes and prints to a PDF whose text can be
 // found; a memo of it moves by mouse and by arrow keys and the server keeps
-// where it went.
+// where it went; the printer codes of the manager's folder are offered in a
+// memo's content editor.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -233,6 +234,29 @@ TEST_F(LayoutScenario, AMemoMovesByMouseAndArrowKeysAndTheServerKeepsItsPlace) {
     if (StoredLeft(stored, "memTotalSum") != left + 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(StoredLeft(stored, "memTotalSum"), left + 1) << stored;
+}
+
+// The printer control codes of the manager's folder ("escape.dat"), read
+// when the manager starts: the content editor of a memo offers them among its
+// attributes, under "Escape".
+TEST_F(LayoutScenario, ThePrinterCodesOfTheManagersFolderAreOfferedInTheContentEditor) {
+  std::ofstream(A().Folder() + "/escape.dat") << "; the receipt printer\nW2 = #15 ; double width\nCut = #105 ; cut\n";
+  Restart();
+  ASSERT_TRUE(A().Do({"menu Options/Printing/Documents and Layouts"}));
+  const std::string opened = OpenDesigner(kLayouts[5]);
+  ASSERT_TRUE(StartsWith(opened, "OK dialog Maket designer")) << opened;
+  ASSERT_TRUE(A().Do({"tab Properties"}));
+  int x = 0, y = 0, width = 0;
+  const std::string spotted = A().Ask("spot memTotalSum");
+  ASSERT_TRUE(SpotAt(spotted, x, y, width)) << spotted;
+  const std::string at = std::to_string(x) + "," + std::to_string(y);
+  ASSERT_TRUE(A().Do({"drag " + at + " " + at, "until 5 inspect Name => memTotalSum"}));
+  const std::string editor = A().Ask("action Content");
+  ASSERT_TRUE(StartsWith(editor, "OK dialog Content editor")) << editor;
+  const std::string attributes = A().Ask("action Global Variables");
+  ASSERT_TRUE(StartsWith(attributes, "OK dialog Attributes")) << attributes;
+  EXPECT_TRUE(A().Do({"tree Escape/W2", "tree Escape/Cut"}));
+  EXPECT_TRUE(A().Do({"button Cancel", "button Cancel", "button Cancel"}));
 }
 
 }  // namespace
