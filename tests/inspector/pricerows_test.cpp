@@ -78,6 +78,14 @@ class PriceRowsTest : public KernelFixture {
     prices_->RemoveFromIndexes(p, false);  // re-keyed with its values
     prices_->AddToIndexes(p);
   }
+  // The main price row of a price type, as the item's properties name it.
+  static TPropInfo MainPriceRow(int32_t type) {
+    TPropInfo row;
+    row.PropType = TypeInfo_TPriceValueMain();
+    row.Name = "PRICETYPES^" + std::to_string(type);
+    row.Index = type;
+    return row;
+  }
   int64_t Own(int32_t type, int32_t object, TPriceSpecies species) {
     TCommonPriceValue* p = FindPriceValue(object, type, species);
     return p ? p->GetValue().Value() : -1;
@@ -435,10 +443,7 @@ TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheNa
 // A price that a non-manual formula calculates for the item, or one of a
 // type whose values the first reporting server keeps, is not typed.
 TEST_F(PriceRowsTest, CalculatedAndServerKeptPricesAreReadOnly) {
-  TPropInfo row;
-  row.PropType = TypeInfo_TPriceValueMain();
-  row.Name = "PRICETYPES^2";
-  row.Index = 2;
+  const TPropInfo row = MainPriceRow(2);
   TPriceValueProperty price(nullptr, 1, nullptr);
   price.SetPropEntry(0, soup_, &row);
   EXPECT_FALSE(price.GetAttribute(paReadOnly));
@@ -475,10 +480,7 @@ TEST_F(PriceRowsTest, APriceTypeKeptForOtherRestaurantsHidesItsRows) {
   filter->FFilterType = ftPriceType;
   filter->FMObject = 2;
   filter->FFilterRestaurant = TLinkToRestaurant(4);
-  TPropInfo row;
-  row.PropType = TypeInfo_TPriceValueMain();
-  row.Name = "PRICETYPES^2";
-  row.Index = 2;
+  const TPropInfo row = MainPriceRow(2);
   TPriceValueProperty price(nullptr, 1, nullptr);
   price.SetPropEntry(0, soup_, &row);
   EXPECT_FALSE(price.GetAttribute(paHidden)) << "the default context switches the rule off";
