@@ -39,8 +39,12 @@ TEST_F(UserRightsScenario, AnotherManagerGivesAWaiterMoreRightsAndHerMenuFollows
   ASSERT_TRUE(StartsWith(before, "OK ")) << before;
   EXPECT_FALSE(Contains(before, "Personnel/Employees")) << "a waiter does not edit the staff: " << before;
 
-  // The administrator makes her a manager of the restaurant.
-  ASSERT_TRUE(A().Do({"set Riverside Bistro=Managers 1", "save", "until 5 inspect Riverside Bistro => 13 Managers 1"}));
+  // The administrator makes her a manager of the restaurant (the row offers
+  // the roles by code and name).
+  const std::string code = ServerValue("ROLES", 13, "Code");
+  ASSERT_TRUE(StartsWith(code, "OK ")) << code;
+  const std::string managers = code.substr(3) + " Managers 1";
+  ASSERT_TRUE(A().Do({"set Riverside Bistro=" + managers, "save", "until 5 inspect Riverside Bistro => " + managers}));
   const std::string after = MenusUntil(anna, "Personnel/Employees", true);
   EXPECT_TRUE(Contains(after, "Personnel/Employees")) << "her menu did not follow: " << after;
 }
