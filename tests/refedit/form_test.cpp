@@ -19,6 +19,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "rtl/sysutils.h"
+#include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -259,6 +260,24 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
   window_->SetReadOnly(true);
   window_->Inspector().OnEditProperty("CheckMark", nullptr, allow);
   EXPECT_FALSE(allow);
+}
+
+// Rate class 1 (the national currency's) is locked by its preset: only the
+// properties its class lets edit on a locked item stay editable, in every window.
+TEST(RefEditForm, APresetLockedItemKeepsOnlyItsSpecialEditPropertiesEditable) {
+  TReferentCollection rates(TRateClass::StaticClass(), 16, 16);
+  auto* national = static_cast<TReferentItem*>(rates.CreateItem(1));
+  auto* other = static_cast<TReferentItem*>(rates.CreateItem(2));
+  TfmProbe window(&rates);
+  window.AfterConstruction();
+  EXPECT_FALSE(window.InspEditProperty("Name", national));
+  EXPECT_TRUE(window.InspEditProperty("Name", other));
+  SpecialEditPropertyHook.Set([](TObject*, const std::string& name) { return name == "Name"; });
+  EXPECT_TRUE(window.InspEditProperty("Name", national)) << "a special-edit property";
+  EXPECT_FALSE(window.InspEditProperty("Code", national));
+  SpecialEditPropertyHook.Reset();
+  EXPECT_FALSE(IsPropEditable("Name", national));
+  EXPECT_TRUE(IsPropEditable("Code", other));
 }
 
 // A window over dishes, each with a button face, whose form offers the

@@ -19,6 +19,7 @@
 #include "refedit/tree/classsource.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/views/buttonsview.h"
+#include "refedit/views/itemstate.h"
 #include "refedit/views/templatecommands.h"
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/aliascache.h"
@@ -311,6 +312,7 @@ void TfmRefEdit::SetShowRootNode(bool on) {
 
 void TfmRefEdit::RedrawTree() {
   if (!tree_) return;
+  TDebugBlock block("%S.drawAll", {TVarRec(FormClassName())});
   const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
   tree_->drawTreeItems();
   std::vector<TReferentItem*> kept;
@@ -895,7 +897,7 @@ bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
 bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
   if (readOnly_) return false;
   if (!editAllowed_) return SameText(name, "CheckMark");
-  return object != nullptr ? PropertyEditableHook(object, name) : policies_.Inspect->AllowEditProperty(name);
+  return object != nullptr ? IsPropEditable(name, object) : policies_.Inspect->AllowEditProperty(name);
 }
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {

@@ -153,6 +153,9 @@ QWidget* FindField(QWidget* window, const QString& caption) {
     if (IsInput(w) && w->isEnabled()) inputs.push_back(w);
   for (QWidget* w : inputs)
     if (auto* line = qobject_cast<QLineEdit*>(w); line != nullptr && Reads(line->placeholderText(), caption)) return w;
+  // A field without a label of its own (a bar's combo) is named by its hint.
+  for (QWidget* w : inputs)
+    if (Reads(w->toolTip(), caption)) return w;
   for (QLabel* label : Visible<QLabel>(window)) {
     if (!Reads(label->text(), caption)) continue;
     if (QWidget* buddy = label->buddy(); buddy != nullptr && buddy->isVisible() && buddy->isEnabled()) return buddy;

@@ -68,7 +68,7 @@ std::vector<T*> Visible(QWidget* window) {
 QAbstractButton* FindButton(QWidget* window, const QString& caption, QAbstractButton** disabled = nullptr);
 // The input field of window that a label reading as caption names: its buddy,
 // else the nearest input right of the label or below it; also a field whose
-// placeholder text reads as caption. Null when none.
+// placeholder text, or tool tip, reads as caption. Null when none.
 QWidget* FindField(QWidget* window, const QString& caption);
 // The inspector of a window: its item view of property rows (a tree view that
 // is no classifier tree); null when none.
