@@ -893,6 +893,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   friend class TCollectionLoadScope;
   friend class TProviderReadScope;
   friend class TNoValidationScope;
+  friend class TPastingScope;
 
   void Init();
   // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
@@ -923,6 +924,19 @@ class TProviderReadScope {
  private:
   TReferentCollection& collection_;
   bool was_;
+};
+
+// The collection counts as pasting (IsPasting) for a scope, as during its
+// PasteItem: items copied into it by other means take a copy's values.
+class TPastingScope {
+ public:
+  explicit TPastingScope(TReferentCollection& collection) : collection_(collection) { ++collection_.PasteDepth; }
+  ~TPastingScope() { --collection_.PasteDepth; }
+  TPastingScope(const TPastingScope&) = delete;
+  TPastingScope& operator=(const TPastingScope&) = delete;
+
+ private:
+  TReferentCollection& collection_;
 };
 
 // Writes to the collection skip the items' validation and the secondary-key
