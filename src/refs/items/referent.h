@@ -30,6 +30,9 @@ VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
 // Failures of its helper classes: bad arguments, an inconsistent part
 // sequence of a blob write and the like.
 VQ_DECLARE_EXCEPTION(EReferentError, EBaseReferentException);
+// The silent abort of an item's setter (the user declined a change): a
+// tree's child link swallows it, as the abort is the answer already given.
+VQ_DECLARE_EXCEPTION(EAbortSafe, EAbort);
 
 // The buffer rule of the item's name reads: min(text length, length) bytes,
 // plus a zero when the text is shorter; answers the bytes copied, zero
