@@ -89,6 +89,8 @@ TEST_F(ItemsListTest, FindByGUIDMatchesWithoutCaseAndActiveOnlyDropsUnusableItem
   item->Usable = false;
   EXPECT_FALSE(active->Accepts(item)) << "Matches alone would say yes";
   EXPECT_EQ(findItemWithFilter(c, active.Get()), nullptr);
+  EXPECT_THROW(findItemWithFilter(c, nullptr), EAssertionFailed) << "a search needs its filter";
+  EXPECT_EQ(CodeOf([&] { FindItemWithFilterByRefNo(63, filter.Get()); }), 405) << "no collection of that number";
 }
 
 TEST_F(ItemsListTest, LoadConditionsTakeStringsAndIntegersOnly) {

@@ -56,7 +56,9 @@ void TFindByGUID::Init(bool activeOnly, std::span<const TVarRec> args) {
 bool TFindByGUID::Matches(TReferentItem* item) { return item->GetGUIDString() == GUIDText; }
 
 TReferentItem* findItemWithFilter(TReferentCollection* collection, IItemFilter* filter) {
-  if (collection == nullptr || filter == nullptr) return nullptr;
+  if (filter == nullptr)
+    AssertFailed("referent.findItemWithFilter: filter item is empty", "STANDART/referent", __LINE__);
+  if (collection == nullptr) return nullptr;
   for (int32_t i = 0; i < collection->GetCount(); ++i) {
     auto* item = collection->Item(i);
     if (filter->Accepts(item)) return item;
@@ -65,7 +67,7 @@ TReferentItem* findItemWithFilter(TReferentCollection* collection, IItemFilter* 
 }
 
 TReferentItem* FindItemWithFilterByRefNo(int32_t refNo, IItemFilter* filter) {
-  return findItemWithFilter(GetCollectionByRefNo(refNo, true, false), filter);
+  return findItemWithFilter(GetCollectionByRefNo(refNo, true, true), filter);
 }
 
 TLoadIf::TLoadIf(std::span<const std::string> names, std::span<const TVarRec> values)
