@@ -87,7 +87,7 @@ TEST_F(RefCollectionTest, CompareOfExtremeIdentsDoesNotOverflow) {
   EXPECT_EQ(c->GetItem(2)->GetIdent(), INT_MAX);
 }
 
-TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchroniserNorMarksIt) {
+TEST_F(RefCollectionTest, ClosingDownDropsItsOwnProceduresAndTellsTheSynchroniserOnlyWhenLoaded) {
   struct Counting : TRefSynchronizer {
     using TRefSynchronizer::TRefSynchronizer;
     int* told;
@@ -98,9 +98,20 @@ TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchron
   auto sync = std::make_unique<Counting>(c);
   sync->told = &told;
   c->SetSynchronizer(std::move(sync));
+  // The collection's own procedures go with its close-down; others' stay.
+  TRefNotifyProc own, other;
+  own.Code = other.Code = [](void*, const TNotifyArgs&) {};
+  own.Object = c;
+  other.Object = &told;
+  c->Notifications().Add(true, own);
+  c->Notifications().AddToList(kNotifySync, own);
+  c->Notifications().Add(false, other);
   c->CheckExclusiveMode();
   EXPECT_TRUE(c->IsDestroying());
   EXPECT_EQ(told, 0);
+  EXPECT_FALSE(c->Notifications().Contains(kNotifyBefore, own));
+  EXPECT_FALSE(c->Notifications().Contains(kNotifySync, own));
+  EXPECT_TRUE(c->Notifications().Contains(kNotifyAfter, other));
 
   TTestCollection* loaded = NewCollection("LOADED");
   auto sync2 = std::make_unique<Counting>(loaded);

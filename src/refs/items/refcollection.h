@@ -698,6 +698,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   }
   // Bound to a server (BindToServer, MarkServerCollectionUnlinked).
   bool IsServerCollection() const { return ServerCollection; }
+  // The item class's reference-property types are registered with the
+  // generated-properties notifier (TGeneratedPropsNotifier), so this
+  // collection hears when the collections they point to change: at once
+  // when loaded (off: unregistered), else at the end of the load.
+  bool GetGeneratedProps() const { return GeneratedProps; }
+  void SetGeneratedProps(bool on);
   // Deleting items is refused (eDeletionForbidden).
   bool IsDeletionForbidden() const { return DeletionForbidden; }
   // The settings a table list row gives, as the collection holds them.
@@ -860,6 +866,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool XMLExport = false;
   std::string XMLMask;
   bool DeletionForbidden = false;
+  bool GeneratedProps = false;
 
   // Loading, exclusive mode, versions and server locks: kept by the
   // collection's own units.
@@ -903,6 +910,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Takes the collection out of the registry and the number table.
   void Unregister(bool releaseReference);
   void SetRight(int32_t& right, int32_t value);
+  // Registers (each type: this number, its collection, its values'
+  // collection) or unregisters the item class's reference-property types.
+  void RegisterGeneratedProps(bool on);
 
   std::atomic<int32_t> refCount_{0};
   bool inDestruction_ = false;

@@ -9,6 +9,7 @@
 #include "core/text/readablename.h"
 #include "refs/items/domainhooks.h"
 #include "refs/items/referrors.h"
+#include "refs/items/specialitems.h"
 #include "refs/sync/transactions.h"
 #include "rtl/clock.h"
 #include "rtl/datetime.h"
@@ -231,6 +232,7 @@ void StopBaseReferenceManager() {
   if (gAllReferences) {
     while (gAllReferences->Count() > 0) gAllReferences->FreeCollectionAt(gAllReferences->LastRegisteredIndex());
   }
+  TGeneratedPropsNotifier::Release();
   gAllReferences.reset();
   gSyncCollections.reset();
   RefCollectionTable().fill(nullptr);
