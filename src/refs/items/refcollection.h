@@ -439,6 +439,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // included) and waits for the version it answered; a collection of its
   // own runs it locally. Nothing for a collection with an external source.
   void RunReplProc(int32_t procNo, int32_t ident, const std::string& data);
+  // A named custom property (a server operation) of item, or with null of
+  // the whole collection, set on the server through the synchroniser, which
+  // answers; false for a collection that is not server-synchronised or has a
+  // data provider. An item in edit state abandons its edit first.
+  bool SetCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut);
   // The procedure here, a version step, and (reference server) the event
   // that makes every client run it too.
   void ExecuteReplProcLocal(const std::string& source, int32_t procNo, int32_t ident, const std::string& data);
