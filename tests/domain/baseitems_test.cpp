@@ -73,15 +73,11 @@ class TTestMembers : public TReferentCollection {
 
 // An item of a priority collection under the groups, ordered by Priority
 // within its group.
-class TTestRanked : public TTestNamed {
-  VQ_OBJECT(TTestRanked, TTestNamed)
+class TTestRanked : public TTestMember {
+  VQ_OBJECT(TTestRanked, TTestMember)
 
  public:
-  using TTestNamed::TTestNamed;
-  int32_t GetParentRefNo() const override { return 40; }
-  int32_t GetParent() const { return Parent; }
-  void SetParent(int32_t value) { SetParentPropValue(this, "PARENT", Parent, value); }
-  int32_t Parent = 0;
+  using TTestMember::TTestMember;
   int32_t Priority = 0;
 };
 
@@ -120,7 +116,6 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestMembers)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestRanked)
-VQ_PROP(PARENT, &Self::GetParent, &Self::SetParent);
 VQ_PROP(Priority, &Self::Priority, &Self::Priority);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestRankedList)
@@ -244,9 +239,13 @@ TEST_F(BaseItemsTest, AGroupCopiedWithItsChildrenCopiesThemInTheirPriorityOrder)
   groups_->SetIdentRange(1, 99);
   members_->SetIdentRange(1000, 2000);
 
+  // The group itself is pasted as a station pastes it: a fresh code.
   auto* copy = static_cast<TTestGroup*>(groups_->CreateNewItem(0));
   copy->SetAssignChildsOnServer(true);
-  copy->AssignValues(g1_, true);
+  {
+    TPasteScope pasting(groups_);
+    copy->AssignValues(g1_, true);
+  }
   // Idents are handed out in the order the copies are made.
   std::vector<int32_t> sources;
   for (int32_t i = 0; i < ranked->GetCount(); ++i) {
