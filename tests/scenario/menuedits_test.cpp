@@ -35,8 +35,11 @@ TEST_F(MenuScenario, APastedDishKeepsItsName) {
 // "Paste with subitems" of a category: the server gives the copy copies of
 // every dish of the source (it once arrived empty), and the source keeps its own.
 TEST_F(MenuScenario, ACategoryPastedWithSubitemsTakesItsDishesAlong) {
-  ASSERT_TRUE(A().Do({"menu Menu/Menu", "tree Soups", "action Copy", "tree Grill", "action Paste with subitems",
-                      "tree Grill/Soups", "save", "until 5 enabled Save => disabled"}));
+  ASSERT_TRUE(A().Do({"menu Menu/Menu", "tree Soups"}));
+  const std::string soups = A().Ask("rows");
+  ASSERT_TRUE(StartsWith(soups, "OK Chicken noodle soup (bowl)|")) << soups;
+  ASSERT_TRUE(A().Do({"action Copy", "tree Grill", "action Paste with subitems", "tree Grill/Soups", "save",
+                      "until 5 enabled Save => disabled"}));
   // The copy is the category made from Soups (ident 2) on the server.
   const std::string copy = ServerAnswer({"load CATEGLIST", "where CATEGLIST 2 SourceIdent"});
   ASSERT_TRUE(StartsWith(copy, "OK ")) << copy;
@@ -51,11 +54,9 @@ TEST_F(MenuScenario, ACategoryPastedWithSubitemsTakesItsDishesAlong) {
   const int sourceDishes = dishesUnder("2");
   EXPECT_EQ(sourceDishes, 40);
   EXPECT_EQ(dishesUnder(copyIdent), sourceDishes);
-  // The manager hears of them and lists them under the copy as the source's.
-  ASSERT_TRUE(A().Do({"tree Soups"}));
-  const std::string soups = A().Ask("rows");
-  ASSERT_TRUE(StartsWith(soups, "OK Chicken noodle soup (bowl)|")) << soups;
-  EXPECT_TRUE(A().Do({"tree Grill/Soups", "until 15 rows => " + soups.substr(3)}));
+  // The manager hears of them: its menu window, opened anew, lists them
+  // under the copy as the source's.
+  EXPECT_TRUE(A().Do({"close", "menu Menu/Menu", "tree Grill/Soups", "until 15 rows => " + soups.substr(3)}));
 }
 
 TEST_F(MenuScenario, LookingThroughADishsRowsChangesNothingUntilAValueIsWritten) {
