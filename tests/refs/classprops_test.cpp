@@ -123,9 +123,10 @@ TEST_F(ClassPropsTest, WithoutTheLinkedCollectionThereAreNoReferenceProperties) 
       << "a collection that appears later is picked up";
 }
 
-// A copy takes the reference properties of its source as they pass the
-// filters; one whose setter refuses is logged and the others follow.
-TEST_F(ClassPropsTest, ACopyTakesTheReferencePropertiesOfItsSource) {
+// A copy filled from its source takes the source's reference properties as
+// they pass the filters; one whose setter refuses is logged and the others
+// follow.
+TEST_F(ClassPropsTest, AFilledCopyTakesTheReferencePropertiesOfItsSource) {
   TTestCollection* taxes = NewCollection("TAXES");
   for (int32_t ident : {1, 2, 3, 5}) taxes->Add(ident, "Tax " + std::to_string(ident));
   auto rated = std::make_unique<TReferentCollection>(TRatedItem::StaticClass(), 16, 16);
@@ -137,6 +138,8 @@ TEST_F(ClassPropsTest, ACopyTakesTheReferencePropertiesOfItsSource) {
   source->Values = {{1, 10}, {2, 20}, {3, 30}, {5, -1}};
   auto* copy = static_cast<TRatedItem*>(c->CreateItem(2));
   copy->Assign(source);
+  EXPECT_TRUE(copy->Values.empty()) << "a plain property copy leaves them";
+  copy->AssignValues(source);
   EXPECT_EQ(copy->Code, 4);
   EXPECT_EQ(copy->GetSourceIdent(), 0) << "the base keeps no source ident";
   EXPECT_EQ(copy->Values[1], 10);
@@ -148,7 +151,7 @@ TEST_F(ClassPropsTest, ACopyTakesTheReferencePropertiesOfItsSource) {
   // A source outside a collection stores no reference properties: nothing to copy.
   TRatedItem loose;
   loose.Values = {{1, 11}};
-  copy->Assign(&loose);
+  copy->AssignRefProps(&loose);
   EXPECT_EQ(copy->Values[1], 10);
 }
 

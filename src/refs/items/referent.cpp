@@ -345,10 +345,10 @@ void TReferentItem::AfterConstruction() {
 
 void TReferentItem::Assign(TPersistent* source) {
   TIntegerID::Assign(source);
-  auto* other = ObjectAs<TReferentItem>(source);
-  if (other == nullptr) return;
-  SetSourceIdent(other->GetIdent());
-  AssignRefProps(other);
+  // The reference properties stay out: their setters make items of other
+  // collections, which an editor's undo of a pasted draft would leave
+  // behind. A copy takes them with the rest of the copy (AssignFrom).
+  if (auto* other = ObjectAs<TReferentItem>(source)) SetSourceIdent(other->GetIdent());
 }
 
 void TReferentItem::AssignProperty(TPersistent* source, const TPropInfo* prop) {

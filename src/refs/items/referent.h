@@ -161,8 +161,7 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   }
 
   // --- overrides of the keyed item
-  // The inherited copy; from a reference item also its ident as source
-  // ident and its reference properties (AssignRefProps).
+  // The inherited copy; from a reference item also its ident as source ident.
   void Assign(TPersistent* source) override;
   // Copies only when the item has no collection or the collection allows it.
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
