@@ -15,9 +15,8 @@ void InitReferenceModel() {
   RegisterClasses({TActionItem::StaticClass(), TActionCollection::StaticClass()});
   // Component streams that are neither binary nor text forms are object streams.
   RegisterExceptErrors({404, 424});
-  // The registry's, the transactions' and the trees' step-by-step traces stay
-  // quiet unless the error list asks for them.
-  IgnoreErrors({4, 21, 22, 24, 27});
+  // Quiet unless a program's error list asks for them.
+  for (int32_t code : kQuietTraceCodes) IgnoreErrors({code});
   NetStreamComponentReaderHook.Set(
       [](TComponent* component, TStream& stream) { ReadObjectFromNetStream(*component, nullptr, stream); });
 }
