@@ -30,6 +30,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/startup.h"
 #include "refs/server/eventjournal.h"
 #include "refs/server/refserver.h"
 #include "refs/server/serverfuncs.h"
@@ -178,6 +179,9 @@ void TRefServApp::Start() {
   if (!settings_.LogFile.empty())
     TvqErrorManager::Start(settings_.LogFile, settings_.LogSize, settings_.MaxArchiveLogs,
                            settings_.LogLevel >= 1 ? 0 : 1);
+  // Level 1 asks for every detail line: the reference model's step-by-step traces too.
+  if (settings_.LogLevel >= 1)
+    for (int32_t code : kQuietTraceCodes) ErrorKernel().ClearErrorSpecials(code);
   MaxBlobSize = int64_t(settings_.MaxBlobMiB) << 20;
   SetNetKernel(kernel_.get());
   kernel_->Start();

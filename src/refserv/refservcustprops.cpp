@@ -83,11 +83,9 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
     made->FSpecies = source->FSpecies;
     made->FModifiers = source->FModifiers;
     made->FValue = source->FValue;
-    {
-      ScopeFail cancel([&] { made->Cancel(); });
-      made->Post();
-    }
-    Announce(prices, made);
+    // The server's post tells the subscribed stations itself.
+    ScopeFail cancel([&] { made->Cancel(); });
+    made->Post();
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/system/errors.h"
 #include "core/text/datalangs.h"
@@ -71,6 +72,11 @@ class TClassifierItemBase : public TClassifierItem {
 
  public:
   using TClassifierItem::TClassifierItem;
+  // The children of each priority collection among the leaves go in their
+  // priority order (then by ident), so the copies line up as their sources
+  // did; children of other collections keep their places.
+  void ServerAssignChild(TReferentItem* source, uint8_t origin, const std::string& station,
+                         const std::vector<TReferentItem*>& list) override;
 };
 
 // A classifier item with Name and AltName (published by descendants), its own
@@ -82,8 +88,9 @@ class TCustomNameOnlyClassifierItem : public TItemNames<TClassifierItemBase> {
   using TItemNames<TClassifierItemBase>::TItemNames;
   // The inherited debug name, " (", Name and ")".
   std::string GetDebugName() const override;
-  // Kept here; stored only while the item is new.
-  bool IsAssignChildsOnServerStored() const override { return HasFlag(rfNew); }
+  // Kept here; stored while the item is new, also when its creation waits
+  // in the open transaction after its post: the server reads it there.
+  bool IsAssignChildsOnServerStored() const override;
   bool GetAssignChildsOnServer() const override { return FAssignChildsOnServer; }
   void SetAssignChildsOnServer(bool value) override { FAssignChildsOnServer = value; }
 

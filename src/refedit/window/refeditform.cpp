@@ -1163,9 +1163,11 @@ void TfmRefEdit::DropNewGroups() {
 
 TReferentItem* TfmRefEdit::CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
                                     bool withSubItems) {
-  // A group's copy takes the source's children along when asked.
-  if (auto* node = dynamic_cast<TClassifierItem*>(source)) node->SetAssignChildsOnServer(withSubItems);
-  return CreateNewItem(collection, nullptr, owner, source, 0);
+  TReferentItem* copy = CreateNewItem(collection, nullptr, owner, source, 0);
+  // A group's copy takes the source's children along when asked: the server
+  // reads the copy's flag with its creation.
+  if (auto* node = dynamic_cast<TClassifierItem*>(copy)) node->SetAssignChildsOnServer(withSubItems);
+  return copy;
 }
 
 void TfmRefEdit::LinkNewItem(TReferentItem* owner, TReferentItem* item) {

@@ -410,11 +410,12 @@ namespace {
   c->AddToIndexes(item);
 }
 
-// A new item copied from another takes that item's blobs too.
-[[gnu::noinline]] void TakeSourceBlobs(TReferentCollection* c, TReferentItem* item, const std::string& station) {
-  if (auto* source = c->Find(item->GetSourceIdent())) {
+// A new item copied from another takes what its values do not carry from
+// that item: the blobs, and a tree node on request its children.
+[[gnu::noinline]] void TakeFromSource(TReferentCollection* c, TReferentItem* item, const std::string& station) {
+  if (auto* source = c->Find(item->GetSourceIdent()); source != nullptr && source != item) {
     try {
-      item->AssignBlobsFrom(source, 1, station);
+      item->AssignFrom(source, 1, false, station);
     } catch (...) {
       TraceCurrentException(eTraceNewItemAssign, {});
     }
@@ -435,7 +436,7 @@ namespace {
     throw;
   }
   c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
-  if (wasNew && item->GetSourceIdent() != 0) TakeSourceBlobs(c, item, station);
+  if (wasNew && item->GetSourceIdent() != 0) TakeFromSource(c, item, station);
 }
 
 // --- the collection's part of a server transaction

@@ -342,10 +342,7 @@ bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, 
 
 bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut) {
   TReferentCollection* collection = item ? item->GetCollection() : nullptr;
-  if (collection == nullptr || !collection->IsServerSynchronised()) return false;
-  TArrayOfConst values{TVarRec(value)};
-  return RPCRefSetCustProp(item->GetSynchronizer()->GetServerName(), collection->GetRefID(), item->GetIdent(), name,
-                           values, KernelTimeOut(timeOut));
+  return collection != nullptr && collection->SetCustProp(item, name, value, timeOut);
 }
 
 bool CallItemFunction(TReferentItem* item, const std::string& data, const std::string& function, uint32_t timeOut) {

@@ -164,9 +164,10 @@ class TRefRemote {
 bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, const std::string& text,
                        TArrayOfConst& values, int32_t timeOut);
 // A named custom property of an item on its collection's reference server
-// (RPCRefSetCustProp with the collection number, the ident, the name and the
-// value); false without effect for a collection not synchronised with a
-// server. A failed call raises.
+// (the collection's SetCustProp: RPCRefSetCustProp with the collection
+// number, the ident, the name and the value); false without effect for an
+// item without collection and where the collection answers false. A failed
+// call raises.
 bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut);
 // A named item function run by the item's collection's reference server on
 // the item with a data text ("RPCRefItemFunction": collection number, ident,
