@@ -18,6 +18,7 @@
 #include "domain/stations/devices.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/unindexedcreate.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -403,9 +404,15 @@ void TDishGroupParentIndex::SetChildParent(TReferentItem* parent, TReferentItem*
   } else {
     const int32_t count = links_->GetCount();
     const int32_t ident = count ? links_->GetItem(count - 1)->GetIdent() + 1 : 1;
-    auto* link = static_cast<TDishGroupItem*>(links_->CreateItem(ident));
+    TDishGroupItem* link = nullptr;
+    {
+      // Indexed once it holds its pair: a blank link would collide in the order of pairs.
+      TUnindexedCreation unindexed(links_);
+      link = static_cast<TDishGroupItem*>(links_->CreateItem(ident));
+    }
     link->FChild = TLinkToVQ7MenuItem(child->GetIdent());
     link->FParent = TLinkToClassificatorGroup(group->GetIdent());
+    links_->AddToIndexes(link);
   }
   Invalidate();
 }
