@@ -83,5 +83,22 @@ TEST_F(MenuScenario, LookingThroughADishsRowsChangesNothingUntilAValueIsWritten)
                       "until 5 enabled Save => disabled", "until 5 inspect Name => Beef burger 200 g"}));
 }
 
+// A dish put into a category of a classification in its inspector, or moved
+// to another category of it, is in that category alone for another manager.
+TEST_F(MenuScenario, ADishPutIntoACategoryIsThereForAnotherManager) {
+  ASSERT_TRUE(
+      A().Do({"menu Menu/Menu", "tree Grill", "row Beef burger 200 g", "until 5 inspect Name => Beef burger 200 g"}));
+  EXPECT_EQ(A().Ask("inspect Bar"), "OK ");
+  ASSERT_TRUE(A().Do({"set Bar=5 Drinks", "save", "until 5 enabled Save => disabled"}));
+
+  // Moved within a classification: out of the category it was in.
+  EXPECT_EQ(A().Ask("inspect Classification/Kitchen"), "OK 3 Hot kitchen");
+  ASSERT_TRUE(A().Do({"set Classification/Kitchen=2 Cold kitchen", "save", "until 5 enabled Save => disabled"}));
+
+  std::unique_ptr<TScenarioManager> b = SecondManager();
+  EXPECT_TRUE(b->Do({"menu Menu/Menu", "tree Grill", "row Beef burger 200 g", "until 10 inspect Bar => 5 Drinks",
+                     "until 10 inspect Classification/Kitchen => 2 Cold kitchen"}));
+}
+
 }  // namespace
 }  // namespace vq::test

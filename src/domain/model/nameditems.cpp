@@ -21,6 +21,13 @@ void RefuseEmptyName(TReferentItem* item, const dynstr040& name) {
     ProcessErrorDescr(eEmptyName, {item->GetIdent(), item->GetCollectionName()});
 }
 
+namespace {
+bool gAsteriskAsEmptyName = false;
+}  // namespace
+
+bool AsteriskAsEmptyName() { return gAsteriskAsEmptyName; }
+void SetAsteriskAsEmptyName(bool on) { gAsteriskAsEmptyName = on; }
+
 VQ_BEGIN_CLASS(TNamedItem)
 VQ_PROP(Name, &Self::FName, &Self::SetName);
 VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);

@@ -23,6 +23,13 @@ extern tErrorDescr eEmptyName;
 // 533 when name is empty and the item's class publishes Name.
 void RefuseEmptyName(TReferentItem* item, const dynstr040& name);
 
+// Whether a named item whose display name is empty in both languages reads
+// "#######" (the ini option AsteriskAsEmptyName, set at login; off by default).
+bool AsteriskAsEmptyName();
+void SetAsteriskAsEmptyName(bool on);
+// The display name of a named item without any name, with the option on.
+inline constexpr const char* kAsteriskName = "#######";
+
 // Name, AltName and an always stored source ident over Base, a reference
 // item class. The item-name pair works on AltName while the alternative data
 // language is active; the caption answers AltName for the flag, else Name.
@@ -42,6 +49,11 @@ class TItemNames : public Base {
       SetName(dynstr040(name));
   }
   std::string GetCaption(bool alternative) override { return (alternative ? FAltName : FName).Value(); }
+  // The inherited display name; "#######" for none while AsteriskAsEmptyName is on.
+  std::string GetItemName() override {
+    std::string name = Base::GetItemName();
+    return name.empty() && AsteriskAsEmptyName() ? std::string(kAsteriskName) : name;
+  }
   // The inherited checks, then 533 for an empty Name.
   void Validate() override {
     Base::Validate();

@@ -201,6 +201,10 @@ QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, con
       }
     level = std::move(next);
   }
+  // "Band/Row": a row under the row that reads as the band (two rows of one caption).
+  if (const qsizetype slash = caption.indexOf(QLatin1Char('/')); slash > 0)
+    if (const QModelIndex band = FindRow(model, caption.left(slash), parent); band.isValid())
+      return FindRow(model, caption.mid(slash + 1), band);
   return {};
 }
 

@@ -74,7 +74,7 @@ QWidget* FindField(QWidget* window, const QString& caption);
 // is no classifier tree); null when none.
 QTreeView* Inspector(QWidget* window);
 // The inspector row whose caption reads as caption (its caption cell), children
-// included: the shallowest such row.
+// included: the shallowest such row; else for "Band/Row" the row under the band.
 QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {});
 // The action of window (tool bars, context menus, item-action menus) that reads
 // as caption; null when none. Visible actions first.
