@@ -1,5 +1,7 @@
 #include "refserv/refservfilekept.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +18,7 @@
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
 #include "refserv/refservlog.h"
+#include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
@@ -89,11 +92,20 @@ bool IsPlainCollectionName(const std::string& name) {
 
 struct TFileKeptCollections::TKept {
   TReferentCollection* Collection = nullptr;
-  uint32_t FileVersion = 0;    // the version its file holds it at
-  uint32_t LoggedVersion = 0;  // the version the log (or the file) last took
-  std::set<int32_t> Changed;   // items changed since the last record
-  bool Whole = false;          // the whole collection changed since the last record
-  uint64_t LoggedPoint = 0;    // the point of the last record that holds it
+  uint32_t FileVersion = 0;      // the version its file holds it at
+  uint32_t LoggedVersion = 0;    // the version the log (or the file) last took
+  std::set<int32_t> Changed;     // items changed since the last record
+  bool Whole = false;            // the whole collection changed since the last record
+  uint64_t LoggedPoint = 0;      // the point of the last record that holds it
+  TKeptCollectionRights Rights;  // the ini's, over whatever a stream read holds
+  // The collection's rights are the ini's: a file or a record written under
+  // other settings streams rights of its own.
+  void ApplyRights() const {
+    Collection->SetViewRight(Rights.View);
+    Collection->SetUpdateRight(Rights.Update);
+    Collection->SetChildRight(Rights.Child);
+    Collection->SetDeleteRight(Rights.Delete);
+  }
 };
 
 TFileKeptCollections::TFileKeptCollections(std::string folder, TKeptHistoryStore history)
@@ -105,7 +117,26 @@ std::string TFileKeptCollections::FileOf(const std::string& name) const {
   return (std::filesystem::path(folder_) / (name + ".vqn")).string();
 }
 
-TReferentCollection* TFileKeptCollections::Load(const std::string& name, const std::string& className) {
+TKeptCollectionRights ParseKeptCollectionRights(const std::string& text) {
+  static_assert(TKeptCollectionRights{}.View == kAdministratorsOnly);
+  TKeptCollectionRights rights;
+  int32_t* const slots[] = {&rights.View, &rights.Update, &rights.Child, &rights.Delete};
+  std::size_t at = 0;
+  for (int32_t* slot : slots) {
+    if (at > text.size()) break;
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string number = Trim(text.substr(at, comma - at));
+    at = comma + 1;
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (!number.empty() && error == std::errc() && end == number.data() + number.size() && value >= 0 && value <= 255)
+      *slot = value;
+  }
+  return rights;
+}
+
+TReferentCollection* TFileKeptCollections::Load(const std::string& name, const std::string& className,
+                                                const TKeptCollectionRights& rights) {
   if (!IsPlainCollectionName(name)) throw EConvertError("Collection name \"" + name + "\" is not a plain name");
   TClass itemClass = FindClass(className);
   if (!itemClass || !itemClass->InheritsFrom(TReferentItem::StaticClass()))
@@ -131,6 +162,9 @@ TReferentCollection* TFileKeptCollections::Load(const std::string& name, const s
   collection->SetVersion(version);
   auto kept = std::make_unique<TKept>();
   kept->Collection = collection;
+  // Checked for every served call (CheckCollectionRight): never 0 unless the ini says so.
+  kept->Rights = rights;
+  kept->ApplyRights();
   kept->FileVersion = kept->LoggedVersion = version;
   kept_.push_back(std::move(kept));
   ProcessErrorDescr(eTraceKeptLoaded, {TVarRec(name), TVarRec(collection->GetCount()),
@@ -237,6 +271,7 @@ void TFileKeptCollections::Recover() {
   log_->Open();
   for (const std::string& segment : segments) std::filesystem::remove(segment);
   for (auto& k : kept_) {
+    k->ApplyRights();
     k->Collection->MarkLoaded();
     k->Collection->Notifications().Add(false, NotifyMethod<&TFileKeptCollections::Changed>(this));
   }

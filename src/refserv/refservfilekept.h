@@ -30,6 +30,22 @@ class TReferentCollection;
 class TRefServLog;
 struct TNotifyArgs;
 
+// The privileges a kept collection's view, updates, children and deletions
+// need: numbers 0 (every user) to 255, or -1, kAdministratorsOnly
+// (refservlogin.h), the default.
+struct TKeptCollectionRights {
+  int32_t View = -1, Update = -1, Child = -1, Delete = -1;
+};
+// A collection of [Collections] (NAME=TItemClass) with its rights, from
+// [CollectionRights] NAME=view,update,child,delete.
+struct TKeptCollectionSetting {
+  std::string Name, ClassName;
+  TKeptCollectionRights Rights;
+};
+// "view,update,child,delete" read: a number missing or out of range leaves
+// that right the administrators' alone, as an empty text leaves all four.
+TKeptCollectionRights ParseKeptCollectionRights(const std::string& text);
+
 // Where the history rows that records carry go (refservhistory.h): the log
 // may drop a record only once the store holds its rows durably.
 struct TKeptHistoryStore {
@@ -49,10 +65,11 @@ class TFileKeptCollections {
   TFileKeptCollections& operator=(const TFileKeptCollections&) = delete;
 
   // Makes collection name (a plain name) of className (a reference item
-  // class) from its file, or empty without one. Not loaded until Recover.
-  // Raises EConvertError for a class that is not one, EReadError for a file
-  // that cannot be read.
-  TReferentCollection* Load(const std::string& name, const std::string& className);
+  // class) from its file, or empty without one, with rights (by default the
+  // administrators' alone). Not loaded until Recover. Raises EConvertError
+  // for a class that is not one, EReadError for a file that cannot be read.
+  TReferentCollection* Load(const std::string& name, const std::string& className,
+                            const TKeptCollectionRights& rights = {});
   // After the loads: replays the log over the files, writes the collections
   // it changed, drops the old log, opens a new one and marks the collections
   // loaded. Their changes are followed from here on. Raises on failure.

@@ -4,6 +4,7 @@
 // checkpoint already holds changes nothing when it is read again.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "refs/sync/transactions.h"
 #include "refserv/refservfilekept.h"
 #include "refserv/refservlog.h"
+#include "refserv/refservlogin.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -40,7 +42,9 @@ class FileKeptTest : public ::testing::Test {
     history.Replayed = [this](const std::vector<std::string>& rows) { replayedHistory_ = rows; };
     history.Flush = [] { return true; };
     files_ = std::make_unique<TFileKeptCollections>(folder_.Path(), history);
-    notes_ = files_->Load("NOTES", "TNamedItem");
+    // Open to every user: the test commits as the server's own work, which
+    // is held to the station's kernel rights, and there is no kernel here.
+    notes_ = files_->Load("NOTES", "TNamedItem", TKeptCollectionRights{0, 0, 0, 0});
     files_->Recover();
     ServerCommitKeepHook.Set([this](bool) { return files_->Keep(nextHistory_); });
     ServerCommitDurableHook.Set([this](uint64_t point) { files_->WaitDurable(point); });
@@ -169,6 +173,29 @@ TEST_F(FileKeptTest, TheHistoryRowsOfTheRecordsAreStoredAtTheStart) {
   Commit({{1, "two"}});
   Restart();
   EXPECT_EQ(replayedHistory_, std::vector<std::string>{"rows of commit 1"});
+}
+
+// The rights of [CollectionRights]: what the line does not give as a
+// privilege number stays the administrators' alone.
+TEST(KeptCollectionRights, ALineGivesItsNumbersAndLeavesTheRestToTheAdministrators) {
+  constexpr int32_t A = kAdministratorsOnly;
+  const struct {
+    const char* line;
+    std::array<int32_t, 4> rights;  // view, update, child, delete
+  } cases[] = {
+      {"", {A, A, A, A}},
+      {"240", {240, A, A, A}},
+      {"240, 5,6 ,7", {240, 5, 6, 7}},
+      {"0,0,0,0", {0, 0, 0, 0}},
+      {"240,,5", {240, A, 5, A}},
+      {"x,5,256,-1", {A, 5, A, A}},
+      {"5x,+5,0x1,5", {A, A, A, 5}},
+      {"1,2,3,4,5", {1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    const TKeptCollectionRights r = ParseKeptCollectionRights(c.line);
+    EXPECT_EQ((std::array<int32_t, 4>{r.View, r.Update, r.Child, r.Delete}), c.rights) << c.line;
+  }
 }
 
 }  // namespace
