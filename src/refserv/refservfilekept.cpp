@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include <zlib.h>
+
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
 #include "kernel/taskkernel.h"
@@ -80,6 +82,31 @@ class TRecordReader {
   std::size_t at_ = 0;
 };
 
+// A collection file's head: the mark (whose second half can never begin an
+// older file, where a net stream's header length of at most 64 KiB
+// follows the data version), the format, the count of items and the CRC-32
+// of everything after the head. Files of format 1 have no head.
+constexpr char kFileMark[8] = {'V', 'Q', 'K', 'F', 'P', 'T', '\r', '\n'};
+constexpr uint32_t kFileFormat = 2;
+constexpr std::size_t kFileHead = sizeof kFileMark + 12;
+
+uint32_t FileU32(const std::string& bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return v;
+}
+
+uint32_t FileCrc(const char* data, std::size_t size) {
+  uLong crc = ::crc32(0, nullptr, 0);
+  // zlib takes at most 4 GiB a call.
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min<std::size_t>(size - done, 1u << 30);
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data + done), static_cast<uInt>(n));
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainCollectionName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
@@ -152,12 +179,36 @@ TReferentCollection* TFileKeptCollections::Load(const std::string& name, const s
   if (std::filesystem::exists(file)) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 4) throw EReadError("Data file " + file + " is too short");
-    for (int i = 0; i < 4; ++i) version |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    TBytesStream stream(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
-    collection->LoadFromStream(stream, false);
+    // Damage refuses the start: the files are what the log is replayed
+    // over, and the start writes them again.
+    std::size_t at = 0;
+    int64_t items = -1;
+    if (bytes.size() >= sizeof kFileMark && bytes.compare(0, sizeof kFileMark, kFileMark, sizeof kFileMark) == 0) {
+      if (bytes.size() < kFileHead + 4) throw EReadError("Data file " + file + " is too short");
+      if (FileU32(bytes, sizeof kFileMark) != kFileFormat)
+        throw EReadError("Data file " + file + " is of an unknown format");
+      items = FileU32(bytes, sizeof kFileMark + 4);
+      if (FileCrc(bytes.data() + kFileHead, bytes.size() - kFileHead) != FileU32(bytes, sizeof kFileMark + 8))
+        throw EReadError("Data file " + file + " is damaged: its checksum does not match");
+      at = kFileHead;
+    } else if (bytes.size() < 4) {
+      throw EReadError("Data file " + file + " is too short");
+    } else if (bytes.find_first_not_of('\0') == std::string::npos) {
+      throw EReadError("Data file " + file + " holds only zeros");
+    }
+    version = FileU32(bytes, at);
+    TBytesStream stream(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4, bytes.end()));
+    try {
+      collection->LoadFromStream(stream, false);
+    } catch (const Exception& e) {
+      // The stream's own text does not say which file it read.
+      throw EReadError("Data file " + file + " cannot be read: " + e.Message());
+    }
     if (collection->GetNameText() != name)
       throw EReadError("Data file " + file + " holds collection \"" + collection->GetNameText() + "\"");
+    if (items >= 0 && collection->GetCount() != items)
+      throw EReadError("Data file " + file + " holds " + std::to_string(collection->GetCount()) + " items, not " +
+                       std::to_string(items));
   }
   collection->SetVersion(version);
   auto kept = std::make_unique<TKept>();
@@ -180,12 +231,22 @@ TFileKeptCollections::TKept* TFileKeptCollections::KeptOf(const TReferentCollect
 
 std::string TFileKeptCollections::FileBytes(TReferentCollection* collection, uint32_t version) const {
   TBytesStream stream;
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t b = static_cast<uint8_t>(version >> (8 * i));
-    stream.WriteBuffer(&b, 1);
-  }
+  const auto put = [&stream](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t b = static_cast<uint8_t>(v >> (8 * i));
+      stream.WriteBuffer(&b, 1);
+    }
+  };
+  stream.WriteBuffer(kFileMark, sizeof kFileMark);
+  put(kFileFormat);
+  put(static_cast<uint32_t>(collection->GetCount()));
+  put(0);  // the checksum, set below
+  put(version);
   WriteObjectToNetStream(collection, nullptr, stream, "*");
-  return std::string(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+  std::string bytes(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+  const uint32_t crc = FileCrc(bytes.data() + kFileHead, bytes.size() - kFileHead);
+  for (int i = 0; i < 4; ++i) bytes[sizeof kFileMark + 8 + i] = static_cast<char>(crc >> (8 * i));
+  return bytes;
 }
 
 std::vector<std::string> TFileKeptCollections::LogRecords(const std::string& folder) { return ReadCommitLog(folder); }

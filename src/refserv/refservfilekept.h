@@ -1,12 +1,15 @@
 // The collections the reference server keeps as net-stream files of its data
 // folder ([Collections] of its ini), beside the domain's in its database. A
-// file "NAME.vqn" holds the collection's data version (4 bytes,
+// file "NAME.vqn" holds a head (a mark, the file format, the count of items
+// and the CRC-32 of the rest), the collection's data version (4 bytes,
 // little-endian), then the collection in net object form; it is written whole
-// only at a checkpoint. What changes in between goes into the commit log
-// (refservlog.h) as records of the changed items: a commit's answer waits for
-// one durable append, not for the files. On start the log is replayed over
-// the files, so a crash between a commit and the next checkpoint loses
-// nothing that was acknowledged.
+// only at a checkpoint. A file that does not match its head refuses the
+// start; a file without a head (the first format) is still read. What
+// changes in between goes into the commit log (refservlog.h) as records of
+// the changed items: a commit's answer waits for one durable append, not for
+// the files. On start the log is replayed over the files, so a crash
+// between a commit and the next checkpoint loses nothing that was
+// acknowledged.
 //
 // A record holds, per changed collection, its data version after the change
 // and the changed items (their whole image, or their deletion), or the whole

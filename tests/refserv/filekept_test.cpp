@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@
 
 namespace vq::test {
 namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 class FileKeptTest : public ::testing::Test {
  protected:
@@ -163,6 +173,48 @@ TEST_F(FileKeptTest, ARecordTheFileHoldsAlreadyChangesNothing) {
   std::filesystem::copy_file(kept, segment);
   Start();
   EXPECT_EQ(Names(), "1=newer\n");
+}
+
+// A collection file is checked whole at the start: damage anywhere refuses
+// it, naming the file, before the log is replayed over it. A file without
+// the head (the first format) is still read.
+TEST_F(FileKeptTest, ADamagedCollectionFileRefusesTheStartAndOneWithoutAHeadIsRead) {
+  Commit({{1, "one"}, {2, "two"}});
+  files_->Checkpoint(false);
+  Crash();
+  const std::string whole = ReadFile(File());
+  ASSERT_GT(whole.size(), 24u);
+  ASSERT_EQ(whole.compare(0, 4, "VQKF"), 0);
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"the data version", [](std::string& b) { b[23] ^= 0x80; }},
+      {"a byte near the end", [](std::string& b) { b[b.size() - 3] ^= 0x20; }},
+      {"the count of items", [](std::string& b) { b[12] ^= 0x01; }},
+      {"the format", [](std::string& b) { b[8] = 9; }},
+      {"the mark", [](std::string& b) { b[1] = 'X'; }},
+      {"all zeros", [](std::string& b) { std::fill(b.begin(), b.end(), '\0'); }},
+      {"cut short", [](std::string& b) { b.resize(b.size() - 5); }},
+      {"the head alone", [](std::string& b) { b.resize(20); }},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = whole;
+    c.damage(bytes);
+    WriteFile(File(), bytes);
+    try {
+      Start();
+      ADD_FAILURE() << c.what << ": the start took the file";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(File()), std::string::npos) << c.what << ": " << e.Message();
+    }
+    Crash();
+    EXPECT_EQ(ReadFile(File()), bytes) << c.what << ": the start wrote over the damaged file";
+  }
+  // The first format: the data version and the collection, no head.
+  WriteFile(File(), whole.substr(20));
+  Start();
+  EXPECT_EQ(Names(), "1=one\n2=two\n");
 }
 
 // The history rows a record carries reach the store at the start.
