@@ -31,6 +31,12 @@ namespace vq {
 namespace {
 
 tErrorDescr eTraceKeptLoaded{.Code = 33, .NoLastError = 1, .Format = "Collection %s: %d items at version %d from %s"};
+// Logged whatever the log level: bytes of the log that were not replayed.
+tErrorDescr eLogTailDropped{.Code = 5126,
+                            .NoLastError = 1,
+                            .Format =
+                                "Commit log %s: the %d bytes from offset %d are the tail of a write a crash cut "
+                                "short, never answered; they were not replayed"};
 tErrorDescr eTraceReplayed{
     .Code = 33, .NoLastError = 1, .Format = "Commit log in %s: %d records replayed over the collection files"};
 
@@ -311,7 +317,11 @@ void TFileKeptCollections::Replay(const std::string& record, std::vector<bool>& 
 
 void TFileKeptCollections::Recover() {
   const std::vector<std::string> segments = CommitLogSegments(folder_);
-  const std::vector<std::string> records = ReadCommitLog(folder_);
+  std::vector<TCommitLogTail> dropped;
+  const std::vector<std::string> records = ReadCommitLog(folder_, &dropped);
+  for (const TCommitLogTail& tail : dropped)
+    ProcessErrorDescr(eLogTailDropped, {TVarRec(tail.Segment), TVarRec(static_cast<int64_t>(tail.Bytes)),
+                                        TVarRec(static_cast<int64_t>(tail.Offset))});
   std::vector<bool> touched(kept_.size(), false);
   std::vector<std::string> history;
   for (const std::string& record : records) Replay(record, touched, history);

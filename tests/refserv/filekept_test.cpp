@@ -145,6 +145,37 @@ TEST_F(FileKeptTest, ATornLastRecordIsDroppedAndTheRestReplayed) {
   EXPECT_EQ(Names(), "1=one\n2=two\n");
 }
 
+// Damage inside the log, with acknowledged records behind it, refuses the
+// start, naming the segment; the files and the log stay as they were, so
+// nothing is lost by trying. Without the segment the server starts from the
+// files.
+TEST_F(FileKeptTest, DamageInsideTheLogRefusesTheStartAndKeepsTheEvidence) {
+  Commit({{1, "one"}});
+  files_->Checkpoint(false);
+  Commit({{2, "two"}});
+  Commit({{3, "three"}});
+  Commit({{4, "four"}});
+  const std::string segment = CommitLogSegments(folder_.Path()).back();
+  Crash();
+  std::string bytes = ReadFile(segment);
+  const std::string file = ReadFile(File());
+  bytes[12] ^= 0x01;  // inside the first record's payload
+  WriteFile(segment, bytes);
+  try {
+    Start();
+    ADD_FAILURE() << "the start replayed around the damage";
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find(segment + " is damaged at offset 0:"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("2 whole records"), std::string::npos) << e.Message();
+  }
+  Crash();
+  EXPECT_EQ(ReadFile(segment), bytes);
+  EXPECT_EQ(ReadFile(File()), file);
+  std::filesystem::rename(segment, folder_.Path() + "/set.aside");
+  Start();
+  EXPECT_EQ(Names(), "1=one\n");
+}
+
 // A checkpoint writes the file and drops the log it holds; commits after
 // it are replayed over it.
 TEST_F(FileKeptTest, ACheckpointWritesTheFileAndTheLogGoesOnFromThere) {
