@@ -141,8 +141,9 @@ struct TFileKeptCollections::TKept {
   }
 };
 
-TFileKeptCollections::TFileKeptCollections(std::string folder, TKeptHistoryStore history)
-    : folder_(std::move(folder)), history_(std::move(history)) {}
+TFileKeptCollections::TFileKeptCollections(std::string folder, TKeptHistoryStore history,
+                                           std::function<int(int fd)> sync)
+    : folder_(std::move(folder)), history_(std::move(history)), sync_(std::move(sync)) {}
 
 TFileKeptCollections::~TFileKeptCollections() { Close(); }
 
@@ -338,7 +339,8 @@ void TFileKeptCollections::Recover() {
     ProcessErrorDescr(eTraceReplayed, {TVarRec(folder_), TVarRec(static_cast<int32_t>(records.size()))});
   // A new log counts its points from 0: so does the event gate.
   RestartServerEventPoints();
-  log_ = std::make_unique<TRefServLog>(folder_, [](uint64_t point) { ServerEventsDurable(point); });
+  log_ = std::make_unique<TRefServLog>(
+      folder_, [](uint64_t point) { ServerEventsDurable(point); }, sync_);
   log_->Open();
   for (const std::string& segment : segments) std::filesystem::remove(segment);
   for (auto& k : kept_) {

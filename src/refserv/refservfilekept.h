@@ -61,8 +61,9 @@ struct TKeptHistoryStore {
 
 class TFileKeptCollections {
  public:
-  // folder: the data folder, which holds the files and the log.
-  TFileKeptCollections(std::string folder, TKeptHistoryStore history = {});
+  // folder: the data folder, which holds the files and the log. sync: how
+  // the log's records reach the disk (TRefServLog's seam; default fdatasync).
+  TFileKeptCollections(std::string folder, TKeptHistoryStore history = {}, std::function<int(int fd)> sync = nullptr);
   ~TFileKeptCollections();
   TFileKeptCollections(const TFileKeptCollections&) = delete;
   TFileKeptCollections& operator=(const TFileKeptCollections&) = delete;
@@ -108,6 +109,7 @@ class TFileKeptCollections {
 
   std::string folder_;
   TKeptHistoryStore history_;
+  std::function<int(int)> sync_;
   std::vector<std::unique_ptr<TKept>> kept_;
   std::unique_ptr<TRefServLog> log_;
   bool following_ = false;

@@ -4,24 +4,33 @@
 // checkpoint already holds changes nothing when it is read again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/system/tasks.h"
 #include "domain/model/nameditems.h"
 #include "kernel/taskkernel.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "refs/server/refserver.h"
 #include "refs/server/servertransactions.h"
 #include "refs/streams/netwriter.h"
 #include "refs/sync/transactions.h"
 #include "refserv/refservfilekept.h"
 #include "refserv/refservlog.h"
 #include "refserv/refservlogin.h"
+#include "rtl/scopeguard.h"
+#include "support/spinuntil.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -51,7 +60,22 @@ class FileKeptTest : public ::testing::Test {
     TKeptHistoryStore history;
     history.Replayed = [this](const std::vector<std::string>& rows) { replayedHistory_ = rows; };
     history.Flush = [] { return true; };
-    files_ = std::make_unique<TFileKeptCollections>(folder_.Path(), history);
+    files_ = std::make_unique<TFileKeptCollections>(folder_.Path(), history, [this](int fd) {
+      {
+        std::unique_lock lk(syncMutex_);
+        if (holdNextSync_) {
+          holdNextSync_ = false;
+          syncHeld_ = true;
+          syncChanged_.wait(lk, [this] { return syncReleased_; });
+        }
+      }
+      if (failingSyncs_ > 0) {
+        --failingSyncs_;
+        errno = EIO;
+        return -1;
+      }
+      return ::fdatasync(fd);
+    });
     // Open to every user: the test commits as the server's own work, which
     // is held to the station's kernel rights, and there is no kernel here.
     notes_ = files_->Load("NOTES", "TNamedItem", TKeptCollectionRights{0, 0, 0, 0});
@@ -84,6 +108,10 @@ class FileKeptTest : public ::testing::Test {
   // Commits the names (ident, name) and the deletions (ident, empty name).
   void Commit(const std::vector<std::pair<int32_t, std::string>>& changes) {
     TActionCollection list;
+    Actions(list, changes);
+    ASSERT_TRUE(CommitActions("A", list));
+  }
+  static void Actions(TActionCollection& list, const std::vector<std::pair<int32_t, std::string>>& changes) {
     for (const auto& [ident, name] : changes) {
       if (name.empty()) {
         Action(list, ident, otRefDeleteRecord);
@@ -94,7 +122,6 @@ class FileKeptTest : public ::testing::Test {
       image.FName = dynstr040(name);
       Action(list, ident, otRefWriteRecord)->Parameter = ObjectToNetString(&image);
     }
-    ASSERT_TRUE(CommitActions("A", list));
   }
   // The items' names in ident order, as "ident=name" lines.
   std::string Names() const {
@@ -112,6 +139,18 @@ class FileKeptTest : public ::testing::Test {
   std::unique_ptr<TFileKeptCollections> files_;
   TReferentCollection* notes_ = nullptr;
   std::string nextHistory_;
+  int failingSyncs_ = 0;  // the log's next syncs that fail
+  // The next sync waits, once held, until it is released.
+  std::mutex syncMutex_;
+  std::condition_variable syncChanged_;
+  bool holdNextSync_ = false, syncHeld_ = false, syncReleased_ = false;
+  void ReleaseSync() {
+    {
+      std::lock_guard lk(syncMutex_);
+      syncReleased_ = true;
+    }
+    syncChanged_.notify_all();
+  }
   std::vector<std::string> replayedHistory_;
 };
 
@@ -174,6 +213,82 @@ TEST_F(FileKeptTest, DamageInsideTheLogRefusesTheStartAndKeepsTheEvidence) {
   std::filesystem::rename(segment, folder_.Path() + "/set.aside");
   Start();
   EXPECT_EQ(Names(), "1=one\n");
+}
+
+// A commit whose record cannot be made durable is undone, as a refused
+// append is: its writer hears why, the collection is as it was, also after
+// a restart, and the next commit goes through.
+TEST_F(FileKeptTest, ACommitWhoseSyncFailsIsUndoneAndStaysUndoneAfterARestart) {
+  Commit({{1, "one"}});
+  failingSyncs_ = 1;
+  TActionCollection list;
+  Actions(list, {{1, "changed"}, {2, "two"}});
+  try {
+    CommitActions("A", list);
+    ADD_FAILURE() << "a commit that is not on the disk was answered as kept";
+  } catch (const EWriteError& e) {
+    EXPECT_NE(e.Message().find("Cannot sync the commit log"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(Names(), "1=one\n");
+  Commit({{3, "three"}});
+  EXPECT_EQ(Names(), "1=one\n3=three\n");
+  Restart();
+  EXPECT_EQ(Names(), "1=one\n3=three\n");
+}
+
+// What a commit changed is read only once it is kept: a station that asks
+// while the commit's record is being synced waits for the sync.
+TEST_F(FileKeptTest, AReadOfWhatACommitChangedWaitsUntilItIsDurable) {
+  Commit({{1, "one"}});
+  {
+    std::lock_guard lk(syncMutex_);
+    holdNextSync_ = true;
+  }
+  ScopeExit release([this] { ReleaseSync(); });
+  bool committed = false, read = false, readAfterSync = false;
+  std::string seen;
+  NewTask(
+      [&] {
+        TActionCollection list;
+        Actions(list, {{1, "new"}});
+        try {
+          CommitActions("A", list);
+        } catch (...) {
+          seen = "the commit failed";
+        }
+        committed = true;
+      },
+      0, nullptr, "commit");
+  {
+    TBatonRelease baton;
+    ASSERT_TRUE(SpinUntil([this] {
+      std::lock_guard lk(syncMutex_);
+      return syncHeld_;
+    })) << "the commit never synced";
+  }
+  NewTask(
+      [&] {
+        TReferentCollection* c = RequestedCollection("NOTES", true);
+        auto* item = static_cast<TNamedItem*>(c->FindItem(1));
+        if (seen.empty()) seen = item != nullptr ? item->FName.Value() : "no item";
+        std::lock_guard lk(syncMutex_);
+        readAfterSync = syncReleased_;
+        read = true;
+      },
+      0, nullptr, "reader");
+  // The reader has read, or waits: either way the sync may go on now.
+  ASSERT_TRUE(SpinUntil([&] {
+    TaskYield();
+    const TRefServerTransactions* t = ServerTransactionsIfAny();
+    return read || (t != nullptr && !t->Readers.empty());
+  }));
+  ReleaseSync();
+  ASSERT_TRUE(SpinUntil([&] {
+    TaskYield();
+    return read && committed;
+  }));
+  EXPECT_EQ(seen, "new");
+  EXPECT_TRUE(readAfterSync) << "a station read a change the server could still lose";
 }
 
 // A checkpoint writes the file and drops the log it holds; commits after
