@@ -127,9 +127,10 @@ void TTransactionManager::StartedCheck() {
 }
 
 void TTransactionManager::CheckThread() {
-  std::lock_guard<std::recursive_mutex> g(state_);
-  if (depth_ > 0 && ownerThread_ != CurrentThreadID())
-    throw EOtherTransactionExists("Transaction now running in thread " + Hex8(ownerThread_));
+  // Asked by statements run under the engine's lock: no state_.
+  const std::uint32_t owner = ownerThread_.load();
+  if (depth_.load() > 0 && owner != CurrentThreadID())
+    throw EOtherTransactionExists("Transaction now running in thread " + Hex8(owner));
 }
 
 void TTransactionManager::CheckDriverClass(TVQDBIntfClass driver) {

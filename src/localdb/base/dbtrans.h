@@ -88,17 +88,18 @@ class TTransactionManager : public IDBTransactionManager {
   void CancelDeferred();
 
   // Lock order: state_ before the engine's own lock (a start, a commit and
-  // the state checks call the engine under it). The engine's row hooks run
-  // under the engine's lock and call TransactionCount and DeferUntilEnd:
-  // those take no state_, only deferredLock_, which is held around nothing.
+  // the state checks call the engine under it). What runs under the
+  // engine's lock (row hooks, statements of the engine's own bookkeeping)
+  // calls TransactionCount, CheckThread and DeferUntilEnd: those take no
+  // state_, only deferredLock_, which is held around nothing.
   TVQDBIntfClass driver_;
   std::string alias_;
   std::string lastCaller_;
   std::recursive_mutex state_;
   TTransactionMutex mutex_;
-  std::uint32_t ownerThread_ = 0;
-  std::atomic<int> depth_{0};            // written under state_
-  std::atomic<bool> rolledBack_{false};  // written under state_
+  std::atomic<std::uint32_t> ownerThread_{0};  // written under state_
+  std::atomic<int> depth_{0};                  // written under state_
+  std::atomic<bool> rolledBack_{false};        // written under state_
   std::mutex deferredLock_;
   std::vector<std::function<void(bool)>> deferred_;  // guarded by deferredLock_
 };
