@@ -143,12 +143,7 @@ void StartDBSyncAppliers() {
   }
   // The stop action ReloadReferences: the alias's newest backup takes the
   // database's place and every collection of the load order reloads from it.
-  std::weak_ptr<IDBSyncApplier> refs = session->RefsApplier, local = session->LocalApplier;
-  session->Manager->SetReloadAction([refs, local](const std::string& alias) {
-    for (const std::weak_ptr<IDBSyncApplier>& weak : {refs, local})
-      if (std::shared_ptr<IDBSyncApplier> applier = weak.lock(); applier && applier->GetAlias() == alias)
-        applier->ReplaceByNewerBackup(BuildLoadOrder());
-  });
+  session->Manager->SetReloadCollections(BuildLoadOrder);
 }
 
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {
@@ -164,6 +159,9 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
         return std::shared_ptr<IReloadForTransaction>(TReloadForTransaction::Create(driver, alias, true));
       });
   session->Manager->SetRestartMessage(std::make_shared<TProgramRestartWindow>(), kRestartProgramMessage);
+  // The windows run while the initial updates wait, on this thread only.
+  session->Manager->SetKeepAlive(args.KeepAlive);
+  ScopeExit endKeepAlive([manager = session->Manager] { manager->SetKeepAlive(nullptr); });
   // A failed bootstrap stops the threads it started before they go.
   struct TStopOnFailure {
     TDBSyncSession* Session;
@@ -204,6 +202,12 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   // An https source is trusted as the station's connections trust their peers.
   TWebDAVClientOptions webdav;
   if (TNetKernel* kernel = NetKernel()) webdav.CAFile = kernel->TrustedCAFile();
+  // The downloaders' threads keep their clients: the manager answers there
+  // without calling the keep-alive.
+  webdav.KeepAlive = [manager = std::weak_ptr<TDBSyncStartStopManager>(session->Manager)] {
+    const std::shared_ptr<TDBSyncStartStopManager> m = manager.lock();
+    return !m || m->KeepAlive();
+  };
   if (download) {
     show("Updating database from network");
     TUplinkResolver uplink = args.Uplink;

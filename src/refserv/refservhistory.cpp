@@ -120,6 +120,23 @@ std::vector<TPendingChange>& Pending() {
   return pending;
 }
 
+// One commit updates an item once: the properties it changes (a dish's own
+// and its prices) are the rows of one change of the item's history.
+void AddPendingChange(TPendingChange change) {
+  if (change.Mode == nUpdated)
+    for (TPendingChange& earlier : Pending()) {
+      if (earlier.Mode != nUpdated || earlier.RefNo != change.RefNo || earlier.User != change.User ||
+          HistoryIdent(earlier) != HistoryIdent(change))
+        continue;
+      for (TPendingEntry& entry : change.Entries) {
+        entry.Number = static_cast<int32_t>(earlier.Entries.size()) + 1;
+        earlier.Entries.push_back(std::move(entry));
+      }
+      return;
+    }
+  Pending().push_back(std::move(change));
+}
+
 // The number the next history row is stored under. Rows are numbered here,
 // not by the store, so that rows written to the store later (see
 // TakeItemHistory) keep the number they were given at their commit.
@@ -346,7 +363,7 @@ void RecordPriceChange(TActionItem* action, TReferentItem* item, TObject* before
   TPendingChange change{action, owner, nUpdated, user, when, {}, price->FObjectID.Value()};
   change.Entries.push_back(
       {1, lptComp, PricePropertyName(price->FSpecies, price->FPriceType.Value()), old.FValue, now.FValue});
-  Pending().push_back(std::move(change));
+  AddPendingChange(std::move(change));
 }
 
 // A role written or deleted by a served call: its user must hold every
@@ -449,7 +466,7 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
       } catch (const Exception&) {
         change.Entries.clear();
       }
-      if (change.Mode == nInserted || !change.Entries.empty()) Pending().push_back(std::move(change));
+      if (change.Mode == nInserted || !change.Entries.empty()) AddPendingChange(std::move(change));
       RecordParentChanges(action, c->GetRefNo(), parentsBefore, ParentLinks(c, item), user, when);
       return;
     } else {

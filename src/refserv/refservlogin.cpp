@@ -363,6 +363,8 @@ void FillUserInfo(const TServerUser& user, TManUserInfo& info) {
   info.FIdent = user.Ident;
   info.FName = user.Name;
   info.FRole = user.Role;
+  // The collection of the user's item: the manager follows the item's changes.
+  if (RefItemOf<TEmployee>(kEmployeesRefNo, user.Ident) != nullptr) info.SetRefNo(kEmployeesRefNo);
   if (user.Admin) {
     for (int32_t i = 0; i < 256; ++i) info.GetPrivileges()->Include(i);
     // Object rights are answered from Reports: the administrator holds them all too.

@@ -669,6 +669,8 @@ void TvqdbSQLite::setDBNotify(const std::string& alias, const IVQDBNotifyPtr& re
   TSQLiteBaseInfoPtr info = FindBaseInfo(alias);
   if (!info) return;
   std::lock_guard<std::recursive_mutex> g(info->Lock);
+  // Installed again (after its alias was reopened): it must not become its own next one.
+  if (receiver && receiver == info->Notify) return;
   if (receiver && info->Notify) receiver->SetNextNotify(info->Notify);
   info->Notify = receiver;
 }
