@@ -135,7 +135,8 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   for (int i = 0; i < names.Count(); ++i) {
     const std::string name = UpperCase(names.Get(i));
     if (!IsPlainName(name)) throw EConvertError("Collection name \"" + name + "\" is not a plain name");
-    settings_.Collections.emplace_back(name, ini.ReadString("Collections", names.Get(i), ""));
+    settings_.Collections.push_back({name, ini.ReadString("Collections", names.Get(i), ""),
+                                     ParseKeptCollectionRights(ini.ReadString("CollectionRights", name, ""))});
   }
   TNetSettings net = ReadNetSettings(ini);
   if (net.StationName.empty()) throw EConvertError("[Network] StationName is missing in " + iniFile);
@@ -252,7 +253,7 @@ void TRefServApp::Start() {
     return true;
   };
   files_ = std::make_unique<TFileKeptCollections>(settings_.DataFolder, std::move(history));
-  for (const auto& [name, className] : settings_.Collections) files_->Load(name, className);
+  for (const TKeptCollectionSetting& kept : settings_.Collections) files_->Load(kept.Name, kept.ClassName, kept.Rights);
   // Before anything is served: the commits the log holds beyond the files,
   // with their history rows (the catalogue functions attach the private
   // store again below, which changes nothing).
