@@ -86,6 +86,27 @@ TEST_F(HallPlanScenario, ThePlanEditsAgainAfterItsDesignerSaved) {
   EXPECT_EQ(ServerValue("HALLPLANS", kMainHall, "Name"), "OK Main hall A");
 }
 
+// A save the plan's lock refuses (another manager edits the plan's row)
+// names that manager and asks whether to undo; the keys answer the question
+// as its buttons do.
+TEST_F(HallPlanScenario, ARefusedSaveAsksAndTheKeysAnswer) {
+  std::unique_ptr<TScenarioManager> b = SecondManager();
+  ASSERT_TRUE(b->Do({"menu Options/Tables and Plans/Hall Plans and Tables", "tree Riverside Bistro/Main hall 1",
+                     "tab Properties", "set Name=Main hall B"}));
+  ASSERT_TRUE(OpenMainHall());
+  ASSERT_TRUE(A().Do({"drag 50,70 320,140", "until 5 enabled Save => enabled"}));
+  const std::string refused = A().Ask("save");
+  ASSERT_TRUE(StartsWith(refused, "OK dialog ")) << refused;
+  EXPECT_TRUE(Contains(refused, "locked by " + b->StationName() + " (Admin)")) << refused;
+  EXPECT_TRUE(Contains(refused, "Undo changes and continue?")) << refused;
+  // Escape: No, the changes stay.
+  ASSERT_TRUE(A().Do({"key Escape", "until 5 window => Hall 'Main hall 1'", "until 5 enabled Save => enabled"}));
+  // Enter: Yes, the plan as stored again.
+  ASSERT_TRUE(StartsWith(A().Ask("save"), "OK dialog "));
+  ASSERT_TRUE(A().Do({"key Return", "until 5 window => Hall 'Main hall 1'", "until 5 enabled Save => disabled"}));
+  EXPECT_EQ(Stored("Left"), "OK 50");
+}
+
 // The demo's "Terrace 1" holds no tables; its palette offers 201 first.
 TEST_F(HallPlanScenario, ATableDraggedFromThePaletteIsPlacedWhereItIsDropped) {
   constexpr int kTerracePlan = 2;
