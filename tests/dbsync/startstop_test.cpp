@@ -58,6 +58,10 @@ class TFakeDownloader final : public IDBSyncDownloader {
   void SetBrokenSequenceVersion(std::int64_t v) override { broken = v; }
   void StartThreads() override { started = true; }
   void FetchNow() override { ++fetches; }
+  std::int64_t FetchNewestBackup() override {
+    ++newestFetches;
+    return 0;
+  }
   void Stop() override {
     std::unique_lock lock(m);
     cv.wait(lock, [this] { return !hang; });
@@ -80,6 +84,7 @@ class TFakeDownloader final : public IDBSyncDownloader {
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
   std::atomic<int> fetches{0};
+  std::atomic<int> newestFetches{0};
   std::uint8_t lastFlags = 0;
   std::int64_t required = -1;
   std::atomic<std::int64_t> broken{-1};
@@ -129,7 +134,7 @@ class TFakeApplier final : public IDBSyncApplier {
     }
   }
   bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
-  void ReplaceByNewerBackup(const std::vector<std::string>&) override {}
+  void ReplaceByNewerBackup(const std::vector<std::string>& names) override { replacedWith.push_back(names); }
   void ProcessJournal() override {}
   void ApplyNow() override { ++applies; }
   std::int64_t GetDataVersion() override { return 0; }
@@ -140,6 +145,7 @@ class TFakeApplier final : public IDBSyncApplier {
   std::atomic<int> calls{0};
   std::atomic<int> applies{0};
   std::shared_ptr<IReloadForTransaction> startedWith;
+  std::vector<std::vector<std::string>> replacedWith;
   bool started = false, threadStarted = false;
 
  private:
@@ -480,6 +486,26 @@ TEST_F(DBSyncStartStopTest, TheStopActionPostsTheRestartMessageOrReloadsAsConfig
     std::lock_guard lock(seen_->m);
     EXPECT_EQ(std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1"), 1);
   }
+}
+
+// A restore on the server: the alias's newest backup is fetched first, then
+// it takes the database's place with the named collections reloading; an
+// alias without a downloader or an applier is left alone.
+TEST_F(DBSyncStartStopTest, AReplacedServerDatabaseIsFetchedThenReplacesTheCopy) {
+  auto manager = TDBSyncStartStopManager::Create(conf_);
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  auto applier = std::make_shared<TFakeApplier>("vq7", nullptr);
+  auto lone = std::make_shared<TFakeApplier>("local_db", nullptr);
+  manager->RegisterDownloader(downloader);
+  manager->RegisterApplier(applier);
+  manager->RegisterApplier(lone);
+  manager->ReplaceByServerBackup("vq7", {"MENUITEMS", "PRICES"});
+  EXPECT_EQ(downloader->newestFetches, 1);
+  EXPECT_EQ(applier->replacedWith, (std::vector<std::vector<std::string>>{{"MENUITEMS", "PRICES"}}));
+  manager->ReplaceByServerBackup("local_db", {"X"});
+  manager->ReplaceByServerBackup("nowhere", {"X"});
+  EXPECT_TRUE(lone->replacedWith.empty());
+  EXPECT_EQ(downloader->newestFetches, 1);
 }
 
 TEST_F(DBSyncStartStopTest, TheAppliersReloaderIsMadeForItsAliasAndStartsIt) {

@@ -1051,7 +1051,9 @@ void TfmRefEdit::ApplyBatch() {
   bool groupsGone = false;
   for (const TNotifyRec& e : entries) {
     if (e.Skipped) continue;
-    itemsChanged = itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted;
+    // A collection loaded anew (a database replaced under it) changed whatever it holds.
+    itemsChanged =
+        itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted || e.Kind == nCollectionLoaded;
     // A queued item is used only while its collection still holds it under its ident.
     if (e.Item != nullptr && e.Kind != nDeleted &&
         (e.Collection == nullptr || e.Collection->FindItem(e.Ident) != static_cast<TIdentItem*>(e.Item)))
