@@ -88,6 +88,12 @@ TQuantity TModiItem::GetModiSrcQuantity() const {
   return FDish ? FDish->GetSrcQuantity() : TQuantity(0);
 }
 
+TQuantity TModiItem::GetPieces() const {
+  const TDish* counted = GetComboComponent();
+  if (!counted) counted = FDish;
+  return TQuantity(counted ? CheckedMul(counted->Pieces.Value(), int64_t{GetModiCnt()}) : 0);
+}
+
 TModiSchemeDetail* TModiItem::FindSchemeDetail() const {
   TReferentCollection* coll = CollectionByRefNo(kModiSchemeDetailsRefNo);
   if (FSchemeDetail != 0 && coll)

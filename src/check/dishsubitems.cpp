@@ -223,6 +223,7 @@ VQ_PROP(SrcPRListSum, &Self::SrcPRListSum, &Self::SrcPRListSum);
 VQ_PROP(OpenName, &Self::OpenName, &Self::OpenName);
 VQ_PROP(Price, &Self::Price, &Self::Price);
 VQ_PROP(SrcPrice, &Self::SrcPrice, &Self::SrcPrice);
+VQ_PROP(Pieces, &Self::GetPieces, nullptr);
 VQ_PROP(ComboDishUNI, &Self::ComboDishUNI, &Self::ComboDishUNI);
 VQ_PROP(ModiCnt, &Self::GetModiCnt, nullptr);
 VQ_PROP(SrcModiCnt, &Self::SrcModiCnt, &Self::SrcModiCnt);

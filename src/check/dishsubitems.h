@@ -91,6 +91,9 @@ class TModiItem : public TDishSubItem {
   // Quantity (SrcQuantity) of the combo component, else of the dish; 0 without a dish.
   TQuantity GetModiQuantity() const;
   TQuantity GetModiSrcQuantity() const;
+  // The pieces it counts: those of its combo component, else of its dish,
+  // times ModiCnt; 0 without a dish. Overflow raises.
+  TQuantity GetPieces() const;
   // The first detail of the dish menu item's scheme whose group holds the
   // modifier, kept once found; null when none.
   TModiSchemeDetail* FindSchemeDetail() const;

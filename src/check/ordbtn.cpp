@@ -1,7 +1,5 @@
 #include "check/ordbtn.h"
 
-#include <cstdio>
-
 #include "check/dishkinds.h"
 #include "check/orders.h"
 #include "check/tasksett.h"
@@ -18,6 +16,7 @@
 #include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -60,12 +59,7 @@ int32_t TCouponBtnLine::GetRest() const { return Coupon ? Coupon->GetCurrentAddL
 tCouponType TCouponBtnLine::GetCouponType() const { return Coupon ? Coupon->CouponType : ctUnknown; }
 std::string TCouponBtnLine::GetComment() const { return Coupon ? Coupon->Comment : std::string(); }
 
-std::string TCouponBtnLine::GetCouponValue() const {
-  if (!Coupon) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", Coupon->Value);
-  return text;
-}
+std::string TCouponBtnLine::GetCouponValue() const { return Coupon ? FloatToStrFixed(Coupon->Value, 8, 2) : ""; }
 
 // ---- visits
 

@@ -109,7 +109,8 @@ class TCouponBtnLine : public TCheckItem {
   int32_t GetMaxCount() const;
   int32_t GetAddedCount() const;
   int32_t GetRest() const;
-  // The coupon's value as fixed-point text with 2 decimals.
+  // The coupon's value as fixed-point text with 2 decimals at 8 significant
+  // digits, with the program's decimal separator.
   std::string GetCouponValue() const;
   tCouponType GetCouponType() const;
   std::string GetComment() const;

@@ -33,6 +33,8 @@ namespace {
 constexpr int32_t kParamReceiptFormatForm = 78;
 constexpr int32_t kParamVideoView = 215;
 constexpr int32_t kFormatMargin = 25;
+// The height of the form the view prints from.
+constexpr int kViewPrintHeight = 1000;
 
 QString Tr(const std::string& text) { return QString::fromStdString(Translate(text)); }
 
@@ -55,7 +57,7 @@ class TfmViewReceipt : public QDialog {
                 request.OrderName);
     setObjectName("TfmViewReceipt");
     setWindowTitle(QString::fromStdString(model_.Caption()));
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = layout_ = new QVBoxLayout(this);
     auto* header = new QGridLayout;
     int at = 0;
     for (QLabel** label : {&order_, &amount_, &table_, &waiter_, &holder_, &cardCode_}) {
@@ -176,14 +178,35 @@ class TfmViewReceipt : public QDialog {
     }
     bill_->setEnabled(any);
   }
+  // The view printed as a tall form shows it: first shown modally on that
+  // form, then painted at its corner. A failure aborts the job; the view
+  // comes back to the window in every case.
   void PrintView() {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!ProgramDialogs().RunModal(&ExecViewPrintDialog, &printer, static_cast<QWidget*>(this))) return;
     printer.setDocName("ORDER");
     QPainter painter;
     if (!painter.begin(&printer)) throw Exception("The print job could not start");
     ScopeExit end([&painter] { painter.end(); });
+    ScopeFail abort([&printer] { printer.abort(); });
+    const int at = layout_->indexOf(host_);
+    const int width = host_->width();
+    QDialog form;
+    form.setObjectName("TfmViewPrint");
+    form.setWindowTitle(windowTitle());
+    form.setFixedSize(width, kViewPrintHeight);
+    ScopeExit back([this, at] {
+      host_->setParent(this);
+      layout_->insertWidget(at, host_, 1);
+      host_->show();
+      view_->SetBounds(0, 0, host_->width(), host_->height());
+    });
+    host_->setParent(&form);
+    host_->setGeometry(0, 0, width, kViewPrintHeight);
+    view_->SetBounds(0, 0, width, kViewPrintHeight);
+    host_->show();
+    ProgramDialogs().RunModal(&ExecViewPrintForm, static_cast<QDialog*>(&form));
+    form.show();
     host_->render(&painter, QPoint(0, 0));
   }
   void Run(const std::function<void()>& action) {
@@ -201,6 +224,7 @@ class TfmViewReceipt : public QDialog {
   TViewEvents events_;
   TCheckView* view_ = nullptr;
   TScreenHostWidget* host_ = nullptr;
+  QVBoxLayout* layout_ = nullptr;
   QLabel *order_ = nullptr, *amount_ = nullptr, *table_ = nullptr, *waiter_ = nullptr, *holder_ = nullptr,
          *cardCode_ = nullptr;
   QPushButton *maket_ = nullptr, *print_ = nullptr, *bill_ = nullptr, *invoice_ = nullptr, *video_ = nullptr,
@@ -211,6 +235,13 @@ class TfmViewReceipt : public QDialog {
 }  // namespace
 
 void ExecReceiptView(QDialog* window) { window->exec(); }
+
+bool ExecViewPrintDialog(QPrinter* printer, QWidget* parent) {
+  QPrintDialog dialog(printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void ExecViewPrintForm(QDialog* form) { form->exec(); }
 
 std::unique_ptr<QDialog> BuildReceiptView(TReceiptServer& server, const TReceiptViewRequest& request) {
   auto window = std::make_unique<TfmViewReceipt>(server, request);

@@ -10,6 +10,7 @@
 #include <string>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace vq {
@@ -41,5 +42,11 @@ void ExecReceiptView(QDialog* window);
 
 // Builds the window over the request's server and shows it modally.
 void ShowReceiptView(const TReceiptViewRequest& request);
+
+// The window's "Print..." asks for the printer through this (through the
+// program's dialogs, which tests script); true when the user chose to print.
+bool ExecViewPrintDialog(QPrinter* printer, QWidget* parent);
+// ... and shows the view on the tall form it prints from, modally.
+void ExecViewPrintForm(QDialog* form);
 
 }  // namespace vq

@@ -1,5 +1,6 @@
 #include "rtl/sysutils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -143,6 +144,36 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
 }
 
 std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
+
+std::string FloatToStrFixed(double value, int precision, int digits, const TFormatSettings& settings) {
+  const char decimal = settings.DecimalSeparator;
+  const std::string nonFinite = floattext::NonFinite(value);
+  if (!nonFinite.empty()) return nonFinite;
+  precision = std::clamp(precision, 1, 17);
+  digits = std::clamp(digits, 0, 18);
+  const floattext::Decimal rounded = floattext::ToDecimal(value, precision);
+  if (rounded.Exponent > precision) return floattext::General(value, precision, 0, decimal);
+  // The decimals bind before the significant digits do: one rounding of the value.
+  if (rounded.Digits.empty() || rounded.Exponent + digits < precision)
+    return floattext::Fixed(value, digits, decimal, 0);
+  // The significant digits bind: they stand around the point, zeros fill the decimals.
+  std::string whole = "0", fraction = rounded.Digits;
+  if (rounded.Exponent > 0) {
+    if (static_cast<int>(fraction.size()) < rounded.Exponent) fraction.resize(rounded.Exponent, '0');
+    whole = fraction.substr(0, rounded.Exponent);
+    fraction.erase(0, rounded.Exponent);
+  } else {
+    fraction.insert(0, -rounded.Exponent, '0');
+  }
+  fraction.resize(digits, '0');
+  std::string text = rounded.Negative ? "-" + whole : whole;
+  if (digits > 0) text += decimal + fraction;
+  return text;
+}
+
+std::string FloatToStrFixed(double value, int precision, int digits) {
+  return FloatToStrFixed(value, precision, digits, FormatSettings());
+}
 
 bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings) {
   std::string_view t = text;

@@ -164,6 +164,13 @@ bool TryStrToInt64(std::string_view text, int64_t& value);
 // settings' decimal separator ("0.1", "1E20", "-2.5").
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, const TFormatSettings& settings);
+// Fixed text of a float with `digits` decimals as the class library's fixed
+// float format gives it: rounded to `precision` significant digits as well,
+// zeros filling the decimals ("1234567.90" for 1234567.891 at 8 and 2), and in
+// the shortest general form when the integer part has more than `precision`
+// digits ("1.2345679E11").
+std::string FloatToStrFixed(double value, int precision, int digits);
+std::string FloatToStrFixed(double value, int precision, int digits, const TFormatSettings& settings);
 // Text to float with the settings' decimal separator; raises EConvertError
 // "'%s' is not a valid floating point value".
 double StrToFloat(std::string_view text);

@@ -65,48 +65,6 @@ TFormulasByType FormulasByType() {
   return byType;
 }
 
-// Whether group lies above item in the item's classifier. A dish sits in
-// categories through its group links; a classification holds the dishes
-// of its categories.
-bool HoldsAsChild(TReferentItem* group, TReferentItem* item) {
-  if (auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
-      links != nullptr && group->GetCollection() == CollectionByRefNo(kClassificatorGroupsRefNo)) {
-    for (TDishGroupItem* link : links->LinksOf(item->GetIdent())) {
-      TClassificatorGroup* in = link->GetParentGroup();
-      if (in != nullptr && (in == group || in->GetClassification() == group)) return true;
-    }
-    return false;
-  }
-  auto* classifier = dynamic_cast<TClassifier*>(group->GetCollection());
-  for (int guard = 0; classifier != nullptr && item != nullptr && guard < 1000; ++guard) {
-    TReferentItem* parent = classifier->GetParentItem(item);
-    if (parent == group) return true;
-    if (parent == nullptr || parent == item) return false;
-    item = parent;
-  }
-  return false;
-}
-
-// Over a type's formulas of the species by descending priority, the first
-// that is the default one, names a group that holds the object, or names the
-// object itself.
-TPriceFormula* FormulaForObject(const std::vector<TPriceFormula*>& formulas, TReferentItem* object,
-                                TPriceSpecies species) {
-  const int32_t objects = PriceSpeciesRefNo(species);
-  for (TPriceFormula* f : formulas) {
-    if (f->FDefault) return f;
-    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
-    if (filterRefNo == 0) continue;
-    if (filterRefNo == objects) {
-      if (f->FFilter == object->GetIdent()) return f;
-      continue;
-    }
-    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
-    if (group != nullptr && HoldsAsChild(group, object)) return f;
-  }
-  return nullptr;
-}
-
 // The words of a formula, in upper case.
 std::vector<std::string> FormulaWords(const std::string& text) {
   std::vector<std::string> words;
@@ -527,13 +485,6 @@ TPriceProcessor& Processor() {
 }
 
 }  // namespace
-
-TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
-  if (type == nullptr || object == nullptr) return nullptr;
-  std::vector<TPriceFormula*> formulas;
-  FindFormulas(type, TPriceSpecies(species), 0, formulas);
-  return FormulaForObject(formulas, object, TPriceSpecies(species));
-}
 
 int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {
   auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(ItemIn(kPriceTypesRefNo, formula->FPriceType)));

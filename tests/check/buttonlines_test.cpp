@@ -277,6 +277,9 @@ TEST_F(ButtonLines, CouponAndMenuItemLinesReadWhatTheyWrap) {
   line.Coupon = &coupon;
   EXPECT_EQ(line.GetCouponName(), "Shelter coupon");
   EXPECT_EQ(line.GetCouponValue(), "12.50");
+  // Eight significant digits: a large value loses its last decimal.
+  coupon.Value = 1234567.891;
+  EXPECT_EQ(line.GetCouponValue(), "1234567.90");
 
   auto* item = AddNamed<TVQ7MenuItem>(menu_, 31, "Soup");
   TMenuItemBtnLine menuLine(item);

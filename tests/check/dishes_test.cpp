@@ -85,6 +85,36 @@ TEST(Dishes, ModifierCountsOnceWhenPastOpenWithoutACount) {
   EXPECT_EQ(modifier.GetModiCnt(), 3);
 }
 
+// The published Pieces of a modifier: the pieces of its combo component when
+// it fills a slot, else of its dish, times ModiCnt; read only.
+TEST(Dishes, ModifierPiecesAreItsComponentsOrDishsTimesItsCount) {
+  TDish dish;
+  dish.Pieces = TQuantity(2000);
+  auto* component = new TDish;
+  component->SetUNI(11);
+  component->Pieces = TQuantity(3000);
+  dish.GetComboItems()->Add(component);
+  const TPropInfo* pieces = TModiItem::StaticClass()->FindProperty("Pieces");
+  ASSERT_NE(pieces, nullptr);
+  EXPECT_EQ(std::string(pieces->PropType->Name), "TQuantity");
+  EXPECT_EQ(pieces->Setter, nullptr);
+  struct Case {
+    int32_t count, component;
+    int64_t pieces;
+  };
+  for (const Case& c : {Case{1, 0, 2000}, Case{3, 0, 6000}, Case{2, 11, 6000}, Case{1, 99, 2000}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.count << " of component " << c.component);
+    auto* modifier = new TModiItem;
+    modifier->SrcModiCnt = c.count;
+    modifier->ComboDishUNI = c.component;
+    dish.GetModifiers()->Add(modifier);
+    EXPECT_EQ(modifier->GetValue("Pieces", -1), c.pieces);
+  }
+  TModiItem alone;
+  alone.SrcModiCnt = 2;
+  EXPECT_EQ(alone.GetPieces().Value(), 0);
+}
+
 TEST(Dishes, NamesTextJoinsTheItemNames) {
   TDish dish;
   dish.GetModifiers()->Add(new TModiItem);

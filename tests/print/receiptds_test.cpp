@@ -85,6 +85,15 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
     source->DefineDataSets();
     EXPECT_EQ(DataSetNames(*source), c.names) << c.cls->ClassName();
   }
+  // A bill adds its pay dataset before the bindings, under the class name
+  // that stored data texts carry.
+  TBillDataSource bill;
+  bill.DefineDataSets();
+  std::vector<std::string> billSets = receiptSets;
+  billSets.insert(billSets.end() - 1, "BillPay");
+  EXPECT_EQ(DataSetNames(bill), billSets);
+  ASSERT_NE(bill.DataSetByName("BillPay"), nullptr);
+  EXPECT_EQ(bill.DataSetByName("BillPay")->ClassName(), "tBillPayDataSet");
   TReceiptDataSource receipt;
   receipt.DefineDataSets();
   EXPECT_EQ(LinkTexts(receipt), (std::vector<std::string>{"Orders.UVO>Orders.UVO",

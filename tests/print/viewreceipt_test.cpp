@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "check/checkstartup.h"
@@ -36,6 +38,7 @@
 #include "rtl/varrec.h"
 #include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
 #include "ui/vqapplication.h"
 
 namespace vq {
@@ -399,6 +402,75 @@ TEST_F(ViewReceipt, TheWindowNeedsTheReceiptFormatAndShowsTheReceipt) {
   EXPECT_TRUE(bold);
   window->show();
   window->grab().save("receipt_viewer.png", "PNG");
+}
+
+// "Print..." shows the view on a form as wide as the view and 1,000 pixels
+// high, then paints it to the printer as that form shows it; the view comes
+// back to the window, also when the form fails (the job is then aborted and
+// the failure shown).
+TEST_F(ViewReceipt, PrintShowsTheViewOnATallFormThenPaintsIt) {
+  Store(40);
+  TReferentCollection* params = NewCollection(kParametersRefNo, "PARAMETERS", TParameter::StaticClass());
+  static_cast<TParameter*>(params->CreateItem(78))->FShortValue = 5;
+  TReferentCollection* forms = NewCollection(kFormDetailsRefNo, "FORMDETAILS", TVQ7FormDetail::StaticClass());
+  forms->CreateItem(5);
+  TReceiptViewRequest request;
+  request.Receipt = "6";
+  std::unique_ptr<QDialog> window = BuildReceiptView(server_, request);
+  window->show();
+  QPushButton* print = nullptr;
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->text() == "Print...") print = button;
+  ASSERT_NE(print, nullptr);
+
+  test::TTempFolder folder("viewprint");
+  const std::string pdf = folder.Path() + "/view.pdf";
+  QPrinter* used = nullptr;
+  context_.Dialogs.OnModal(&ExecViewPrintDialog, [&](QPrinter* printer, QWidget* parent) {
+    EXPECT_EQ(parent, window.get());
+    used = printer;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  QWidget* view = nullptr;
+  QSize formSize, viewSize;
+  std::string docName;
+  context_.Dialogs.OnModal(&ExecViewPrintForm, [&](QDialog* form) {
+    formSize = form->size();
+    const QList<QWidget*> shown = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(shown.size(), 1);
+    view = shown.front();
+    viewSize = view->size();
+    docName = used->docName().toStdString();
+  });
+  print->click();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(formSize.height(), 1000);
+  EXPECT_EQ(viewSize, formSize);
+  EXPECT_EQ(docName, "ORDER");
+  EXPECT_EQ(view->parentWidget(), window.get());
+  EXPECT_TRUE(view->isVisible());
+  // As wide as the view, which keeps its width in the window.
+  EXPECT_EQ(formSize.width(), view->width());
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+
+  // A failing form: shown as an error, the view back in the window.
+  std::filesystem::remove(pdf);
+  context_.Dialogs.OnModal(&ExecViewPrintForm, [&](QDialog*) { throw Exception("out of paper"); });
+  print->click();
+  const std::vector<std::string> messages = context_.Dialogs.MessageTexts();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "out of paper");
+  EXPECT_EQ(view->parentWidget(), window.get());
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->width(), formSize.width());
+
+  // A cancelled print dialog prints nothing and shows no form.
+  view = nullptr;
+  context_.Dialogs.OnModal(&ExecViewPrintDialog, [](QPrinter*, QWidget*) { return false; });
+  context_.Dialogs.OnModal(&ExecViewPrintForm, [&](QDialog*) { ADD_FAILURE() << "a form after Cancel"; });
+  print->click();
 }
 
 // The calls as the network kernel carries them to the station that holds the

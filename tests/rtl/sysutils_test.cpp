@@ -137,6 +137,32 @@ TEST(Conversions, FloatTextUsesSettingsSeparator) {
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value, dot), c.text);
 }
 
+// Fixed text rounds to the significant digits as well as to the decimals,
+// and turns general when the integer part outgrows the precision.
+TEST(Conversions, FixedFloatTextKeepsItsPrecision) {
+  struct Case {
+    double value;
+    int precision, digits;
+    const char* text;
+  } cases[] = {{12.5, 8, 2, "12.50"},
+               {0, 8, 2, "0.00"},
+               {-0.001, 8, 2, "0.00"},
+               {-3.456, 8, 2, "-3.46"},
+               {123456.789, 8, 2, "123456.79"},
+               {1234567.891, 8, 2, "1234567.90"},
+               {-1234567.891, 8, 2, "-1234567.90"},
+               {12345678.9, 8, 2, "12345679.00"},
+               {99999999.7, 8, 2, "1E8"},
+               {123456789012.0, 8, 2, "1.2345679E11"},
+               {0.000123456789, 4, 8, "0.00012350"},
+               {7.25, 8, 0, "7"}};
+  TFormatSettings dot;
+  for (const Case& c : cases) EXPECT_EQ(FloatToStrFixed(c.value, c.precision, c.digits, dot), c.text) << c.value;
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  EXPECT_EQ(FloatToStrFixed(2.5, 8, 2, comma), "2,50");
+}
+
 TEST(Conversions, CaseAndQuotes) {
   EXPECT_EQ(CompareText("abc", "ABD"), -1);
   EXPECT_TRUE(SameText("Config", "CONFIG"));

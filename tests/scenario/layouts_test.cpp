@@ -3,7 +3,8 @@
 // from its "Maket" row without an error and previews text; the fiscal
 // receipt's preview prices its dishes and prints to a PDF whose text can be
 // found; a memo of it moves by mouse and by arrow keys and the server keeps
-// where it went.
+// where it went; the printer codes of the manager's folder are offered in a
+// memo's content editor.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -59,6 +60,12 @@ constexpr TDemoLayout kLayouts[] = {
 // The demo's "Fiscal receipt" layout in MAKETS.
 constexpr int kFiscalReceiptLayout = 6;
 
+// "x,y" of a "spot" answer ("OK x,y wxh"); false when it is none.
+bool SpotAt(const std::string& answer, int& x, int& y, int& width) {
+  int height = 0;
+  return std::sscanf(answer.c_str(), "OK %d,%d %dx%d", &x, &y, &width, &height) == 4;
+}
+
 class LayoutScenario : public Scenario {
  protected:
   // Selects the layout's row in the open Documents and Layouts window and
@@ -78,6 +85,25 @@ class LayoutScenario : public Scenario {
     }
     if (!A().Do({"file " + file})) return "";
     return ReadAll(file);
+  }
+
+  // The fiscal receipt's designer, opened from Documents and Layouts on its
+  // Properties tab, and where the memo is on its page; false (the failure
+  // added) when it did not get there.
+  bool DesignFiscalReceiptAt(const std::string& memo, int& x, int& y, int& width) {
+    if (!A().Do({"menu Options/Printing/Documents and Layouts"})) return false;
+    const std::string opened = OpenDesigner(kLayouts[5]);
+    if (!StartsWith(opened, "OK dialog Maket designer")) {
+      ADD_FAILURE() << opened;
+      return false;
+    }
+    if (!A().Do({"tab Properties"})) return false;
+    const std::string spotted = A().Ask("spot " + memo);
+    if (!SpotAt(spotted, x, y, width)) {
+      ADD_FAILURE() << spotted;
+      return false;
+    }
+    return true;
   }
 
   // Opens the layout's designer and answers its preview's text; the designer
@@ -190,12 +216,6 @@ TEST_F(LayoutScenario, TheFiscalReceiptPreviewPricesItsDishesAndPrintsToAPdfWith
   EXPECT_TRUE(A().Do({"close", "button Cancel"}));
 }
 
-// "x,y" of a "spot" answer ("OK x,y wxh"); false when it is none.
-bool SpotAt(const std::string& answer, int& x, int& y, int& width) {
-  int height = 0;
-  return std::sscanf(answer.c_str(), "OK %d,%d %dx%d", &x, &y, &width, &height) == 4;
-}
-
 // A memo's Left in a stored layout text; -1 when the text has none.
 int StoredLeft(const std::string& text, const std::string& memo) {
   const std::size_t at = text.find("object " + memo + ":");
@@ -206,13 +226,8 @@ int StoredLeft(const std::string& text, const std::string& memo) {
 }
 
 TEST_F(LayoutScenario, AMemoMovesByMouseAndArrowKeysAndTheServerKeepsItsPlace) {
-  ASSERT_TRUE(A().Do({"menu Options/Printing/Documents and Layouts"}));
-  const std::string opened = OpenDesigner(kLayouts[5]);
-  ASSERT_TRUE(StartsWith(opened, "OK dialog Maket designer")) << opened;
-  ASSERT_TRUE(A().Do({"tab Properties"}));
   int x = 0, y = 0, width = 0;
-  const std::string spotted = A().Ask("spot memTotalSum");
-  ASSERT_TRUE(SpotAt(spotted, x, y, width)) << spotted;
+  ASSERT_TRUE(DesignFiscalReceiptAt("memTotalSum", x, y, width));
   // The total's amount, pressed where it is and dragged a quarter of its width
   // to the right, into the free columns right of the receipt: the press that
   // selects it also takes hold of it.
@@ -233,6 +248,24 @@ TEST_F(LayoutScenario, AMemoMovesByMouseAndArrowKeysAndTheServerKeepsItsPlace) {
     if (StoredLeft(stored, "memTotalSum") != left + 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(StoredLeft(stored, "memTotalSum"), left + 1) << stored;
+}
+
+// The printer control codes of the manager's folder ("escape.dat"), read
+// when the manager starts: the content editor of a memo offers them among its
+// attributes, under "Escape".
+TEST_F(LayoutScenario, ThePrinterCodesOfTheManagersFolderAreOfferedInTheContentEditor) {
+  std::ofstream(A().Folder() + "/escape.dat") << "; the receipt printer\nW2 = #15 ; double width\nCut = #105 ; cut\n";
+  Restart();
+  int x = 0, y = 0, width = 0;
+  ASSERT_TRUE(DesignFiscalReceiptAt("memTotalSum", x, y, width));
+  const std::string at = std::to_string(x) + "," + std::to_string(y);
+  ASSERT_TRUE(A().Do({"drag " + at + " " + at, "until 5 inspect Name => memTotalSum"}));
+  const std::string editor = A().Ask("action Content");
+  ASSERT_TRUE(StartsWith(editor, "OK dialog Content editor")) << editor;
+  const std::string attributes = A().Ask("action Global Variables");
+  ASSERT_TRUE(StartsWith(attributes, "OK dialog Attributes")) << attributes;
+  EXPECT_TRUE(A().Do({"tree Escape/W2", "tree Escape/Cut"}));
+  EXPECT_TRUE(A().Do({"button Cancel", "button Cancel", "button Cancel"}));
 }
 
 }  // namespace

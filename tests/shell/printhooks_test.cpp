@@ -2,7 +2,9 @@
 // prints the code of the logged-in manager's restaurant.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "domain/halls/restaurants.h"
 #include "domain/olap/olapfields.h"
@@ -23,6 +25,7 @@
 #include "shell/frame/managerhooks.h"
 #include "shell/hooks/printhooks.h"
 #include "support/loadeditems.h"
+#include "support/tempfolder.h"
 
 namespace vq::shelltest {
 namespace {
@@ -134,6 +137,37 @@ TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
   employees_->Find(77)->SetFlag(TReferentItem::rfLoading, true);
   static_cast<TEmployee*>(employees_->Find(77))->FDefaultRestaurant = TLinkToRestaurant(9);
   EXPECT_EQ(ReportRestaurantCodeHook(), std::nullopt);
+}
+
+// The start-up reads the printer code table of the working folder: its tags
+// become control sequences and the designers offer its names; a named code
+// that is no number stops the start-up, naming the file.
+TEST_F(PrintHooksTest, TheStartUpReadsThePrinterCodeTable) {
+  test::TTempFolder folder("printcodes");
+  PrinterCodesFolder() = folder.Path();
+  {
+    std::ofstream table(folder.Path() + "/escape.dat");
+    table << "; receipt printer\nW2 = #15 ; double width\nCut = #105 // cut the paper\n";
+  }
+  EXPECT_EQ(TagToCodes("W2"), "<W2>");
+  InitPrintHooks();
+  EXPECT_EQ(PrinterCodes().Esc, 27);
+  EXPECT_EQ(PrinterCodes().W2, 15);
+  EXPECT_EQ(PrinterCodes().Cut, 105);
+  EXPECT_EQ(PrinterCodes().Drawer, ' ');
+  EXPECT_EQ(TagToCodes("W2"), "\x1b\x0f");
+  EXPECT_EQ(PrinterCodeNames(), (std::vector<std::string>{"W2", "Cut"}));
+
+  {
+    std::ofstream table(folder.Path() + "/escape.dat");
+    table << "W2 = #wide ;\n";
+  }
+  try {
+    InitPrintHooks();
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_NE(e.Message().find("escape.dat"), std::string::npos) << e.Message();
+  }
 }
 
 // A dataset bound to a check table of the reference data names its fields

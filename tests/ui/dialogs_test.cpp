@@ -141,6 +141,14 @@ TEST_F(DialogsTest, ErrorBoxCaptionCarriesTheErrorNumber) {
   EXPECT_EQ(answer.text, "Version too old\r\n\r\nSee the log.");
 
   EXPECT_EQ(ErrorNumberOf(EConvertError("x")), -1);
+
+  // An exception numbered by its help context (a batch's failure report).
+  Exception report("Following errors occured while saving:");
+  report.HelpContext = 4115;
+  EXPECT_EQ(ShowErrorMessage(nullptr, std::make_exception_ptr(report), "", false), 0);
+  EXPECT_EQ(answer.caption, "Tessary 7 Error 4115");
+  report.HelpContext = 0;
+  EXPECT_EQ(ErrorNumberOf(report), -1);
 }
 
 TEST_F(DialogsTest, AbortIsSilentAndTextsFrameTheMessage) {

@@ -97,11 +97,8 @@ bool TModiDataSet::FillRecord(TObject* item) {
   SetValue(CheckFieldIndex(11, "ModiCnt"), VarFromInt(modi->GetModiCnt()));
   SetValue(CheckFieldIndex(12, "PriceSum"), MoneyToFracChecked(modi->PRListSum.Value()));
   SetValueByName("AltName", VarFromStr(altName));
-  // The pieces the modifier counts: its combo component's, else its dish's,
-  // times its count; the field holds ten times that.
-  const TDish* counted = component ? component : dish;
-  const int64_t pieces = CheckedMul<int64_t>(counted ? counted->Pieces.Value() : 0, modi->GetModiCnt());
-  SetValueByName("Pieces", QuantityToFrac(CheckedMul<int64_t>(pieces, 10)));
+  // The field holds ten times the pieces the modifier counts.
+  SetValueByName("Pieces", QuantityToFrac(CheckedMul<int64_t>(modi->GetPieces().Value(), 10)));
   SetValue(CheckFieldIndex(16, "FreeModiCnt"), VarFromInt(modi->FreeModiCnt));
   return true;
 }

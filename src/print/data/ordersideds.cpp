@@ -167,7 +167,7 @@ void TDeliveryDataSet::FillSample() {
 
 // --- BillPay
 
-void TBillPayDataSet::DefineFields() {
+void tBillPayDataSet::DefineFields() {
   FieldDefs()->Clear();
   Caption = "Bill Pay";
   RefColNum = kCurrenciesRefNo;
@@ -185,7 +185,7 @@ void TBillPayDataSet::DefineFields() {
   f.AddField(VT::vtString, "StrTag");
 }
 
-void TBillPayDataSet::FillSample() {
+void tBillPayDataSet::FillSample() {
   const std::vector<TCurrency*> currencies = RefItemsOf<TCurrency>(kCurrenciesRefNo);
   SetRawRecCount(static_cast<int32_t>(currencies.size()));
   SetRecNo(0);
@@ -344,7 +344,7 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TDeliveryDataSet)
 VQ_END_CLASS
 
-VQ_BEGIN_CLASS(TBillPayDataSet)
+VQ_BEGIN_CLASS(tBillPayDataSet)
 VQ_END_CLASS
 
 }  // namespace vq

@@ -30,8 +30,8 @@ class TDeliveryDataSet : public Tvq7PDDataSet {
   void FillSample() override;
 };
 
-class TBillPayDataSet : public Tvq7PDDataSet {
-  VQ_OBJECT(TBillPayDataSet, Tvq7PDDataSet)
+class tBillPayDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(tBillPayDataSet, Tvq7PDDataSet)
 
  public:
   void DefineFields() override;

@@ -131,7 +131,7 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"ReturnData", [] { return new TReturnDataDataSet; }},
       {"OrderWaiters", [] { return new TOrderWaiterDataSet; }},
       {"Delivery", [] { return new TDeliveryDataSet; }},
-      {"BillPay", [] { return new TBillPayDataSet; }},
+      {"BillPay", [] { return new tBillPayDataSet; }},
       {"CashShifts", [] { return new TCashShiftDataSet; }},
       {"CommonShift", [] { return new TCommonShiftDataSet; }},
       {"InterfaceReport", [] { return new TInterfaceReportDataSet; }},

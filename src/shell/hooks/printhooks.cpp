@@ -17,6 +17,7 @@
 #include "print/graph/graphfuncs.h"
 #include "print/graph/graphqrcode.h"
 #include "print/pdmain.h"
+#include "print/pdprnt.h"
 #include "print/pdtrans.h"
 #include "print/qt/graphmaket.h"
 #include "print/qt/pdpreview.h"
@@ -68,6 +69,9 @@ static std::vector<TPDCheckTable> ReferenceCheckTables() {
 }
 
 void InitPrintHooks() {
+  // The printer's control codes of the working folder, read once; a bad
+  // named code stops the start-up.
+  LoadPrinterCodes();
   RegisterReceiptDataSources();
   InstallPrintRefPaths();
   // The layouts' check-table fields take their captions and descriptions from the reference data.

@@ -4,8 +4,10 @@
 
 namespace vq {
 
-// Fills the engine's run-setting hooks and starts the receipt data (its
-// global variables and link texts); part of the manager's start-up.
+// Reads the printer code table of the working folder, fills the engine's
+// run-setting hooks and starts the receipt data (its global variables and
+// link texts); part of the manager's start-up. Raises EConvertError when a
+// named code of the table is no number.
 void InitPrintHooks();
 
 // The receipt and bills viewers' statements run on the reference server
