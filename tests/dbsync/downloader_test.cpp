@@ -163,6 +163,15 @@ struct TDownloaderBench {
   }
   ~TDownloaderBench() { downloader->Stop(); }
 
+  // The server holds journals 1 to last over its backup 0, and the station
+  // has taken them all before its database opened.
+  void StartWithJournals(std::int64_t last) {
+    for (std::int64_t v = 1; v <= last; ++v) remote->AddJournal(v);
+    remote->AddBackup(0, 100);
+    bool loaded = false;
+    downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  }
+
   TTempFolder dir{"vq-downloader"};
   IDBSyncConfPtr conf;
   IDBSyncStoragesPtr storages;
@@ -380,10 +389,7 @@ TEST(DBSyncDownloaderThreads, ABadJournalTheServerNoLongerHasGoesToTheArchive) {
   ManualClock clock;
   ScopedClock scoped(clock);
   TDownloaderBench bench;
-  for (std::int64_t v = 1; v <= 4; ++v) bench.remote->AddJournal(v);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  bench.StartWithJournals(4);
   ASSERT_EQ(bench.downloader->GetLocalAchievableVersion(), 4);
   TJournalStorageTools::MoveToBadJournals(*bench.storages, 4);
   bench.remote->RemoveJournal(4);
@@ -423,10 +429,7 @@ TEST(DBSyncDownloaderThreads, ABackupPastTheNextJournalBreaksTheSequenceThere) {
   ManualClock clock;
   ScopedClock scoped(clock);
   TDownloaderBench bench;
-  for (std::int64_t v = 1; v <= 3; ++v) bench.remote->AddJournal(v);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  bench.StartWithJournals(3);
   ASSERT_EQ(bench.downloader->GetLocalAchievableVersion(), 3);
   bench.remote->AddBackup(5, 100);
   bench.downloader->StartThreads();
@@ -451,10 +454,7 @@ TEST(DBSyncDownloaderThreads, ABackupPastTheNextJournalBreaksTheSequenceThere) {
 // newer than its own and goes on with the journals after it.
 TEST(DBSyncDownloaderThreads, TheNewestBackupFetchedOnRequestMovesTheJournalsOn) {
   TDownloaderBench bench;
-  for (std::int64_t v = 1; v <= 3; ++v) bench.remote->AddJournal(v);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  bench.StartWithJournals(3);
   bench.remote->AddBackup(7, 100);
   EXPECT_EQ(bench.downloader->FetchNewestBackup(), 7);
   EXPECT_TRUE(bench.storages->GetIncomingBackups()->FileExists(7));
