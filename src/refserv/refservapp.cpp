@@ -61,8 +61,12 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceServing{
-    .Code = 33, .NoLastError = 1, .Format = "Reference server %s serves %d collections, %d items, from %s"};
+// Written at every start: the server's log (the backup's events log) is
+// there from the start, and says when the server started.
+tErrorDescr eServerStarted{.Code = 5189,
+                           .NoLastError = 1,
+                           .Format = "*** Reference server %s started: %d collections, %d items, from %s ***",
+                           .Level = 3};
 
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainName(const std::string& name) {
@@ -308,8 +312,8 @@ void TRefServApp::Start() {
   if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
     reports->Notifications().Add(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
   TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer);
-  ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
-                                    TVarRec(settings_.Database)});
+  ProcessErrorDescr(eServerStarted, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
+                                     TVarRec(settings_.Database)});
 }
 
 int TRefServApp::Port() const { return kernel_->Port(); }

@@ -946,6 +946,7 @@ void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
   rec.Collection = args.Collection;
   rec.Item = args.Item;
   rec.Related = args.Other;
+  rec.RelatedIdent = args.Other ? args.Other->GetIdent() : 0;
   rec.Kind = args.ChangeType;
   rec.Ident = args.Ident;
   rec.ItemFlags = args.Item ? args.Item->GetFlags() : 0;
@@ -953,8 +954,19 @@ void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
     rec.Collection = rec.Item->GetCollection();
   if (!notifications_.Add(rec)) return;
   // The item goes after this report; its rows stay until the batch is applied.
-  if (rec.Kind == nDeleted) rows_.MarkRemoved(rec.Item);
+  if (rec.Kind == nDeleted) {
+    rows_.MarkRemoved(rec.Item);
+    ForgetDeletedItem(rec.Item);
+  }
   PostWindowMessage(wmChangesQueued);
+}
+
+void TfmRefEdit::ForgetDeletedItem(TReferentItem* item) {
+  if (item == nullptr) return;
+  if (tree_) tree_->Unselect(item);
+  const std::vector<TObject*>& inspected = inspector_->InspectedObjects().Items();
+  if (std::find(inspected.begin(), inspected.end(), static_cast<TObject*>(item)) != inspected.end())
+    inspector_->RemoveInspectedObject(item);
 }
 
 void TfmRefEdit::EndUpdate() {
@@ -1037,9 +1049,13 @@ void TfmRefEdit::ApplyBatch() {
   // A change of any item may change what the inspector shows of the
   // selection (a parent's or a linked item's name), not only of its own.
   bool itemsChanged = false;
+  // A stored group deleted keeps its node until the tree is drawn again.
+  bool groupsGone = false;
   for (const TNotifyRec& e : entries) {
     if (e.Skipped) continue;
-    itemsChanged = itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted;
+    // A collection loaded anew (a database replaced under it) changed whatever it holds.
+    itemsChanged =
+        itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted || e.Kind == nCollectionLoaded;
     // A queued item is used only while its collection still holds it under its ident.
     if (e.Item != nullptr && e.Kind != nDeleted &&
         (e.Collection == nullptr || e.Collection->FindItem(e.Ident) != static_cast<TIdentItem*>(e.Item)))
@@ -1061,12 +1077,12 @@ void TfmRefEdit::ApplyBatch() {
         }
         break;
       case nDeleted:
+        groupsGone = groupsGone || (tree_ && !(e.ItemFlags & TReferentItem::rfNew) && tree_->NodeOf(e.Item));
         if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
         break;
       case nTreeChildRemoved:
       case nLeafChildRemoved:
-        if (e.Related != nullptr && e.Related->GetIdent() != 0 &&
-            RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags))
+        if (e.Related != nullptr && e.RelatedIdent != 0 && RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags))
           flags |= bfRebuild;
         break;
       case nCollectionLoaded:
@@ -1085,6 +1101,7 @@ void TfmRefEdit::ApplyBatch() {
         break;
     }
   }
+  if (groupsGone) RedrawTree();
   if (flags & bfResort) {
     flags |= bfRedraw;
     if (tree_ && tree_->SequenceOrdered()) tree_->Resort();

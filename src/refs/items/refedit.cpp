@@ -15,6 +15,7 @@
 #include "refs/storage/itemsaveload.h"
 #include "refs/streams/netreader.h"
 #include "refs/sync/eventrecord.h"
+#include "refs/sync/refremote.h"
 #include "refs/sync/synchronizer.h"
 #include "refs/sync/transactions.h"
 #include "rtl/clock.h"
@@ -109,7 +110,8 @@ void TReferentItem::LockForEdit(uint8_t origin) {
       SetFlag(rfLockInTransaction, true);
     }
   } else if (Collection->GetLockOnEdit() && !LockRecord(false, 0)) {
-    const std::string owner = GetLockOwner(false);
+    // A station learns the holder from its server's refusal.
+    const std::string owner = Collection->IsServerSynchronised() ? LastLockOwner() : GetLockOwner(false);
     RaiseRefError(eLockedBy,
                   {GetItemName(), GetCodeStr(), Collection->GetCollectionName(), owner, GetStationDisplayName(owner)});
   }

@@ -23,6 +23,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/transactions.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -263,10 +264,22 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
       (t->State == TRefServerTransactions::tsCheckFailed || t->State == TRefServerTransactions::tsApplyFailed) &&
       IsItemInServerTransaction(item);
   if (!c->GetNoValidation() && !restoring) item->Validate();
-  StoreLocally(c, item);
-  c->AddToIndexes(item);
-  item->SetFlag(TReferentItem::rfStale, false);
-  c->StepLocalVersion();
+  // A collection its store keeps writes the item and its next version in one
+  // store transaction, nested in a commit's: a version written outside it
+  // would reach no DB-sync journal, and the stations that follow the journals
+  // would wait for it in vain (their next lock of the item waits for it).
+  IPtr<IItemSaveLoadIntf> store = c->GetProvider() == nullptr ? GetItemSaveLoadIntf(c) : IPtr<IItemSaveLoadIntf>();
+  if (store) store->TryStartTransaction(-1, true, true);
+  {
+    ScopeFail rollback([&] {
+      if (store) store->rollbackTransaction();
+    });
+    StoreLocally(c, item);
+    c->AddToIndexes(item);
+    item->SetFlag(TReferentItem::rfStale, false);
+    c->StepLocalVersion();
+  }
+  if (store) store->commitTransaction();
   if (IsRefServer) c->SendItemModifiedEvent(item->GetIdent(), seItemModifiedWithProps, item, 0, std::string(), station);
   if (unlock) UnlockFor(c, station, item->GetIdent());
 }

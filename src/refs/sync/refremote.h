@@ -178,6 +178,11 @@ inline constexpr const char* kRefItemFunction = "RPCRefItemFunction";
 // Uploads file as destination to RefServerName with RefFileOperation
 // (1 open, 2 per part, 3 close, also after a failure).
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination);
+// Downloads the server's file source (a name as RefFileOperation's reads
+// take it, "%DB%\backup.VQ7BAK") into file (owner-only), part by part with
+// RefFileOperation 4; the file is replaced only once the whole came. Raises
+// on failure, leaving no partial file.
+void ReceiveFileFromServer(const std::string& server, const std::string& source, const std::string& file);
 // RPCGetDateTime: the server's local time in milliseconds since 1899-12-30;
 // hasBias with the time-zone bias in minutes when the server sent it.
 void RPCGetDateTime(const std::string& server, int64_t& milliseconds, bool& hasBias, int32_t& bias);
