@@ -4,6 +4,8 @@
 
 #include "domain/meta/classinfos.h"
 #include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/staff/manuser.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -78,6 +80,27 @@ TEST_F(ClassInfosTest, FoundByTheUpperCasedClassName) {
 
 // The collection keeps its infos in an order by ciNameOfClass, through
 // which a loaded collection is searched; before the load a scan finds them.
+// An item's edits other than a delete or a change of children also need the
+// update privilege its class info names; a class without an info needs none.
+TEST_F(ClassInfosTest, AnEditNeedsTheUpdatePrivilegeOfTheItemsClassInfo) {
+  TTestNamedCollection* things = NewCollection(30, "THINGS");
+  TTestNamed* item = things->Add(1, "A", 1, rsActive);
+  TClassInfoItem* info = Info(30 * 256 + 1, "TTestNamed", "");
+  info->FUpdateRight = 20;
+  infos_->MarkLoaded();
+  struct Case {
+    int32_t kind;
+    int code;
+  };
+  for (const Case& c : {Case{0, 610}, Case{1, 610}, Case{2, 0}, Case{3, 0}, Case{5, 0}, Case{6, 610}, Case{8, 610}})
+    EXPECT_EQ(CodeOf([&] { CheckCollectionAccess(c.kind, item); }), c.code) << "kind " << c.kind;
+  CurrentManUser().GetPrivileges()->Include(20);
+  EXPECT_EQ(CodeOf([&] { CheckCollectionAccess(0, item); }), 0);
+  CurrentManUser().GetPrivileges()->Exclude(20);
+  info->FUpdateRight = 0;
+  EXPECT_EQ(CodeOf([&] { CheckCollectionAccess(0, item); }), 0);
+}
+
 TEST_F(ClassInfosTest, TheNameOfClassKeysTheCollectionsOrder) {
   TClassInfoItem* named = Info(30 * 256 + 1, "TTestNamed", "");
   Info(30 * 256 + 2, "TNamedItem", "");

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
 #include "domain/meta/ruleidents.h"
 #include "domain/model/namedclassifier.h"
 #include "domain/model/prioritycollection.h"
@@ -83,7 +84,10 @@ void CheckCollectionAccess(int32_t editKind, TReferentItem* item) {
                       : editKind == ekView                                      ? c->GetViewRight()
                                                                                 : c->GetUpdateRight();
   CheckPrivilege(privilege);
-  // The class-info update privilege joins here with the class infos.
+  // A delete or a change of children is the collection's alone; every other
+  // edit also needs the update privilege of the item's own class info.
+  if (editKind >= ekDelete && editKind <= ekRemoveChild) return;
+  if (TClassInfoItem* info = FindClassInfo(item)) CheckPrivilege(info->FUpdateRight);
 }
 
 void CheckPresetAction(int32_t editKind, TReferentItem* item) {
