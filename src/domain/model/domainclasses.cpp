@@ -183,6 +183,7 @@ void RegisterDomainClasses() {
       TDiscountPayment::StaticClass(),
       TDiscountDetail::StaticClass(),
       TDiscountComposition::StaticClass(),
+      TDiscountCompositions::StaticClass(),
       TBonusType::StaticClass(),
       TDiscountsClassifier::StaticClass(),
       TDiscountDetails::StaticClass(),
