@@ -424,6 +424,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     auto* restaurant = b.Named<TVQ7Restaurant>(kRestaurantsRefNo, ident, kRestaurants[r - 1]);
     restaurant->FRegion = TLinkToRestaurantRegion(1);
     restaurant->FBasicCurrency = TLinkToCurrency(1);
+    restaurant->FCellarbyCode = String4(DemoCellarbyCode(ident));
     b.PostActive(restaurant);
     // One serving position per restaurant; the main hall's tables are served there.
     auto* bar = b.Named<TServingPosition>(kServingPositionsRefNo, r, "Bar " + std::to_string(r));

@@ -57,6 +57,9 @@ inline constexpr std::int32_t kDemoWarehouse5Config = 2;
 inline constexpr std::int32_t kDemoWarehouse4Costs = 51;
 inline constexpr std::int32_t kDemoWarehouse5Costs = 52;
 void BuildWarehouseDemo();
+// A demo restaurant's warehouse code: its ident in four base-62 digits, so
+// every restaurant saves with the code its class requires.
+std::string DemoCellarbyCode(std::int32_t ident);
 
 // Fills the registered, loaded, empty collections; adminIdent is the
 // employee the server's administrator logs in as, adminName its name.

@@ -49,6 +49,13 @@ constexpr TDemoTaxGroup kTaxGroups[] = {{3, 4, 2}, {4, 4, 2}, {3, 5, 1}, {4, 5, 
 
 }  // namespace
 
+std::string DemoCellarbyCode(std::int32_t ident) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string code(4, '0');
+  for (int i = 3; i >= 0 && ident > 0; --i, ident /= 62) code[std::size_t(i)] = kDigits[ident % 62];
+  return code;
+}
+
 void BuildRestaurantGroupsDemo() {
   auto* region = NewNamed<TVQ7RestaurantRegion>(kRestaurantRegionsRefNo, kDemoHarbourRegion, "Harbour");
   region->FNationalCurrency = TLinkToCurrency(1);
@@ -63,6 +70,7 @@ void BuildRestaurantGroupsDemo() {
     restaurant->FFranchise = TLinkToRestaurantFranchise(r.Franchise);
     restaurant->FBasicCurrency = TLinkToCurrency(1);
     restaurant->SetCode(r.Ident);
+    restaurant->FCellarbyCode = String4(DemoCellarbyCode(r.Ident));
     PostActive(restaurant);
   }
   // The restaurants with halls are numbered 1 and 2 for the user, whatever their idents.
