@@ -1023,7 +1023,7 @@ class TEditStation {
       auto* each = ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->GetItem(i)));
       if (each == nullptr) continue;
       if (SameText(each->FNameOfClass.Value(), className)) return each;
-      TClass cls = FindClass(each->FNameOfClass.Value());
+      TClass cls = GetClass(each->FNameOfClass.Value());
       if (described == nullptr && cls != nullptr && FindClass(className)->InheritsFrom(cls)) described = each;
     }
     if (described == nullptr) return nullptr;
@@ -1039,7 +1039,7 @@ class TEditStation {
   // The type, its group and, when needed, the class description go to the
   // server in one transaction, as the extended-properties editor saves them.
   static std::string MakeGeneratedPropType(const std::string& name, int32_t kind, const std::string& className) {
-    if (FindClass(className) == nullptr) return "ERR 0 unknown class " + className;
+    if (GetClass(className) == nullptr) return "ERR 0 unknown class " + className;
     TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, true, true);
     TReferentCollection* groups = GetCollectionByRefNo(kGeneratedPropGroupsRefNo, true, true);
     TReferentCollection* types = GetCollectionByRefNo(kGeneratedPropTypesRefNo, true, true);

@@ -104,7 +104,8 @@ const std::vector<TClass>& TGeneratedPropType::ItemClasses() {
   for (int32_t i = 0; i < FClassInfos->GetCount(); ++i) {
     auto* entry = static_cast<TGeneratedPropTypeClassInfo*>(FClassInfos->GetItem(i));
     auto* info = ObjectAs<TClassInfoItem>(FindItemByRefNo(kClassInfosRefNo, entry->GetIdent(), false));
-    if (info != nullptr) classes_.push_back(FindClass(info->FNameOfClass.Value()));
+    // A collection's own info names no class; an unknown name is no class either.
+    if (TClass cls = info != nullptr ? GetClass(info->FNameOfClass.Value()) : nullptr) classes_.push_back(cls);
   }
   classesResolved_ = true;
   return classes_;

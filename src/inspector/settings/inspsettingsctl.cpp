@@ -46,7 +46,7 @@ TClassInfoItem* ClassInfoItem(std::int32_t ident) {
 // The item class a class info describes; null for none or an unknown name.
 TClass DescribedClass(std::int32_t typeIdent) {
   TClassInfoItem* info = ClassInfoItem(typeIdent);
-  return info ? FindClass(info->FNameOfClass.Value()) : nullptr;
+  return info ? GetClass(info->FNameOfClass.Value()) : nullptr;
 }
 
 // The rights layers write straight into an alias set's options.
