@@ -671,7 +671,9 @@ void THallPlanNotifier::OnBefore(const TNotifyArgs& args) {
 void THallPlanNotifier::OnAfter(const TNotifyArgs& args) {
   const int32_t refNo = args.Collection ? args.Collection->GetRefID() : 0;
   if (args.ChangeType == nCollectionDestroied) {
-    ForgetCollection(args.Collection);
+    // The collection is telling its listeners: its list is left alone, so
+    // the listeners after this one still hear it.
+    std::erase(collections_, args.Collection);
     return;
   }
   if (args.Origin <= 1) {
