@@ -1,5 +1,6 @@
 #include "ui/vqapplication.h"
 
+#include <QThread>
 #include <exception>
 #include <string>
 
@@ -36,6 +37,10 @@ TvqApplication::TvqApplication(int& argc, char** argv) : QApplication(argc, argv
 TvqApplication::~TvqApplication() { guibridge::ApplicationGone(); }
 
 bool TvqApplication::notify(QObject* receiver, QEvent* event) {
+  // Qt also delivers on other threads (a plug-in loader first made inside a
+  // kernel task moves itself to the GUI thread): such a thread holds its own
+  // baton, and waiting there for the GUI thread's would never end.
+  if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
   guibridge::BeforeDelivery(gDeliveryDepth);
   ++gDeliveryDepth;
   ScopeExit leave([&] { --gDeliveryDepth; });

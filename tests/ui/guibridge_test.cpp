@@ -149,6 +149,24 @@ TEST_F(GuiBridgeTest, TaskRunnerKeepsTheGuiServingTheTaskAndRaisesItsException) 
   EXPECT_TRUE(IsInTrustedThread());
 }
 
+// Qt delivers an event on a task's own thread when an object made there
+// moves to the GUI thread, as an image plug-in loader first made by a task
+// does: the delivery runs there at once, not waiting for the GUI thread's
+// baton that the task itself holds.
+TEST_F(GuiBridgeTest, AnEventDeliveredOnATasksThreadRunsThere) {
+  bool moved = false;
+  RunInKernelTask(
+      [&] {
+        auto* object = new QObject;
+        object->moveToThread(qApp->thread());
+        moved = object->thread() == qApp->thread();
+        object->deleteLater();
+      },
+      0, "mover");
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(IsInTrustedThread());
+}
+
 TEST_F(GuiBridgeTest, TaskRunnerReturnsOnlyWhenItsProcedureEndedEvenIfTheApplicationQuits) {
   // The quit reaches the GUI thread while the procedure still has work to do.
   auto done = std::make_shared<std::atomic<bool>>(false);
