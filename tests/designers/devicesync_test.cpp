@@ -7,6 +7,7 @@
 
 #include "core/text/datalangs.h"
 #include "devicetree_fixture.h"
+#include "domain/staff/manuser.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
@@ -146,6 +147,9 @@ TEST_F(DeviceSync, ASecondDrawerIsRefusedWhileDrawersAreNoDevices) {
 }
 
 TEST_F(DeviceSync, InterfacesOfAGroupAreBoundAndUnboundForThatGroupOnly) {
+  // Interface devices are edited with their own privilege.
+  CurrentManUser().GetPrivileges()->Include(kInterfaceDevicesRight);
+  ScopeExit revoke([] { CurrentManUser().GetPrivileges()->Exclude(kInterfaceDevicesRight); });
   TVQ7Device* web = Device(200, "Web", "", dtInterface);
   web->FStation = TLinkToStation(0);
   web->FDefIntfDLL = "intf.dll";

@@ -428,11 +428,16 @@ class PluginItemActions : public StationAPI {
  protected:
   PluginItemActions() {
     StartBaseReferenceManager(false, "STATION1");
-    auto* infos = RegisterLoaded(new TClassInfos(), kClassInfosRefNo, "CLASSINFOS");
+    // Marked loaded once its items are in, as a load does: a loaded
+    // collection finds its infos through their order by class name.
+    auto* infos = new TClassInfos();
+    RefCollectionNames()[kClassInfosRefNo] = "CLASSINFOS";
+    infos->SetName("CLASSINFOS");
     LoadedItem<TClassInfoItem>(infos, 7, [](TClassInfoItem* i) {
       i->SetNameOfClass(String32("TVQ7MenuItemUsual"));
       i->SetGUIDString("{C1000000-0000-0000-0000-000000000001}");
     });
+    infos->MarkLoaded();
     auto* menu = RegisterLoaded(new TVQ7MenuItems(), kMenuItemsRefNo, "MENUITEMS");
     for (int32_t ident : {1, 2})
       dishes_.push_back(LoadedItem<TVQ7MenuItemUsual>(menu, ident, [&](TVQ7MenuItemUsual* d) {

@@ -341,7 +341,12 @@ TEST_F(EditorChainUsage, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) 
   ASSERT_TRUE(form.SelectGroups({mainPrices}));
   ASSERT_TRUE(form.ExecuteAddFilter(false));
   ASSERT_TRUE(form.ExecuteAddFilter(false));
+  // The second usage without conditions is stored once the user agrees.
+  asked_.answer = true;
   ASSERT_TRUE(form.Session().Save()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  asked_.answer = false;
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_EQ(asked_.messages[0], "No condition specified, this usage will be used always. Do you want to continue?");
   auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
   const std::vector<TFilter*> before = filters->Group(0, ftPriceType);
   ASSERT_EQ(before.size(), 2u);

@@ -8,6 +8,7 @@
 #include "domain/halls/selectors.h"
 #include "domain/halls/selectortypes.h"
 #include "domain/menu/prices.h"
+#include "domain/model/domaindialogs.h"
 #include "domain/money/discounts.h"
 #include "domain/periphery/checklists.h"
 #include "domain/periphery/receipts.h"
@@ -23,6 +24,7 @@
 #include "refedit/usage/usagelist.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -131,6 +133,13 @@ TEST_F(UsageListTest, TheTreeOffersTheKindsObjectsAndAddingNeedsOne) {
 
 TEST_F(UsageListTest, AddedConditionsNameTheirObjectRestaurantAndPlace) {
   TTask0Scope task0;  // new conditions are edited on the trusted thread
+  // A new last usage without conditions is stored once the user agrees.
+  std::vector<std::string> questions;
+  ConfirmYesNoHook.Set([&](const std::string& question) {
+    questions.push_back(question);
+    return true;
+  });
+  ScopeExit resetQuestions([] { ConfirmYesNoHook.Reset(); });
   list_->UserRestaurant = [] { return 9; };
   list_->SetRestaurantFilter(7);
   int calls = 0;
@@ -161,6 +170,8 @@ TEST_F(UsageListTest, AddedConditionsNameTheirObjectRestaurantAndPlace) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->FFilterRestaurant.Value(), 0);
   EXPECT_EQ(filters_->Group(0, ftPriceType).back(), last);
+  ASSERT_FALSE(questions.empty());
+  EXPECT_EQ(questions.back(), "No condition specified, this usage will be used always. Do you want to continue?");
 }
 
 }  // namespace
