@@ -3,10 +3,10 @@
 // vq7refserv --init-demo <folder>: creates a demo data folder (see initdemo.h).
 // vq7refserv --init-reporting <connection> [<demo ini file>]: writes the
 // demo's sales and its cubes' views into the reporting database of the
-// connection text; with the demo's ini file, its sales up to the day that
-// demo was made, else up to today.
-// VQ_DEMO_SALES_UNTIL=yyyy-mm-dd in the environment fixes the demo's last day
-// of sales for both (the tests' demo keeps one history).
+// connection text; with the demo's ini file, its sales up to the moment that
+// demo was made, else up to now.
+// VQ_DEMO_SALES_UNTIL=yyyy-mm-dd (or yyyy-mm-dd hh:nn:ss) in the environment
+// fixes the end of the demo's sales for both (the tests' demo keeps one history).
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -8,6 +8,7 @@
 
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
+#include "core/text/utf8.h"
 #include "http/apiv1station.h"
 #include "http/errorpages_p.h"
 #include "http/httplogv1.h"
@@ -30,20 +31,8 @@ bool ValidUtf8(std::string_view text) {
   return true;
 }
 
-// A message in an 8-bit code page: its bytes as Latin-1.
-std::string Latin1ToUtf8(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+// DEFAULT_CHARSET: the system's 8-bit code page.
+constexpr int kDefaultCharset = 1;
 
 std::string IsoDateTime(TDateTime value) {
   return FormatDateTime("yyyy-mm-dd", value) + "T" + FormatDateTime("hh:nn:ss", value);
@@ -78,7 +67,9 @@ std::string APIv1ErrorXML(const EAPIv1& error) {
   decl.append_attribute("version") = "1.0";
   auto root = doc.append_child("messagesData");
   root.append_child("type").text() = error.ClassName();
-  const std::string message = ValidUtf8(error.Message()) ? error.Message() : Latin1ToUtf8(error.Message());
+  // A message that is not UTF-8 is text in the system's 8-bit code page.
+  const std::string message =
+      ValidUtf8(error.Message()) ? error.Message() : AnsiCharsetToUtf8(error.Message(), kDefaultCharset);
   root.append_child("mesg").text() = message.c_str();
   root.append_child("code").text() = std::to_string(error.ErrorCode).c_str();
   root.append_child("link").text() = kErrorPagesLink;

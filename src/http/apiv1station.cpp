@@ -82,6 +82,13 @@ bool LookUpServerInterface(int& port, std::string& address) {
   if (found == nullptr) return false;
   port = found->FHTTPServPort.Value();
   TNetKernel* kernel = NetKernel();
+  // Port 0: the server's HTTP interface shares its station port (the kernel
+  // hands it the connections that are not its own), so that port answers.
+  if (port == 0 && kernel != nullptr) {
+    const std::string hostPort = kernel->ServerAddress(RefServerName);
+    const std::size_t colon = hostPort.rfind(':');
+    if (colon != std::string::npos) port = StrToIntDef(hostPort.substr(colon + 1), 0);
+  }
   if (kernel == nullptr || !kernel->IsConnected(RefServerName)) {
     address = "Unable to load connection info";
     return true;

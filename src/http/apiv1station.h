@@ -64,7 +64,8 @@ class TAPIv1openWindow : public TAPIv1 {
 };
 
 // "/vq7api/v1/HTTPSServIntfInfo.xml": the HTTPServPort of the report-server
-// item whose network name is the server the program works with, and the
+// item whose network name is the server the program works with (0 there:
+// the server's station port, which its HTTP interface shares), and the
 // kernel's peer address of that server; port 0 and an empty address when no
 // such item is known. Open to any local caller (nothing secret in it).
 class HTTPSServIntfInfo : public TAPIv1 {

@@ -16,6 +16,7 @@
 
 #include "core/system/errors.h"
 #include "core/system/profiler.h"
+#include "http/xmlexec.h"
 
 namespace vq {
 
@@ -275,7 +276,9 @@ pugi::xml_node LastElement(pugi::xml_node node, const char* name) {
 
 bool TXmlLogParams::ShouldLogCommand(std::string_view name) const {
   const std::string list = ";" + UpperText(NoLogQueries) + ";";
-  return list.find(";" + UpperText(name) + ";") == std::string::npos;
+  if (list.find(";" + UpperText(name) + ";") != std::string::npos) return false;
+  // A hidden command is never logged; a name with "=" names flags, not a command.
+  return name.find('=') != std::string_view::npos || (GetXMLFunctionFlags(name) & xfHidden) == 0;
 }
 
 std::string MaskLogText(std::string_view text, const std::vector<std::string>& maskedValues) {

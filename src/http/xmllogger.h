@@ -23,7 +23,8 @@ struct TXmlLogParams {
   std::string NoLogQueries;  // command names separated by ";"
   TXmlLogFileNumRule FilesNumRule = TXmlLogFileNumRule::nrNum;
 
-  // False for the commands of NoLogQueries (ignoring ASCII case).
+  // False for the commands of NoLogQueries (ignoring ASCII case) and for
+  // commands registered hidden.
   bool ShouldLogCommand(std::string_view name) const;
 };
 

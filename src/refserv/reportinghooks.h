@@ -26,8 +26,9 @@ struct TReportServerSettings {
 inline Hook<void(const TReportServerSettings&)> RegisterReportServerHook{[](const TReportServerSettings&) {}};
 // Stores each demo cube's rows as its built data (the demo is being made).
 inline Hook<void()> StoreDemoCubeDataHook{[] {}};
-// The program setting that names the demo's last day of sales
-// (yyyy-mm-dd); the demo's sales fill it when it is unset.
+// The program setting that names the end of the demo's sales, a day
+// (yyyy-mm-dd) or a moment (yyyy-mm-dd hh:nn:ss); the demo's sales fill it
+// with the moment they are made when it is unset.
 inline constexpr const char* kDemoSalesUntilSetting = "DemoSalesUntil";
 // Builds a cube again for the session user ("recalcuateCube").
 void RefuseCubeBuild(int32_t cube);

@@ -106,8 +106,9 @@ class RunScriptManager : public DemoDataSuite {
 
 // The station's web interface tells where the reference server's HTTP
 // interface is: the HTTP port its report-server item names (a setting the
-// managers edit), not the port the server's stations connect to; the address
-// is the one the station reached the server at.
+// managers edit); the demo's item names none, so the answer is the station
+// port the server's HTTP interface shares. The address is the one the
+// station reached the server at.
 TEST_F(RunScriptManager, TheServerInterfaceInfoAnswersThePortOfTheServersItem) {
   const std::string started = run_->Ask("http");
   ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
@@ -120,8 +121,7 @@ TEST_F(RunScriptManager, TheServerInterfaceInfoAnswersThePortOfTheServersItem) {
     const auto from = at + attribute.size() + 3;
     return xml.substr(from, xml.find('"', from) - from);
   };
-  // The demo's item of the server keeps the HTTP service's default port.
-  EXPECT_EQ(answered("Port"), "80");
+  EXPECT_EQ(answered("Port"), port_);
   EXPECT_EQ(answered("IP"), "127.0.0.1");
   // Another manager sets the item's port; the station answers it once the
   // change reached it.
@@ -137,7 +137,7 @@ TEST_F(RunScriptManager, TheServerInterfaceInfoAnswersThePortOfTheServersItem) {
     port = answered("Port");
   }
   EXPECT_EQ(port, "8443");
-  EXPECT_NE(port, port_) << "the port the stations connect to";
+  EXPECT_NE(port, port_) << "the item's own port wins over the station port";
 }
 
 TEST_F(RunScriptManager, SavesAPriceANewDishAndADeleteUnderDbSync) {

@@ -1,5 +1,9 @@
 // The HTTP server's parsing, dispatch, answers and TLS, and the web root.
 
+#include <pugixml.hpp>
+
+#include "core/text/utf8.h"
+#include "rtl/scopeguard.h"
 #include "server_fixture.h"
 
 namespace vq {
@@ -426,6 +430,25 @@ TEST_F(HttpServer, AnApiRefusalCarriesItsChallengeAndNoSecret) {
   EXPECT_EQ(log_->lines.find("hiddenPassword"), std::string::npos);
   EXPECT_EQ(log_->lines.find(credentials), std::string::npos);
   EXPECT_TRUE(StillServes());
+}
+
+// An API error's message goes out as UTF-8: a message in the system's 8-bit
+// code page is converted from it, a UTF-8 one unchanged.
+TEST(ApiErrors, AMessageInTheSystemCodePageIsSentAsUtf8) {
+  const int was = SystemCodePage();
+  SetSystemCodePage(1251);
+  ScopeExit restore([was] { SetSystemCodePage(was); });
+  const struct {
+    const char* message;
+    const char* sent;
+  } cases[] = {{"\xCD\xE5\xF2 \xEF\xF0\xE0\xE2", "\xD0\x9D\xD0\xB5\xD1\x82 \xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2"},
+               {"\xD0\x9D\xD0\xB5\xD1\x82", "\xD0\x9D\xD0\xB5\xD1\x82"},
+               {"plain", "plain"}};
+  for (const auto& c : cases) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(APIv1ErrorXML(EAPIv1(c.message, 403, 9)).c_str()));
+    EXPECT_STREQ(doc.child("messagesData").child("mesg").text().get(), c.sent) << c.message;
+  }
 }
 
 THTTPResponse AskRoot(THTTPHttpRoot& root, const std::string& document, bool* answered = nullptr) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "http/httplogv1.h"
+#include "http/xmlexec.h"
 #include "http/xmllogger.h"
 #include "kernel/errorkernel.h"
 #include "rtl/clock.h"
@@ -109,6 +110,12 @@ TEST_F(XmlLogFolder, WithoutAFolderNothingIsLogged) {
 }
 
 TEST_F(XmlLogFolder, NoLogQueriesKeepCommandsOutIgnoringCase) {
+  static const bool registered = [] {
+    RegisterXMLFunction(
+        "HiddenFromTheLog", [](auto&&...) {}, xfHidden);
+    return true;
+  }();
+  (void)registered;
   TXmlLogParams params = Params("N");
   params.NoLogQueries = "getrefdata;GetRefList";
   TXmlLogger logger(params);
@@ -119,7 +126,10 @@ TEST_F(XmlLogFolder, NoLogQueriesKeepCommandsOutIgnoringCase) {
                {R"(<Q><vq7cmd CMD="getreflist"/></Q>)", false},
                {R"(<Q><VQ7Command CMD="GetRefData"/><VQ7Command2 CMD="SaveItem"/></Q>)", true},
                {R"(<Q><Other CMD="SaveItem"/></Q>)", false},
-               {R"(<Q><VQ7Command CMD="GetRefDataX"/></Q>)", true}};
+               {R"(<Q><VQ7Command CMD="GetRefDataX"/></Q>)", true},
+               // A hidden command is never logged, whatever the list.
+               {R"(<Q><VQ7Command CMD="hiddenfromthelog"/></Q>)", false},
+               {R"(<Q><VQ7Command CMD="HiddenFromTheLog"/><VQ7Command CMD="SaveItem"/></Q>)", true}};
   for (const auto& c : cases) {
     pugi::xml_document doc;
     doc.load_string(c.request);

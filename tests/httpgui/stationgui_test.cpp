@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "core/system/rpc.h"
 #include "domain/menu/menuitems.h"
 #include "domain/meta/classinfos.h"
 #include "domain/olap/extbases.h"
@@ -32,6 +33,7 @@
 #include "httpgui/foreignwindows.h"
 #include "httpgui/pluginactions.h"
 #include "httpgui/stationgui.h"
+#include "kernel/netkernel.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "shell/frame/mainframe.h"
@@ -487,12 +489,26 @@ class ServerInterface : public StationAPI {
       s->FNetworkName = SNString("REFSRV");
       s->SetHTTPServPort(THTTPPort(8443));
     });
+    // An item without a port of its own: its HTTP interface is its station port.
+    LoadedItem<TVQReportServer>(servers, 4, [](TVQReportServer* s) {
+      s->FNetworkName = SNString("SHARED");
+      s->SetHTTPServPort(THTTPPort(0));
+    });
+    TNetSettings settings;
+    settings.StationName = "STATION1";
+    settings.Listen = false;
+    settings.Servers = {{"SHARED", "127.0.0.1:4711"}};
+    kernel_ = std::make_unique<TNetKernel>(settings);
+    SetNetKernel(kernel_.get());
   }
   ~ServerInterface() override {
+    SetNetKernel(savedKernel_);
     RefServerName = saved_;
     StopBaseReferenceManager();
   }
   std::string saved_ = RefServerName;
+  TNetKernel* savedKernel_ = NetKernel();
+  std::unique_ptr<TNetKernel> kernel_;
 };
 
 TEST_F(ServerInterface, AKnownServerGivesItsPortAndWhyItsAddressIsMissing) {
@@ -501,7 +517,9 @@ TEST_F(ServerInterface, AKnownServerGivesItsPortAndWhyItsAddressIsMissing) {
     const char* ip;
     const char* port;
   };
-  const Case cases[] = {{"refsrv", "Unable to load connection info", "8443"}, {"OTHER", "", "0"}};
+  const Case cases[] = {{"refsrv", "Unable to load connection info", "8443"},
+                        {"OTHER", "", "0"},
+                        {"shared", "Unable to load connection info", "4711"}};
   for (const Case& c : cases) {
     RefServerName = c.server;
     const THttpAnswer a = Ask("/vq7api/v1/HTTPSServIntfInfo.xml", "", false);

@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <filesystem>
@@ -520,6 +525,118 @@ TEST_F(CubeEditorsDemo, TheStructureShowsWhichComponentsHoldTheCubesFields) {
   EXPECT_FALSE(ShowCubeFields(cube, context_.Dialogs));
   EXPECT_EQ(root, Qt::Checked) << "the sales table holds the cube's fields";
   EXPECT_FALSE(toggled);
+}
+
+// The detail tree takes the control's clicks, not a check box's: a click on
+// the check mark of a detail that is not selected only selects it, the next
+// one ticks it; a double click on a detail's name ticks it; Space toggles the
+// selected detail.
+TEST_F(CubeEditorsDemo, TheDetailTreeTicksOnTheControlsClicks) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  context_.Dialogs.AnswerYesNo(true);
+  // Queued, not timed: the window's own timers run while this waits.
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        ScopeExit closed([window] {
+          if (window) window->close();
+        });
+        ASSERT_NE(window, nullptr);
+        auto* masters = window->findChild<QTreeWidget*>("tvMaster");
+        auto* details = window->findChild<QTreeWidget*>("tvDetail");
+        QListWidget* vertical = nullptr;
+        for (QListWidget* zone : window->findChildren<QListWidget*>())
+          if (zone->toolTip() == "Vertical dimension fields") vertical = zone;
+        ASSERT_TRUE(masters && details && vertical);
+        // The sales table's fields (the first root holds the calculated facts).
+        const QList<QTreeWidgetItem*> sales = masters->findItems("Sales", Qt::MatchExactly);
+        ASSERT_EQ(sales.size(), 1);
+        masters->setCurrentItem(sales.front());
+        QCoreApplication::processEvents();
+        // The tree is shown anew after each change: rows are found by their text.
+        const auto row = [&](const QString& text, int child = -1) -> QTreeWidgetItem* {
+          for (QTreeWidgetItemIterator it(details); *it; ++it)
+            if ((*it)->text(0) == text) {
+              QTreeWidgetItem* found = child < 0 ? *it : (*it)->child(child);
+              if (found) details->scrollToItem(found);
+              return found;
+            }
+          return nullptr;
+        };
+        const auto at = [&](QTreeWidgetItem* item, QStyle::SubElement part) {
+          QStyleOptionViewItem option;
+          option.initFrom(details);
+          option.rect = details->visualItemRect(item);
+          option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+          option.text = item->text(0);
+          const QRect r = details->style()->subElementRect(part, &option, details);
+          return part == QStyle::SE_ItemViewItemText ? QPoint(r.left() + 3, r.center().y()) : r.center();
+        };
+        const auto zone = [&] {
+          QStringList names;
+          for (int i = 0; i < vertical->count(); ++i) names << vertical->item(i)->text();
+          return names;
+        };
+        const auto settle = [] {
+          for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+          }
+        };
+
+        settle();
+        QTreeWidgetItem* waiter = row("WAITER");
+        ASSERT_NE(waiter, nullptr);
+        ASSERT_EQ(waiter->checkState(0), Qt::Unchecked);
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, at(waiter, QStyle::SE_ItemViewItemCheckIndicator));
+        settle();
+        EXPECT_EQ(row("WAITER")->checkState(0), Qt::Unchecked) << "the first click only selects";
+        EXPECT_EQ(details->currentItem(), row("WAITER"));
+        EXPECT_FALSE(zone().contains("Sales-WAITER"));
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
+                          at(row("WAITER"), QStyle::SE_ItemViewItemCheckIndicator));
+        settle();
+        EXPECT_EQ(row("WAITER")->checkState(0), Qt::Checked);
+        EXPECT_TRUE(zone().contains("Sales-WAITER")) << zone().join("|").toStdString();
+        // A click on the selected detail's name toggles nothing.
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, at(row("WAITER"), QStyle::SE_ItemViewItemText));
+        settle();
+        EXPECT_EQ(row("WAITER")->checkState(0), Qt::Checked);
+
+        // A variant of the sale date that the cube has not: a double click on its
+        // name (press, release, press, double click, release) ticks it.
+        QTreeWidgetItem* date = row("SALEDATE");
+        ASSERT_NE(date, nullptr);
+        int variant = -1;
+        for (int i = 0; i < date->childCount() && variant < 0; ++i)
+          if (date->child(i)->checkState(0) == Qt::Unchecked) variant = i;
+        ASSERT_GE(variant, 0);
+        const int before = vertical->count();
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
+                          at(row("SALEDATE", variant), QStyle::SE_ItemViewItemText));
+        settle();
+        EXPECT_EQ(row("SALEDATE", variant)->checkState(0), Qt::Unchecked);
+        const QPoint name = at(row("SALEDATE", variant), QStyle::SE_ItemViewItemText);
+        QTest::mousePress(details->viewport(), Qt::LeftButton, {}, name);
+        QTest::mouseDClick(details->viewport(), Qt::LeftButton, {}, name);
+        QTest::mouseRelease(details->viewport(), Qt::LeftButton, {}, name);
+        settle();
+        EXPECT_EQ(row("SALEDATE", variant)->checkState(0), Qt::Checked);
+        EXPECT_EQ(vertical->count(), before + 1);
+
+        // Space unticks the selected variant (after Yes to the question).
+        details->setFocus();
+        QTest::keyClick(details, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(row("SALEDATE", variant)->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(vertical->count(), before);
+        EXPECT_TRUE(zone().contains("Sales-WAITER"));
+      },
+      Qt::QueuedConnection);
+  EXPECT_FALSE(ShowCubeFields(cube, context_.Dialogs));
+  EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "closed without OK";
 }
 
 // The window's splitters keep every part above its least size, and where

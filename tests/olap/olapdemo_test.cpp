@@ -39,6 +39,8 @@
 #include "refs/items/classprops.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "refserv/reporting/demo/demosales.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/clock.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -47,6 +49,7 @@
 #include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/pgcluster.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -57,6 +60,41 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 constexpr int32_t kDemoReportConfig = 1;  // the demo chain's reporting configuration
+
+// The demo's sales: every sale sells at least one portion, and none lies
+// after the moment the history runs up to (a demo made today has no sales
+// later today); the end is a day or a moment, kept once taken from the clock.
+TEST(DemoSales, EverySaleSellsAndNoneLiesAfterTheEnd) {
+  const TDateTime day = EncodeDate(2026, 12, 18);
+  const TDateTime noon = EncodeDateTime(2026, 12, 18, 12, 30, 0, 0);
+  const std::vector<TDemoSale> whole = DemoSalesHistory(TDateTime(day.Value() + 0.9999));
+  EXPECT_EQ(whole.size(), 3600u);
+  const std::vector<TDemoSale> cut = DemoSalesHistory(noon);
+  EXPECT_LT(cut.size(), whole.size());
+  EXPECT_GT(cut.size(), whole.size() - 40) << "only the last day's afternoon is left out";
+  for (const TDemoSale& sale : cut) {
+    EXPECT_GE(sale.Qnt, 1) << sale.Dish;
+    EXPECT_LE(sale.Qnt, 4) << sale.Dish;
+    EXPECT_LE(sale.SaleDate, noon.Value()) << sale.Dish;
+  }
+
+  ManualClock clock;
+  clock.SetDate(noon);
+  TScriptedContext context(&clock);
+  const struct {
+    const char* setting;
+    double until;
+  } cases[] = {{"2026-12-18 12:30:00", noon.Value()}, {"2026-12-18", day.Value() + 0.99999}, {"", noon.Value()}};
+  for (const auto& c : cases) {
+    context.Settings.SetValue(kDemoSalesUntilSetting, c.setting);
+    EXPECT_NEAR(DemoSalesUntil().Value(), c.until, 0.00001) << c.setting;
+  }
+  EXPECT_EQ(context.Settings.Value(kDemoSalesUntilSetting), "2026-12-18 12:30:00") << "the clock's moment is kept";
+  for (const char* wrong : {"2026-12-18 25:00:00", "2026-12-18 12:30", "18.12.2026"}) {
+    context.Settings.SetValue(kDemoSalesUntilSetting, wrong);
+    EXPECT_THROW(DemoSalesUntil(), Exception) << wrong;
+  }
+}
 
 // The manager's session on the demo chain: the server started on its demo
 // folder, the administrator logged in, every collection loaded.

@@ -3,7 +3,8 @@
 // Reports menu, run with what its filter form offers, prints rows with
 // figures under the cube's captions; its filter form shows no packed value;
 // and its cube window names its zones and columns by the cube's captions and
-// shows more than one row at the window's first size.
+// shows more than one row at the window's first size. A receipt's figure in
+// the receipts cube opens the receipt.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -120,6 +121,31 @@ TEST_F(ReportScenario, TheCubeWindowNamesItsZonesAndShowsRowsAtItsFirstSize) {
         {std::string("tree ") + report.Cube, "tab Reports", std::string("row ") + report.Name, "edit Rep layout"}));
     CheckCubeWindow(report.Name);
   }
+}
+
+// The demo's receipts as a cube: a double click on a receipt's figure opens
+// that receipt as the station printed it, and its Print... prints the view.
+class ReceiptScenario : public Scenario {};
+
+TEST_F(ReceiptScenario, AReceiptsFigureOpensTheReceiptAndPrintsIt) {
+  ASSERT_TRUE(A().Do({"menu Options/OLAP Reports/Cubes and Reports", "tree Receipts/Receipts", "action View as report",
+                      "until 20 window => Receipts"}));
+  const std::string table = A().Ask("table");
+  EXPECT_TRUE(Contains(table, "SUMMA")) << table;
+  // The receipt opens in the frame and stays there once the cube window is closed.
+  ASSERT_TRUE(A().Do({"value 1002", "close", "until 20 window => Receipt #1002 (Riverside cash server)"}));
+
+  const std::string pdf = folder_.File("receipt.pdf");
+  const std::string printing = A().Ask("button Print");
+  ASSERT_TRUE(StartsWith(printing, "OK dialog Print")) << printing;
+  ASSERT_TRUE(A().Do({"type Name=Print to File (PDF)", "type Output file=" + pdf}));
+  // The view prints from a form as tall as the receipt, shown while it prints.
+  const std::string form = A().Ask("button Print");
+  EXPECT_TRUE(StartsWith(form, "OK dialog Receipt #1002")) << form;
+  ASSERT_TRUE(A().Do({"close", "until 20 window => Receipt #1002 (Riverside cash server)"}));
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string printed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(StartsWith(printed, "%PDF")) << pdf;
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ void Scenario::SetUp() {
 void Scenario::StartRun() {
   std::vector<std::string> environment;
   if (!RunSettings().LockOnEdit) environment.push_back("VQ_LOCK_ON_EDIT=0");
-  // The reporting database takes the demo's sales up to the day the demo keeps.
+  // The reporting database takes the demo's sales up to the end the demo keeps.
   if (RunSettings().DemoOfToday) environment.push_back("VQ_DEMO_SALES_UNTIL=");
   // The one the run's setup test loaded for the run's demo; else made and
   // loaded by this program's first run over a copy of its demo, and copied by

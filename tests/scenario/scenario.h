@@ -76,7 +76,7 @@ class Scenario : public ::testing::Test {
   struct TRunSettings {
     bool DBSync = true;
     bool LockOnEdit = true;
-    // A demo made on the day the test runs, its sales up to that day, as a
+    // A demo made on the day the test runs, its sales up to its making, as a
     // user's first run makes it (the tests' shared demo keeps one fixed day).
     bool DemoOfToday = false;
   };

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -17,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,7 +42,9 @@
 #include "olap/editors/cubefieldseditor.h"
 #include "olap/editors/reportfieldedits.h"
 #include "olap/editors/reportfields.h"
+#include "olap/editors/vqmaster.h"
 #include "refedit/window/aliascache.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
@@ -258,6 +263,80 @@ class TZoneList final : public QListWidget {
   bool pressed_ = false;
 };
 
+// The detail tree: its check marks are the control's state images, which
+// only the control's press, double click and Space toggle (Qt's own check
+// box would tick a detail on the click that merely selects it).
+class TDetailTree final : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  std::function<void(QTreeWidgetItem* item, TMDHit hit, bool left)> OnPress;
+  std::function<void()> OnDoubleClick;
+  std::function<void()> OnSpace;
+  // Whether Qt's own handling of the last press may move the current item.
+  bool PressMovesCurrent = true;
+
+  // The part of the item's row at that point: its check mark, its text, or
+  // neither (the indentation, the space after the text).
+  TMDHit HitAt(QTreeWidgetItem* item, QPoint at) {
+    if (item == nullptr) return TMDHit::Nowhere;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = indexFromItem(item);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.text = item->text(0);
+    option.font = item->font(0);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (item->data(0, Qt::CheckStateRole).isValid()) {
+      option.features |= QStyleOptionViewItem::HasCheckIndicator;
+      option.checkState = item->checkState(0);
+      if (style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(at))
+        return TMDHit::StateIcon;
+    }
+    QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    text.setWidth(std::min(text.width(), option.fontMetrics.horizontalAdvance(option.text) + 2 * margin));
+    return text.contains(at) ? TMDHit::Label : TMDHit::Nowhere;
+  }
+
+  // While a press is handled: the current item moves to what the control selected.
+  bool Pressing() const { return pressing_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    pressing_ = true;
+    ScopeExit done([this] { pressing_ = false; });
+    PressMovesCurrent = true;
+    if (!doubleClicking_ && OnPress) {
+      const QPoint at = e->position().toPoint();
+      QTreeWidgetItem* item = itemAt(at);
+      OnPress(item, HitAt(item, at), e->button() == Qt::LeftButton);
+    }
+    if (PressMovesCurrent) QTreeWidget::mousePressEvent(e);
+  }
+  // The second click's press came before (Qt sends both); the tree's own
+  // handling may press again, which is not the user's.
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && OnDoubleClick) OnDoubleClick();
+    doubleClicking_ = true;
+    ScopeExit done([this] { doubleClicking_ = false; });
+    QTreeWidget::mouseDoubleClickEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && OnSpace) {
+      OnSpace();
+      e->accept();
+      return;
+    }
+    QTreeWidget::keyPressEvent(e);
+  }
+
+ private:
+  bool pressing_ = false;
+  bool doubleClicking_ = false;
+};
+
 class TCubeFieldsDialog final : public QDialog {
  public:
   explicit TCubeFieldsDialog(TCubeFieldsEditor& editor) : editor_(editor), inspector_(editor.Dialogs()) {
@@ -346,7 +425,7 @@ class TCubeFieldsDialog final : public QDialog {
     masters_ = new QTreeWidget(this);
     masters_->setObjectName("tvMaster");
     masters_->setHeaderLabel(Q(editor_.Struct().CaptionMaster));
-    details_ = new QTreeWidget(this);
+    details_ = new TDetailTree(this);
     details_->setObjectName("tvDetail");
     details_->setHeaderLabel(Q(editor_.Struct().CaptionDetail));
     connect(masters_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -364,23 +443,24 @@ class TCubeFieldsDialog final : public QDialog {
       Schedule();
     });
     connect(details_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-      if (rebuilding_) return;
+      if (rebuilding_ || details_->Pressing()) return;
       if (editor_.SelectionMayChange()) editor_.Struct().SelectDetail(NodeOf(item));
       Inspect();
       Schedule();
     });
-    connect(details_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
-      if (rebuilding_) return;
-      editor_.Struct().SelectDetail(NodeOf(item));
-      editor_.Struct().ToggleDetail(NodeOf(item));
-      if (editor_.HasPosted())
-        QTimer::singleShot(0, this, [this] {
-          editor_.ProcessPosted();
-          Inspect();
-        });
-      Inspect();
-      Schedule();
-    });
+    // A press that would leave a detail whose field check fails stays on it.
+    details_->OnPress = [this](QTreeWidgetItem* item, TMDHit hit, bool left) {
+      TMDNode* node = NodeOf(item);
+      if (node && node != editor_.Struct().SelectedDetail() && !editor_.SelectionMayChange()) {
+        details_->PressMovesCurrent = false;
+        Inspect();
+        Schedule();
+        return;
+      }
+      DetailInput([&] { editor_.Struct().DetailMouseDown(node, hit, left); });
+    };
+    details_->OnDoubleClick = [this] { DetailInput([this] { editor_.Struct().DetailDoubleClick(); }); };
+    details_->OnSpace = [this] { DetailInput([this] { editor_.Struct().DetailSpace(); }); };
     editor_.Struct().OnChanged = [this] { Schedule(); };
 
     // The facts and the horizontal dimensions on top; below, from left to
@@ -534,6 +614,17 @@ class TCubeFieldsDialog final : public QDialog {
     auto it = nodes_.find(item);
     return it == nodes_.end() ? nullptr : it->second;
   }
+  // Input the control handles itself.
+  void DetailInput(const std::function<void()>& act) {
+    act();
+    if (editor_.HasPosted())
+      QTimer::singleShot(0, this, [this] {
+        editor_.ProcessPosted();
+        Inspect();
+      });
+    Inspect();
+    Schedule();
+  }
   void Schedule() {
     if (scheduled_) return;
     scheduled_ = true;
@@ -550,14 +641,13 @@ class TCubeFieldsDialog final : public QDialog {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     item->setText(0, Q(node->Text));
     nodes_[item] = node;
+    // The state images as check marks, which Qt does not toggle: a detail's
+    // follows the control's input; a master holding fields of the cube is
+    // checked, a group with a checked detail partly.
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     if (detail && node->Count() == 0 && node->StateIndex >= msDetailEmpty) {
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(0, node->StateIndex == msDetailChecked ? Qt::Checked : Qt::Unchecked);
     } else if (node->StateIndex >= msMasterEmpty && node->StateIndex <= msGroupChecked) {
-      // A master's and a group's state image, which the user does not toggle:
-      // a master holding fields of the cube is checked, a group with a
-      // checked detail partly.
-      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
       item->setCheckState(0, node->StateIndex == msMasterChecked  ? Qt::Checked
                              : node->StateIndex == msGroupChecked ? Qt::PartiallyChecked
                                                                   : Qt::Unchecked);
@@ -642,7 +732,7 @@ class TCubeFieldsDialog final : public QDialog {
   tvqObjectInspector* inspectorView_ = nullptr;
   std::string changing_;
   QTreeWidget* masters_ = nullptr;
-  QTreeWidget* details_ = nullptr;
+  TDetailTree* details_ = nullptr;
   QLabel* status_ = nullptr;
   QAction* deleteAction_ = nullptr;
   std::map<tdDimAxis, TZoneList*> zones_;

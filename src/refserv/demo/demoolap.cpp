@@ -124,6 +124,8 @@ void BuildOlapDemo() {
   reportServer->SetName(dynstr040("Reporting"));
   reportServer->FNetworkName = SNString(kDemoServerName);
   reportServer->FExtBaseConf = TLinkToExtBaseConfig(kDemoReportConfig);
+  // Its HTTP interface shares the station port, which each start may choose anew.
+  reportServer->SetHTTPServPort(THTTPPort(0));
   reportServer->SetStatus(rsActive);
   reportServer->Post();
 

@@ -77,7 +77,7 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
     WriteKeyboardDemoFiles(app.Settings().ModulesFolder);
   }
   // The reporting database is written later (--init-reporting): it takes
-  // the demo's sales up to the same day from here.
+  // the demo's sales up to the same moment from here.
   if (const std::string until = ProgramSettings().Value(kDemoSalesUntilSetting); !until.empty()) {
     std::ofstream file(ini, std::ios::app);
     file << "[Demo]\nSalesUntil=" << until << "\n";

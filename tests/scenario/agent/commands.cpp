@@ -543,6 +543,10 @@ const TAgentCommands& Table() {
       {"table", "",
        "\"OK <rows> rows, <shown> shown, <filled> filled: <column headers joined by |>\" of the active window's table",
        ReadTable},
+      {"value", "<caption> ...",
+       "the first value cell of the active window's table row of that caption double-clicked (what it stands for "
+       "opens)",
+       OpenValue},
       {"edit", "<caption> ...",
        "the inspector row's editor opened: its value cell clicked, then the cell editor's button, else a double click",
        Edit},

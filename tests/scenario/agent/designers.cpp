@@ -207,4 +207,26 @@ std::string ReadTable(TAgentCall& call) {
          std::to_string(filled) + " filled: " + S(headers.join(QLatin1Char('|')));
 }
 
+std::string OpenValue(TAgentCall& call) {
+  QWidget* window = ActiveWindow();
+  const std::vector<QTableWidget*> tables = Visible<QTableWidget>(window);
+  if (tables.empty()) return call.NotYet("no table in \"" + S(TitleOf(window)) + "\"");
+  QTableWidget& table = *tables.front();
+  for (int r = 0; r < table.rowCount() && table.columnCount() > 1; ++r) {
+    const QTableWidgetItem* caption = table.item(r, 0);
+    if (caption == nullptr || table.isRowHidden(r) || !Reads(caption->text(), Q(call.Rest()))) continue;
+    const QModelIndex cell = table.model()->index(r, 1);
+    table.scrollTo(cell);
+    const QPoint at = table.visualRect(cell).center();
+    QWidget* viewport = table.viewport();
+    // As the mouse does it: the second press comes before the double click.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    return "OK";
+  }
+  return call.NotYet("no row \"" + call.Rest() + "\" in the table of \"" + S(TitleOf(window)) + "\"");
+}
+
 }  // namespace vq::scenario

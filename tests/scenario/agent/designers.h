@@ -1,7 +1,7 @@
 // The agent's commands for designers and the windows they open: the mouse on
 // a designer's canvas (hover, spot, drag), keys to the focused widget, a file
-// chosen in a file dialog, a printer chosen in a print dialog, and the text
-// of a window's grid or headers. Each acts through the real widgets with
+// chosen in a file dialog, a printer chosen in a print dialog, the text of
+// a window's grid or headers and a figure of its grid opened. Each acts through the real widgets with
 // QTest's events, as the other commands do. GUI thread only.
 #pragma once
 
@@ -24,5 +24,8 @@ std::string Keys(TAgentCall& call);
 std::string ChooseFile(TAgentCall& call);
 std::string ListOf(TAgentCall& call);
 std::string ReadTable(TAgentCall& call);
+// The first value cell of the table row whose caption (its first cell)
+// reads as the call's text, double-clicked: what a figure stands for opens.
+std::string OpenValue(TAgentCall& call);
 
 }  // namespace vq::scenario

@@ -88,6 +88,9 @@ const TViewColumn* ViewColumnOf(const TCubeView& view, const std::string& alias)
   return nullptr;
 }
 
+// The last moment of a day, as a fraction of it (23:59:59.999).
+constexpr double kWholeDay = (86400000.0 - 1) / 86400000.0;
+
 std::string CentsText(int32_t cents) { return Format("%d.%.2d", {cents / 100, cents % 100}); }
 
 }  // namespace
@@ -95,27 +98,36 @@ std::string CentsText(int32_t cents) { return Format("%d.%.2d", {cents / 100, ce
 TDateTime DemoSalesUntil() {
   const std::string kept = ProgramSettings().Value(kDemoSalesUntilSetting);
   if (!kept.empty()) {
-    int year = 0, month = 0, day = 0;
-    char dash1 = 0, dash2 = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char dash1 = 0, dash2 = 0, colon1 = 0, colon2 = 0;
     std::istringstream in(kept);
     in >> year >> dash1 >> month >> dash2 >> day;
-    TDateTime date;
-    if (!in || dash1 != '-' || dash2 != '-' || !TryEncodeDate(year, month, day, date) || in.peek() != EOF)
-      throw Exception(Format("Demo data: the last day of sales \"%s\" is not a date (yyyy-mm-dd)", {kept}));
-    return date;
+    // A day alone: the whole day; with a time: up to that moment.
+    const bool moment = !in.fail() && !in.eof() && in.peek() == ' ';
+    if (moment) in >> hour >> colon1 >> minute >> colon2 >> second;
+    // (peek at the end would fail the stream: ask eof first.)
+    const bool parsed = !in.fail() && (in.eof() || in.peek() == EOF);
+    TDateTime date, time;
+    if (!parsed || dash1 != '-' || dash2 != '-' || !TryEncodeDate(year, month, day, date) ||
+        (moment && (colon1 != ':' || colon2 != ':' || !TryEncodeTime(hour, minute, second, 0, time))))
+      throw Exception(Format(
+          "Demo data: the end of the sales \"%s\" is neither a date (yyyy-mm-dd) nor a moment (yyyy-mm-dd hh:nn:ss)",
+          {kept}));
+    return moment ? TDateTime(date.Value() + time.Value()) : TDateTime(date.Value() + kWholeDay);
   }
-  const TDateTime today(std::floor(ProgramNow().Value()));
-  ProgramSettings().SetValue(kDemoSalesUntilSetting, FormatDateTime("yyyy-mm-dd", today));
-  return today;
+  // Now, to the second: a history made today has no sale later than its making.
+  const TDateTime now = ProgramNow();
+  ProgramSettings().SetValue(kDemoSalesUntilSetting, FormatDateTime("yyyy-mm-dd hh:nn:ss", now));
+  return DemoSalesUntil();
 }
 
-std::vector<TDemoSale> DemoSalesHistory(TDateTime lastDay) {
+std::vector<TDemoSale> DemoSalesHistory(TDateTime until) {
   constexpr int kDays = 90;
   const std::vector<std::string> dishes = DemoDishNames();
   const std::vector<std::string> restaurants = DemoHallRestaurantNames();
   std::mt19937 random(65);
   std::vector<TDemoSale> sales;
-  const double first = std::floor(lastDay.Value()) - (kDays - 1);
+  const double first = std::floor(until.Value()) - (kDays - 1);
   for (int day = 0; day < kDays; ++day)
     for (int n = 0; n < 40; ++n) {
       TDemoSale sale;
@@ -125,8 +137,9 @@ std::vector<TDemoSale> DemoSalesHistory(TDateTime lastDay) {
       sale.SaleDate = first + day + int(9 + random() % 14) / 24.0;
       sale.Cents = int32_t(3 + random() % 60) * 100;
       sale.Cents += int32_t(random() % 100);
-      sale.Qnt = int32_t(random() % 4);
-      sales.push_back(std::move(sale));
+      // Every sale sells something.
+      sale.Qnt = int32_t(1 + random() % 4);
+      if (sale.SaleDate <= until.Value()) sales.push_back(std::move(sale));
     }
   return sales;
 }

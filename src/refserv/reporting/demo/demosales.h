@@ -26,15 +26,17 @@ struct TDemoSale {
   int32_t Qnt = 0;
 };
 
-// The demo's last day of sales: the setting kDemoSalesUntilSetting
-// (reportinghooks.h) as a day, else today by the
-// program's clock, which the setting then keeps, so one run's parts agree
-// even across midnight. A setting that is not a date raises.
+// The moment the demo's sales run up to: the setting kDemoSalesUntilSetting
+// (reportinghooks.h), a day (yyyy-mm-dd, the whole day) or a moment
+// (yyyy-mm-dd hh:nn:ss); else now by the program's clock, which the setting
+// then keeps, so one run's parts agree even across midnight. A setting that
+// is neither raises.
 TDateTime DemoSalesUntil();
-// The 90 days up to lastDay, 40 sales a day, by the four waiters in the two
-// restaurants with halls, of every demo dish; the same sales for any last day
+// The 90 days up to the day of until, 40 sales a day of one to four
+// portions, by the four waiters in the two restaurants with halls, of every
+// demo dish, without the sales after until; the same sales for any last day
 // but for their dates.
-std::vector<TDemoSale> DemoSalesHistory(TDateTime lastDay);
+std::vector<TDemoSale> DemoSalesHistory(TDateTime until);
 // The demo cubes whose data the history gives.
 std::vector<int32_t> DemoSalesCubes();
 // The rows of a demo cube's view over the sales: a column per field, named
