@@ -247,8 +247,7 @@ void RegisterVQ7ScriptLibrary(TScriptEngine& e) {
   });
   e.RegisterFunction("function getItemByCodeNum(ColName: string; ACode: Integer): TCustomNamedClassifierItem;",
                      [](TNativeCall& c) {
-                       TReferentCollection* coll = FindCollectionByName(c.Str(0), false, false);
-                       TReferentItem* item = coll ? FindItemByCodeInCollection(coll, int32_t(c.Int(1)), true) : nullptr;
+                       TReferentItem* item = FindItemByCodeInNamedColl(c.Str(0), int32_t(c.Int(1)), true);
                        c.SetObject(c.Result(), ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(item)));
                      });
   e.RegisterFunction("function Translate( S: String ): String;",

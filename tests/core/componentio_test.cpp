@@ -138,6 +138,25 @@ VQ_PROP(Main, &TTestKey::FMain, &TTestKey::FMain);
 VQ_PROP(Wide, &TTestKey::FWide, &TTestKey::FWide);
 VQ_END_CLASS
 
+// Colour and font-charset properties, named as the window classes name them.
+namespace paint {
+VQ_TYPE(TColor, std::int32_t);
+VQ_TYPE(TFontCharset, std::uint8_t);
+}  // namespace paint
+
+class TTestPanel : public TComponent {
+  VQ_OBJECT(TTestPanel, TComponent)
+ public:
+  explicit TTestPanel(TComponent* owner = nullptr) : TComponent(owner) {}
+  paint::TColor FColor{0};
+  paint::TFontCharset FCharset{0};
+};
+
+VQ_BEGIN_CLASS(TTestPanel)
+VQ_PROP(Color, &TTestPanel::FColor, &TTestPanel::FColor);
+VQ_PROP(Charset, &TTestPanel::FCharset, &TTestPanel::FCharset);
+VQ_END_CLASS
+
 namespace {
 
 const char* const kForm =
@@ -169,7 +188,8 @@ const char* const kForm =
 class ComponentIO : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses({TTestForm::StaticClass(), TTestButton::StaticClass(), TTestKey::StaticClass()});
+    RegisterClasses(
+        {TTestForm::StaticClass(), TTestButton::StaticClass(), TTestKey::StaticClass(), TTestPanel::StaticClass()});
   }
 };
 
@@ -308,6 +328,46 @@ TEST_F(ComponentIO, ReadingErrorsInsideTheTreeAreSkipped) {
   EXPECT_EQ(b1->FCaption, "kept");
   EXPECT_EQ(b1->FLeft, 0);
   EXPECT_EQ(b1->FPartner, nullptr);
+}
+
+TEST_F(ComponentIO, ColourAndCharsetNamesReadAsTheirValues) {
+  struct NameCase {
+    const char* Color;
+    int32_t ExpectedColor;
+    const char* Charset;
+    uint8_t ExpectedCharset;
+  } cases[] = {
+      // The fixed system colours win over their system codes.
+      {"clBtnFace", 0xC0C0C0, "RUSSIAN_CHARSET", 204},
+      {"clwindowtext", 0, "ansi_charset", 0},
+      {"clHighlight", int32_t(0xFF00000D), "EASTEUROPE_CHARSET", 238},
+      {"clNone", 0x1FFFFFFF, "MAINLANG_CHARSET", 254},
+      {"clSkyBlue", 0xF0CAA6, "DEFAULT_CHARSET", 1},
+  };
+  for (const NameCase& c : cases) {
+    TTestPanel panel;
+    LoadComponentFromString(&panel,
+                            std::string("object Panel: TTestPanel\r\n  Color = ") + c.Color +
+                                "\r\n  Charset = " + c.Charset + "\r\nend\r\n",
+                            0, nullptr);
+    EXPECT_EQ(int32_t(panel.FColor), c.ExpectedColor) << c.Color;
+    EXPECT_EQ(int(uint8_t(panel.FCharset)), int(c.ExpectedCharset)) << c.Charset;
+  }
+  // A charset is written by its name, a colour by its number; both read back.
+  TTestPanel panel;
+  panel.SetName("Panel");
+  panel.FColor = paint::TColor{0xC0C0C0};
+  panel.FCharset = paint::TFontCharset{204};
+  const std::string text = SaveComponentToString(&panel, nullptr, false);
+  EXPECT_EQ(text, "object Panel: TTestPanel\r\n  Color = 12632256\r\n  Charset = RUSSIAN_CHARSET\r\nend\r\n");
+  TTestPanel back;
+  LoadComponentFromString(&back, SaveComponentToString(&panel, nullptr, true), 0, nullptr);
+  EXPECT_EQ(int32_t(back.FColor), 0xC0C0C0);
+  EXPECT_EQ(int(uint8_t(back.FCharset)), 204);
+  // An unknown name leaves the property as it was.
+  TTestPanel unknown;
+  LoadComponentFromString(&unknown, "object Panel: TTestPanel\r\n  Color = clNoSuchColour\r\nend\r\n", 0, nullptr);
+  EXPECT_EQ(int32_t(unknown.FColor), 0);
 }
 
 TEST_F(ComponentIO, FormsAndFailures) {

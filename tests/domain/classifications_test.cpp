@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
+#include "core/system/errors.h"
 #include "domain/menu/classifications.h"
 #include "domain/menu/prices.h"
 #include "domain/periphery/servicechecks.h"
@@ -67,6 +68,19 @@ TEST_F(ClassificationsTest, IdentsPackClassificationAndCategory) {
   EXPECT_EQ(TClassificatorGroup::NewCategoryIdent(groups_, 768), 769) << "the first free number of the group";
   EXPECT_EQ(TClassificatorGroup::NewCategoryIdent(groups_, 0), 256) << "a new classification";
   EXPECT_THROW(TClassificatorGroup::NewCategoryIdent(groups_, 773), EAssertionFailed);
+}
+
+TEST_F(ClassificationsTest, AFullClassificationIsNamedInTheError) {
+  for (int32_t n = 1; n <= 255; ++n)
+    if (!G(1024 + n)) Group(1024 + n, 1024, "Category " + std::to_string(n));
+  try {
+    TClassificatorGroup::NewCategoryIdent(groups_, 1024);
+    ADD_FAILURE() << "a full classification has no number left";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 637);
+    EXPECT_NE(std::string(e.what()).find("All 255 categories in classification 'Reports' are used"), std::string::npos)
+        << e.what();
+  }
 }
 
 TEST_F(ClassificationsTest, ReportFlagDepartCodeAndGrouping) {

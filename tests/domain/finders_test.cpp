@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "core/system/errors.h"
 #include "domain/model/finders.h"
 #include "domain/settings/parameters.h"
 #include "domain_fixture.h"
@@ -28,6 +29,11 @@ TEST_F(FindersTest, CodesPreferActiveItems) {
   EXPECT_EQ(FindItemByCodeInColl(78, 6, true), nullptr);
   EXPECT_EQ(FindItemByCodeInColl(78, 0, false), nullptr);
   EXPECT_EQ(FindItemByCodeInColl(77, 5, false), nullptr);
+  // By the collection's name, which must name a collection.
+  EXPECT_EQ(FindItemByCodeInNamedColl("PARAMETERS_STANDIN", 5, true)->GetIdent(), 2);
+  EXPECT_EQ(FindItemByCodeInNamedColl("parameters_standin", 6, false)->GetIdent(), 3);
+  EXPECT_EQ(FindItemByCodeInNamedColl("PARAMETERS_STANDIN", 6, true), nullptr);
+  EXPECT_THROW(FindItemByCodeInNamedColl("NO_SUCH_COLLECTION", 5, false), ProcessErrorException);
 }
 
 TEST_F(FindersTest, StringPropertiesWithTheNumberModuloThousand) {

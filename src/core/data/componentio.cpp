@@ -8,6 +8,7 @@
 
 #include "core/data/componentstream.h"
 #include "core/system/tasks.h"
+#include "core/text/smalllists.h"
 #include "core/text/utf8.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -74,8 +75,29 @@ struct TIntegerIdents {
   std::function<bool(std::string_view, int64_t&)> FromIdent;
 };
 std::mutex gIntegerIdentsLock;
+// Colour and font-charset names are known from the start. Colour names are
+// only read: a colour is written as its number.
+std::map<std::string, TIntegerIdents, std::less<>> StandardIntegerIdents() {
+  std::map<std::string, TIntegerIdents, std::less<>> map;
+  map["TColor"] = TIntegerIdents{[](int64_t, std::string&) { return false; },
+                                 [](std::string_view ident, int64_t& v) {
+                                   int32_t color = 0;
+                                   if (!IdentToColor(ident, color)) return false;
+                                   v = color;
+                                   return true;
+                                 }};
+  map["TFontCharset"] =
+      TIntegerIdents{[](int64_t v, std::string& ident) { return CharsetValueToIdent(int32_t(v), ident); },
+                     [](std::string_view ident, int64_t& v) {
+                       int32_t charset = 0;
+                       if (!IdentToCharsetValue(ident, charset)) return false;
+                       v = charset;
+                       return true;
+                     }};
+  return map;
+}
 std::map<std::string, TIntegerIdents, std::less<>>& IntegerIdents() {
-  static std::map<std::string, TIntegerIdents, std::less<>> map;
+  static std::map<std::string, TIntegerIdents, std::less<>> map = StandardIntegerIdents();
   return map;
 }
 // The converters of the property's type, or null.

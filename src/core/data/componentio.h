@@ -165,7 +165,8 @@ extern Hook<void(TComponent*, TStream&)> NetStreamComponentReaderHook;
 // Integer types whose values stream as identifiers where they have a name
 // (named integer constants): toIdent answers false for a value without one,
 // which is written as a number; fromIdent answers false for an unknown name.
-// Registered once per type name, at start-up.
+// Registered once per type name, at start-up; "TColor" (colour names, read
+// only) and "TFontCharset" (charset names) are known from the start.
 void RegisterIntegerIdents(const std::string& typeName, std::function<bool(int64_t, std::string&)> toIdent,
                            std::function<bool(std::string_view, int64_t&)> fromIdent);
 

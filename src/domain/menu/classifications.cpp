@@ -257,7 +257,10 @@ int32_t TClassificatorGroup::NewCategoryIdent(TReferentCollection* collection, i
   const int32_t last = 0;
   const int32_t n = NextNumInGroup(
       last, [&](int32_t num) { return num == 0 || collection->FindItem(classification + num) != nullptr; });
-  if (n < 0) ProcessErrorDescr(eAllNumbersUsed, {});
+  if (n < 0) {
+    auto* owner = collection->Find<TReferentItem>(classification);
+    ProcessErrorDescr(eAllNumbersUsed, {owner != nullptr ? owner->GetItemName() : std::to_string(classification)});
+  }
   return classification + n;
 }
 

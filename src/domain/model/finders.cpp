@@ -84,6 +84,10 @@ TReferentItem* FindItemByCodeInColl(int32_t refNo, int32_t code, bool activeOnly
   return FindItemByCodeInCollection(CollectionByRefNo(refNo), code, activeOnly);
 }
 
+TReferentItem* FindItemByCodeInNamedColl(std::string_view collectionName, int32_t code, bool activeOnly) {
+  return FindItemByCodeInCollection(FindCollectionByName(collectionName, true, true), code, activeOnly);
+}
+
 TReferentItem* FindItemByGUID(int32_t refNo, const std::string& guid) {
   if (guid.empty()) return nullptr;
   auto search = [&](TReferentCollection* c) -> TReferentItem* {

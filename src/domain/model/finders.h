@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -40,6 +41,9 @@ TReferentItem* FindItemByStrPropAny(int32_t refNo, const std::string& propName, 
 // activeOnly; null for code 0.
 TReferentItem* FindItemByCodeInCollection(TReferentCollection* collection, int32_t code, bool activeOnly);
 TReferentItem* FindItemByCodeInColl(int32_t refNo, int32_t code, bool activeOnly);
+// The same in the collection of that name, waiting for its load; raises as
+// FindCollectionByName does for an unknown name or a load that does not come.
+TReferentItem* FindItemByCodeInNamedColl(std::string_view collectionName, int32_t code, bool activeOnly);
 // refNo -1 searches every collection 0..255 in turn.
 TReferentItem* FindItemByGUID(int32_t refNo, const std::string& guid);
 TReferentItem* FindItemByName(int32_t refNo, const std::string& name, bool alsoAltName);
