@@ -37,6 +37,8 @@ tErrorDescr eGetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIn
 tErrorDescr eSetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.SetVersion %s %s(%s)"};
 tErrorDescr eBlobInfo{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
 tErrorDescr eReadFromDB{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
+tErrorDescr eReadFromDBRecord{
+    .Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.ReadItemFromDB from record %d/%d for %s"};
 tErrorDescr eItemNotLoaded{.Code = 402,
                            .NoLastError = 1,
                            .Format = "Can not load item from collection %s, record for item %s(%s) is not found"};
@@ -876,7 +878,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       continue;
     }
-    bool existed = false;
+    bool existed = false, wasStale = false;
     TReferentItem* item = nullptr;
     try {
       item = TSQLCollectionRW::loadItemFromData(collection, *ds, existed);
@@ -890,7 +892,10 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       // Out of the indexes while its keys change; the windows hear of the
       // change before and after it, as of any change another station made.
+      // The row read makes a stale item current again.
       const int32_t ident = item->GetIdent();
+      wasStale = item->HasFlag(TReferentItem::rfStale);
+      item->SetFlag(TReferentItem::rfStale, false);
       collection->RemoveFromIndexes(item, false);
       if (existed) collection->NotifyBefore(ident, item, 0, nullptr, 1, nUpdated);
       {
@@ -903,6 +908,8 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
         collection->SetVersion(dataVersion, TReferentCollection::TVersionSource::Stored);
     } catch (const std::exception& e) {
       ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
+      ProcessErrorDescr(eReadFromDBRecord, {record + 1, ds->RecordCount(), collection->GetNameText()});
+      if (wasStale && item) item->SetFlag(TReferentItem::rfStale, true);
       throw;
     }
   }
