@@ -588,6 +588,10 @@ int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::
   } catch (const ESQLite3Error&) {
     return 1000;
   }
+  return CheckOpenDataBase(alias);
+}
+
+int TvqdbSQLite::CheckOpenDataBase(const std::string& alias) const {
   ScopeExit closer([&] { freeVQDataBase(alias); });
   auto ds = executeQuery(alias, "pragma quick_check;", {});
   if (!ds || ds->IsEmpty()) AssertFailed("TvqdbSQLite.checkVQDataBase: empty quick_check result", __FILE__, __LINE__);
