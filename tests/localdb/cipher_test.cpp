@@ -379,6 +379,12 @@ TEST_F(PragmaKeyedTest, TextsAreStoredInTheSystemCodePageAndReadBackEqual) {
   EXPECT_EQ(found->RecordCount(), 1);
   // The kind keeps no row store: queries answer data sets.
   EXPECT_EQ(vq7.executeQueryToStorage("c", "SELECT * FROM T", {}), nullptr);
+  // A nil parameter of a statement run again binds NULL, not the last run's value.
+  vq7.executeCommand("c", "INSERT INTO T VALUES (?, ?)", {3, "kept?"});
+  vq7.executeCommand("c", "INSERT INTO T VALUES (?, ?)", {4, nullptr});
+  auto nil = vq7.executeQuery("c", "SELECT TXT FROM T WHERE ID = 4", {});
+  nil->First();
+  EXPECT_TRUE(nil->Fields(0).IsNull());
   vq7.CloseDBAlias("c");
 }
 
