@@ -186,6 +186,7 @@ void RegisterDomainClasses() {
       TBonusType::StaticClass(),
       TDiscountsClassifier::StaticClass(),
       TDiscountDetails::StaticClass(),
+      TDiscountCompositions::StaticClass(),
       // employees.h
       TRightGroup::StaticClass(),
       TRight::StaticClass(),
