@@ -268,15 +268,14 @@ bool DatabaseTakenElsewhere() {
   return taken;
 }
 
-// A row read makes a stale item current again; a row that fails to load
-// leaves it stale and names the record and the collection in the log.
-TEST_F(SqlPersistTest, ReadItemsByConditionClearsStaleOnlyWhenTheRowLoads) {
+// A row that fails to load names its record and the collection in the log
+// and the failure reaches the caller; the rows before it are loaded.
+TEST_F(SqlPersistTest, ReadItemsByConditionNamesTheRecordThatFailed) {
   OpenDatabase();
   TSqlTestCollection* c = NewCollection();
   for (int id : {1, 2}) {
     Fill(c->Add(id), id);
     intf_->saveItem(c->Item(id));
-    c->Item(id)->SetFlag(TReferentItem::rfStale, true);
   }
   const ISQLItemPropsStorePtr previous = GetSQLItemPropsStore(kCustomPropsSlot);
   IPtr<TWatchingStore> store(new TWatchingStore());
@@ -286,14 +285,10 @@ TEST_F(SqlPersistTest, ReadItemsByConditionClearsStaleOnlyWhenTheRowLoads) {
   SetSQLItemPropsStore(kCustomPropsSlot, ISQLItemPropsStorePtr(store.Get()));
   ScopeExit restore([&] { SetSQLItemPropsStore(kCustomPropsSlot, previous); });
 
-  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET CODE = 77 WHERE SIFR = 1", {});
-  intf_->readItemsByCondition(c, "SIFR=:SIFR", 0, std::vector<TVarRec>{TVarRec(1)});
-  EXPECT_EQ(c->Item(1)->Code, 77);
-  EXPECT_FALSE(c->Item(1)->HasFlag(TReferentItem::rfStale));
-
-  EXPECT_THROW(intf_->readItemsByCondition(c, "SIFR=:SIFR", 0, std::vector<TVarRec>{TVarRec(2)}), Exception);
-  EXPECT_TRUE(c->Item(2)->HasFlag(TReferentItem::rfStale));
-  EXPECT_EQ(log_->Count("TItemSaveLoadIntf.ReadItemFromDB from record 1/1 for SQLTESTITEMS"), 1);
+  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET CODE = CODE + 70", {});
+  EXPECT_THROW(intf_->readItemsByCondition(c, "SIFR > :SIFR", 0, std::vector<TVarRec>{TVarRec(0)}), Exception);
+  EXPECT_EQ(c->Item(1)->Code, 71);
+  EXPECT_EQ(log_->Count("TItemSaveLoadIntf.ReadItemFromDB from record 2/2 for SQLTESTITEMS"), 1);
 }
 
 TEST_F(SqlPersistTest, ALoadDueForATaskSwitchYieldsWithTheDatabaseFreeAndLoadsEveryRow) {

@@ -878,7 +878,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       continue;
     }
-    bool existed = false, wasStale = false;
+    bool existed = false;
     TReferentItem* item = nullptr;
     try {
       item = TSQLCollectionRW::loadItemFromData(collection, *ds, existed);
@@ -892,10 +892,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       // Out of the indexes while its keys change; the windows hear of the
       // change before and after it, as of any change another station made.
-      // The row read makes a stale item current again.
       const int32_t ident = item->GetIdent();
-      wasStale = item->HasFlag(TReferentItem::rfStale);
-      item->SetFlag(TReferentItem::rfStale, false);
       collection->RemoveFromIndexes(item, false);
       if (existed) collection->NotifyBefore(ident, item, 0, nullptr, 1, nUpdated);
       {
@@ -909,7 +906,6 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
     } catch (const std::exception& e) {
       ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
       ProcessErrorDescr(eReadFromDBRecord, {record + 1, ds->RecordCount(), collection->GetNameText()});
-      if (wasStale && item) item->SetFlag(TReferentItem::rfStale, true);
       throw;
     }
   }
