@@ -9,12 +9,8 @@ namespace vq {
 TVQDBIntfClass GetDatabaseDriverClass(const std::string& kind) {
   if (SameText(kind, "SQLiteCMN")) return &TvqdbSQLiteCMN::Class();
   if (SameText(kind, "SQLiteENC")) return &TvqdbSQLiteENC::Class();
+  if (SameText(kind, "SQLiteOvalis")) return &TvqdbSQLiteOvalis::Class();
   if (SameText(kind, "ABSviaSQL") || SameText(kind, "ABSviaQDB")) return &TvqdbABS::Class();
-  // A known kind whose engine (the "vq7" enciphered format) this build does
-  // not carry: refused by name rather than served by another engine that
-  // would misread its files.
-  for (const char* absent : {"SQLiteOvalis"})
-    if (SameText(kind, absent)) throw EBaseKindError("Database kind " + kind + " is not available in this build");
   throw EBaseKindError("Unknown database kind: " + kind);
 }
 

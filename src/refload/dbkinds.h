@@ -15,7 +15,7 @@ VQ_DECLARE_EXCEPTION(EBaseKindError, Exception);
 inline constexpr const char* kDefaultDataBaseKind = "SQLiteCMN";
 
 // The driver class of a kind, matched without regard to case; an unknown
-// kind, or one whose engine this build does not have, raises EBaseKindError.
+// kind raises EBaseKindError.
 TVQDBIntfClass GetDatabaseDriverClass(const std::string& kind);
 
 }  // namespace vq

@@ -22,6 +22,7 @@
 #include "localdb/base/localdatas.h"
 #include "localdb/caches/filecache.h"
 #include "localdb/refsql/refsbase.h"
+#include "localdb/refsql/saveloadregistry.h"
 #include "refload/colxml.h"
 #include "refload/pollevents.h"
 #include "refload/propgroups.h"
@@ -587,6 +588,11 @@ void BindToReferencesBase(TReferentCollection* c) {
   }
   const int32_t refNo = c->GetRefID();
   static constexpr int32_t kNeverBound[] = {153, 154, 163, 172, 199, 200, 230};
+  // A collection that brings its own save/load interface gets it instead of a default.
+  if (IPtr<IItemSaveLoadIntf> own; FindSaveLoadIntf(c->GetNameText(), own)) {
+    c->Storage().BindItemSaveLoad(IPtr<IInterface>(own.Get()));
+    return;
+  }
   if (IsLocalDataCollection(refNo)) {
     if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad())
       c->Storage().BindItemSaveLoad(IPtr<IInterface>(local.Get()));

@@ -316,3 +316,93 @@ TEST_F(CipherTest, NoFileTheProcessWritesHoldsTheKeyedText) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The pragma-keyed kind: its own signature and key, never the configuration's
+// password, and texts kept as 8-bit text in the system code page.
+class PragmaKeyedTest : public CipherTest {
+ protected:
+  const TvqdbSQLiteOvalis& vq7 = TvqdbSQLiteOvalis::Class();
+  void TearDown() override {
+    SetVq7DatabaseKey("");
+    CipherTest::TearDown();
+  }
+  // A database of the kind with one table, open under alias.
+  std::string Make(const std::string& name, const std::string& alias) {
+    std::string file = Path(name);
+    vq7.createVQDataBase(file, "a password the kind does not use");
+    vq7.OpenDBAlias(file, "", alias);
+    vq7.executeCommand(alias, "CREATE TABLE T (ID INT32, TXT CHARACTER(40))", {});
+    return file;
+  }
+};
+
+TEST_F(PragmaKeyedTest, FileCarriesItsSignatureAndOpensOnlyWithItsKey) {
+  std::string file = Make("v.db", "v");
+  vq7.executeCommand("v", "INSERT INTO T VALUES (?, ?)", {1, kSecret});
+  vq7.CloseDBAlias("v");
+  std::string bytes = ReadBytes(file);
+  EXPECT_EQ(bytes.compare(0, 5, std::string("7DB3\0", 5)), 0);
+  EXPECT_EQ(bytes.find(kSecret), std::string::npos);
+  EXPECT_EQ(TVQDBIntf::findVQDBFormat(file), &vq7);
+  EXPECT_EQ(OpenFailure(vq7, file, "any password"), "");
+  EXPECT_NE(OpenFailure(TvqdbSQLiteCMN::Class(), file, ""), "");
+  EXPECT_NE(OpenFailure(enc, file, "2f8e6a4c0b9d1e7f3a5c8b2e6d0f4a9c"), "") << "no other kind reads it";
+  EXPECT_EQ(vq7.checkVQDataBase(MakeDatabaseConfig(file, "", "", 0), "check"), 0);
+  SetVq7DatabaseKey("another key");
+  EXPECT_NE(OpenFailure(vq7, file, ""), "");
+  // Its own open failures are raised, not counted as the plain kind's 1000.
+  EXPECT_ANY_THROW(vq7.checkVQDataBase(MakeDatabaseConfig(file, "", "", 0), "check"));
+  SetVq7DatabaseKey("");
+
+  EXPECT_TRUE(vq7.isDriverKindOf(&TvqdbSQLite::Class()));
+  EXPECT_FALSE(vq7.isDriverKindOf(&TvqdbSQLiteCMN::Class()));
+}
+
+TEST_F(PragmaKeyedTest, TextsAreStoredInTheSystemCodePageAndReadBackEqual) {
+  Make("c.db", "c");
+  const std::string borscht = "Борщ";  // 4 letters: 4 bytes in code page 1251, 8 in UTF-8
+  vq7.executeCommand("c", "INSERT INTO T VALUES (?, ?)", {1, borscht});
+  const TdbParam lean[] = {TdbParam::Integer(2), TdbParam::Text("Щи")};
+  vq7.executeBoundCommand("c", "INSERT INTO T VALUES (?, ?)", lean, false);
+  auto rows = vq7.executeQuery("c", "SELECT ID, TXT, LENGTH(CAST(TXT AS BLOB)) AS BYTES FROM T ORDER BY ID", {});
+  ASSERT_EQ(rows->RecordCount(), 2);
+  rows->First();
+  EXPECT_EQ(rows->FieldByName("TXT").AsString(), borscht);
+  EXPECT_EQ(rows->FieldByName("BYTES").AsString(), "4");
+  rows->Next();
+  EXPECT_EQ(rows->FieldByName("TXT").AsString(), "Щи");
+  EXPECT_EQ(rows->FieldByName("BYTES").AsString(), "2");
+  auto found = vq7.executeQuery("c", "SELECT ID FROM T WHERE TXT = ?", {borscht});
+  EXPECT_EQ(found->RecordCount(), 1);
+  // The kind keeps no row store: queries answer data sets.
+  EXPECT_EQ(vq7.executeQueryToStorage("c", "SELECT * FROM T", {}), nullptr);
+  // A nil parameter of a statement run again binds NULL, not the last run's value.
+  vq7.executeCommand("c", "INSERT INTO T VALUES (?, ?)", {3, "kept?"});
+  vq7.executeCommand("c", "INSERT INTO T VALUES (?, ?)", {4, nullptr});
+  auto nil = vq7.executeQuery("c", "SELECT TXT FROM T WHERE ID = 4", {});
+  nil->First();
+  EXPECT_TRUE(nil->Fields(0).IsNull());
+  vq7.CloseDBAlias("c");
+}
+
+TEST_F(PragmaKeyedTest, BackupIsKeyedWithTheKindsKey) {
+  Make("b.db", "b");
+  vq7.executeCommand("b", "INSERT INTO T VALUES (?, ?)", {1, kSecret});
+  std::string target = Path("b-copy.db");
+  vq7.backupDataBase("b", target);
+  vq7.CloseDBAlias("b");
+  EXPECT_EQ(TVQDBIntf::findVQDBFormat(target), &vq7);
+  EXPECT_EQ(ReadBytes(target).find(kSecret), std::string::npos);
+  vq7.OpenDBAlias(target, "", "copy");
+  auto rows = vq7.executeQuery("copy", "SELECT TXT FROM T", {});
+  ASSERT_EQ(rows->RecordCount(), 1);
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsString(), kSecret);
+  vq7.CloseDBAlias("copy");
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -22,6 +22,8 @@ TEST_F(LocalDbTest, SignatureRecognition) {
       {"SQLite format 3", &TvqdbSQLiteCMN::Class()},
       {std::string("SQLite format 3\0more", 20), &TvqdbSQLiteCMN::Class()},
       {std::string("SQLeet format 3\0", 16), &TvqdbSQLiteENC::Class()},
+      {"7DB3", &TvqdbSQLiteOvalis::Class()},
+      {"7DB", nullptr},
       {"sqlite format 3", nullptr},
       {"", nullptr},
   };
@@ -45,10 +47,11 @@ TEST_F(LocalDbTest, SignatureRecognition) {
 TEST_F(LocalDbTest, FormatRegistryKeepsOrderAndIgnoresRepeats) {
   TVQDBIntf::registerDBIntfClass("again", &TvqdbSQLiteCMN::Class());
   auto formats = TVQDBIntf::registeredFormats();
-  ASSERT_GE(formats.size(), 3u);
+  ASSERT_GE(formats.size(), 4u);
   EXPECT_EQ(formats[0].first, "qdb");
   EXPECT_EQ(formats[1].first, "sql");
   EXPECT_EQ(formats[2].first, "sqle");
+  EXPECT_EQ(formats[3].first, "vq7");
   for (const auto& f : formats) EXPECT_NE(f.first, "again");
 }
 

@@ -268,6 +268,29 @@ bool DatabaseTakenElsewhere() {
   return taken;
 }
 
+// A row that fails to load names its record and the collection in the log
+// and the failure reaches the caller; the rows before it are loaded.
+TEST_F(SqlPersistTest, ReadItemsByConditionNamesTheRecordThatFailed) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  for (int id : {1, 2}) {
+    Fill(c->Add(id), id);
+    intf_->saveItem(c->Item(id));
+  }
+  const ISQLItemPropsStorePtr previous = GetSQLItemPropsStore(kCustomPropsSlot);
+  IPtr<TWatchingStore> store(new TWatchingStore());
+  store->OnLoad = [](TReferentItem* item) {
+    if (item->GetIdent() == 2) throw Exception("the extra values of item 2 cannot be read");
+  };
+  SetSQLItemPropsStore(kCustomPropsSlot, ISQLItemPropsStorePtr(store.Get()));
+  ScopeExit restore([&] { SetSQLItemPropsStore(kCustomPropsSlot, previous); });
+
+  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET CODE = CODE + 70", {});
+  EXPECT_THROW(intf_->readItemsByCondition(c, "SIFR > :SIFR", 0, std::vector<TVarRec>{TVarRec(0)}), Exception);
+  EXPECT_EQ(c->Item(1)->Code, 71);
+  EXPECT_EQ(log_->Count("TItemSaveLoadIntf.ReadItemFromDB from record 2/2 for SQLTESTITEMS"), 1);
+}
+
 TEST_F(SqlPersistTest, ALoadDueForATaskSwitchYieldsWithTheDatabaseFreeAndLoadsEveryRow) {
   OpenDatabase();
   constexpr int kRows = 250;

@@ -615,6 +615,19 @@ TEST_F(DriverTest, ADatabaseKeptBySynchronisationRecordsNoTablesOfItsOwn) {
   EXPECT_THROW(drv->setSyncMode("nothing", true), EvqdbIOintf);
 }
 
+// The journal is read by column name with defaults: a file whose
+// TRANSACTIONS table predates a column still opens.
+TEST_F(DriverTest, AJournalOfAnOlderLayoutStillOpens) {
+  drv->executeCommand("drv", "CREATE TABLE [TRANSACTIONS] ([TRANSIFR] INT64, [DBTABLES] INT32, [DBSTATUS] INT32)", {});
+  drv->executeCommand("drv", "INSERT INTO TRANSACTIONS VALUES (4, -1, 0)", {});
+  drv->CloseDBAlias("drv");
+  ASSERT_NO_THROW(drv->OpenDBAlias(Path("d.db"), "", "drv"));
+  TStringList tables;
+  drv->findTablesList("drv", "", tables);
+  EXPECT_EQ(tables.IndexOf("TRANSACTIONS"), 0);
+  EXPECT_EQ(drv->executeQueryToStorage("drv", "SELECT TRANSIFR FROM TRANSACTIONS", {})->Count(), 1);
+}
+
 TEST_F(DriverTest, IntegrityCheck) {
   const auto& cmn = TvqdbSQLiteCMN::Class();
   drv->executeCommand("drv", "CREATE TABLE T (X)", {});

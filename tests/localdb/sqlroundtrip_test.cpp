@@ -143,6 +143,25 @@ TEST_F(SqlPersistTest, ToolPrintsSchemaAndRefusesGarbage) {
   EXPECT_EQ(status, 2);
 }
 
+// The tool finds the enciphered "vq7" kind by its signature and reads it with
+// the kind's own key.
+TEST_F(SqlPersistTest, ToolReadsTheEncipheredKindBySignature) {
+  const auto& vq7 = TvqdbSQLiteOvalis::Class();
+  const std::string file = Path("keyed.vq7");
+  vq7.createVQDataBase(file, "");
+  vq7.OpenDBAlias(file, "", "keyed");
+  vq7.executeCommand("keyed", "CREATE TABLE T (ID INT32, TXT CHARACTER(40))", {});
+  vq7.executeCommand("keyed", "INSERT INTO T VALUES (?, ?)", {7, "Щи"});
+  vq7.CloseDBAlias("keyed");
+  int status = 0;
+  std::string out = RunTool("check " + file, status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("TvqdbSQLiteOvalis, ok"), std::string::npos) << out;
+  out = RunTool("sql " + file + " \"SELECT ID, TXT FROM T\"", status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("7\tЩи"), std::string::npos) << out;
+}
+
 class CheckConfig : public TVQDatabaseConfig, public IDBCheckLibConfig {
  public:
   CheckConfig(std::string file, std::string library)

@@ -243,15 +243,19 @@ TEST_F(QdbLocalFiles, TheKeyIsOneSettingAndNeverInAnError) {
   const std::string builtIn = GetLocalDBKey();
   ASSERT_EQ(builtIn.size(), 12u);
   { std::ofstream(dir_.File("key.txt")) << "a-configured-key\r\nsecond line\n"; }
+  const std::string builtInVq7 = GetVq7DatabaseKey();
   const struct {
     const char* ini;
-    std::string key;
-  } cases[] = {{"[LocalDB]\nKeyFile=key.txt\n", "a-configured-key"}, {"[Other]\nX=1\n", builtIn}};
+    std::string key, vq7Key;
+  } cases[] = {{"[LocalDB]\nKeyFile=key.txt\n", "a-configured-key", builtInVq7},
+               {"[LocalDB]\nVq7KeyFile=key.txt\n", builtIn, "a-configured-key"},
+               {"[Other]\nX=1\n", builtIn, builtInVq7}};
   for (const auto& c : cases) {
     { std::ofstream(dir_.File("p.ini")) << c.ini; }
     TMemIniFile ini(dir_.File("p.ini"));
     ReadLocalDBKeySetting(ini, dir_.Path());
     EXPECT_EQ(GetLocalDBKey(), c.key) << c.ini;
+    EXPECT_EQ(GetVq7DatabaseKey(), c.vq7Key) << c.ini;
   }
   { std::ofstream(dir_.File("p.ini")) << "[LocalDB]\nKeyFile=absent.txt\n"; }
   TMemIniFile bad(dir_.File("p.ini"));

@@ -15,14 +15,13 @@ TEST(DatabaseKindTest, KindsSelectDriversWithoutCase) {
   EXPECT_EQ(GetDatabaseDriverClass("SQLITEENC"), &TvqdbSQLiteENC::Class());
   EXPECT_EQ(GetDatabaseDriverClass("ABSviaSQL"), &TvqdbABS::Class());
   EXPECT_EQ(GetDatabaseDriverClass("absviaqdb"), &TvqdbABS::Class());
-  for (const char* bad : {"SQLite", "", "SQLiteOvalis"}) {
+  EXPECT_EQ(GetDatabaseDriverClass("SQLiteOvalis"), &TvqdbSQLiteOvalis::Class());
+  for (const char* bad : {"SQLite", ""}) {
     try {
       GetDatabaseDriverClass(bad);
       ADD_FAILURE() << bad;
     } catch (const EBaseKindError& e) {
-      if (std::string(bad) == "SQLite" || !*bad) {
-        EXPECT_EQ(e.Message(), std::string("Unknown database kind: ") + bad);
-      }
+      EXPECT_EQ(e.Message(), std::string("Unknown database kind: ") + bad);
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "loader_classes.h"
 #include "loader_fixture.h"
 #include "localdb/refsql/refsbase.h"
+#include "localdb/refsql/saveloadregistry.h"
 #include "localdb/refsql/schemagen.h"
 #include "localdb/sqlite/sqlitekinds.h"
 #include "refload/colxml.h"
@@ -32,6 +33,7 @@
 #include "refs/items/leafcollections.h"
 #include "refs/sync/netsync.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"
 
@@ -297,6 +299,31 @@ TEST_F(CreateReferencesTest, TheReferencesBaseServesAllButTheNeverBoundNumbers) 
   BindToReferencesBase(Named("GLOBALSHIFTS"));
   EXPECT_EQ(Named("GLOBALSHIFTS")->GetItemSaveLoad().Get(), nullptr);
   TRefsBaseIntf::Reset();
+}
+
+// A collection registered with a save/load interface of its own gets that
+// one, even where the loader would bind none or the default.
+TEST_F(CreateReferencesTest, ACollectionsOwnSaveLoadInterfaceComesFirst) {
+  RegisterSQLiteKinds();
+  TRefsBaseIntf::Reset();
+  TRefsBaseIntf::SetDBIntfClass(&TvqdbSQLiteCMN::Class());
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  CreateSmall(false, "");
+  IPtr<IItemSaveLoadIntf> own(new TItemSaveLoadIntf(&TvqdbSQLiteCMN::Class(), false, nullptr, "own"));
+  RegisterSaveLoadIntf("TAXRATES", IPtr<IInterface>(own.Get()));
+  RegisterSaveLoadIntf("GLOBALSHIFTS", IPtr<IInterface>(own.Get()));
+  ScopeExit unregister([] {
+    RegisterSaveLoadIntf("TAXRATES", nullptr);
+    RegisterSaveLoadIntf("GLOBALSHIFTS", nullptr);
+    TRefsBaseIntf::Reset();
+  });
+  IInterface* base = TRefsBaseIntf::ItemSaveLoad().Get();
+  IInterface* mine = own.Get();
+  BindToReferencesBase(Named("TAXES"));
+  BindToReferencesBase(Named("GLOBALSHIFTS"));
+  EXPECT_EQ(Named("TAXES")->GetItemSaveLoad().Get(), base);
+  EXPECT_EQ(Named("TAXRATES")->GetItemSaveLoad().Get(), mine);
+  EXPECT_EQ(Named("GLOBALSHIFTS")->GetItemSaveLoad().Get(), mine);
 }
 
 TEST_F(CreateReferencesTest, NoReferenceManagerIs492) {

@@ -187,6 +187,7 @@ void RegisterDomainClasses() {
       TBonusType::StaticClass(),
       TDiscountsClassifier::StaticClass(),
       TDiscountDetails::StaticClass(),
+      TDiscountCompositions::StaticClass(),
       // employees.h
       TRightGroup::StaticClass(),
       TRight::StaticClass(),

@@ -469,7 +469,10 @@ class OdbcSQLInterface final : public ISQLCallbacks {
           p.DataType = TFieldType::ftString;
         }
         if (value.VarType() == varBoolean) value = Variant(value.AsBoolean() ? 1 : 0);
+        const bool bytes = type == TFieldType::ftVarBytes || type == TFieldType::ftBlob;
+        if (!bytes) Trace("Before set param " + name + " (ConfigParams=0)");
         p.Value = value;
+        if (!bytes) Trace("Param " + name + " filled(ConfigParams=0)");
       }
     }
     Trace("Before internalActivateSQLQuery(ConfigParams=0)");

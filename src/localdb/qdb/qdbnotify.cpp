@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "localdb/sqlite/sqlitekinds.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 
@@ -46,19 +47,27 @@ void SetLocalDBKey(const std::string& key) {
   gConfiguredKey = key;
 }
 
-void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder) {
-  const std::string keyFile = ini.ReadString("LocalDB", "KeyFile", "");
-  if (keyFile.empty()) {
-    SetLocalDBKey("");
-    return;
-  }
+namespace {
+
+// The first line of the key file an ini key names (relative to folder); empty
+// when the key names none.
+std::string ReadKeyFile(const TCustomIniFile& ini, const std::string& name, const std::string& folder) {
+  const std::string keyFile = ini.ReadString("LocalDB", name, "");
+  if (keyFile.empty()) return {};
   const std::filesystem::path path = std::filesystem::path(folder) / keyFile;
   std::ifstream in(path);
   std::string key;
   if (!in || !std::getline(in, key) || key.empty())
     throw Exception("The local database key file " + path.string() + " cannot be read");
   if (!key.empty() && key.back() == '\r') key.pop_back();
-  SetLocalDBKey(key);
+  return key;
+}
+
+}  // namespace
+
+void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder) {
+  SetLocalDBKey(ReadKeyFile(ini, "KeyFile", folder));
+  SetVq7DatabaseKey(ReadKeyFile(ini, "Vq7KeyFile", folder));
 }
 
 std::int32_t QdbCheckValue(const void* data, std::size_t length) {

@@ -37,6 +37,8 @@ tErrorDescr eGetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIn
 tErrorDescr eSetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.SetVersion %s %s(%s)"};
 tErrorDescr eBlobInfo{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
 tErrorDescr eReadFromDB{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
+tErrorDescr eReadFromDBRecord{
+    .Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.ReadItemFromDB from record %d/%d for %s"};
 tErrorDescr eItemNotLoaded{.Code = 402,
                            .NoLastError = 1,
                            .Format = "Can not load item from collection %s, record for item %s(%s) is not found"};
@@ -903,6 +905,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
         collection->SetVersion(dataVersion, TReferentCollection::TVersionSource::Stored);
     } catch (const std::exception& e) {
       ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
+      ProcessErrorDescr(eReadFromDBRecord, {record + 1, ds->RecordCount(), collection->GetNameText()});
       throw;
     }
   }

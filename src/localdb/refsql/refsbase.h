@@ -12,7 +12,8 @@ namespace vq {
 
 class TRefsBaseIntf {
  public:
-  // Until start-up sets the configured kind: none (no QDB driver is built in).
+  // Until start-up sets the configured kind: none, and callers fall back to
+  // the default kind (a QDB driver here would misread the SQLite files they open).
   static TVQDBIntfClass GetDBIntfClass();
   static void SetDBIntfClass(TVQDBIntfClass driver);
   static std::string GetAlias() { return "vq7"; }

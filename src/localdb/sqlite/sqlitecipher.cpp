@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace vq {
@@ -365,8 +366,17 @@ int xCheckReservedLock(sqlite3_file* file, int* out) {
   return CipherOf(file)->real->pMethods->xCheckReservedLock(CipherOf(file)->real, out);
 }
 
+int KeyMainFile(CipherFile* f, const std::string& password, std::string_view signature);
+
 int xFileControl(sqlite3_file* file, int op, void* arg) {
   CipherFile* f = CipherOf(file);
+  if (op == SQLITE_FCNTL_PRAGMA && f->kind == Kind::Main) {
+    // "pragma key = '...'" keys the file as the pragma-keyed kind; every
+    // other pragma goes on to SQLite.
+    char** words = static_cast<char**>(arg);
+    if (words[1] && sqlite3_stricmp(words[1], "key") == 0)
+      return words[2] ? KeyMainFile(f, words[2], kPragmaKeyedSignature) : SQLITE_MISUSE;
+  }
   if (op == SQLITE_FCNTL_SIZE_HINT && HeadShift(f)) {
     sqlite3_int64 hint = *static_cast<sqlite3_int64*>(arg) + HeadShift(f);
     return f->real->pMethods->xFileControl(f->real, op, &hint);
@@ -524,12 +534,20 @@ const char* CipherVFSName() {
   return vfs.zName;
 }
 
-int ApplyCipherKey(sqlite3* db, const std::string& password) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-      file->pMethods != &kMethods)
-    return SQLITE_NOTFOUND;
-  CipherFile* f = CipherOf(file);
+namespace {
+
+// The head's signature field: the kind's signature, zero-padded.
+void SignatureField(std::string_view signature, unsigned char (&field)[kOffVersion]) {
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, signature.data(), std::min(signature.size(), sizeof field - 1));
+}
+
+// Keys the database file of one connection: a new, empty file gets its head,
+// an existing one must carry the signature and a key that matches its check.
+int KeyMainFile(CipherFile* f, const std::string& password, std::string_view signature) {
+  if (f->key) return SQLITE_MISUSE;  // keyed once, when opened
+  unsigned char field[kOffVersion];
+  SignatureField(signature, field);
   sqlite3_file* real = f->real;
   sqlite3_int64 size = 0;
   int rc = real->pMethods->xFileSize(real, &size);
@@ -538,7 +556,7 @@ int ApplyCipherKey(sqlite3* db, const std::string& password) {
   unsigned char check[kCheckSize];
   auto key = std::make_shared<Key>();
   if (size == 0) {
-    std::memcpy(head, kCipherSignature, sizeof kCipherSignature);
+    std::memcpy(head, field, sizeof field);
     PutLE32(head + kOffVersion, kFormatVersion);
     PutLE32(head + kOffReserve, kReserve);
     PutLE32(head + kOffIterations, kIterations);
@@ -554,9 +572,8 @@ int ApplyCipherKey(sqlite3* db, const std::string& password) {
     int iterations = static_cast<int>(GetLE32(head + kOffIterations));
     std::uint32_t pageSize = GetLE32(head + kOffPageSize);
     bool pageSizeOk = pageSize == 0 || (pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0);
-    if (std::memcmp(head, kCipherSignature, sizeof kCipherSignature) != 0 ||
-        GetLE32(head + kOffVersion) != kFormatVersion || GetLE32(head + kOffReserve) != kReserve || iterations < 1 ||
-        iterations > kMaxIterations || !pageSizeOk)
+    if (std::memcmp(head, field, sizeof field) != 0 || GetLE32(head + kOffVersion) != kFormatVersion ||
+        GetLE32(head + kOffReserve) != kReserve || iterations < 1 || iterations > kMaxIterations || !pageSizeOk)
       return SQLITE_NOTADB;
     if (!DeriveKey(password, head, *key, check)) return SQLITE_ERROR;
     if (CRYPTO_memcmp(check, head + kOffCheck, kCheckSize) != 0) return SQLITE_NOTADB;
@@ -568,11 +585,26 @@ int ApplyCipherKey(sqlite3* db, const std::string& password) {
     return SQLITE_NOMEM;
   }
   f->key = std::move(key);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+int ApplyCipherKey(sqlite3* db, const std::string& password) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      file->pMethods != &kMethods)
+    return SQLITE_NOTFOUND;
+  int rc = KeyMainFile(CipherOf(file), password, kCipherSignature);
+  if (rc == SQLITE_OK) ReserveCipherBytes(db);
+  return rc;
+}
+
+void ReserveCipherBytes(sqlite3* db) {
   // A new database must leave room in every page for the nonce and the tag;
   // an existing one keeps the reserve its header records.
   int reserve = kReserve;
   sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
-  return SQLITE_OK;
 }
 
 }  // namespace vq

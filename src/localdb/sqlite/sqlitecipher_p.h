@@ -23,7 +23,14 @@ const char* CipherVFSName();
 // cipher VFS).
 int ApplyCipherKey(sqlite3* db, const std::string& password);
 
-// The signature at the start of every enciphered file.
+// Connections of the pragma-keyed kind hand it the key with
+// "pragma key = '...'", which the layer takes as a file control and answers
+// as ApplyCipherKey does; ReserveCipherBytes then finishes the keying.
+void ReserveCipherBytes(sqlite3* db);
+
+// The signature at the start of every enciphered file keyed by a password,
+// and of those keyed by the pragma.
 inline constexpr char kCipherSignature[] = "SQLeet format 3";
+inline constexpr char kPragmaKeyedSignature[] = "7DB3";
 
 }  // namespace vq

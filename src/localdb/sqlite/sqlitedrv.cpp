@@ -11,6 +11,7 @@
 
 #include "core/system/errors.h"
 #include "localdb/base/dbtrans.h"
+#include "localdb/base/dbutils.h"
 #include "localdb/sqlite/dbchecklib.h"
 #include "localdb/sqlite/sqlitedrv_p.h"
 #include "rtl/scopeguard.h"
@@ -328,17 +329,22 @@ void TSQLiteBaseInfo::LoadJournal() {
   bool found = false;
   for (int i = 0; i < tables.Count(); ++i) found = found || strcasecmp(tables[i].c_str(), "TRANSACTIONS") == 0;
   if (!found) return;
-  auto ds = driver_->executeQuery(alias_, "SELECT * FROM [TRANSACTIONS] WHERE IFNULL([DBSTATUS], 0) <> -1", {});
-  if (!ds) return;
-  for (ds->First(); !ds->Eof(); ds->Next()) {
+  IDataSetLnkPtr rows = CreateDataSetLnk(
+      driver_->executeQuery(alias_, "SELECT * FROM [TRANSACTIONS] WHERE IFNULL([DBSTATUS], 0) <> -1", {}));
+  if (!rows->DataSet()) return;
+  // Read by name with defaults: a journal of an older layout that lacks a
+  // column still opens.
+  TDataSet& ds = *rows->DataSet();
+  const TdbUT& ut = dbUT();
+  for (ds.First(); !rows->Eof(); rows->Next()) {
     auto tran = std::make_unique<TSQliteTranInfo>();
-    tran->TranSIFR = ds->FieldByName("TRANSIFR").AsInteger();
-    tran->TranGUID = ds->FieldByName("TRANGUID").AsString();
-    TField& till = ds->FieldByName("TRANTILL");
-    bool dateField = till.DataType() == TFieldType::ftDate || till.DataType() == TFieldType::ftTime ||
-                     till.DataType() == TFieldType::ftDateTime;
-    tran->TranTill =
-        till.IsNull() ? 0 : (dateField ? till.AsDateTime() : SQLiteTextToDateTime(till.AsString())).Value();
+    tran->TranSIFR = ut.FieldAsInteger(ds, "TRANSIFR", 0);
+    tran->TranGUID = ut.FieldAsString(ds, "TRANGUID", "");
+    if (TField* till = ds.FindField("TRANTILL"); till && !till->IsNull()) {
+      bool dateField = till->DataType() == TFieldType::ftDate || till->DataType() == TFieldType::ftTime ||
+                       till->DataType() == TFieldType::ftDateTime;
+      tran->TranTill = (dateField ? till->AsDateTime() : SQLiteTextToDateTime(till->AsString())).Value();
+    }
     transactions_.push_back(std::move(tran));
   }
   if (!transactions_.empty()) current_ = transactions_.back().get();
@@ -604,6 +610,10 @@ int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::
   } catch (const ESQLite3Error&) {
     return 1000;
   }
+  return CheckOpenDataBase(alias);
+}
+
+int TvqdbSQLite::CheckOpenDataBase(const std::string& alias) const {
   ScopeExit closer([&] { freeVQDataBase(alias); });
   auto ds = executeQuery(alias, "pragma quick_check;", {});
   if (!ds || ds->IsEmpty()) AssertFailed("TvqdbSQLite.checkVQDataBase: empty quick_check result", __FILE__, __LINE__);
@@ -656,9 +666,10 @@ void TvqdbSQLite::findTablesList(const std::string& alias, const std::string& sc
     for (char c : schema) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     sql = "SELECT * FROM " + quoted + "\".sqlite_master WHERE type = 'table'";
   }
-  auto ds = executeQuery(alias, sql, {});
-  if (!ds) return;
-  for (ds->First(); !ds->Eof(); ds->Next()) names.Add(ds->FieldByName("name").AsString());
+  IDataSetLnkPtr rows = CreateDataSetLnk(executeQuery(alias, sql, {}));
+  if (!rows->DataSet()) return;
+  for (rows->DataSet()->First(); !rows->Eof(); rows->Next())
+    names.Add(dbUT().FieldAsString(*rows->DataSet(), "name", ""));
 }
 
 std::unique_ptr<TDataSet> TvqdbSQLite::getDataSet(const std::string&, const std::string&) const {

@@ -52,6 +52,8 @@ class TvqdbSQLite : public TVQDBIntf {
 
  protected:
   TvqdbSQLite() = default;
+  // The quick check of checkVQDataBase on an alias just opened; closes it.
+  int CheckOpenDataBase(const std::string& alias) const;
 };
 
 // The field a result column becomes, from its declared type: a fixed list

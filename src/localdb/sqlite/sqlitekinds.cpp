@@ -486,6 +486,70 @@ TSQLiteOpenSettings GetSQLiteOpenSettings() {
 void RegisterSQLiteKinds() {
   TVQDBIntf::registerDBIntfClass("sql", &TvqdbSQLiteCMN::Class());
   TVQDBIntf::registerDBIntfClass("sqle", &TvqdbSQLiteENC::Class());
+  TVQDBIntf::registerDBIntfClass("vq7", &TvqdbSQLiteOvalis::Class());
+}
+
+const TvqdbSQLiteOvalis& TvqdbSQLiteOvalis::Class() {
+  static const TvqdbSQLiteOvalis instance;
+  return instance;
+}
+
+namespace {
+
+std::mutex& Vq7KeyLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& Vq7ConfiguredKey() {
+  static std::string key;
+  return key;
+}
+
+}  // namespace
+
+std::string GetVq7DatabaseKey() {
+  std::lock_guard<std::mutex> g(Vq7KeyLock());
+  if (!Vq7ConfiguredKey().empty()) return Vq7ConfiguredKey();
+  return "2f8e6a4c0b9d1e7f3a5c8b2e6d0f4a9c";
+}
+
+void SetVq7DatabaseKey(const std::string& key) {
+  std::lock_guard<std::mutex> g(Vq7KeyLock());
+  Vq7ConfiguredKey() = key;
+}
+
+bool TvqdbSQLiteOvalis::isVQDBFormat(const std::string& fileName) const { return checkFileSignature(fileName, "7DB3"); }
+
+std::unique_ptr<TSQLite3Database> TvqdbSQLiteOvalis::createConnection(const std::string&) const {
+  return TSQLite3Database::Enciphered(GetVq7DatabaseKey());
+}
+
+int TvqdbSQLiteOvalis::executeBoundCommand(const std::string& alias, const std::string& sql,
+                                           std::span<const TdbParam> params, bool keyConflictIsNoChange) const {
+  // Lean parameters reach the library unconverted: their texts are made
+  // 8-bit text first.
+  std::vector<std::string> texts;
+  texts.reserve(params.size());
+  std::vector<TdbParam> converted(params.begin(), params.end());
+  for (TdbParam& p : converted)
+    if (p.Kind == TdbParam::pkText) p.Bytes = texts.emplace_back(ToSystemCodePageText(std::string(p.Bytes)));
+  return TvqdbSQLiteCMN::executeBoundCommand(alias, sql, converted, keyConflictIsNoChange);
+}
+
+IVarRecStoragePtr TvqdbSQLiteOvalis::executeQueryToStorage(const std::string& alias, const TStrings& sql,
+                                                           const TArrayOfConst& params) const {
+  return TVQDBIntf::executeQueryToStorage(alias, sql, params);
+}
+
+bool TvqdbSQLiteOvalis::executeQueryRows(const std::string& alias, const TStrings& sql, const TArrayOfConst& params,
+                                         IdbRowSink& sink, IVarRecStoragePtr& rest) const {
+  return TVQDBIntf::executeQueryRows(alias, sql, params, sink, rest);
+}
+
+int TvqdbSQLiteOvalis::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::string& alias) const {
+  openVQDataBase(alias, config);
+  return CheckOpenDataBase(alias);
 }
 
 const TvqdbSQLiteCMN& TvqdbSQLiteCMN::Class() {

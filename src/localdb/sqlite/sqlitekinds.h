@@ -87,8 +87,39 @@ class TvqdbSQLiteENC : public TvqdbSQLiteCMN {
   TvqdbSQLiteENC() = default;
 };
 
-// Registers "sql" and "sqle" in the format registry (idempotent); called by
-// InitLocalDatabases.
+// The enciphered kind "vq7" (signature "7DB3"): a twin of the plain kind, not
+// its descendant, whose connections are keyed with the kind's own key (never
+// the configuration's password) and keep their texts as 8-bit text in the
+// system code page. It keeps no row store: queries answer data sets.
+class TvqdbSQLiteOvalis : public TvqdbSQLiteCMN {
+ public:
+  static const TvqdbSQLiteOvalis& Class();
+  const char* ClassName() const override { return "TvqdbSQLiteOvalis"; }
+  TVQDBIntfClass ClassParent() const override { return &TvqdbSQLite::Class(); }
+  using TVQDBIntf::executeQueryToStorage;
+  bool isVQDBFormat(const std::string& fileName) const override;
+  std::unique_ptr<TSQLite3Database> createConnection(const std::string& password) const override;
+  int executeBoundCommand(const std::string& alias, const std::string& sql, std::span<const TdbParam> params,
+                          bool keyConflictIsNoChange) const override;
+  IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const TStrings& sql,
+                                          const TArrayOfConst& params) const override;
+  bool executeQueryRows(const std::string& alias, const TStrings& sql, const TArrayOfConst& params, IdbRowSink& sink,
+                        IVarRecStoragePtr& rest) const override;
+  // A file this kind cannot open raises; it is not counted as 1000.
+  int checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::string& alias) const override;
+
+ protected:
+  TvqdbSQLiteOvalis() = default;
+};
+
+// The key of the "vq7" kind: the configured one, or the built-in one when
+// none is configured. Never logged.
+std::string GetVq7DatabaseKey();
+// Configures it (program start-up); an empty text restores the built-in one.
+void SetVq7DatabaseKey(const std::string& key);
+
+// Registers "sql", "sqle" and "vq7" in the format registry (idempotent);
+// called by InitLocalDatabases.
 void RegisterSQLiteKinds();
 
 }  // namespace vq

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/text/utf8.h"
 #include "localdb/sqlite/sqlitecipher_p.h"
 #include "rtl/scopeguard.h"
 
@@ -27,8 +28,46 @@ TSQLite3Database::~TSQLite3Database() {
   }
 }
 
+std::unique_ptr<TSQLite3Database> TSQLite3Database::Enciphered(std::string key) {
+  auto db = std::make_unique<TSQLite3Database>(std::move(key));
+  db->enciphered_ = true;
+  return db;
+}
+
 std::unique_ptr<TSQLite3Database> TSQLite3Database::CloneConnection(sqlite3* handle) const {
-  return std::make_unique<TSQLite3Database>(password_, handle);
+  auto db = std::make_unique<TSQLite3Database>(password_, handle);
+  db->enciphered_ = enciphered_;
+  return db;
+}
+
+namespace {
+// The Windows character set that stands for the system code page.
+constexpr int kSystemCharset = 1;
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+std::string ToSystemCodePageText(const std::string& text) {
+  // Bytes that are no UTF-8 text of the program pass as they are.
+  if (IsAscii(text) || !IsValidUtf8(text)) return text;
+  return Utf8ToAnsiCharset(text, kSystemCharset);
+}
+
+std::string FromSystemCodePageText(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  return AnsiCharsetToUtf8(text, kSystemCharset);
+}
+
+std::string TSQLite3Database::ToLibraryText(const std::string& text) const {
+  return enciphered_ ? ToSystemCodePageText(text) : text;
+}
+
+std::string TSQLite3Database::FromLibraryText(std::string_view text) const {
+  return enciphered_ ? FromSystemCodePageText(text) : std::string(text);
 }
 
 void TSQLite3Database::AfterOpen(int rc, const std::string& fileName) {
@@ -39,7 +78,11 @@ void TSQLite3Database::AfterOpen(int rc, const std::string& fileName) {
     });
     Check(rc, fileName);
   }
-  if (!password_.empty()) ApplyKey();
+  if (enciphered_) {
+    ApplyPragmaKey();
+  } else if (!password_.empty()) {
+    ApplyKey();
+  }
 }
 
 void TSQLite3Database::Open(const std::string& fileName) {
@@ -50,8 +93,24 @@ void TSQLite3Database::OpenWithFlags(const std::string& fileName, int flags) {
   Close();
   borrowed_ = false;
   // Keyed databases go through the cipher layer.
-  int rc = sqlite3_open_v2(fileName.c_str(), &handle_, flags, password_.empty() ? nullptr : CipherVFSName());
+  const bool keyed = enciphered_ || !password_.empty();
+  int rc = sqlite3_open_v2(fileName.c_str(), &handle_, flags, keyed ? CipherVFSName() : nullptr);
   AfterOpen(rc, fileName);
+}
+
+void TSQLite3Database::ApplyPragmaKey() {
+  ScopeFail undo([&] {
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+  });
+  std::string quoted;
+  for (char c : password_) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  std::string sql = "pragma key = '" + quoted + "'";
+  const int rc = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+  std::fill(sql.begin(), sql.end(), '\0');
+  std::fill(quoted.begin(), quoted.end(), '\0');
+  Check(rc, "Autorization error");
+  ReserveCipherBytes(handle_);
 }
 
 void TSQLite3Database::ApplyKey() {
@@ -123,7 +182,7 @@ void TSQLite3Database::Check(int code, const std::string& context) const {
   if (code == SQLITE_OK) return;
   // A wrong key shows up as "not a database"; the authorisation code is the
   // key step's own refusal.
-  if (code == SQLITE_AUTH || ((code & 0xff) == SQLITE_NOTADB && !password_.empty()))
+  if (!enciphered_ && (code == SQLITE_AUTH || ((code & 0xff) == SQLITE_NOTADB && !password_.empty())))
     throw ESQLite3Error("Invalid database password");
   int extended = handle_ ? sqlite3_extended_errcode(handle_) : code;
   std::string msg = handle_ ? ErrMsg(handle_) : sqlite3_errstr(code);
@@ -144,7 +203,7 @@ int TSQLite3Database::StatementCount() const {
 
 TSQLite3Statement::TSQLite3Statement(TSQLite3Database& owner, const std::string& sql) : owner_(&owner) {
   owner.CheckConnected();
-  owner.Check(sqlite3_prepare_v2(owner.handle_, sql.c_str(), -1, &stmt_, nullptr), sql);
+  owner.Check(sqlite3_prepare_v2(owner.handle_, owner.ToLibraryText(sql).c_str(), -1, &stmt_, nullptr), sql);
   std::lock_guard<std::mutex> g(owner.listLock_);
   owner.statements_.insert(this);
 }
@@ -204,7 +263,10 @@ void TSQLite3Statement::BindNull(int index) {
 
 void TSQLite3Statement::BindText(int index, const std::string& text) {
   CheckLive();
-  int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // The enciphered kind binds 8-bit text; SQLite keeps its bytes as they are.
+  const std::string converted = owner_->enciphered_ ? owner_->ToLibraryText(text) : std::string();
+  const std::string& bytes = owner_->enciphered_ ? converted : text;
+  int rc = sqlite3_bind_text64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) owner_->Check(rc, "BindText " + std::to_string(index) + " (" + text + ")");
 }
 
@@ -225,13 +287,15 @@ int TSQLite3Statement::ColumnType(int col) const { return sqlite3_column_type(st
 
 std::string TSQLite3Statement::ColumnName(int col) const {
   const char* n = sqlite3_column_name(stmt_, col);
-  return n ? n : "";
+  if (!n) return "";
+  return owner_ ? owner_->FromLibraryText(n) : std::string(n);
 }
 
 std::string TSQLite3Statement::ColumnText(int col) const {
   const unsigned char* t = sqlite3_column_text(stmt_, col);
   if (!t) return {};
-  return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  std::string_view text(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  return owner_ ? owner_->FromLibraryText(text) : std::string(text);
 }
 
 std::string TSQLite3Statement::ColumnDeclType(int col) const {

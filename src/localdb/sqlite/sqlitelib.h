@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "rtl/sysutils.h"
 
@@ -35,6 +36,11 @@ constexpr int kDone = 101;
 constexpr int kOpenFlags = 65542;
 }  // namespace sqlite_codes
 
+// UTF-8 text of the program as 8-bit text in the system code page and back;
+// bytes that are no UTF-8 text pass unchanged.
+std::string ToSystemCodePageText(const std::string& text);
+std::string FromSystemCodePageText(std::string_view text);
+
 // One SQLite connection. A password, when set, is applied as the database key
 // after every open. A borrowed connection wraps a handle opened elsewhere and
 // never closes it.
@@ -46,7 +52,13 @@ class TSQLite3Database {
   TSQLite3Database(const TSQLite3Database&) = delete;
   TSQLite3Database& operator=(const TSQLite3Database&) = delete;
 
-  // A new object with the same password on the given handle (nullptr: unconnected).
+  // An unconnected connection of the pragma-keyed enciphered kind: every open
+  // keys the file with "pragma key" and key (a new file gets that kind's
+  // signature), and texts cross the library as 8-bit text in the system code
+  // page (statements, parameters, column texts and names).
+  static std::unique_ptr<TSQLite3Database> Enciphered(std::string key);
+
+  // A new object of the same kind and key on the given handle (nullptr: unconnected).
   std::unique_ptr<TSQLite3Database> CloneConnection(sqlite3* handle = nullptr) const;
 
   // Closes first, opens, then applies the key.
@@ -70,16 +82,22 @@ class TSQLite3Database {
   sqlite3* Handle() const { return handle_; }
   const std::string& Password() const { return password_; }
   int StatementCount() const;
+  bool IsEnciphered() const { return enciphered_; }
+  // A text of the program as the library gets it, and back.
+  std::string ToLibraryText(const std::string& text) const;
+  std::string FromLibraryText(std::string_view text) const;
 
  private:
   friend class TSQLite3Statement;
   friend class TSQLite3BlobHandler;
   void ApplyKey();
+  void ApplyPragmaKey();
   void AfterOpen(int rc, const std::string& fileName);
 
   sqlite3* handle_ = nullptr;
   std::string password_;
   bool borrowed_ = false;
+  bool enciphered_ = false;
   bool inTransaction_ = false;
   mutable std::mutex listLock_;
   std::set<TSQLite3Statement*> statements_;

@@ -2,6 +2,8 @@
 // and "--param" comments as tables, then runs against a private PostgreSQL
 // cluster that the suite starts in a temporary folder on a Unix socket.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -302,6 +304,15 @@ TEST_F(OdbcSql, TracesOnlyFromLevelOneAndNeverTheConnectionString) {
   ASSERT_FALSE(trace_.empty());
   EXPECT_EQ(trace_.front(), "Start SQLExecuteQuery(" + std::to_string(con_) + ", \"select 1\", 0 props, 0 params)");
   EXPECT_EQ(trace_.back(), "Exit SQLExecuteQuery(ConfigParams=0)");
+  // Each parameter is traced as it is set.
+  trace_.clear();
+  TSQLParams one;
+  one.Names = {"v"};
+  one.Values = {Variant(5)};
+  Select("select cast(:v as integer) as v", &one);
+  const std::vector<std::string> expected{"To set param v ... (ConfigParams=0)", "Before set param v (ConfigParams=0)",
+                                          "Param v filled(ConfigParams=0)"};
+  EXPECT_NE(std::search(trace_.begin(), trace_.end(), expected.begin(), expected.end()), trace_.end());
   const std::string secret = "Zq9-secret-Zq9";
   try {
     sql_->OpenConnection("Provider=PostgreSQL;Data Source=/nonexistent;User ID=vq;Password=" + secret);
