@@ -27,6 +27,23 @@
 
 namespace vq::test {
 namespace {
+// An account, changed only through its dialog, and a note, typed or edited in one.
+class TDialogRowsHolder : public TPersistent {
+  VQ_OBJECT(TDialogRowsHolder, TPersistent)
+ public:
+  std::string FAccount = "[set]", FNote;
+};
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TDialogRowsHolder;
+VQ_BEGIN_CLASS(TDialogRowsHolder)
+VQ_PROP(Account, &TDialogRowsHolder::FAccount, &TDialogRowsHolder::FAccount);
+VQ_PROP(Note, &TDialogRowsHolder::FNote, &TDialogRowsHolder::FNote);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
 
 TEST(IntTime, ValuesAndTexts) {
   TvqCustomIntTimeEditProperties p;
@@ -167,6 +184,49 @@ TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   combo->setCurrentIndex(combo->findText("Large"));
   emit combo->activated(combo->currentIndex());
   EXPECT_EQ(s.FKind, skLarge);
+}
+
+// A row that only its dialog changes shows its value in a cell nothing can
+// be typed into; a row typed or edited in a dialog takes typing.
+TEST_F(InspectorView, ARowOnlyItsDialogChangesTakesNoTyping) {
+  struct TDialogRow : TvqStringProperty {
+    VQ_PROPERTY_EDITOR(TDialogRow, TvqStringProperty);
+    bool GetAttribute(int attribute) override {
+      if (attribute == paDialog) return true;
+      if (attribute == paReadOnly) return Name() == "Account";
+      return TvqStringProperty::GetAttribute(attribute);
+    }
+    void Edit(bool) override {}
+  };
+  for (const char* name : {"Account", "Note"})
+    RegisterPropertyEditor(TypeInfoOf<std::string>(), TDialogRowsHolder::StaticClass(), name,
+                           TDialogRow::StaticEditorClass());
+  test::TScriptedContext context;
+  TDialogRowsHolder holder;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
+  model.SetInspectedObject(&holder);
+  tvqObjectInspector view(model);
+  view.resize(500, 300);
+  view.show();
+  for (const auto& [row, readOnly] : {std::pair{"Account", true}, std::pair{"Note", false}}) {
+    SCOPED_TRACE(row);
+    ASSERT_NE(model.FindRow(row), nullptr);
+    ASSERT_EQ(model.FindRow(row)->Settings, TvqButtonEditProperties());
+    const QModelIndex index = view.IndexOf(model.FindRow(row), 1);
+    view.setCurrentIndex(index);
+    auto* line = qobject_cast<QLineEdit*>(view.indexWidget(index));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->isReadOnly(), readOnly);
+    line->selectAll();
+    QTest::keyClicks(line, "typed");
+    QTest::keyClick(line, Qt::Key_Return);
+    if (readOnly)
+      QCoreApplication::processEvents();
+    else
+      RunLoopUntil([&] { return !holder.FNote.empty(); });
+  }
+  EXPECT_EQ(holder.FAccount, "[set]");
+  EXPECT_EQ(holder.FNote, "typed");
 }
 
 // Message 1535 posted to the view refreshes its rows (wParam: rebuild them);

@@ -356,6 +356,8 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
     case TvqEditKind::Button: {
       auto* line = new QLineEdit(parent);
       LimitLength(line, row->Editor, settings);
+      // A read-only row changes only through its dialog: nothing is typed.
+      line->setReadOnly(row->Editor->GetAttribute(paReadOnly));
       auto* button = new QToolButton(line);
       button->setText(QStringLiteral("…"));
       button->setCursor(Qt::ArrowCursor);
