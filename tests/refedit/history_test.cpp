@@ -341,8 +341,8 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
         }
       });
     };
-    // The demo's employee reader takes four digits; 9123 is the first waiter's card.
-    for (const char* refused : {"12345", "12A4", "9123"}) EXPECT_FALSE(ok(refused)) << refused;
+    // The demo's employee reader takes four digits; 4123 is the first waiter's card.
+    for (const char* refused : {"12345", "12A4", "4123"}) EXPECT_FALSE(ok(refused)) << refused;
     EXPECT_TRUE(ok("1234"));
     return true;
   });
@@ -419,11 +419,11 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   EXPECT_NE(TSettingsAnalysis::Explanation(broken->Findings[0]).find("This Item has illegal '"), std::string::npos);
   EXPECT_EQ(analysis.Group(5)->State, wsOkay);
   EXPECT_EQ(analysis.Group(3)->State, wsOkay);
-  // The first waiter's demo card 9123 begins with 9: not a standard code.
+  // The demo passes its own card check: the first waiter's card is a standard code.
   const TWarnGroupResult* cards = analysis.Group(2);
-  EXPECT_EQ(cards->State, wsWarning);
-  ASSERT_EQ(cards->Findings.size(), 1u);
-  EXPECT_EQ(cards->Findings[0].Ident, 100);
+  EXPECT_EQ(cards->State, wsOkay);
+  EXPECT_TRUE(cards->Findings.empty());
+  EXPECT_EQ(analysis.Group(4)->State, wsOkay);
 
   // A fiscal group marked deleted here: every dish that links to it is listed under group 5.
   auto* food = dynamic_cast<TCustomNamedClassifierItem*>(ItemOf(kTaxDishTypesRefNo, 1));
