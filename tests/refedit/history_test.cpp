@@ -595,32 +595,36 @@ TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLi
   editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, &role, prop);
   auto element = [&](const std::string& caption) { return ElementRow(editor, caption); };
-  // Edit includes view, delete includes edit: switching on goes up the
-  // chain, switching off goes down it.
+  // Deleting needs editing, editing needs viewing: switching one on takes
+  // along what it needs, switching one off takes along what needs it.
   struct Case {
     std::initializer_list<int32_t> before;
     const char* element;
     const char* value;
     const char* after;
   } cases[] = {
-      {{}, "View references", "True", "240,241,242"},
-      {{240, 241, 242}, "Delete references", "False", ""},
-      {{240, 241, 242}, "Edit references", "False", "242"},
-      {{}, "Edit references", "True", "241,242"},
+      {{}, "View references", "True", "240"},
+      {{}, "Edit references", "True", "240,241"},
+      {{}, "Delete references", "True", "240,241,242"},
+      {{240, 241, 242}, "Delete references", "False", "240,241"},
+      {{240, 241, 242}, "Edit references", "False", "240"},
+      {{240, 241, 242}, "View references", "False", ""},
+      {{}, "Edit roles", "True", "1,3"},
+      {{1, 3}, "Edit employees", "False", ""},
   };
   for (const Case& c : cases) {
     SetBitsTo(*role.GetPrivileges(), c.before);
     element(c.element)->SetValue(c.value);
     EXPECT_EQ(BitsText(*role.GetPrivileges()), c.after) << c.element << " " << c.value;
   }
-  // Maria lacks 83; without 242 she can not switch on what takes 242 along.
+  // Maria lacks 83; without 240 she can not switch on what takes 240 along.
   SetBitsTo(*role.GetPrivileges(), {5});
   EXPECT_THROW(element("Backup and restore")->SetValue("True"), Exception);
   TManUserInfo saved;
   saved.Assign(&CurrentManUser());
-  CurrentManUser().GetPrivileges()->Exclude(242);
-  EXPECT_THROW(element("View references")->SetValue("True"), Exception);
-  EXPECT_THROW(editor.SetValue("[View references]"), Exception);
+  CurrentManUser().GetPrivileges()->Exclude(240);
+  EXPECT_THROW(element("Edit references")->SetValue("True"), Exception);
+  EXPECT_THROW(editor.SetValue("[Edit references]"), Exception);
   CurrentManUser().Assign(&saved);
   EXPECT_EQ(BitsText(*role.GetPrivileges()), "5") << "a refused switch changes nothing";
 }
