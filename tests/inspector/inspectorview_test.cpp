@@ -21,6 +21,7 @@
 #include "inspector/editors/editordialogs.h"
 #include "inspector/settings/inspsettings.h"
 #include "inspector/settings/inspsettingsview.h"
+#include "rtl/scopeguard.h"
 #include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -227,6 +228,58 @@ TEST_F(InspectorView, ARowOnlyItsDialogChangesTakesNoTyping) {
   }
   EXPECT_EQ(holder.FAccount, "[set]");
   EXPECT_EQ(holder.FNote, "typed");
+}
+
+std::vector<std::string>& ViewComplaints() {
+  static std::vector<std::string> complaints;
+  return complaints;
+}
+
+void KeepViewComplaint(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.contains("does not belong to this view")) ViewComplaints().push_back(message.toStdString());
+}
+
+// A value whose commit changes the rows shown resets the view under the
+// editor that committed it; Enter's close then finds that editor gone and
+// says nothing of it, and the next row's editor opens and commits as ever.
+TEST_F(InspectorView, ACommitThatChangesTheShownRowsLetsItsEditorGoQuietly) {
+  ViewComplaints().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(&KeepViewComplaint);
+  ScopeExit restore([&] { qInstallMessageHandler(previous); });
+  test::TScriptedContext context;
+  TSample s;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
+  model.SetInspectedObject(&s);
+  tvqObjectInspector view(model);
+  view.resize(500, 700);
+  view.show();
+  // Naming the sample hides its Count row, as a kind shows other rows.
+  TvqInspectorRow* count = model.FindRow("Count");
+  ASSERT_NE(count, nullptr);
+  const auto refreshed = model.OnRowsChanged;
+  model.OnRowsChanged = [&] {
+    if (!s.FName.empty()) count->Visible = false;
+    refreshed();
+  };
+  const QModelIndex name = view.IndexOf(model.FindRow("Name"), 1);
+  view.setCurrentIndex(name);
+  auto* line = qobject_cast<QLineEdit*>(view.indexWidget(name));
+  ASSERT_NE(line, nullptr);
+  QTest::keyClicks(line, "Soup");
+  QTest::keyClick(line, Qt::Key_Return);
+  RunLoopUntil([&] { return s.FName == "Soup"; });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view.IndexOf(count, 1).isValid()) << "the rows were shown anew";
+  EXPECT_TRUE(ViewComplaints().empty()) << ViewComplaints().front();
+
+  const QModelIndex code = view.IndexOf(model.FindRow("Code"), 1);
+  view.setCurrentIndex(code);
+  auto* codeLine = qobject_cast<QLineEdit*>(view.indexWidget(code));
+  ASSERT_NE(codeLine, nullptr);
+  QTest::keyClicks(codeLine, "S-1");
+  QTest::keyClick(codeLine, Qt::Key_Return);
+  RunLoopUntil([&] { return s.FCode.Value() == "S-1"; });
+  EXPECT_EQ(s.FCode.Value(), "S-1");
 }
 
 // Message 1535 posted to the view refreshes its rows (wParam: rebuild them);
