@@ -1,161 +1,41 @@
 #include "rtl/xlsxwriter.h"
 
-#include <zlib.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "rtl/sysutils.h"
 #include "rtl/workfiles.h"
-#include "rtl/xmltext.h"
 
 namespace vq {
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) {
-  s += char(v & 0xFF);
-  s += char(v >> 8);
-}
+// A cell's text holds at most this many characters.
+constexpr size_t kMaxCellCharacters = 32767;
 
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, uint16_t(v & 0xFFFF));
-  Put16(s, uint16_t(v >> 16));
-}
-
-// Stored (uncompressed) entries in the classic zip format.
-class TZipWriter {
- public:
-  void Add(const std::string& name, const std::string& data) {
-    if (data.size() > 0xFFFFFFFEu - out_.size()) throw EFCreateError("The spreadsheet is too large for its format");
-    TEntry e{name, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))),
-             uint32_t(data.size()), uint32_t(out_.size())};
-    Put32(out_, 0x04034b50);
-    PutCommon(e);
-    out_ += name;
-    out_ += data;
-    entries_.push_back(std::move(e));
+// The text without the control characters a sheet cannot hold (tabs and
+// line breaks stay), cut to a cell's length in characters.
+std::string CellText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t characters = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (!continuation && ++characters > kMaxCellCharacters) break;
+    out += c;
   }
-
-  std::string Finish() {
-    const auto directory = uint32_t(out_.size());
-    for (const TEntry& e : entries_) {
-      Put32(out_, 0x02014b50);
-      Put16(out_, 20);  // made by
-      PutCommon(e);
-      Put16(out_, 0);  // comment
-      Put16(out_, 0);  // disk
-      Put16(out_, 0);  // internal attributes
-      Put32(out_, 0);  // external attributes
-      Put32(out_, e.Offset);
-      out_ += e.Name;
-    }
-    const auto size = uint32_t(out_.size()) - directory;
-    Put32(out_, 0x06054b50);
-    Put16(out_, 0);
-    Put16(out_, 0);
-    Put16(out_, uint16_t(entries_.size()));
-    Put16(out_, uint16_t(entries_.size()));
-    Put32(out_, size);
-    Put32(out_, directory);
-    Put16(out_, 0);
-    return std::move(out_);
-  }
-
- private:
-  struct TEntry {
-    std::string Name;
-    uint32_t Crc, Size, Offset;
-  };
-  // 1 January 1980: the entries carry no meaningful time.
-  static constexpr uint16_t kDosDate = (1 << 5) | 1;
-
-  // The fields the local header and the directory entry share.
-  void PutCommon(const TEntry& e) {
-    Put16(out_, 20);      // version needed
-    Put16(out_, 0x0800);  // names are UTF-8
-    Put16(out_, 0);       // stored
-    Put16(out_, 0);       // time
-    Put16(out_, kDosDate);
-    Put32(out_, e.Crc);
-    Put32(out_, e.Size);
-    Put32(out_, e.Size);
-    Put16(out_, uint16_t(e.Name.size()));
-    Put16(out_, 0);  // extra
-  }
-
-  std::string out_;
-  std::vector<TEntry> entries_;
-};
-
-constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-
-// A part's text after the XML head. Appended, not summed: GCC 12's bounds
-// check reads a sum of a string and a literal as a copy past the string.
-std::string WithHead(std::string_view body) {
-  std::string text(kXmlHead);
-  text.append(body);
-  return text;
-}
-constexpr const char* kContentTypes =
-    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Override PartName=\"/xl/workbook.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-    "<Override PartName=\"/xl/styles.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-    "</Types>";
-constexpr const char* kRootRels =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-    "Target=\"xl/workbook.xml\"/></Relationships>";
-constexpr const char* kWorkbookRels =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-    "Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId2\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-    "Target=\"styles.xml\"/></Relationships>";
-
-std::string NumberText(double value, const char* format) {
-  char text[40];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// Styles: 0 plain, 1 date and time (the built-in format 22), 2 bold, 3 bold
-// date and time.
-std::string Styles(const std::string& fontName, double fontSize) {
-  std::string font = "<sz val=\"" + NumberText(fontSize, "%g") + "\"/><name val=\"";
-  AppendXmlText(font, fontName);
-  font += "\"/>";
-  std::string xfs;
-  for (int bold = 0; bold < 2; ++bold)
-    for (int date = 0; date < 2; ++date)
-      xfs += std::string("<xf numFmtId=\"") + (date ? "22" : "0") + "\" fontId=\"" + (bold ? "1" : "0") +
-             "\" fillId=\"0\" borderId=\"0\" xfId=\"0\"" + (date ? " applyNumberFormat=\"1\"" : "") +
-             (bold ? " applyFont=\"1\"" : "") + "/>";
-  return "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<fonts count=\"2\"><font>" +
-         font + "</font><font><b/>" + font +
-         "</font></fonts>"
-         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-         "<cellXfs count=\"4\">" +
-         xfs +
-         "</cellXfs>"
-         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-         "</styleSheet>";
+  return out;
 }
 
 // A name the format takes for a tab: without []:*?/\, not starting or
@@ -172,6 +52,66 @@ std::string SheetName(const std::string& name) {
   while (!out.empty() && out.back() == '\'') out.pop_back();
   return out.empty() ? "Sheet1" : out;
 }
+
+[[noreturn]] void RaiseWorkbookError(lxw_error error) {
+  throw EFCreateError(std::string("The spreadsheet could not be written: ") + lxw_strerror(error));
+}
+
+void Check(lxw_error error) {
+  if (error != LXW_NO_ERROR) RaiseWorkbookError(error);
+}
+
+// The workbook being built; freed unwritten when a step before its close raises.
+class TBook {
+ public:
+  explicit TBook(const std::string& fileName) {
+    lxw_workbook_options options{};
+    options.use_zip64 = LXW_TRUE;
+    book_ = workbook_new_opt(fileName.c_str(), &options);
+    if (book_ == nullptr) RaiseWorkbookError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+  }
+  ~TBook() {
+    if (book_ != nullptr) lxw_workbook_free(book_);
+  }
+  TBook(const TBook&) = delete;
+  TBook& operator=(const TBook&) = delete;
+
+  lxw_workbook* Get() const { return book_; }
+  // Writes the file; the workbook is gone afterwards, written or not.
+  void Close() {
+    lxw_workbook* book = book_;
+    book_ = nullptr;
+    Check(workbook_close(book));
+  }
+
+ private:
+  lxw_workbook* book_ = nullptr;
+};
+
+// A file of this process's own in the temporary folder, removed with it.
+class TTemporaryBook {
+ public:
+  TTemporaryBook() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    name_ = (folder / "vqxlsx-XXXXXX.xlsx").string();
+    const int fd = ::mkstemps(name_.data(), 5);
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + name_ + "\". " + std::strerror(errno));
+    ::close(fd);
+  }
+  ~TTemporaryBook() {
+    std::error_code ec;
+    std::filesystem::remove(name_, ec);
+  }
+  TTemporaryBook(const TTemporaryBook&) = delete;
+  TTemporaryBook& operator=(const TTemporaryBook&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
 
 }  // namespace
 
@@ -223,65 +163,72 @@ void TXlsxSheet::SetColumnWidth(size_t column, double characters) {
 }
 
 void TXlsxSheet::NewRow() {
-  if (rowOpen_) rows_ += "</row>";
-  ++rowCount_;
-  rows_ += "<row r=\"" + std::to_string(rowCount_) + "\">";
-  rowOpen_ = true;
+  rows_.emplace_back();
   nextColumn_ = 0;
 }
 
 void TXlsxSheet::Add(const TXlsxCell& cell) { Add(nextColumn_, cell); }
 
 void TXlsxSheet::Add(size_t column, const TXlsxCell& cell) {
-  if (!rowOpen_) throw Exception("A spreadsheet cell needs a row");
+  if (rows_.empty()) throw Exception("A spreadsheet cell needs a row");
   if (column < nextColumn_) throw Exception("Spreadsheet cells must be added left to right");
   nextColumn_ = column + 1;
-  const std::string ref = XlsxColumnLetters(column) + std::to_string(rowCount_);
-  const bool date = cell.Kind == TXlsxCell::TKind::DateTime;
-  const int style = (cell.Bold ? 2 : 0) + (date ? 1 : 0);
-  const std::string styled = style != 0 ? " s=\"" + std::to_string(style) + "\"" : "";
-  if (cell.Kind == TXlsxCell::TKind::Boolean) {
-    rows_ += "<c r=\"" + ref + "\"" + styled + " t=\"b\"><v>" + (cell.Value != 0 ? "1" : "0") + "</v></c>";
-    return;
+  rows_.back().push_back({column, cell});
+}
+
+void TXlsxSheet::WriteTo(const std::string& fileName) const {
+  TBook book(fileName);
+  // A name the library still refuses (one the format reserves) leaves the default.
+  std::string sheetName = SheetName(name_);
+  if (workbook_validate_sheet_name(book.Get(), sheetName.c_str()) != LXW_NO_ERROR) sheetName = "Sheet1";
+  lxw_worksheet* sheet = workbook_add_worksheet(book.Get(), sheetName.c_str());
+  if (sheet == nullptr) RaiseWorkbookError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+  // Formats by (bold, date and time): the sheet's font on every cell, the
+  // built-in format 22 ("m/d/yy h:mm") on dates.
+  lxw_format* formats[2][2] = {};
+  for (int bold = 0; bold < 2; ++bold)
+    for (int date = 0; date < 2; ++date) {
+      lxw_format* format = workbook_add_format(book.Get());
+      format_set_font_name(format, fontName_.c_str());
+      format_set_font_size(format, fontSize_);
+      if (bold) format_set_bold(format);
+      if (date) format_set_num_format_index(format, 22);
+      formats[bold][date] = format;
+    }
+  for (size_t c = 0; c < widths_.size(); ++c)
+    if (widths_[c] > 0) {
+      if (c > LXW_COL_MAX - 1) RaiseWorkbookError(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+      Check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(widths_[c], 1.0, 255.0), nullptr));
+    }
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    if (rows_[r].empty()) continue;
+    if (r > LXW_ROW_MAX - 1) RaiseWorkbookError(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+    const auto row = lxw_row_t(r);
+    for (const TPlaced& placed : rows_[r]) {
+      if (placed.Column > LXW_COL_MAX - 1) RaiseWorkbookError(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+      const auto column = lxw_col_t(placed.Column);
+      const TXlsxCell& cell = placed.Cell;
+      const bool date = cell.Kind == TXlsxCell::TKind::DateTime;
+      lxw_format* format = formats[cell.Bold ? 1 : 0][date ? 1 : 0];
+      if (cell.Kind == TXlsxCell::TKind::Boolean) {
+        Check(worksheet_write_boolean(sheet, row, column, cell.Value != 0, format));
+      } else if ((cell.Kind == TXlsxCell::TKind::Number || date) && std::isfinite(cell.Value)) {
+        Check(worksheet_write_number(sheet, row, column, cell.Value, format));
+      } else if (const std::string text = CellText(cell.Text); !text.empty()) {
+        Check(worksheet_write_string(sheet, row, column, text.c_str(), format));
+      }
+    }
   }
-  if ((cell.Kind == TXlsxCell::TKind::Number || date) && std::isfinite(cell.Value)) {
-    rows_ += "<c r=\"" + ref + "\"" + styled + "><v>" + NumberText(cell.Value, "%.17g") + "</v></c>";
-    return;
-  }
-  if (cell.Text.empty()) return;
-  rows_ += "<c r=\"" + ref + "\"" + styled + " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-  AppendXmlText(rows_, cell.Text);
-  rows_ += "</t></is></c>";
+  book.Close();
 }
 
 std::string TXlsxSheet::Workbook() const {
-  std::string sheet = WithHead("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
-  bool anyWidth = false;
-  for (size_t c = 0; c < widths_.size(); ++c) {
-    if (widths_[c] <= 0) continue;
-    if (!anyWidth) sheet += "<cols>";
-    anyWidth = true;
-    const std::string n = std::to_string(c + 1);
-    sheet += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" +
-             NumberText(std::clamp(widths_[c], 1.0, 255.0), "%.2f") + "\" customWidth=\"1\"/>";
-  }
-  if (anyWidth) sheet += "</cols>";
-  sheet += "<sheetData>" + rows_ + (rowOpen_ ? "</row>" : "") + "</sheetData></worksheet>";
-
-  std::string workbook = WithHead(
-      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"");
-  AppendXmlText(workbook, SheetName(name_));
-  workbook += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-
-  TZipWriter zip;
-  zip.Add("[Content_Types].xml", WithHead(kContentTypes));
-  zip.Add("_rels/.rels", WithHead(kRootRels));
-  zip.Add("xl/workbook.xml", workbook);
-  zip.Add("xl/_rels/workbook.xml.rels", WithHead(kWorkbookRels));
-  zip.Add("xl/styles.xml", WithHead(Styles(fontName_, fontSize_)));
-  zip.Add("xl/worksheets/sheet1.xml", sheet);
-  return zip.Finish();
+  TTemporaryBook file;
+  WriteTo(file.Name());
+  std::ifstream in(file.Name(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) throw EFCreateError("Cannot read file \"" + file.Name() + "\"");
+  return bytes;
 }
 
 void SaveXlsx(const TXlsxSheet& sheet, const std::string& fileName) { WriteFileDurably(fileName, sheet.Workbook()); }

@@ -1,7 +1,6 @@
-// A table as a spreadsheet: an Office Open XML workbook of one sheet, packed
-// into a zip of stored entries. The object grid, the graphic report and the
-// pivot window write their .xlsx exports through it. Texts are inline
-// strings, so a plain search of the file finds them.
+// A table as a spreadsheet: an Office Open XML workbook of one sheet, which
+// libxlsxwriter writes and packs. The object grid, the graphic report and
+// the pivot window write their .xlsx exports through it.
 #pragma once
 
 #include <cstddef>
@@ -40,25 +39,31 @@ class TXlsxSheet {
   // Starts the next row; rows count from the first one on.
   void NewRow();
   // A cell of the current row, columns counting from 0. Columns must ascend
-  // within a row; an empty text leaves the cell out. Raises without a row.
+  // within a row; an empty text leaves the cell out, and control characters
+  // other than tabs and line breaks leave a text. Raises without a row.
   void Add(size_t column, const TXlsxCell& cell);
   // The cell after the last one added to this row.
   void Add(const TXlsxCell& cell);
 
-  // The workbook's bytes. Raises EFCreateError when the sheet outgrows the
-  // zip format's 4 GB.
+  // The workbook's bytes. Raises EFCreateError when the sheet does not fit
+  // the format (more rows or columns than a sheet has).
   std::string Workbook() const;
 
  private:
+  struct TPlaced {
+    size_t Column;
+    TXlsxCell Cell;
+  };
+  // Writes the workbook to fileName (a file of the process's own).
+  void WriteTo(const std::string& fileName) const;
+
   std::string name_;
   std::string fontName_ = "Calibri";
   double fontSize_ = 11;
   std::vector<double> widths_;
-  std::string rows_;
-  size_t rowCount_ = 0;
+  std::vector<std::vector<TPlaced>> rows_;
   // The next column of the current row.
   size_t nextColumn_ = 0;
-  bool rowOpen_ = false;
 };
 
 // The letters of a column counted from 0: 0 "A", 25 "Z", 26 "AA".

@@ -1207,12 +1207,15 @@ bool TPriceScript::Compile() {
   errorMsg_.clear();
   errorPos_.clear();
   errorUnit_.clear();
+  errorRow_ = errorCol_ = 0;
   auto program = std::make_unique<TProgram>();
   try {
     pl::TParser parser(TLexer(text_).Tokens(), *program);
     parser.Program();
   } catch (const TCompileError& e) {
     errorMsg_ = e.Message;
+    errorRow_ = e.Row;
+    errorCol_ = e.Col;
     errorPos_ = std::to_string(e.Row) + ":" + std::to_string(e.Col);
     return false;
   }

@@ -71,6 +71,9 @@ class TPriceScript {
   bool Compiled() const;
   const std::string& ErrorMsg() const { return errorMsg_; }
   const std::string& ErrorPos() const { return errorPos_; }
+  // The same position as numbers, counted from 1; 0 without an error.
+  int ErrorRow() const { return errorRow_; }
+  int ErrorCol() const { return errorCol_; }
   const std::string& ErrorUnit() const { return errorUnit_; }
   // "%s[%s] %s" of the last compile error.
   std::string ErrorText() const;
@@ -112,6 +115,7 @@ class TPriceScript {
   std::string text_;
   std::unique_ptr<TProgram> program_;
   std::string errorMsg_, errorPos_, errorUnit_;
+  int errorRow_ = 0, errorCol_ = 0;
 };
 
 }  // namespace vq

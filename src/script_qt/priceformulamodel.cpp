@@ -45,6 +45,32 @@ TPriceSpecies SpeciesOfKind(int kind) {
   }
 }
 
+constexpr std::string_view kBeginLine = "begin\r\n";
+
+// A compile error's position ("row:col") counted in the editor's text, which
+// is the script's text from byte start on: the lines before it are left out,
+// and on its first line the columns before it. A position past the editor's
+// text (the wrapper's closing "end.") is the end of its last line.
+std::string EditorPosition(std::string_view script, size_t start, const std::string& editorText, int row, int col) {
+  const std::string_view head = script.substr(0, std::min(start, script.size()));
+  const int startRow = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+  const size_t lineStart = head.rfind('\n') == std::string_view::npos ? 0 : head.rfind('\n') + 1;
+  const int startCol = 1 + static_cast<int>(head.size() - lineStart);
+  int editorRow = row - startRow + 1;
+  int editorCol = row == startRow ? col - startCol + 1 : col;
+  const int lines = 1 + static_cast<int>(std::count(editorText.begin(), editorText.end(), '\n'));
+  if (editorRow < 1) {
+    editorRow = 1;
+    editorCol = 1;
+  } else if (editorRow > lines) {
+    std::string last = editorText.substr(editorText.rfind('\n') == std::string::npos ? 0 : editorText.rfind('\n') + 1);
+    if (!last.empty() && last.back() == '\r') last.pop_back();
+    editorRow = lines;
+    editorCol = static_cast<int>(last.size()) + 1;
+  }
+  return std::to_string(editorRow) + ":" + std::to_string(std::max(editorCol, 1));
+}
+
 }  // namespace
 
 std::string ReplaceIdentifier(const std::string& text, const std::string& from, const std::string& to) {
@@ -83,7 +109,7 @@ std::vector<int> TPriceFormulaModel::OfferedKinds(int kind) {
 std::string TPriceFormulaModel::WrapBeginEnd(const std::string& text) {
   if (text.size() > 5 && SameText(std::string_view(text).substr(0, 5), "BEGIN") && (text[5] == '\r' || text[5] == ' '))
     return text;
-  return "begin\r\n" + text + "\r\nend.";
+  return std::string(kBeginLine) + text + "\r\nend.";
 }
 
 void TPriceFormulaModel::RefreshLists() {
@@ -142,36 +168,56 @@ void TPriceFormulaModel::SetFormula(const std::string& stored) {
   std::string text = Trim(stored);
   TPriceScript script;
   script.SetLines(text);
-  if (!script.Compile()) {
-    ProgramDialogs().ShowMessage(
-        TMessageKind::Error,
-        Format(Translate("Could not compile: %s[%s] %s"), {script.ErrorUnit(), script.ErrorPos(), script.ErrorMsg()}));
-  } else {
+  const bool compiled = script.Compile();
+  if (compiled)
     for (const std::string& name : script.Variables())
       if (auto it = keys_.find(UpperCase(name)); it != keys_.end())
         text = ReplaceIdentifier(text, name, it->second->Caption);
-  }
   const std::string marker = kShortNotation;
   const auto at = text.find(marker);
   extended_ = at == std::string::npos;
+  // Where the editor's text starts in the stored one (uncompiled, the two
+  // are the same text).
+  size_t start = 0;
   if (!extended_) {
     text.erase(at, marker.size());
     const std::string upper = UpperCase(text);
     if (const auto begin = upper.find("BEGIN"); begin != std::string::npos) {
+      start = begin + 5 + (begin >= at ? marker.size() : 0);
       text = text.substr(begin + 5);
       if (const auto end = UpperCase(text).find("END"); end != std::string::npos) text = text.substr(0, end);
     }
-    while (text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
+    while (text.compare(0, 2, "\r\n") == 0) {
+      text.erase(0, 2);
+      start += 2;
+    }
     text = TrimRightBreaks(text);
   }
   text_ = text;
+  if (!compiled)
+    ProgramDialogs().ShowMessage(
+        TMessageKind::Error,
+        Format(Translate("Could not compile: %s[%s] %s"),
+               {script.ErrorUnit(), EditorPosition(script.Lines(), start, text_, script.ErrorRow(), script.ErrorCol()),
+                script.ErrorMsg()}));
 }
 
 std::unique_ptr<TPriceScript> TPriceFormulaModel::PrepareScript() {
   auto script = std::make_unique<TPriceScript>();
   if (Trim(text_).empty()) return script;
-  script->SetLines(extended_ ? text_ : std::string(kShortNotation) + WrapBeginEnd(text_));
-  script->CompileOrRaise();
+  if (extended_) {
+    script->SetLines(text_);
+    script->CompileOrRaise();
+    return script;
+  }
+  // The error names the editor's line and column, not the wrapper's.
+  const std::string wrapped = WrapBeginEnd(text_);
+  const size_t start = std::string_view(kShortNotation).size() + (wrapped == text_ ? 0 : kBeginLine.size());
+  script->SetLines(std::string(kShortNotation) + wrapped);
+  if (!script->Compile())
+    throw EPriceScriptError(script->ErrorUnit() + "[" +
+                            EditorPosition(script->Lines(), start, text_, script->ErrorRow(), script->ErrorCol()) +
+                            "] " + script->ErrorMsg());
   return script;
 }
 

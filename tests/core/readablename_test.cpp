@@ -28,6 +28,28 @@ TEST(ReadableNameTest, IdentifiersReadAsWords) {
   for (const auto& [identifier, words] : cases) EXPECT_EQ(ReadableName(identifier), words) << identifier;
 }
 
+// A shortening in an identifier reads as the word it stands for; an
+// identifier whose words say too little reads as a phrase of its own.
+TEST(ReadableNameTest, ShorteningsAreSpelledOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DfltBackColor", "Default background color"},
+      {"OpRights", "Operation rights"},
+      {"ObjID", "Object ID"},
+      {"MakVersion", "Layout version"},
+      {"AltSysName", "Alternative system name"},
+      {"DishQnt1", "Dish quantity 1"},
+      {"ciReqProps", "Required properties"},
+      {"DBAltLang", "Alternative data language"},
+      {"OLExtCode", "Connection service code"},
+      {"DefServPosition", "Default serving position"},
+      // Words that only begin like a shortening stay.
+      {"Maket", "Maket"},
+      {"Interval", "Interval"},
+      {"BackupCopies", "Backup copies"},
+  };
+  for (const auto& [identifier, words] : cases) EXPECT_EQ(ReadableName(identifier), words) << identifier;
+}
+
 TEST(ReadableNameTest, IdentifiersAreToldFromWords) {
   for (const char* identifier : {"AddLineMode", "rsActive", "TMaket", "Filter_Restaurant", "MainParentIdent"})
     EXPECT_TRUE(LooksLikeIdentifier(identifier)) << identifier;

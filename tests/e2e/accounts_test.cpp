@@ -97,22 +97,22 @@ TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheL
   auto maria = Station("A", "Maria");
   auto anna = Station("B", "Anna");
   ExpectAnswers(*maria, {
-                            {"call RefGetEmployeeCardCode 100", "OK 9123"},
+                            {"call RefGetEmployeeCardCode 100", "OK 4123"},
                             {"call RefGetEmployeeCardCode 101", "OK "},
                             // The demo's reader takes four digits, each card once.
                             {"call RefSetEmployeeCardCode 101 A 12345", "ERR 5122 "},
                             {"call RefSetEmployeeCardCode 101 A hex:31324134", "ERR 5122 "},  // 12A4
-                            {"call RefSetEmployeeCardCode 101 A 9123", "ERR 5121 "},
+                            {"call RefSetEmployeeCardCode 101 A 4123", "ERR 5121 "},
                             {"call RefSetEmployeeCardCode 101 A 1234", "OK "},
                             {"call RefGetEmployeeCardCode 101", "OK 1234"},
                             // The administrator's code logs in with more than she holds.
                             {"call RefSetEmployeeCardCode 1 A 4711", "ERR 5124 "},
                             {"call RefGetEmployeeCardCode 1", "ERR 5124 "},
                             // The holder may set the own code again; an empty one takes the card away.
-                            {"call RefSetEmployeeCardCode 100 A 9123", "OK "},
+                            {"call RefSetEmployeeCardCode 100 A 4123", "OK "},
                             {"call RefSetEmployeeCardCode 100 A hex:", "OK "},
                             {"call RefGetEmployeeCardCode 100", "OK "},
-                            {"call RefSetEmployeeCardCode 102 A 9123", "OK "},
+                            {"call RefSetEmployeeCardCode 102 A 4123", "OK "},
                             {"call RefSetEmployeeCardCode 999 A 5555", "ERR 5113 "},
                         });
   // A waiter holds neither privilege 92 nor a way round it.
@@ -130,7 +130,7 @@ TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheL
        log.find(last) == std::string::npos && std::chrono::steady_clock::now() < deadline; log = ServerLog())
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_NE(log.find(last), std::string::npos) << "the server's log never showed B's last refusal:\n" << log;
-  for (const char* code : {"1234", "9123", "12345", "12A4", "4321"})
+  for (const char* code : {"1234", "4123", "12345", "12A4", "4321"})
     EXPECT_EQ(log.find(code), std::string::npos) << code << " in the server's log";
 }
 

@@ -40,7 +40,8 @@ class HistoryManagers : public EditManagers {
 TEST_F(HistoryManagers, BSeesTheChangesOfAAndAnAccountSetByALogsIn) {
   auto a = Manager("A");
   auto b = Manager("B");
-  // The demo's dish 281 and the waiters' role 12, which holds privilege 240 alone.
+  // The demo's dish 281 and the waiters' role 12, which holds privilege 240
+  // alone; Edit roles takes along Edit employees, which it needs.
   ExpectAnswers(*a, {
                         {"open 10", "OK"},
                         {"select 281", "OK"},
@@ -60,7 +61,8 @@ TEST_F(HistoryManagers, BSeesTheChangesOfAAndAnAccountSetByALogsIn) {
             " |Updated by Admin Name=Soup of the day>Soup of the night");
   ExpectAnswers(*b, {{"open 61", "OK"}, {"select 12", "OK"}});
   EXPECT_EQ(b->Ask("history"),
-            "OK 1 |Updated by Admin Privileges: basic=240>3"
+            "OK 1 |Updated by Admin Privileges: basic=240>1, 3"
+            " Privileges: basic: more info=Added>(1) Edit employees"
             " Privileges: basic: more info=Added>(3) Edit roles"
             " Privileges: basic: more info=Removed>(240) View references");
   // A dish nobody changed has none.

@@ -530,6 +530,23 @@ TEST_F(DemoChain, TwoWarningsOfOnePropertyNameTheClass) {
   EXPECT_EQ(message("Code"), "Codes are printed");
 }
 
+// The message that refuses a table without places names the row the
+// inspector shows them in; the caption is the tables' alone.
+TEST_F(DemoChain, TheTablesPlacesRowReadsAsTheMessageAboutThem) {
+  TReferentCollection* tables = GetCollectionByRefNo(kTablesRefNo, false, false);
+  ASSERT_NE(tables, nullptr);
+  Tvq7Table* table = nullptr;
+  for (std::int32_t i = 0; i < tables->GetCount() && table == nullptr; ++i)
+    if (auto* t = ObjectAs<Tvq7Table>(static_cast<TObject*>(tables->GetItem(i))); t && !t->IsRated()) table = t;
+  ASSERT_NE(table, nullptr);
+  std::string caption;
+  GetPropertyAliasCaption(table, "MaxGuests", caption);
+  EXPECT_EQ(caption, "Maximal places");
+  EXPECT_NE(LowerCase(eNoTablePlaces.Format).find(LowerCase(caption)), std::string::npos) << eNoTablePlaces.Format;
+  GetPropertyAliasCaption(nullptr, "MaxGuests", caption);
+  EXPECT_EQ(caption, "Max guests") << "the caption is the tables' own";
+}
+
 TEST_F(DemoChain, TheMenuInTheObjectGrid) {
   ASSERT_EQ(dishes_.size(), 320u);
   TvqPropertiesStore store;

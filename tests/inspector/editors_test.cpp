@@ -234,7 +234,7 @@ TEST(StandardEditors, ValueTextsAndParsing) {
       {"Big", "-9000000000", "-9000000000", ""},
       {"Name", "  padded  ", "padded", ""},
       {"Kinds", "", "[]", ""},
-      {"Lines", "", "(TStringList)", ""},
+      {"Lines", "", "(String list)", ""},
   };
   for (const Case& c : cases) {
     TSample s;
@@ -264,8 +264,8 @@ TEST(StandardEditors, ValueTextsAndParsing) {
   s.FRatio = 1.0 / 3;
   EXPECT_EQ(Bind<TvqFloatProperty>({&s}, "Small")->Value(), "0.3333333");
   EXPECT_EQ(Bind<TvqFloatProperty>({&s}, "Ratio")->Value(), "0.333333333333333");
-  // Class properties: "(type)", equal whatever they hold.
-  EXPECT_EQ(Bind<TvqClassProperty>({&s}, "Lines")->Value(), "(TStringList)");
+  // Class properties: "(type)" in words, equal whatever they hold.
+  EXPECT_EQ(Bind<TvqClassProperty>({&s}, "Lines")->Value(), "(String list)");
 }
 
 TEST(StandardEditors, StringLimitsAndKeys) {

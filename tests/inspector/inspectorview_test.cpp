@@ -21,9 +21,27 @@
 #include "inspector/editors/editordialogs.h"
 #include "inspector/settings/inspsettings.h"
 #include "inspector/settings/inspsettingsview.h"
+#include "rtl/scopeguard.h"
 #include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+// An account, changed only through its dialog, and a note, typed or edited in one.
+class TDialogRowsHolder : public TPersistent {
+  VQ_OBJECT(TDialogRowsHolder, TPersistent)
+ public:
+  std::string FAccount = "[set]", FNote;
+};
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TDialogRowsHolder;
+VQ_BEGIN_CLASS(TDialogRowsHolder)
+VQ_PROP(Account, &TDialogRowsHolder::FAccount, &TDialogRowsHolder::FAccount);
+VQ_PROP(Note, &TDialogRowsHolder::FNote, &TDialogRowsHolder::FNote);
+VQ_END_CLASS
 
 namespace vq::test {
 namespace {
@@ -167,6 +185,101 @@ TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   combo->setCurrentIndex(combo->findText("Large"));
   emit combo->activated(combo->currentIndex());
   EXPECT_EQ(s.FKind, skLarge);
+}
+
+// A row that only its dialog changes shows its value in a cell nothing can
+// be typed into; a row typed or edited in a dialog takes typing.
+TEST_F(InspectorView, ARowOnlyItsDialogChangesTakesNoTyping) {
+  struct TDialogRow : TvqStringProperty {
+    VQ_PROPERTY_EDITOR(TDialogRow, TvqStringProperty);
+    bool GetAttribute(int attribute) override {
+      if (attribute == paDialog) return true;
+      if (attribute == paReadOnly) return Name() == "Account";
+      return TvqStringProperty::GetAttribute(attribute);
+    }
+    void Edit(bool) override {}
+  };
+  for (const char* name : {"Account", "Note"})
+    RegisterPropertyEditor(TypeInfoOf<std::string>(), TDialogRowsHolder::StaticClass(), name,
+                           TDialogRow::StaticEditorClass());
+  test::TScriptedContext context;
+  TDialogRowsHolder holder;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
+  model.SetInspectedObject(&holder);
+  tvqObjectInspector view(model);
+  view.resize(500, 300);
+  view.show();
+  for (const auto& [row, readOnly] : {std::pair{"Account", true}, std::pair{"Note", false}}) {
+    SCOPED_TRACE(row);
+    ASSERT_NE(model.FindRow(row), nullptr);
+    ASSERT_EQ(model.FindRow(row)->Settings, TvqButtonEditProperties());
+    const QModelIndex index = view.IndexOf(model.FindRow(row), 1);
+    view.setCurrentIndex(index);
+    auto* line = qobject_cast<QLineEdit*>(view.indexWidget(index));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->isReadOnly(), readOnly);
+    line->selectAll();
+    QTest::keyClicks(line, "typed");
+    QTest::keyClick(line, Qt::Key_Return);
+    if (readOnly)
+      QCoreApplication::processEvents();
+    else
+      RunLoopUntil([&] { return !holder.FNote.empty(); });
+  }
+  EXPECT_EQ(holder.FAccount, "[set]");
+  EXPECT_EQ(holder.FNote, "typed");
+}
+
+std::vector<std::string>& ViewComplaints() {
+  static std::vector<std::string> complaints;
+  return complaints;
+}
+
+void KeepViewComplaint(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.contains("does not belong to this view")) ViewComplaints().push_back(message.toStdString());
+}
+
+// A value whose commit changes the rows shown resets the view under the
+// editor that committed it; Enter's close then finds that editor gone and
+// says nothing of it, and the next row's editor opens and commits as ever.
+TEST_F(InspectorView, ACommitThatChangesTheShownRowsLetsItsEditorGoQuietly) {
+  ViewComplaints().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(&KeepViewComplaint);
+  ScopeExit restore([&] { qInstallMessageHandler(previous); });
+  test::TScriptedContext context;
+  TSample s;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
+  model.SetInspectedObject(&s);
+  tvqObjectInspector view(model);
+  view.resize(500, 700);
+  view.show();
+  // Naming the sample hides its Count row, as a kind shows other rows.
+  TvqInspectorRow* count = model.FindRow("Count");
+  ASSERT_NE(count, nullptr);
+  const auto refreshed = model.OnRowsChanged;
+  model.OnRowsChanged = [&] {
+    if (!s.FName.empty()) count->Visible = false;
+    refreshed();
+  };
+  const QModelIndex name = view.IndexOf(model.FindRow("Name"), 1);
+  view.setCurrentIndex(name);
+  auto* line = qobject_cast<QLineEdit*>(view.indexWidget(name));
+  ASSERT_NE(line, nullptr);
+  QTest::keyClicks(line, "Soup");
+  QTest::keyClick(line, Qt::Key_Return);
+  RunLoopUntil([&] { return s.FName == "Soup"; });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view.IndexOf(count, 1).isValid()) << "the rows were shown anew";
+  EXPECT_TRUE(ViewComplaints().empty()) << ViewComplaints().front();
+
+  const QModelIndex code = view.IndexOf(model.FindRow("Code"), 1);
+  view.setCurrentIndex(code);
+  auto* codeLine = qobject_cast<QLineEdit*>(view.indexWidget(code));
+  ASSERT_NE(codeLine, nullptr);
+  QTest::keyClicks(codeLine, "S-1");
+  QTest::keyClick(codeLine, Qt::Key_Return);
+  RunLoopUntil([&] { return s.FCode.Value() == "S-1"; });
+  EXPECT_EQ(s.FCode.Value(), "S-1");
 }
 
 // Message 1535 posted to the view refreshes its rows (wParam: rebuild them);

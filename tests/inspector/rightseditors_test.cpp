@@ -254,7 +254,7 @@ TEST_F(RightsDemo, TheInspectorShowsARolesRightsTree) {
   for (const char* name : {"OpRights", "Rights", "Privileges", "Reports"})
     if (TvqInspectorRow* row = inspector.FindRow(name)) row->Expanded = true;
   const std::string dump = inspector.Dump();
-  for (const char* line : {"Op rights = [", "Rights = [", "Privileges = [", "Reports = [", "Void dish = False",
+  for (const char* line : {"Operation rights = [", "Rights = [", "Privileges = [", "Reports = [", "Void dish = False",
                            "Sell dishes = True", "Sales reports = False", "Backup and restore = False"})
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
   tvqObjectInspector view(inspector);

@@ -4,6 +4,7 @@
 #include "demochain_fixture.h"
 #include "kernel/programcontext.h"
 #include "support/currentdialogs.h"
+#include "support/xlsxparts.h"
 
 namespace vq::test {
 namespace {
@@ -515,9 +516,8 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
   context.Dialogs.OnModal(&DefaultOpenExportedFile, [&](const std::string& file) { opened = file; });
   ASSERT_EQ(ExportTable(grid, TTableExportKind::Excel), temp_.File("dishes.xlsx"));
   EXPECT_EQ(opened, temp_.File("dishes.xlsx"));
-  std::ifstream in(opened, std::ios::binary);
-  const std::string book((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The entries are stored, so the sheet's texts stand in the file as written.
+  const std::string book = test::XlsxPart(opened, "xl/sharedStrings.xml");
+  ASSERT_FALSE(book.empty()) << "a zip reader finds the sheet's texts";
   for (const TListRow& row : w.Rows().Rows()) {
     std::string name = row.first->GetItemName();
     if (name.find_first_of("&<>\"") != std::string::npos) continue;

@@ -635,12 +635,17 @@ TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
   RequestApplicationCloseHook.Reset();
 }
 
-// A property whose editor needs stored items asks to save a new item first.
+// A property whose editor needs stored items asks to save a new item first:
+// a Yes/No question, not an error box.
 TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
   TEditorDialogs dialogs;
   std::vector<std::string> asked;
+  dialogs.OnConfirm = [&](const std::string& question) {
+    asked.push_back(question);
+    return false;
+  };
   dialogs.OnError = [&](const std::string& message, const std::string& question) {
-    asked.push_back(message + "|" + question);
+    ADD_FAILURE() << "shown as an error: " << message << "|" << question;
     return false;
   };
   auto& window = static_cast<TfmFrameworkProbe&>(Open());
@@ -660,7 +665,7 @@ TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
     window.Inspector().OnEditButtonClick(row->Editor, allow);
     if (c.asks) {
       ASSERT_EQ(asked.size(), 1u);
-      EXPECT_EQ(asked[0], "You should save new item(s) before editing this property.|Save and continue?");
+      EXPECT_EQ(asked[0], "You should save new item(s) before editing this property.\n\nSave and continue?");
       EXPECT_FALSE(allow) << "No leaves the property alone";
     } else {
       EXPECT_TRUE(asked.empty()) << asked.front();

@@ -341,8 +341,8 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
         }
       });
     };
-    // The demo's employee reader takes four digits; 9123 is the first waiter's card.
-    for (const char* refused : {"12345", "12A4", "9123"}) EXPECT_FALSE(ok(refused)) << refused;
+    // The demo's employee reader takes four digits; 4123 is the first waiter's card.
+    for (const char* refused : {"12345", "12A4", "4123"}) EXPECT_FALSE(ok(refused)) << refused;
     EXPECT_TRUE(ok("1234"));
     return true;
   });
@@ -419,11 +419,11 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   EXPECT_NE(TSettingsAnalysis::Explanation(broken->Findings[0]).find("This Item has illegal '"), std::string::npos);
   EXPECT_EQ(analysis.Group(5)->State, wsOkay);
   EXPECT_EQ(analysis.Group(3)->State, wsOkay);
-  // The first waiter's demo card 9123 begins with 9: not a standard code.
+  // The demo passes its own card check: the first waiter's card is a standard code.
   const TWarnGroupResult* cards = analysis.Group(2);
-  EXPECT_EQ(cards->State, wsWarning);
-  ASSERT_EQ(cards->Findings.size(), 1u);
-  EXPECT_EQ(cards->Findings[0].Ident, 100);
+  EXPECT_EQ(cards->State, wsOkay);
+  EXPECT_TRUE(cards->Findings.empty());
+  EXPECT_EQ(analysis.Group(4)->State, wsOkay);
 
   // A fiscal group marked deleted here: every dish that links to it is listed under group 5.
   auto* food = dynamic_cast<TCustomNamedClassifierItem*>(ItemOf(kTaxDishTypesRefNo, 1));
@@ -595,32 +595,36 @@ TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLi
   editor.SetDialogs(test::CurrentProgramDialogs());
   editor.SetPropEntry(0, &role, prop);
   auto element = [&](const std::string& caption) { return ElementRow(editor, caption); };
-  // Edit includes view, delete includes edit: switching on goes up the
-  // chain, switching off goes down it.
+  // Deleting needs editing, editing needs viewing: switching one on takes
+  // along what it needs, switching one off takes along what needs it.
   struct Case {
     std::initializer_list<int32_t> before;
     const char* element;
     const char* value;
     const char* after;
   } cases[] = {
-      {{}, "View references", "True", "240,241,242"},
-      {{240, 241, 242}, "Delete references", "False", ""},
-      {{240, 241, 242}, "Edit references", "False", "242"},
-      {{}, "Edit references", "True", "241,242"},
+      {{}, "View references", "True", "240"},
+      {{}, "Edit references", "True", "240,241"},
+      {{}, "Delete references", "True", "240,241,242"},
+      {{240, 241, 242}, "Delete references", "False", "240,241"},
+      {{240, 241, 242}, "Edit references", "False", "240"},
+      {{240, 241, 242}, "View references", "False", ""},
+      {{}, "Edit roles", "True", "1,3"},
+      {{1, 3}, "Edit employees", "False", ""},
   };
   for (const Case& c : cases) {
     SetBitsTo(*role.GetPrivileges(), c.before);
     element(c.element)->SetValue(c.value);
     EXPECT_EQ(BitsText(*role.GetPrivileges()), c.after) << c.element << " " << c.value;
   }
-  // Maria lacks 83; without 242 she can not switch on what takes 242 along.
+  // Maria lacks 83; without 240 she can not switch on what takes 240 along.
   SetBitsTo(*role.GetPrivileges(), {5});
   EXPECT_THROW(element("Backup and restore")->SetValue("True"), Exception);
   TManUserInfo saved;
   saved.Assign(&CurrentManUser());
-  CurrentManUser().GetPrivileges()->Exclude(242);
-  EXPECT_THROW(element("View references")->SetValue("True"), Exception);
-  EXPECT_THROW(editor.SetValue("[View references]"), Exception);
+  CurrentManUser().GetPrivileges()->Exclude(240);
+  EXPECT_THROW(element("Edit references")->SetValue("True"), Exception);
+  EXPECT_THROW(editor.SetValue("[Edit references]"), Exception);
   CurrentManUser().Assign(&saved);
   EXPECT_EQ(BitsText(*role.GetPrivileges()), "5") << "a refused switch changes nothing";
 }

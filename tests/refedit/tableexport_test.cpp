@@ -13,6 +13,7 @@
 #include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "support/xlsxparts.h"
 
 namespace vq::test {
 namespace {
@@ -75,11 +76,13 @@ TEST_F(TableExport, TheXmlTableHoldsEveryRowWithItsTextsEscaped) {
   for (size_t at = xml.find("<row>"); at != std::string::npos; at = xml.find("<row>", at + 1)) ++rows;
   EXPECT_EQ(rows, 3u);
 
-  // The workbook of the same rows holds the names (its entries are stored).
+  // The workbook of the same rows holds the names.
   const std::string xlsx = ExportTable(grid_, TTableExportKind::Excel);
   ASSERT_EQ(xlsx, temp_.File("currencies.xlsx"));
   EXPECT_EQ(ReadExported(xlsx).rfind("PK", 0), 0u);
-  EXPECT_NE(ReadExported(xlsx).find(">Euro<"), std::string::npos);
+  const std::string strings = XlsxPart(xlsx, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find(">Euro<"), std::string::npos) << strings;
+  EXPECT_NE(strings.find(">Pound &lt;GBP&gt; &amp; \"sterling\"<"), std::string::npos) << strings;
 }
 
 TEST_F(TableExport, ACancelledDialogOrAnEmptyGridWritesNothing) {

@@ -9,6 +9,7 @@
 
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"
+#include "support/xlsxparts.h"
 
 namespace vq {
 namespace {
@@ -69,8 +70,6 @@ TEST(XlsxWriter, CellsOfEveryKindReadBackInAReader) {
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.rfind("PK\x03\x04", 0), 0u);
-  // Stored entries: the texts can be found in the file as they are.
-  EXPECT_NE(bytes.find(">Soup &lt;&amp;&gt; "), std::string::npos);
 
   int status = -1;
   const std::string tested = RunCommand("7zz t " + file, status);
@@ -114,9 +113,13 @@ TEST(XlsxWriter, TheSheetNameIsOneTheFormatTakes) {
        "\u041f\u0440\u043e\u0434\u0430\u0436\u0438 \u043f\u043e \u0434\u043d\u044f\u043c "
        "\u0438 \u0440\u0435\u0441\u0442\u043e\u0440\u0430\u043d\u0430\u043c 20"},
   };
+  test::TTempFolder folder("xlsxwriter");
+  const std::string file = folder.Path() + "/named.xlsx";
   for (const auto& [name, written] : cases) {
-    const std::string bytes = TXlsxSheet(name).Workbook();
-    EXPECT_NE(bytes.find("<sheet name=\"" + written + "\" sheetId"), std::string::npos) << name;
+    SaveXlsx(TXlsxSheet(name), file);
+    const std::string workbook = test::XlsxPart(file, "xl/workbook.xml");
+    if (workbook.empty()) GTEST_SKIP() << "no zip reader installed (python3)";
+    EXPECT_NE(workbook.find("<sheet name=\"" + written + "\" sheetId"), std::string::npos) << name << "\n" << workbook;
   }
 }
 

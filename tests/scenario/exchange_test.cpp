@@ -16,7 +16,7 @@ TEST_F(XMLExchangeScenario, AFileJustSavedFromTheWindowLoadsBackIntoIt) {
   ASSERT_TRUE(A().Do({"menu Menu/Menu", "tree Salads", "row Caesar salad", "action Save item(-s) to XML file...",
                       "until 10 window => XML Import/export"}));
   // The dish's link under its group's link, chosen as a user looks at what the window holds.
-  ASSERT_TRUE(A().Do({"tree Item 0/Salads", "row Caesar salad", "until 5 inspect Obj ID => 81"}));
+  ASSERT_TRUE(A().Do({"tree Item 0/Salads", "row Caesar salad", "until 5 inspect Object ID => 81"}));
   const std::string save = A().Ask("action Save XML File");
   ASSERT_TRUE(StartsWith(save, "OK dialog ")) << save;
   ASSERT_TRUE(A().Do({"file " + file}));

@@ -118,7 +118,7 @@ TEST_F(ReportScenario, TheCubeWindowNamesItsZonesAndShowsRowsAtItsFirstSize) {
   for (const TDemoReport& report : kReports) {
     SCOPED_TRACE(report.Name);
     ASSERT_TRUE(A().Do(
-        {std::string("tree ") + report.Cube, "tab Reports", std::string("row ") + report.Name, "edit Rep layout"}));
+        {std::string("tree ") + report.Cube, "tab Reports", std::string("row ") + report.Name, "edit Report layout"}));
     CheckCubeWindow(report.Name);
   }
 }

@@ -98,12 +98,9 @@ bool TScenarioManager::Do(std::initializer_list<std::string> commands) {
 }
 
 bool TScenarioManager::Login(const std::string& user, const std::string& password) {
-  std::string answer = Ask("login " + user + " " + password, 180000);
-  // A first login shows what the settings analysis found; its user closes it.
-  if (StartsWith(answer, "OK dialog Settings Information:")) {
-    answer = Ask("button Close");
-    if (answer == "OK") answer = Ask("frame", 180000);
-  }
+  // The demo passes its own settings analysis: a login shows the main
+  // window, no "Settings Information" (nor any other dialog).
+  const std::string answer = Ask("login " + user + " " + password, 180000);
   if (StartsWith(answer, "OK ") && !StartsWith(answer, "OK dialog")) return true;
   ADD_FAILURE() << "login " << user << ": " << (answer.empty() ? "(no answer)" : answer) << "\n" << output_;
   return false;

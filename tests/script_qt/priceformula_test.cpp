@@ -144,11 +144,16 @@ TEST_F(PriceFormulaTest, StoredFormulasShowWithCaptionsAndGoBackWithKeys) {
   model.SetText("   ");
   EXPECT_EQ(model.GetFormula(), "");
 
-  // A formula that does not compile is said so and shown as stored.
+  // A formula that does not compile is said so and shown as stored, the
+  // error where the editor shows it.
   model.SetFormula("begin PRICE := P1 *; end.");
   ASSERT_EQ(context.Dialogs.Messages().size(), 1u);
   EXPECT_EQ(context.Dialogs.Messages()[0].Text, "Could not compile: [1:20] Expression expected");
   EXPECT_EQ(model.Text(), "begin PRICE := P1 *; end.");
+  model.SetFormula("{(*#ShortNotation#*)}begin\r\n  PRICE := 1;\r\n  PRICE := P1 *;\r\nend.");
+  ASSERT_EQ(context.Dialogs.Messages().size(), 2u);
+  EXPECT_EQ(context.Dialogs.Messages()[1].Text, "Could not compile: [2:16] Expression expected");
+  EXPECT_EQ(model.Text(), "  PRICE := 1;\r\n  PRICE := P1 *;");
 }
 
 TEST_F(PriceFormulaTest, TheCheckNamesUnknownVariablesAndOkRefusesErrors) {
@@ -162,7 +167,11 @@ TEST_F(PriceFormulaTest, TheCheckNamesUnknownVariablesAndOkRefusesErrors) {
       {"  Price := Price11 * 1.1;", true, "OK"},
       {"  Price := Price99;", false, "Unknown Variable \"Price99\""},
       {"  Price := Price12;", false, "Unknown Variable \"Price12\""},  // the edited type itself
-      {"  Price := ;", false, "[2:12] Expression expected"},
+      // An error's line and column are the editor's, not those of the
+      // begin/end the simple mode wraps the text in.
+      {"  Price := ;", false, "[1:12] Expression expected"},
+      {"  Price := 1;\r\n  Price := Price11 *;", false, "[2:21] Expression expected"},
+      {"  Price := 1 +", false, "[1:15] Expression expected"},
       {"  Price := const7;", false, "Unknown Variable \"const7\""},  // captions as they are
   };
   for (const auto& c : cases) {

@@ -854,8 +854,13 @@ TEST_F(RefMenuChain, TheSettingsAnalysisRunsAfterLoginAndFromTheMenu) {
     EXPECT_EQ(form.OnStart()->isChecked(), frame_->FormComponent()->FDoWarnChecks);
   });
   ShiftHeldHook.Set([&] { return shift; });
-  // The demo's first waiter carries card 9123, outside the standard codes: the analysis always has a finding.
+  // The demo passes its own checks; a second waiter's card beginning with 9,
+  // outside the standard codes, gives the analysis a finding.
+  auto* ben = CollectionByRefNo(kEmployeesRefNo)->Find<TEmployee>(101);
+  ASSERT_NE(ben, nullptr);
+  ben->SetCardCode("9876");
   ScopeExit restore([&] {
+    ben->SetCardCode("");
     DisconnectSettingsAnalysis();
     ShiftHeldHook.Reset();
     std::filesystem::current_path(was);

@@ -879,7 +879,7 @@ void LoginThroughDialog(test::TTempFolder& temp, const std::string& password, Tf
   InitManagerHooks();
   login.cleanup = std::make_unique<TDialogLogin::Cleanup>();
   // The administrator holds privilege 102: the settings analysis ends the
-  // login and shows what it found in the demo.
+  // login and would show what it found; the demo passes it.
   login.context.Dialogs.OnModal(&ShowSysInfo, [&login](TfmSysInfo& form) {
     ++login.analysisShown;
     EXPECT_GT(form.Tree()->topLevelItemCount(), 0);
@@ -943,7 +943,7 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   frame.resize(1000, 700);
   ASSERT_NO_FATAL_FAILURE(
       LoginThroughDialog(temp_, password_, frame, login, [this](const auto& done) { RunLoopUntil(done); }));
-  EXPECT_EQ(login.analysisShown, 1);
+  EXPECT_EQ(login.analysisShown, 0) << "the demo passes its own settings analysis";
   TRefMenu* menu = login.menu;
   frame.show();
   frame.UpdateMenuState();

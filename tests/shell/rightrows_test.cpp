@@ -118,7 +118,7 @@ TEST_F(RightRowsDemo, RightLevelsLinkToRights) {
   auto* link = dynamic_cast<TRefProperty*>(row->Editor);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->GetRefName(), kRightsRefNo);
-  EXPECT_NE(inspector.Dump().find("Right lvl = 10\n"), std::string::npos) << "the row reads as words";
+  EXPECT_NE(inspector.Dump().find("Right level = 10\n"), std::string::npos) << "the row reads as words";
   TReferentItem* right = CollectionByRefNo(link->GetRefName())->Find(link->GetValueAt(0));
   ASSERT_NE(right, nullptr);
   EXPECT_EQ(right->GetName(), "Riverside Bistro");

@@ -41,9 +41,59 @@ std::vector<std::string> SplitWords(std::string_view s) {
   return words;
 }
 
+// Whole words of identifiers that are shortenings, as a person writes them.
+// Only shortenings that read one way wherever they stand.
+const std::map<std::string_view, std::string_view>& WordExpansions() {
+  static const std::map<std::string_view, std::string_view> words{
+      {"Addr", "address"},     {"Alt", "alternative"}, {"Back", "background"},    {"Btn", "button"},
+      {"Calc", "calculation"}, {"Char", "character"},  {"Cnt", "count"},          {"Coef", "coefficient"},
+      {"Coll", "collection"},  {"Comm", "comment"},    {"Conf", "configuration"}, {"Cur", "current"},
+      {"Curr", "currency"},    {"Def", "default"},     {"Desc", "description"},   {"Dest", "destination"},
+      {"Dev", "device"},       {"Dflt", "default"},    {"Disc", "discount"},      {"Drvr", "driver"},
+      {"Emp", "employee"},     {"Entr", "entrance"},   {"Ext", "external"},       {"Fisc", "fiscal"},
+      {"Fld", "field"},        {"Grp", "group"},       {"Horz", "horizontal"},    {"Int", "integer"},
+      {"Intf", "interface"},   {"Keyb", "keyboard"},   {"Kurs", "course"},        {"Lang", "language"},
+      {"Lvl", "level"},        {"Magn", "magnetic"},   {"Mak", "layout"},         {"Modi", "modifier"},
+      {"Msg", "message"},      {"Num", "number"},      {"Nums", "numbers"},       {"Obj", "object"},
+      {"Op", "operation"},     {"Ord", "order"},       {"Par", "parameter"},      {"Pnt", "point"},
+      {"Prev", "previous"},    {"Prop", "property"},   {"Props", "properties"},   {"Qnt", "quantity"},
+      {"Rec", "record"},       {"Recv", "receive"},    {"Rep", "report"},         {"Req", "required"},
+      {"Res", "resource"},     {"Rsrv", "reserve"},    {"Sec", "seconds"},        {"Sel", "selected"},
+      {"Seq", "sequence"},     {"Sett", "settings"},   {"Slct", "selector"},      {"Src", "source"},
+      {"Str", "string"},       {"Sys", "system"},      {"Tel", "telephone"},      {"Tmpl", "template"},
+      {"Txt", "text"},         {"Usr", "user"},        {"Val", "value"},          {"Vals", "values"},
+      {"Var", "variable"},     {"Vert", "vertical"},
+  };
+  return words;
+}
+
+// Identifiers whose words say less than a phrase of their own.
+const std::map<std::string_view, std::string_view>& WholeCaptions() {
+  static const std::map<std::string_view, std::string_view> captions{
+      {"DBLang", "Data language"},
+      {"DBAltLang", "Alternative data language"},
+      {"OLExtCode", "Connection service code"},
+      {"DefServPosition", "Default serving position"},
+      {"AutoServPosition", "Auto serving position"},
+  };
+  return captions;
+}
+
+// The word as a person writes it: a shortening spelled out (a number after
+// it stays: "Qnt1" -> "quantity 1"), any other word as it is.
+std::string Expanded(const std::string& word) {
+  size_t letters = word.size();
+  while (letters > 0 && IsDigit(word[letters - 1])) --letters;
+  const auto it = WordExpansions().find(std::string_view(word).substr(0, letters));
+  if (it == WordExpansions().end()) return word;
+  return std::string(it->second) + (letters < word.size() ? " " + word.substr(letters) : std::string());
+}
+
 }  // namespace
 
 std::string ReadableName(std::string_view identifier) {
+  if (const auto whole = WholeCaptions().find(identifier); whole != WholeCaptions().end())
+    return std::string(whole->second);
   // Only identifiers are turned into words: a text with blanks or signs (an
   // item's name, a generated property's "TABLE^ident") is shown as it is.
   for (char c : identifier)
@@ -65,7 +115,8 @@ std::string ReadableName(std::string_view identifier) {
     if (digits > 2 && digits < s.size() && IsUpper(s[digits])) s.remove_prefix(digits);
   }
   std::string text;
-  for (const std::string& word : SplitWords(s)) {
+  for (const std::string& split : SplitWords(s)) {
+    const std::string word = Expanded(split);
     if (!text.empty()) text += ' ';
     bool abbreviation = word.size() > 1;
     for (char c : word) abbreviation = abbreviation && !IsLower(c);

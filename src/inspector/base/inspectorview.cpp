@@ -312,6 +312,18 @@ void LimitLength(QLineEdit* line, TvqPropertyEditor* editor, TvqEditPropertiesCl
 
 QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
+  QWidget* editor = NewEditor(parent, option, index);
+  if (editor != nullptr) open_.insert(editor);
+  return editor;
+}
+
+void TvqInspectorDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  open_.erase(editor);
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QWidget* TvqInspectorDelegate::NewEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
   TvqInspectorRow* row = TvqInspectorItemModel::RowOf(index);
   // The editor opens as soon as a row is current, before anything is typed:
   // the owner is asked (and records a change) only when a value is committed.
@@ -356,6 +368,8 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
     case TvqEditKind::Button: {
       auto* line = new QLineEdit(parent);
       LimitLength(line, row->Editor, settings);
+      // A read-only row changes only through its dialog: nothing is typed.
+      line->setReadOnly(row->Editor->GetAttribute(paReadOnly));
       auto* button = new QToolButton(line);
       button->setText(QStringLiteral("…"));
       button->setCursor(Qt::ArrowCursor);
@@ -516,6 +530,16 @@ bool tvqObjectInspector::event(QEvent* event) {
     return true;
   }
   return QTreeView::event(event);
+}
+
+void tvqObjectInspector::commitData(QWidget* editor) {
+  auto* delegate = qobject_cast<TvqInspectorDelegate*>(itemDelegate());
+  if (delegate == nullptr || delegate->Holds(editor)) QTreeView::commitData(editor);
+}
+
+void tvqObjectInspector::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  auto* delegate = qobject_cast<TvqInspectorDelegate*>(itemDelegate());
+  if (delegate == nullptr || delegate->Holds(editor)) QTreeView::closeEditor(editor, hint);
 }
 
 void tvqObjectInspector::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -116,6 +116,12 @@ class tvqObjectInspector : public QTreeView {
   bool event(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A commit that changes the shown rows resets the model under the editor
+  // that made it, and the view lets that editor go; what the delegate sends
+  // for it afterwards (Enter's close, a list's choice) concerns no editor of
+  // the view and is left out.
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
   // Widens the caption column to its longest caption (up to two thirds of

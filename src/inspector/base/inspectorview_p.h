@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "inspector/base/objinspector.h"
@@ -55,9 +56,15 @@ class TvqInspectorDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+  // Whether editor is one this delegate made and the view has not let go.
+  bool Holds(const QWidget* editor) const { return open_.count(editor) != 0; }
 
  private:
+  QWidget* NewEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
   TvqInspectorItemModel& items_;
+  mutable std::set<const QWidget*> open_;
 };
 
 }  // namespace vq

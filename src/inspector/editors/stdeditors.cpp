@@ -681,9 +681,10 @@ bool TvqClassProperty::GetAttribute(int attribute) {
 void TvqClassProperty::GetValueText(std::string& text) {
   const TTypeInfo* t = GetPropType();
   const std::string name = t ? t->Name : std::string();
-  // A class with a caption of its own shows it instead of its name.
+  // A class with a caption of its own shows it instead of its name; any
+  // other class its name as words: a person never reads a class name.
   const std::string caption = RegisteredClassCaption(name);
-  text = Format("(%s)", {caption.empty() ? name : caption});
+  text = Format("(%s)", {caption.empty() ? ReadableName(name) : caption});
 }
 
 void TvqClassProperty::GetProperties(TObject* owner, const TvqGetPropEditProc& proc) {

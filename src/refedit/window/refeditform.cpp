@@ -233,7 +233,9 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
         !policies_.Inspect->PropertyNeedsSavedItem(editor, item->GetCollection()))
       return;
-    allowEdit = RefEditError(Translate(kNeedsSavedItem), "Save and continue?") && session_.Save();
+    // A question, not an error: the question box with Yes and No.
+    allowEdit = RefEditConfirm(Dialogs(), Translate(kNeedsSavedItem) + "\n\n" + Translate("Save and continue?")) &&
+                session_.Save();
   };
   {
     TDebugBlock block("%S.initForm", {TVarRec(name)});

@@ -23,11 +23,14 @@ struct TDemoPrivilege {
   const char* Name;
   int32_t Includes[2];
 };
-// Editing includes viewing, deleting includes editing: a chain of two.
+// A privilege's details are the finer privileges that need it: switching a
+// detail on switches its privilege on, switching a privilege off switches
+// its details off. Viewing references is needed to edit them, editing to
+// delete them: a chain of two, and editing roles needs editing employees.
 constexpr TDemoPrivilege kPrivileges[] = {
-    {1, 1, "Edit employees", {0, 0}},    {3, 1, "Edit roles", {1, 0}},          {4, 1, "Change passwords", {0, 0}},
-    {5, 2, "Open shifts", {0, 0}},       {83, 2, "Backup and restore", {0, 0}}, {92, 1, "Change card codes", {0, 0}},
-    {240, 2, "View references", {0, 0}}, {241, 2, "Edit references", {240, 0}}, {242, 2, "Delete references", {241, 0}},
+    {1, 1, "Edit employees", {3, 0}},      {3, 1, "Edit roles", {0, 0}},          {4, 1, "Change passwords", {0, 0}},
+    {5, 2, "Open shifts", {0, 0}},         {83, 2, "Backup and restore", {0, 0}}, {92, 1, "Change card codes", {0, 0}},
+    {240, 2, "View references", {241, 0}}, {241, 2, "Edit references", {242, 0}}, {242, 2, "Delete references", {0, 0}},
 };
 
 struct TDemoWarnGroup {

@@ -289,6 +289,19 @@ void BuildInspectorSettings(TDemoBuilder& b) {
   b.Post(waiters);
 }
 
+// A table's places read as the message that asks for them when a table
+// without them is activated; the captions of a class go to the alias of its
+// class info, which the class captions made.
+void BuildTableCaptions(TDemoBuilder& b) {
+  TClassInfoItem* info = FindClassInfo(Tvq7Table::StaticClass());
+  if (info == nullptr) throw Exception("Demo data: the tables have no class info");
+  auto* alias = b.New<TAlias>(kAliasesRefNo, 0);
+  alias->SetLanguage(TLinkToAliasLanguage(1));
+  alias->FClassRef = info->GetIdent();
+  alias->SetAliasText("MaxGuests=Maximal places");
+  b.Post(alias);
+}
+
 // The roles, the administrator, the manager and the waiters; each logs in
 // as the employee of the same ident (users.ini holds their passwords).
 void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminName) {
@@ -531,6 +544,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildWarehouseDemo();
   b.counts.Items += BuildRightsDemo();
   BuildClassCaptionsDemo();
+  BuildTableCaptions(b);
   SetDemoCollectionRights();
   return b.counts;
 }

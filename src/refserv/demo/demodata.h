@@ -265,11 +265,13 @@ std::string DemoKeyboardDescription();
 void WriteKeyboardDemoFiles(const std::string& modulesFolder);
 
 // The employees' card reader (a mask of four digits), the card of the first
-// waiter, and the privileges (92, 93) in two groups; answers the items made.
+// waiter (a standard code: four digits, not beginning with 9, so the
+// settings analysis finds nothing), and the privileges (92, 93) in two
+// groups; answers the items made.
 inline constexpr std::int32_t kDemoEmployeeCardReader = 1;
 inline constexpr const char* kDemoEmployeeCardMask = "iiii";
 inline constexpr std::int32_t kDemoCardHolder = 100;
-inline constexpr const char* kDemoCardCode = "9123";
+inline constexpr const char* kDemoCardCode = "4123";
 int BuildAccountsDemo();
 // The REFLINKS records of the link properties the manager checks; answers
 // the number of records. Part of BuildAccountsDemo.

@@ -206,22 +206,6 @@ TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
   statusBar()->addWidget(status_, 1);
   statusBar()->setObjectName("sbMain");
 
-  QMenu* dev = AddMenu("bsiDev", "&Dev");
-  dev->addAction("&Ping", this, &TfmMain::PingServer)->setObjectName("bbPing");
-  QMenu* help = AddMenu("bsiHelp", "&Help");
-  help->addAction("&About...", this, &TfmMain::ShowAbout)->setObjectName("bbAbout");
-  QMenu* window = AddMenu("bsiWindow", "&Window");
-  window->addAction("&Cascade", area_, &QMdiArea::cascadeSubWindows)->setObjectName("aWinCascade");
-  window->addAction("Tile &Horizontally", this, [this] { TileHorizontally(area_); })->setObjectName("aWinTileHorz");
-  window->addAction("&Tile Vertically", area_, &QMdiArea::tileSubWindows)->setObjectName("aWinTileVert");
-  window->addAction("&Minimize All", bar_, &TMDIBar::MinimizeAll)->setObjectName("aWinMinimizeAll");
-  window->addAction("Close &All", bar_, &TMDIBar::CloseAll)->setObjectName("aWinCloseAll");
-  // Ctrl+F4 closes the active editor where the platform's own close key is another.
-  QAction* closeActive = window->addAction("&Close", area_, &QMdiArea::closeActiveSubWindow);
-  closeActive->setObjectName("aWinClose");
-  if (!QKeySequence::keyBindings(QKeySequence::Close).contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
-    closeActive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
-  bar_->SetWindowMenu(window);
   // The merge point of the reference-book menus; the state itself shows in
   // the status bar, or in the menu bar's corner while that is hidden.
   bsConnect_ = menuBar()->addAction("Connected");
@@ -266,6 +250,24 @@ TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
     });
   }
   menuBar()->addAction("Server Status", this, &TfmMain::ShowServerStatus)->setObjectName("bbServerStatus");
+  // The program's own menus close the bar, Help last, as in every window of
+  // the desktop; the reference-book menus merge before them, after "Connected".
+  QMenu* dev = AddMenu("bsiDev", "&Dev");
+  dev->addAction("&Ping", this, &TfmMain::PingServer)->setObjectName("bbPing");
+  QMenu* window = AddMenu("bsiWindow", "&Window");
+  window->addAction("&Cascade", area_, &QMdiArea::cascadeSubWindows)->setObjectName("aWinCascade");
+  window->addAction("Tile &Horizontally", this, [this] { TileHorizontally(area_); })->setObjectName("aWinTileHorz");
+  window->addAction("&Tile Vertically", area_, &QMdiArea::tileSubWindows)->setObjectName("aWinTileVert");
+  window->addAction("&Minimize All", bar_, &TMDIBar::MinimizeAll)->setObjectName("aWinMinimizeAll");
+  window->addAction("Close &All", bar_, &TMDIBar::CloseAll)->setObjectName("aWinCloseAll");
+  // Ctrl+F4 closes the active editor where the platform's own close key is another.
+  QAction* closeActive = window->addAction("&Close", area_, &QMdiArea::closeActiveSubWindow);
+  closeActive->setObjectName("aWinClose");
+  if (!QKeySequence::keyBindings(QKeySequence::Close).contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+    closeActive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  bar_->SetWindowMenu(window);
+  QMenu* help = AddMenu("bsiHelp", "&Help");
+  help->addAction("&About...", this, &TfmMain::ShowAbout)->setObjectName("bbAbout");
   qApp->installEventFilter(this);
 }
 
