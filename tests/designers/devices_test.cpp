@@ -647,6 +647,14 @@ TEST_F(DevicesEditor, TheDrawersUsageFormOffersDrawersUnderTheStations) {
   ASSERT_FALSE(printer->GetIsDrawer());
   EXPECT_NE(w.Tree()->NodeOf(drawer), nullptr);
   EXPECT_EQ(w.Tree()->NodeOf(printer), nullptr);
+  // The classifier's root shows as a node of its own, "No station specified";
+  // the drawers keep their captions.
+  const auto& top = w.Tree()->TopNodes();
+  const auto root =
+      std::find_if(top.begin(), top.end(), [&](const auto& node) { return w.Tree()->IsRootNode(node.get()); });
+  ASSERT_NE(root, top.end());
+  EXPECT_EQ((*root)->Text, "No station specified");
+  EXPECT_EQ(w.Tree()->NodeOf(drawer)->Text, drawer->GetItemName());
 }
 
 TEST_F(DevicesEditor, TheUsageListCountsEntriesOfTheModulesFileAndIdent) {
