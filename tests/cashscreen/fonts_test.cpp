@@ -43,6 +43,9 @@ TEST(FontTypes, FacesFollowTheirMasks) {
   EXPECT_EQ(FontFaceName(ftProp11), "Small Face");
   ResetFontFaces();
   EXPECT_EQ(FontFaceName(ftFixed13), "Courier New");
+  EXPECT_EQ(FontFaceName(ftFixed16), "Courier NEW");
+  EXPECT_EQ(FontFaceName(ftFixed20), "Courier NEW");
+  EXPECT_EQ(FontFaceName(ftFixedAuto), "Courier NEW") << "realised as ftFixed16";
 }
 
 TEST(FontTypes, ParameterFacesByIndexAndEmptyMeansBuiltIn) {
@@ -57,6 +60,7 @@ TEST(FontTypes, ParameterFacesByIndexAndEmptyMeansBuiltIn) {
     EXPECT_EQ(FontFaceName(c.Unchanged), before) << c.Index;
     SetParameterFontFace(c.Index, "");
     EXPECT_NE(FontFaceName(c.Changed), "Param Face") << c.Index;
+    if (c.Index == 1) EXPECT_EQ(FontFaceName(ftFixed20), "Courier NEW") << "each type its own built-in face";
   }
   ResetFontFaces();
 }
