@@ -21,6 +21,7 @@
 #include "refload/refloader.h"
 #include "refload/reloadondbchange.h"
 #include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 
@@ -92,6 +93,24 @@ void StopDBSyncSession() {
   session.reset();
 }
 
+namespace {
+
+// The collections of the load order this station made: a reload names no other.
+std::vector<std::string> MadeReferenceNames() {
+  std::vector<std::string> names;
+  for (const std::string& name : BuildLoadOrder())
+    if (FindCollectionByName(name, false, false) != nullptr) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+void ReloadReferencesFromServerBackup() {
+  const std::unique_ptr<TDBSyncSession>& session = CurrentDBSyncSession();
+  if (!session || !session->Manager || !session->RefsApplier) return;
+  session->Manager->ReplaceByServerBackup(session->RefsApplier->GetAlias(), MadeReferenceNames());
+}
+
 void CloseLocalReferencesBase() {
   if (TVQDBIntfClass driver = TRefsBaseIntf::GetDBIntfClass()) driver->CloseDBAlias(TRefsBaseIntf::GetAlias());
   TRefsBaseIntf::Reset();
@@ -143,12 +162,7 @@ void StartDBSyncAppliers() {
   }
   // The stop action ReloadReferences: the alias's newest backup takes the
   // database's place and every collection of the load order reloads from it.
-  std::weak_ptr<IDBSyncApplier> refs = session->RefsApplier, local = session->LocalApplier;
-  session->Manager->SetReloadAction([refs, local](const std::string& alias) {
-    for (const std::weak_ptr<IDBSyncApplier>& weak : {refs, local})
-      if (std::shared_ptr<IDBSyncApplier> applier = weak.lock(); applier && applier->GetAlias() == alias)
-        applier->ReplaceByNewerBackup(BuildLoadOrder());
-  });
+  session->Manager->SetReloadCollections(MadeReferenceNames);
 }
 
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {
@@ -164,6 +178,9 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
         return std::shared_ptr<IReloadForTransaction>(TReloadForTransaction::Create(driver, alias, true));
       });
   session->Manager->SetRestartMessage(std::make_shared<TProgramRestartWindow>(), kRestartProgramMessage);
+  // The windows run while the initial updates wait, on this thread only.
+  session->Manager->SetKeepAlive(args.KeepAlive);
+  ScopeExit endKeepAlive([manager = session->Manager] { manager->SetKeepAlive(nullptr); });
   // A failed bootstrap stops the threads it started before they go.
   struct TStopOnFailure {
     TDBSyncSession* Session;
@@ -204,6 +221,12 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   // An https source is trusted as the station's connections trust their peers.
   TWebDAVClientOptions webdav;
   if (TNetKernel* kernel = NetKernel()) webdav.CAFile = kernel->TrustedCAFile();
+  // The downloaders' threads keep their clients: the manager answers there
+  // without calling the keep-alive.
+  webdav.KeepAlive = [manager = std::weak_ptr<TDBSyncStartStopManager>(session->Manager)] {
+    const std::shared_ptr<TDBSyncStartStopManager> m = manager.lock();
+    return !m || m->KeepAlive();
+  };
   if (download) {
     show("Updating database from network");
     TUplinkResolver uplink = args.Uplink;

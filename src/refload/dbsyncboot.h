@@ -29,6 +29,10 @@ struct TDBSyncLoginArgs {
   std::function<void(const std::string& text)> ShowStep;
   // Where the server is reached, for "<AUTOUPLINK>"; may be empty.
   std::function<bool(const std::string& server, std::string& ip, int& port, bool& tls)> Uplink;
+  // Called now and then on the calling thread while the bootstrap waits for
+  // the server or a transfer: lets the program's windows run. Its false
+  // (the user gave up) ends the bootstrap with EAbort. May be empty.
+  std::function<bool()> KeepAlive;
 };
 
 // The stop action RestartApp (a broken journal sequence with a fresh backup
@@ -56,7 +60,8 @@ struct TDBSyncSession {
 // Null when the ini has no [DBSync] section or switches DB sync off. Otherwise the reference
 // loader is set to load from the local reference database (opened under its
 // alias) and "local_db" is opened. Raises ENoConnection (2042) when the
-// server is needed and cannot be reached, 732 for a database too new.
+// server is needed and cannot be reached, 732 for a database too new, EAbort
+// when the keep-alive gave up.
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args);
 
 // After the references loaded from the copies: each applier starts its
@@ -70,6 +75,12 @@ void StartDBSyncAppliers();
 // reaches it at and whether the connection runs over TLS; false without a
 // station, an address or a connection.
 bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port, bool& tls);
+
+// The server replaced its reference database (a restore this station asked
+// for): the DB-sync copy takes the server's newest backup now and every
+// collection of the load order reloads from it, so the open windows show the
+// restored data. Nothing without a session.
+void ReloadReferencesFromServerBackup();
 
 // The session of this process (null without DB sync); StopAll ends it.
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession();

@@ -452,6 +452,9 @@ void TReloadForTransaction::ReloadBatch(std::span<const TReloadItem> batch) {
 }
 
 void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& names) {
+  // A replaced database was opened anew, without the row-change receiver
+  // the old connection had: the journals after it must reach the items too.
+  if (hookInstalled_) driver_.setDBNotify(alias_, shared_from_this());
   {
     std::lock_guard<std::mutex> g(lock_);
     if (busy_) ReloadAssert("LoadItems second enter");

@@ -38,6 +38,8 @@ namespace vq {
 
 tErrorDescr eGrantWithoutPrivilege{
     .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "User %s should have the privilege %d to give it to role %d."};
+tErrorDescr eRoleAboveCaller{
+    .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "User %s should have the privilege %d to change role %d."};
 
 namespace {
 
@@ -116,6 +118,23 @@ int32_t HistoryIdent(const TPendingChange& change) {
 std::vector<TPendingChange>& Pending() {
   static std::vector<TPendingChange> pending;
   return pending;
+}
+
+// One commit updates an item once: the properties it changes (a dish's own
+// and its prices) are the rows of one change of the item's history.
+void AddPendingChange(TPendingChange change) {
+  if (change.Mode == nUpdated)
+    for (TPendingChange& earlier : Pending()) {
+      if (earlier.Mode != nUpdated || earlier.RefNo != change.RefNo || earlier.User != change.User ||
+          HistoryIdent(earlier) != HistoryIdent(change))
+        continue;
+      for (TPendingEntry& entry : change.Entries) {
+        entry.Number = static_cast<int32_t>(earlier.Entries.size()) + 1;
+        earlier.Entries.push_back(std::move(entry));
+      }
+      return;
+    }
+  Pending().push_back(std::move(change));
 }
 
 // The number the next history row is stored under. Rows are numbered here,
@@ -344,21 +363,30 @@ void RecordPriceChange(TActionItem* action, TReferentItem* item, TObject* before
   TPendingChange change{action, owner, nUpdated, user, when, {}, price->FObjectID.Value()};
   change.Entries.push_back(
       {1, lptComp, PricePropertyName(price->FSpecies, price->FPriceType.Value()), old.FValue, now.FValue});
-  Pending().push_back(std::move(change));
+  AddPendingChange(std::move(change));
 }
 
-// A role written by a served call gets no privilege its user does not
-// hold: every privilege the write would add is checked, and one missing
-// refuses the whole commit before anything is applied.
+// A role written or deleted by a served call: its user must hold every
+// privilege the role holds (a manager neither strips nor removes the
+// administrators' role), and every privilege the write would add. One
+// missing refuses the whole commit before anything is applied.
 void CheckRoleGrants(TReferentCollection* roles, TActionItem* action) {
-  if (CurrentRPCConnection() == 0 || action->Operation != otRefWriteRecord) return;
+  if (CurrentRPCConnection() == 0) return;
+  if (action->Operation != otRefWriteRecord && action->Operation != otRefDeleteRecord) return;
+  const TServerUser user = SessionUser();
+  auto* before = roles->Find<TRole>(action->ItemIdent);
+  if (before != nullptr) {
+    TLongSet* held = before->GetPrivileges();
+    for (int32_t bit = 0; bit <= held->GetMaxIndex(); ++bit)
+      if (held->Contains(bit) && !SessionUserHasPrivilege(bit))
+        ProcessErrorDescr(eRoleAboveCaller, {TVarRec(user.Name), TVarRec(bit), TVarRec(action->ItemIdent)});
+  }
+  if (action->Operation != otRefWriteRecord) return;
   TClass cls = WrittenItemClass(roles, action->Parameter);
   if (cls == nullptr || !cls->InheritsFrom(TRole::StaticClass())) return;
   std::unique_ptr<TObject> written = cls->Create();
   if (!NetStringToObject(*written, action->Parameter)) return;
   auto* after = static_cast<TRole*>(written.get());
-  auto* before = roles->Find<TRole>(action->ItemIdent);
-  const TServerUser user = SessionUser();
   TLongSet* granted = after->GetPrivileges();
   for (int32_t bit = 0; bit <= granted->GetMaxIndex(); ++bit) {
     if (!granted->Contains(bit) || (before != nullptr && before->GetPrivileges()->Contains(bit))) continue;
@@ -438,7 +466,7 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
       } catch (const Exception&) {
         change.Entries.clear();
       }
-      if (change.Mode == nInserted || !change.Entries.empty()) Pending().push_back(std::move(change));
+      if (change.Mode == nInserted || !change.Entries.empty()) AddPendingChange(std::move(change));
       RecordParentChanges(action, c->GetRefNo(), parentsBefore, ParentLinks(c, item), user, when);
       return;
     } else {

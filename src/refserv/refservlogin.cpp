@@ -131,12 +131,14 @@ TRole* RoleOf(const TServerUser& user) {
 
 bool UserHasPrivilege(const TServerUser& user, std::int32_t privilege) {
   if (privilege == 0 || user.Admin) return true;
+  if (privilege < 0) return false;
   TRole* role = RoleOf(user);
   return role != nullptr && role->GetPrivileges()->Contains(privilege);
 }
 
 bool UserHasRight(const TServerUser& user, std::int32_t right) {
   if (right == 0 || user.Admin) return true;
+  if (right < 0) return false;
   TRole* role = RoleOf(user);
   return role != nullptr && role->GetRights()->Contains(right);
 }
@@ -361,6 +363,8 @@ void FillUserInfo(const TServerUser& user, TManUserInfo& info) {
   info.FIdent = user.Ident;
   info.FName = user.Name;
   info.FRole = user.Role;
+  // The collection of the user's item: the manager follows the item's changes.
+  if (RefItemOf<TEmployee>(kEmployeesRefNo, user.Ident) != nullptr) info.SetRefNo(kEmployeesRefNo);
   if (user.Admin) {
     for (int32_t i = 0; i < 256; ++i) info.GetPrivileges()->Include(i);
     // Object rights are answered from Reports: the administrator holds them all too.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -65,48 +66,6 @@ TFormulasByType FormulasByType() {
   return byType;
 }
 
-// Whether group lies above item in the item's classifier. A dish sits in
-// categories through its group links; a classification holds the dishes
-// of its categories.
-bool HoldsAsChild(TReferentItem* group, TReferentItem* item) {
-  if (auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
-      links != nullptr && group->GetCollection() == CollectionByRefNo(kClassificatorGroupsRefNo)) {
-    for (TDishGroupItem* link : links->LinksOf(item->GetIdent())) {
-      TClassificatorGroup* in = link->GetParentGroup();
-      if (in != nullptr && (in == group || in->GetClassification() == group)) return true;
-    }
-    return false;
-  }
-  auto* classifier = dynamic_cast<TClassifier*>(group->GetCollection());
-  for (int guard = 0; classifier != nullptr && item != nullptr && guard < 1000; ++guard) {
-    TReferentItem* parent = classifier->GetParentItem(item);
-    if (parent == group) return true;
-    if (parent == nullptr || parent == item) return false;
-    item = parent;
-  }
-  return false;
-}
-
-// Over a type's formulas of the species by descending priority, the first
-// that is the default one, names a group that holds the object, or names the
-// object itself.
-TPriceFormula* FormulaForObject(const std::vector<TPriceFormula*>& formulas, TReferentItem* object,
-                                TPriceSpecies species) {
-  const int32_t objects = PriceSpeciesRefNo(species);
-  for (TPriceFormula* f : formulas) {
-    if (f->FDefault) return f;
-    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
-    if (filterRefNo == 0) continue;
-    if (filterRefNo == objects) {
-      if (f->FFilter == object->GetIdent()) return f;
-      continue;
-    }
-    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
-    if (group != nullptr && HoldsAsChild(group, object)) return f;
-  }
-  return nullptr;
-}
-
 // The words of a formula, in upper case.
 std::vector<std::string> FormulaWords(const std::string& text) {
   std::vector<std::string> words;
@@ -129,6 +88,14 @@ bool IsFormulaVariable(const std::string& upper) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// The ident a variable name carries after its letter; false when the number
+// does not fit an ident: such a name stands for nothing a formula can read.
+bool VariableIdent(const std::string& name, int32_t& ident) {
+  const char* last = name.data() + name.size();
+  auto [end, error] = std::from_chars(name.data() + 1, last, ident);
+  return error == std::errc() && end == last;
+}
+
 // The whole identifiers of a formula that name variables, kept per text.
 const std::set<std::string>& FormulaVariables(const std::string& text) {
   static std::map<std::string, std::set<std::string>> known;
@@ -147,7 +114,8 @@ const std::map<std::string, int64_t>* gComputed = nullptr;
 // The value of a variable for the object: computed in this recalculation,
 // else stored; kNoPrice when it has none.
 int64_t VariableValue(const std::string& name, TReferentItem* object) {
-  const int32_t ident = std::stoi(name.substr(1));
+  int32_t ident = 0;
+  if (!VariableIdent(name, ident)) return kNoPrice;
   auto stored = [&](TPriceSpecies species) {
     if (gComputed != nullptr)
       if (auto it = gComputed->find(PriceKey(ident, object->GetIdent(), species)); it != gComputed->end())
@@ -294,7 +262,8 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
         f != nullptr ? ObjectAs<TPriceType>(static_cast<TObject*>(ItemIn(kPriceTypesRefNo, f->FPriceType))) : nullptr;
     if (owner == nullptr || !f->IsUsable() || f->GetCalcType() == pfctManual) continue;
     for (const std::string& name : FormulaVariables(f->GetFormulaText()))
-      if (name[0] == 'P' || name[0] == 'L') dependants[std::stoi(name.substr(1))].push_back(owner);
+      if (int32_t read = 0; (name[0] == 'P' || name[0] == 'L') && VariableIdent(name, read))
+        dependants[read].push_back(owner);
   }
   for (int32_t i = 0; i < types->GetCount(); ++i) {
     auto* t = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i)));
@@ -527,13 +496,6 @@ TPriceProcessor& Processor() {
 }
 
 }  // namespace
-
-TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
-  if (type == nullptr || object == nullptr) return nullptr;
-  std::vector<TPriceFormula*> formulas;
-  FindFormulas(type, TPriceSpecies(species), 0, formulas);
-  return FormulaForObject(formulas, object, TPriceSpecies(species));
-}
 
 int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {
   auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(ItemIn(kPriceTypesRefNo, formula->FPriceType)));

@@ -19,12 +19,6 @@ class TPriceFormula;
 class TPriceType;
 class TReferentItem;
 
-// The formula of the type and species that applies to the object: over the
-// type's formulas of that species by descending priority, the first that
-// is the default one, names a group that holds the object, or names the
-// object itself; null when none.
-TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species);
-
 // The value a formula gives for the object (species of the formula's scope):
 // a price in cents, or kNoPrice. A formula that does not compile or fails
 // while running raises.

@@ -130,6 +130,13 @@ TfmAbout::TfmAbout(const TAboutContext& context, QWidget* parent) : TvqUnicodeFo
   big.setBold(true);
   caption->setFont(big);
   auto* product = new QLabel(QString("Tessary 7  %1").arg(QString::fromStdString(context.ProgramVersion)), this);
+  auto* web = new QLabel(this);
+  web->setObjectName("lblWebAddress");
+  const QString address = QString::fromStdString(context.WebAddress).toHtmlEscaped();
+  web->setText(QString("<a href=\"%1\">%1</a>").arg(address));
+  web->setTextFormat(Qt::RichText);
+  web->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  web->setOpenExternalLinks(true);
   auto* legal = new QLabel(QString::fromStdString(Translate("Back-office station of the restaurant system.")), this);
 
   grid_ = new QTreeWidget(this);
@@ -168,6 +175,7 @@ TfmAbout::TfmAbout(const TAboutContext& context, QWidget* parent) : TvqUnicodeFo
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(caption);
   layout->addWidget(product);
+  layout->addWidget(web);
   layout->addWidget(legal);
   layout->addWidget(grid_, 1);
   auto* bottom = new QHBoxLayout;

@@ -16,6 +16,8 @@ class QTreeWidget;
 namespace vq {
 
 inline constexpr int kManVersionsTimeout = 300000;
+// The product's web site, shown in the about box.
+inline constexpr const char* kProductWebAddress = "https://tessary.example/";
 
 struct TAboutRow {
   int Level = 0;
@@ -33,6 +35,8 @@ struct TAboutContext {
   std::string Server;  // where the remote calls go
   std::string StationName;
   std::string IniFile;
+  // The label under the product's name; a click opens it in the system's browser.
+  std::string WebAddress = kProductWebAddress;
 };
 
 // The fixed rows, captions translated, values empty.

@@ -175,7 +175,9 @@ int ErrorNumberOf(const Exception& e) {
   // A remote failure is numbered by the error it carries from the server.
   if (auto* rpc = dynamic_cast<const ERPCRunCdeclException*>(&e)) return rpc->InnerCode ? rpc->InnerCode : rpc->Code;
   if (auto* reported = dynamic_cast<const ProcessErrorException*>(&e)) return reported->Code;
-  return -1;
+  // Any other exception may carry its number as its help context (the
+  // reference editor's report of a failed batch does).
+  return e.HelpContext > 0 ? e.HelpContext : -1;
 }
 
 int MessageDlgW(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {

@@ -89,7 +89,8 @@ QString ErrorBoxCaption(int number);
 // while any is).
 int ModalDialogNesting();
 // The error number of an exception: a remote failure's inner code (else its
-// own), a reported error's code; -1 for any other exception.
+// own), a reported error's code, another exception's help context when it is
+// above 0; -1 otherwise.
 int ErrorNumberOf(const Exception& e);
 
 // -- dialogs ------------------------------------------------------------------

@@ -602,6 +602,93 @@ TEST_F(DBSyncInstallTest, ANewerBackupReplacesTheOpenDatabaseAndReloadsTheCollec
   EXPECT_TRUE(std::filesystem::exists(Path("station/refs.bak")));
 }
 
+// The applier's thread reports that journals cannot go on (a newer backup,
+// none of the journals to it): the stop action has the backup replace the
+// database and the collections reload. Asked on that thread itself or from
+// another one, one applier loop runs afterwards, on the backup's data.
+TEST_F(DBSyncInstallTest, AReloadOnTheAppliersOwnReportLeavesOneLoop) {
+  struct Case {
+    const char* name;
+    bool ownThread;
+  };
+  for (const Case& c : {Case{"asked on the applier's thread", true}, Case{"asked from another thread", false}}) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    TScopedDBSyncLog log;
+    std::filesystem::remove_all(Path("station"));
+    std::filesystem::create_directories(Path("station"));
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+    const std::int64_t local = publisher_->DataVersion();
+    // The server goes on; its journals never reach the station, a backup does.
+    Edit(std::string("soup for ") + c.name);
+    Edit(std::string("tea for ") + c.name);
+    for (std::int64_t v = local + 1; v <= publisher_->DataVersion(); ++v)
+      storages_->GetIncomingJournals()->DeleteFile(v);
+    Backup();
+    const std::int64_t backup = publisher_->DataVersion();
+
+    auto applier = Applier(-1);
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
+    std::atomic<bool> asked{false}, replaced{false};
+    std::future<void> elsewhere;
+    struct TStopAction final : ISysNotificationListener {
+      std::function<void()> act;
+      void Notify(uint8_t, const std::string& name, TObject*, const std::string&) override {
+        if (name == kApplierStopRestartReady && act) act();
+      }
+      std::string GetListenerName() override { return "stop action"; }
+    };
+    auto action = std::make_shared<TStopAction>();
+    action->act = [&] {
+      if (asked.exchange(true)) return;
+      const auto replace = [&] {
+        applier->ReplaceByNewerBackup({"Menu"});
+        replaced = true;
+      };
+      if (c.ownThread)
+        replace();
+      else
+        elsewhere = std::async(std::launch::async, replace);
+    };
+    RegisterSysNotificationListener(action);
+    ScopeExit quiet([&] { action->act = nullptr; });
+    auto reload = std::make_shared<TReload>();
+    applier->Start(reload, true);
+    ASSERT_TRUE(Eventually([&] { return log->Count("TDBSyncApplierThread station started") > 0; }));
+    // One line of the one loop, written to one log or two.
+    const int oneLoop = log->Count("TDBSyncApplierThread station started");
+    // The first pass starts watching the backup; the next one gives up on journals.
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(500);
+    const std::string reached = "0 vq.refs.station.version.applied " + std::to_string(backup);
+    ASSERT_TRUE(Eventually([&] {
+      std::lock_guard lock(notifications_->m);
+      return std::count(notifications_->seen.begin(), notifications_->seen.end(), reached) > 0;
+    })) << log->All();
+    ASSERT_TRUE(Eventually([&] { return replaced.load(); }));
+    if (elsewhere.valid()) elsewhere.get();
+    // A few more steps of every loop that runs: one, not a second beside it.
+    for (int step = 0; step < 3; ++step) {
+      clock.WaitForTimedWaiters(1);
+      clock.Advance(500);
+    }
+    clock.WaitForTimedWaiters(1);
+    EXPECT_EQ(
+        log->Count("TDBSyncApplierThread station started") - log->Count("TDBSyncApplierThread station terminated"),
+        oneLoop)
+        << log->All();
+    EXPECT_EQ(applier->GetDataVersion(), backup);
+    applier.reset();
+    EXPECT_EQ(log->Count("TDBSyncApplierThread station started"),
+              log->Count("TDBSyncApplierThread station terminated"));
+    EXPECT_EQ(reload->reloaded, std::vector<std::string>{"Menu"});
+    EXPECT_NE(StationNames().find(std::string("tea for ") + c.name), std::string::npos);
+    notifications_->Take();
+  }
+}
+
 TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
   Edit("soup");
   std::filesystem::create_directories(Path("station"));

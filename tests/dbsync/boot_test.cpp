@@ -73,7 +73,7 @@ TEST_F(DBSyncBootTest, EmptyStationFolderIsBuiltFromTheServersBackupsAndJournals
   TWebDAVPeer peer(Path("publish"), Path("webdav"), "station1:pw");
   TMemIniFile ini(WriteIni("[DBSync]\nInputPath=" + Path("station/in") + "\nReqSourceURL=" + peer.SourceURL() +
                            "\nReqSourceLoginInfo=pw\n"));
-  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr, nullptr};
   std::vector<std::string> steps;
   args.ShowStep = [&](const std::string& text) { steps.push_back(text); };
 
@@ -95,7 +95,7 @@ TEST_F(DBSyncBootTest, EmptyStationFolderIsBuiltFromTheServersBackupsAndJournals
 TEST_F(DBSyncBootTest, WithoutDBSyncNothingIsPrepared) {
   for (const char* lines : {"", "[DBSync]\nUseDBSync=0\n"}) {
     TMemIniFile ini(WriteIni(lines));
-    TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+    TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr, nullptr};
     bool shown = false;
     args.ShowStep = [&](const std::string&) { shown = true; };
     EXPECT_EQ(PrepareDBSyncDatabases(ini, args), nullptr) << lines;
@@ -108,7 +108,7 @@ TEST_F(DBSyncBootTest, WithoutDBSyncNothingIsPrepared) {
 TEST_F(DBSyncBootTest, AStationWithoutAReachableServerCannotStart) {
   TMemIniFile ini(WriteIni("[DBSync]\nInputPath=" + Path("station/in") + "\nReqSourceURL=http://127.0.0.1:" +
                            std::to_string(FreeLoopbackPort()) + "/vq7api/v1/dbsync\n"));
-  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr, nullptr};
   try {
     PrepareDBSyncDatabases(ini, args);
     FAIL() << "the bootstrap went on without a server";

@@ -7,9 +7,11 @@
 // the process keeps one manager for as long as its DB-sync session lasts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +60,10 @@ class TFakeDownloader final : public IDBSyncDownloader {
   void SetBrokenSequenceVersion(std::int64_t v) override { broken = v; }
   void StartThreads() override { started = true; }
   void FetchNow() override { ++fetches; }
+  std::int64_t FetchNewestBackup() override {
+    ++newestFetches;
+    return 0;
+  }
   void Stop() override {
     std::unique_lock lock(m);
     cv.wait(lock, [this] { return !hang; });
@@ -80,6 +86,7 @@ class TFakeDownloader final : public IDBSyncDownloader {
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
   std::atomic<int> fetches{0};
+  std::atomic<int> newestFetches{0};
   std::uint8_t lastFlags = 0;
   std::int64_t required = -1;
   std::atomic<std::int64_t> broken{-1};
@@ -129,7 +136,17 @@ class TFakeApplier final : public IDBSyncApplier {
     }
   }
   bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
-  void ReplaceByNewerBackup(const std::vector<std::string>&) override {}
+  void ReplaceByNewerBackup(const std::vector<std::string>& names) override {
+    const int depth = ++replacing;
+    maxDepth = std::max(maxDepth.load(), depth);
+    {
+      std::lock_guard lock(m);
+      replaced.push_back(names);
+      replacedOn.push_back(std::this_thread::get_id());
+    }
+    if (onReplace) onReplace();
+    --replacing;
+  }
   void ProcessJournal() override {}
   void ApplyNow() override { ++applies; }
   std::int64_t GetDataVersion() override { return 0; }
@@ -141,6 +158,17 @@ class TFakeApplier final : public IDBSyncApplier {
   std::atomic<int> applies{0};
   std::shared_ptr<IReloadForTransaction> startedWith;
   bool started = false, threadStarted = false;
+  // ReplaceByNewerBackup: the names of each call, the thread it ran on, how
+  // many ran at once, and what a call does besides.
+  std::mutex m;
+  std::vector<std::vector<std::string>> replaced;
+  std::vector<std::thread::id> replacedOn;
+  std::atomic<int> replacing{0}, maxDepth{0};
+  std::function<void()> onReplace;
+  std::size_t Replaced() {
+    std::lock_guard lock(m);
+    return replaced.size();
+  }
 
  private:
   std::string alias_;
@@ -315,7 +343,9 @@ TEST_F(DBSyncStartStopTest, StopAllEndsTheWaitForTheServer) {
   EXPECT_EQ(downloader->calls.load(), 1);
 }
 
-TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceWhenEveryBreakHasABackup) {
+// The downloaders' reports run the stop action once, when every break has a
+// backup; an applier's request runs it each time it comes.
+TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceForTheDownloadersAndForEachRequestOfAnApplier) {
   auto first = std::make_shared<TFakeDownloader>("vq7");
   auto second = std::make_shared<TFakeDownloader>("local_db");
   manager_->RegisterDownloader(first);
@@ -327,9 +357,14 @@ TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceWhenEveryBreakHasABackup) {
   first->Report(dssBrokenSequence | dssBackupCoversBreak, conf);
   EXPECT_TRUE(manager_->StopDone());
   first->Report(dssBrokenSequence | dssBackupCoversBreak, conf);
+  const auto notices = [&] {
+    std::lock_guard lock(seen_->m);
+    return std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1");
+  };
+  EXPECT_EQ(notices(), 1);
   SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=5");
-  std::lock_guard lock(seen_->m);
-  EXPECT_EQ(std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1"), 1);
+  SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=5");
+  EXPECT_EQ(notices(), 3);
 }
 
 TEST_F(DBSyncStartStopTest, JournalErrorsReachTheDownloaderOfTheirAlias) {
@@ -441,8 +476,10 @@ class TNoReload final : public IReloadForTransaction {
 };
 
 // The configured stop action: RestartApp posts the restart message only to a
-// window given one, ReloadReferences reloads the aliases whose break a backup
-// covers; either way the restart notice goes out and the stop is done.
+// window given one, ReloadReferences has the appliers of the aliases whose
+// break a backup covers replace their databases and reload the collections
+// (on a worker thread); either way the restart notice goes out and the stop
+// is done.
 TEST_F(DBSyncStartStopTest, TheStopActionPostsTheRestartMessageOrReloadsAsConfigured) {
   struct Case {
     const char* action;
@@ -463,8 +500,7 @@ TEST_F(DBSyncStartStopTest, TheStopActionPostsTheRestartMessageOrReloadsAsConfig
     auto manager = TDBSyncStartStopManager::Create(ReadDBSyncConf(dir_.Path() + "/", ini, dbsInput, "st1", "srv"));
     auto window = std::make_shared<TFakeWindow>();
     manager->SetRestartMessage(c.window ? window : nullptr, c.message);
-    std::vector<std::string> reloaded;
-    manager->SetReloadAction([&](const std::string& alias) { reloaded.push_back(alias); });
+    manager->SetReloadCollections([] { return std::vector<std::string>{"MENUITEMS", "PRICES"}; });
     {
       std::lock_guard lock(seen_->m);
       seen_->seen.clear();
@@ -473,13 +509,110 @@ TEST_F(DBSyncStartStopTest, TheStopActionPostsTheRestartMessageOrReloadsAsConfig
     auto sound = std::make_shared<TFakeDownloader>("local_db");
     manager->RegisterDownloader(broken);
     manager->RegisterDownloader(sound);
+    std::map<std::string, std::shared_ptr<TFakeApplier>> appliers;
+    for (const char* alias : {"vq7", "local_db"}) {
+      appliers[alias] = std::make_shared<TFakeApplier>(alias, nullptr);
+      manager->RegisterApplier(appliers[alias]);
+    }
     broken->Report(dssBrokenSequence | dssBackupCoversBreak, *conf_->GetDownloadConf());
     EXPECT_TRUE(manager->StopDone());
     EXPECT_EQ(window->posted, c.posted);
+    // StopAll lets a reload under way finish first.
+    EXPECT_TRUE(manager->StopAll(10000));
+    std::vector<std::string> reloaded;
+    for (auto& [alias, applier] : appliers) {
+      if (applier->Replaced() == 0) continue;
+      reloaded.push_back(alias);
+      EXPECT_EQ(applier->replaced[0], (std::vector<std::string>{"MENUITEMS", "PRICES"}));
+    }
     EXPECT_EQ(reloaded, c.reloaded);
     std::lock_guard lock(seen_->m);
     EXPECT_EQ(std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1"), 1);
   }
+}
+
+// ReloadAfterBackup runs its passes off the thread that asked (an applier's
+// own, inside its notification); a request during a pass is not run inside
+// it but gives one more pass after it.
+TEST_F(DBSyncStartStopTest, ARequestDuringAReloadGivesASecondPassAfterIt) {
+  TMemIniFile ini(dir_.File("vq7man.ini"));
+  ini.WriteString("DBSync", "InputPath", dir_.File("in"));
+  ini.WriteString("DBSync", "StopSyncAction", "ReloadReferences");
+  auto manager = TDBSyncStartStopManager::Create(ReadDBSyncConf(dir_.Path() + "/", ini, dbsInput, "st1", "srv"));
+  manager->SetReloadCollections([] { return std::vector<std::string>{"MENUITEMS"}; });
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  auto applier = std::make_shared<TFakeApplier>("vq7", nullptr);
+  manager->RegisterDownloader(downloader);
+  manager->RegisterApplier(applier);
+  downloader->Report(dssBrokenSequence, *conf_->GetDownloadConf());
+  // The first pass asks again, as an applier would while it reloads.
+  applier->onReplace = [&] {
+    if (applier->Replaced() == 1) SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7");
+  };
+  const std::thread::id asking = std::this_thread::get_id();
+  downloader->Report(dssBrokenSequence | dssBackupCoversBreak, *conf_->GetDownloadConf());
+  ASSERT_TRUE(Eventually([&] { return applier->Replaced() == 2; }));
+  EXPECT_TRUE(manager->StopAll(10000));
+  EXPECT_EQ(applier->Replaced(), 2u);
+  EXPECT_EQ(applier->maxDepth.load(), 1) << "the second request ran inside the first pass";
+  for (const std::thread::id& on : applier->replacedOn) EXPECT_NE(on, asking);
+}
+
+// With a keep-alive the wait for the server lets the windows run every
+// 100 ms of the clock, and the user's giving up ends the start with EAbort;
+// without one it is one wait of 5 s (above).
+TEST_F(DBSyncStartStopTest, TheWaitForTheServerKeepsTheWindowsAliveAndEndsWhenTheUserGivesUp) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto downloader = std::make_shared<TFakeDownloader>("local_db");
+  downloader->failures = 1000;
+  bool loaded = false;
+  std::atomic<int> calls{0};
+  std::atomic<bool> givenUp{false};
+  auto run = std::async(std::launch::async, [&] {
+    manager_->SetKeepAlive([&] {
+      ++calls;
+      return !givenUp.load();
+    });
+    manager_->StartDownloaderInitialUpdate(downloader, nullptr, loaded, true, ssmRaiseErrors | ssmWaitForServer,
+                                           806050010, -1, 0, -1);
+  });
+  for (int slice = 1; slice <= 3; ++slice) {
+    EXPECT_TRUE(clock.WaitForWaiterUntil(clock.NowMs() + 100)) << "no 100 ms slice " << slice;
+    clock.Advance(100);
+  }
+  clock.WaitForTimedWaiters(1);
+  EXPECT_GE(calls.load(), 3);
+  EXPECT_EQ(downloader->calls.load(), 1) << "still in the first 5 s";
+  // Elsewhere the keep-alive is not called: a downloader's thread.
+  const int before = calls.load();
+  EXPECT_TRUE(manager_->KeepAlive());
+  EXPECT_EQ(calls.load(), before);
+  givenUp = true;
+  clock.Advance(100);
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_THROW(run.get(), EAbort);
+  EXPECT_FALSE(downloader->started);
+}
+
+// A restore on the server: the alias's newest backup is fetched first, then
+// it takes the database's place with the named collections reloading; an
+// alias without a downloader or an applier is left alone.
+TEST_F(DBSyncStartStopTest, AReplacedServerDatabaseIsFetchedThenReplacesTheCopy) {
+  auto manager = TDBSyncStartStopManager::Create(conf_);
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  auto applier = std::make_shared<TFakeApplier>("vq7", nullptr);
+  auto lone = std::make_shared<TFakeApplier>("local_db", nullptr);
+  manager->RegisterDownloader(downloader);
+  manager->RegisterApplier(applier);
+  manager->RegisterApplier(lone);
+  manager->ReplaceByServerBackup("vq7", {"MENUITEMS", "PRICES"});
+  EXPECT_EQ(downloader->newestFetches, 1);
+  EXPECT_EQ(applier->replaced, (std::vector<std::vector<std::string>>{{"MENUITEMS", "PRICES"}}));
+  manager->ReplaceByServerBackup("local_db", {"X"});
+  manager->ReplaceByServerBackup("nowhere", {"X"});
+  EXPECT_TRUE(lone->replaced.empty());
+  EXPECT_EQ(downloader->newestFetches, 1);
 }
 
 TEST_F(DBSyncStartStopTest, TheAppliersReloaderIsMadeForItsAliasAndStartsIt) {
@@ -558,7 +691,7 @@ TEST_F(DBSyncStartStopTest, ASessionOwnsTheManagerOfTheProcessWhileItLasts) {
   ini.WriteString("DBSync", "InputPath", dir_.File("station/in"));
   ini.WriteString("DBSync", "ReqSourceURL",
                   "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/vq7api/v1/dbsync");
-  TDBSyncLoginArgs args{dir_.File("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  TDBSyncLoginArgs args{dir_.File("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr, nullptr};
   const auto sourceMode = RefLoader().SourceMode;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
@@ -794,7 +927,7 @@ TEST_F(DBSyncSessionTest, TheSessionsManagerIsTheProcesssOneAndRestartsTheProgra
   int restarts = 0;
   DBSyncRestartProgramHook.Set([&] { ++restarts; });
 
-  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr};
+  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr, nullptr};
   CurrentDBSyncSession() = PrepareDBSyncDatabases(settings, args);
   ASSERT_NE(CurrentDBSyncSession(), nullptr);
   const std::shared_ptr<TDBSyncStartStopManager> manager = CurrentDBSyncSession()->Manager;

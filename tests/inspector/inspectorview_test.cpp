@@ -87,6 +87,44 @@ TEST_F(InspectorView, TheTimeControlTypesThroughTheRules) {
   EXPECT_EQ(edit.text(), "24:00");
 }
 
+// A text cell takes as many characters as its editor's limit; a number's
+// spin cell as many as the widest number of its size.
+TEST_F(InspectorView, CellsTakeNoMoreCharactersThanTheirEditorAllows) {
+  test::TScriptedContext context;
+  TSample s;
+  TvqInspectorModel model{test::CurrentProgramDialogs()};
+  model.SetInspectedObject(&s);
+  tvqObjectInspector view(model);
+  view.resize(500, 700);
+  view.show();
+  const struct {
+    const char* row;
+    int length;
+  } cases[] = {{"Code", 20}, {"Count", 10}, {"Big", 19}};
+  for (const auto& c : cases) {
+    const QModelIndex index = view.IndexOf(model.FindRow(c.row), 1);
+    ASSERT_TRUE(index.isValid()) << c.row;
+    EXPECT_EQ(
+        InPlaceMaxLength(model.FindRow(c.row)->Editor, GetEditPropertiesClass(model.FindRow(c.row)->Editor, true)),
+        c.length)
+        << c.row;
+    view.setCurrentIndex(index);
+    auto* line = qobject_cast<QLineEdit*>(view.indexWidget(index));
+    ASSERT_NE(line, nullptr) << c.row;
+    EXPECT_EQ(line->maxLength(), c.length) << c.row;
+  }
+  // Typing past the limit keeps the first characters.
+  const QModelIndex codeIndex = view.IndexOf(model.FindRow("Code"), 1);
+  view.setCurrentIndex(codeIndex);
+  auto* code = qobject_cast<QLineEdit*>(view.indexWidget(codeIndex));
+  ASSERT_NE(code, nullptr);
+  code->selectAll();
+  QTest::keyClicks(code, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  QTest::keyClick(code, Qt::Key_Return);
+  RunLoopUntil([&] { return !s.FCode.Value().empty(); });
+  EXPECT_EQ(s.FCode.Value(), "ABCDEFGHIJKLMNOPQRST");
+}
+
 TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   test::TScriptedContext context;
   TSample s;

@@ -257,6 +257,45 @@ TEST_F(ObjectGrid, CheckBoxColumns) {
   EXPECT_TRUE(samples_[0]->FActive);
 }
 
+// A check-box column's check follows the value typed into its cell: a
+// number checks it unless it is zero, any other text unless it is empty.
+TEST_F(ObjectGrid, TheTypedValueDecidesTheCheck) {
+  ClearCheckedPropertyRegistry();
+  registerCheckedProperty(TSample::StaticClass(), "Name", "Active");
+  registerCheckedProperty(TSample::StaticClass(), "Price", "Active");
+  ScopeExit clear([] { ClearCheckedPropertyRegistry(); });
+  TvqObjectGrid grid{test::CurrentProgramDialogs()};
+  grid.SetObjects({objects_[0]});
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  ASSERT_NE(name->CheckProp, nullptr);
+  const struct {
+    const char* text;
+    bool checked;
+  } cases[] = {{"abc", true}, {"0", false}, {"0.5", true}, {" 0.00 ", false}, {"x", true}, {"", false}};
+  for (const auto& c : cases) {
+    samples_[0]->FActive = !c.checked;
+    grid.ApplyValue(0, name, c.text);
+    EXPECT_EQ(samples_[0]->FActive, c.checked) << '"' << c.text << '"';
+  }
+  // Without a value the box cannot be switched on.
+  EXPECT_FALSE(grid.SetCellChecked(0, name, true));
+  EXPECT_FALSE(samples_[0]->FActive);
+
+  // A zero amount in its money form unchecks; a refused value puts the check back.
+  TvqPropertyColumn* price = grid.FindPropertyColumn("Price");
+  samples_[0]->FActive = true;
+  grid.ApplyValue(0, price, "0.00");
+  EXPECT_FALSE(samples_[0]->FActive);
+  std::string shown;
+  EXPECT_THROW(grid.ApplyValue(0, price, "lots", &shown), EConvertError);
+  EXPECT_FALSE(samples_[0]->FActive);
+  grid.ApplyValue(0, price, "12.50");
+  EXPECT_TRUE(samples_[0]->FActive);
+  EXPECT_THROW(grid.ApplyValue(0, price, "lots", &shown), EConvertError);
+  EXPECT_TRUE(samples_[0]->FActive);
+  EXPECT_EQ(shown, "12.50");
+}
+
 TEST_F(ObjectGrid, TwoClassesAreRefusedAndAnEmptyListIsAClassChange) {
   TvqObjectGrid grid{test::CurrentProgramDialogs()};
   grid.SetObjects(objects_);

@@ -199,6 +199,20 @@ TEST(Inspector, CheckBoxRows) {
   EXPECT_THROW(inspector.CommitValue(row, "abc"), EConvertError);
   EXPECT_TRUE(a.FActive);
   EXPECT_FALSE(b.FActive);
+
+  // Zero in a money row's own form unchecks too, and leaves the box fixed.
+  registerCheckedProperty(TSample::StaticClass(), "Price", "Active");
+  inspector.RefreshRows(true);
+  TvqInspectorRow* price = inspector.FindRow("Price");
+  ASSERT_EQ(price->Kind, TvqRowKind::CheckBox);
+  a.FPrice = b.FPrice = TMoney(150);
+  a.FActive = b.FActive = true;
+  EXPECT_TRUE(inspector.CommitValue(price, "0.00"));
+  EXPECT_FALSE(a.FActive || b.FActive);
+  EXPECT_TRUE(inspector.CheckCellReadOnly(price));
+  EXPECT_TRUE(inspector.CommitValue(price, "3.00"));
+  EXPECT_TRUE(a.FActive && b.FActive);
+  EXPECT_FALSE(inspector.CheckCellReadOnly(price));
   ClearCheckedPropertyRegistry();
 }
 

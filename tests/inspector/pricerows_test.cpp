@@ -10,12 +10,15 @@
 #include "domain/menu/menuitems.h"
 #include "domain/menu/modifiers.h"
 #include "domain/menu/pricevalues.h"
+#include "domain/olap/olapitems.h"
+#include "domain/settings/filters.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propedit.h"
 #include "inspector/base/propreg.h"
 #include "inspector/grid/objgrid.h"
 #include "inspector/prices/pricecolumns.h"
 #include "inspector/prices/pricerows.h"
+#include "inspector/prices/tradeaffil.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/items/leafcollections.h"
 #include "refs/items/refregistry.h"
@@ -74,6 +77,14 @@ class PriceRowsTest : public KernelFixture {
     p->FValue = TMoney(value);
     prices_->RemoveFromIndexes(p, false);  // re-keyed with its values
     prices_->AddToIndexes(p);
+  }
+  // The main price row of a price type, as the item's properties name it.
+  static TPropInfo MainPriceRow(int32_t type) {
+    TPropInfo row;
+    row.PropType = TypeInfo_TPriceValueMain();
+    row.Name = "PRICETYPES^" + std::to_string(type);
+    row.Index = type;
+    return row;
   }
   int64_t Own(int32_t type, int32_t object, TPriceSpecies species) {
     TCommonPriceValue* p = FindPriceValue(object, type, species);
@@ -427,6 +438,59 @@ TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheNa
   ManualPriceSaveHook.Set([] { return false; });
   EXPECT_TRUE(price.GetAttribute(paNotRecorded)) << "prices are saved apart from the item";
   ManualPriceSaveHook.Reset();
+}
+
+// A price that a non-manual formula calculates for the item, or one of a
+// type whose values the first reporting server keeps, is not typed.
+TEST_F(PriceRowsTest, CalculatedAndServerKeptPricesAreReadOnly) {
+  const TPropInfo row = MainPriceRow(2);
+  TPriceValueProperty price(nullptr, 1, nullptr);
+  price.SetPropEntry(0, soup_, &row);
+  EXPECT_FALSE(price.GetAttribute(paReadOnly));
+  auto* formula = static_cast<TPriceFormula*>(CollectionByRefNo(kPriceFormulasRefNo)->CreateItem(1));
+  formula->FPriceType = 2;
+  formula->FScope = fsClassifier;
+  formula->FDefault = true;
+  const struct {
+    TPriceFormulaCalcType calc;
+    bool readOnly;
+  } cases[] = {{pfctScript, true}, {pfctConsts, true}, {pfctManual, false}};
+  for (const auto& c : cases) {
+    formula->SetCalcType(c.calc);
+    EXPECT_EQ(price.GetAttribute(paReadOnly), c.readOnly) << int(c.calc);
+    EXPECT_EQ(price.GetAttribute(paDialog), !c.readOnly) << int(c.calc);
+  }
+  formula->SetCalcType(pfctScript);
+  formula->FScope = fsConsumClassifier;
+  EXPECT_FALSE(price.GetAttribute(paReadOnly)) << "a formula of another species";
+
+  T(2)->FFlags = TPriceTypeFlags{ptLocalDataValues};
+  ConnectedServerIdentHook.Set([] { return 2; });
+  EXPECT_FALSE(price.GetAttribute(paReadOnly));
+  ConnectedServerIdentHook.Set([] { return 1; });
+  EXPECT_TRUE(price.GetAttribute(paReadOnly)) << "the first server keeps these values";
+  ConnectedServerIdentHook.Reset();
+}
+
+// Usage filters that keep a price type for other restaurants hide its rows
+// from this manager, as they hide trade groups.
+TEST_F(PriceRowsTest, APriceTypeKeptForOtherRestaurantsHidesItsRows) {
+  auto* filters = RegisterLoaded<TFilters>(kFiltersRefNo, "FILTERS");
+  auto* filter = static_cast<TFilter*>(filters->CreateItem(1));
+  filter->FFilterType = ftPriceType;
+  filter->FMObject = 2;
+  filter->FFilterRestaurant = TLinkToRestaurant(4);
+  const TPropInfo row = MainPriceRow(2);
+  TPriceValueProperty price(nullptr, 1, nullptr);
+  price.SetPropEntry(0, soup_, &row);
+  EXPECT_FALSE(price.GetAttribute(paHidden)) << "the default context switches the rule off";
+  TradeGroupFilterContextHook.Set([] { return TTradeGroupFilterContext{true, 3}; });
+  EXPECT_TRUE(price.GetAttribute(paHidden));
+  TradeGroupFilterContextHook.Set([] { return TTradeGroupFilterContext{false, 3}; });
+  EXPECT_FALSE(price.GetAttribute(paHidden)) << "SecretFilterSwitch off";
+  TradeGroupFilterContextHook.Set([] { return TTradeGroupFilterContext{true, 4}; });
+  EXPECT_FALSE(price.GetAttribute(paHidden)) << "the restaurant the filter names";
+  TradeGroupFilterContextHook.Reset();
 }
 
 TEST_F(PriceRowsTest, TheInspectorAndTheGridListADishsPricesAndSubRowsDoNot) {

@@ -6,14 +6,20 @@
 #include <fstream>
 #include <sstream>
 
+#include <QPushButton>
+#include "core/text/localize.h"
 #include "core/values/vqclass.h"
+#include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/editors/stdeditors.h"
+#include "inspector/settings/settingsform.h"
 #include "inspector/settings/settingsitem.h"
+#include "rtl/scopeguard.h"
 #include "support/currentdialogs.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -286,6 +292,78 @@ TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValu
   TSettingsFormModel model(refusing, file, test::CurrentProgramDialogs());
   EXPECT_FALSE(model.Close(true));
   EXPECT_EQ(model.LastError, "Apply refused");
+}
+
+class SettingsDialog : public uitest::GuiFixture {
+ protected:
+  ~SettingsDialog() override { FlushSharedIniImage(); }
+  TTempFolder temp_{"vqsettingsform"};
+  test::TScriptedContext context_;
+};
+
+// An OK whose Apply refuses is no OK: the message shows, the dialog stays
+// (its own OK), and a closing OK (an automatic one) hands nothing back.
+TEST_F(SettingsDialog, ARefusedApplyIsNoOk) {
+  const std::string file = temp_.File("user.ini");
+  std::vector<std::string> shown;
+  context_.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { shown.push_back(text); };
+  context_.Dialogs.OnModal(&DefaultRunSettingsDialog, [](TSettingsFormModel& model) {
+    static_cast<TConnectionSettings&>(model.Item()).failApply = true;
+    return model.Ok();
+  });
+  EXPECT_EQ(EditSettingsItem(test::CurrentProgramDialogs(), std::make_unique<TConnectionSettings>(),
+                             {TVarRec(std::string("cash-1"))}, 0, file),
+            nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Apply refused"}));
+
+  // In the dialog itself OK runs Apply: refused, it stays open; accepted once, it is not run again.
+  TConnectionSettings item;
+  item.FServer = "cash-1";
+  item.failApply = true;
+  TSettingsFormModel model(item, file, test::CurrentProgramDialogs());
+  TfmSettingsFormVQ form(model);
+  form.OkButton()->click();
+  EXPECT_FALSE(form.isVisible() && form.result() == QDialog::Accepted);
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  EXPECT_EQ(item.applies, 0);
+  item.failApply = false;
+  form.OkButton()->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(item.applies, 1);
+  EXPECT_TRUE(model.Close(true));
+  EXPECT_EQ(item.applies, 1);
+}
+
+// Without captions of their own, a settings item's rows take theirs from the
+// dictionary: "[band]caption" under the item's prefix.
+TEST_F(SettingsDialog, DictionaryCaptionsAndBandsAndTheHelpLabel) {
+  auto dictionary = std::make_unique<TDictionary>();
+  dictionary->LangName = "English";
+  dictionary->Ext = ".ENG";
+  dictionary->AddTranslate("configCommon.Server", "[Connection]Server name", false);
+  dictionary->AddTranslate("configCommon.Password", "[connection]Password", false);
+  dictionary->AddTranslate("configCommon.Port", "[Connection]", false);
+  DictList().Add(std::move(dictionary));
+  ScopeExit noDictionary([] { DictList().Clear(); });
+  DictList().SetActiveDictIndex(DictList().GetDictCount() - 1, false);
+  std::vector<std::string> lines;
+  BuildDictionaryAliases(TConnectionSettings::StaticClass(), "configCommon", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[Connection=Connection]", "Server=Server name", "Password=Password"}));
+
+  TConnectionSettings item;
+  TSettingsFormModel model(item, temp_.File("user.ini"), test::CurrentProgramDialogs());
+  TfmSettingsFormVQ form(model);
+  EXPECT_EQ(form.Inspector().Dump(),
+            "[Other]\n"
+            "  Port = 0\n"
+            "[Connection]\n"
+            "  Password = \n"
+            "  Server name = \n");
+  // The focused row's caption and help text show under the rows.
+  form.show();
+  TvqInspectorModel& inspector = form.Inspector();
+  form.View()->setCurrentIndex(form.View()->IndexOf(inspector.FindRow("Server"), 0));
+  EXPECT_EQ(form.HelpText().toStdString(), "Server name:: ");
 }
 
 }  // namespace

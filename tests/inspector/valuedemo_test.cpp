@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 #include "core/values/longset.h"
 #include "domain/halls/halls.h"
 #include "domain/menu/accessors.h"
@@ -291,6 +293,25 @@ TEST_F(ValueDemo, TheSchemesRootTableAndTheDishesADoserPours) {
   const int32_t kept = scheme->FRootTable;
   scheme->FRootTable = 999999;
   EXPECT_EQ(Text(*root), "Unknown Table");
+  // In the data language, not in the interface's.
+  ASSERT_EQ(DictList().GetDictCount(), 1) << "the built-in language only";
+  {
+    auto german = std::make_unique<TDictionary>();
+    german->LangName = "Deutsch";
+    german->ToCharset = 204;
+    german->AddTranslate("Unknown Table", "Unbekannte Tabelle", false);
+    DictList().Add(std::move(german));
+    const std::string name = MainDataDict().LangName;
+    const auto charset = MainDataDict().ToCharset;
+    MainDataDict().LangName = "Deutsch";
+    MainDataDict().ToCharset = 204;
+    ScopeExit restore([&] {
+      DictList().Clear();
+      MainDataDict().LangName = name;
+      MainDataDict().ToCharset = charset;
+    });
+    EXPECT_EQ(Text(*root), "Unbekannte Tabelle");
+  }
   scheme->FRootTable = kept;
 
   // Two dosers (not stored) pour demo dishes; a gone dish is left out.

@@ -141,6 +141,13 @@ TEST_F(ItemHistoryChain, TheViewerShowsEachRenameWithItsUserAndValues) {
     EXPECT_TRUE(form.RollBackButton()->isEnabled());
     form.FocusChange(1);
     EXPECT_EQ(form.Options()->topLevelItem(0)->text(2).toStdString(), "Pound");
+    // Every column but the last shows its texts whole: the time with its seconds.
+    for (QTreeWidget* grid : {form.Changes(), form.Options()})
+      for (int column = 0; column + 1 < grid->columnCount(); ++column) {
+        QTreeWidgetItem* row = grid->topLevelItem(0);
+        EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(row->text(column)))
+            << grid->headerItem()->text(column).toStdString();
+      }
     form.show();
     EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmHistory"));
   };
@@ -196,6 +203,12 @@ TEST_F(ItemHistoryChain, ASetChangeIsBrokenDownAndTheRollbackKeepsEachPropertysE
         EXPECT_EQ(r.Rows()[i].StateImage, "PRP_EXTRAINFO");
         EXPECT_FALSE(r.Rows()[i].Editable());
       }
+      // The state images are pictures, not their names.
+      for (int i = 0; i < rb.Props()->topLevelItemCount(); ++i) {
+        EXPECT_EQ(rb.Props()->topLevelItem(i)->text(0), "");
+        EXPECT_FALSE(rb.Props()->topLevelItem(i)->icon(0).isNull());
+      }
+      EXPECT_NE(rb.Props()->topLevelItem(0)->icon(0).cacheKey(), rb.Props()->topLevelItem(1)->icon(0).cacheKey());
       // Only the set's row takes a check.
       rb.Props()->topLevelItem(1)->setCheckState(1, Qt::Checked);
       EXPECT_FALSE(r.Rows()[1].Checked);

@@ -147,6 +147,26 @@ TEST_F(ReloadOnDBChangeTest, TheItemsAJournalTouchesChangeInMemory) {
   }
 }
 
+// A backup replaced the database (the alias closed and opened anew, which
+// drops the connection's row-change receiver): the whole collection reloads,
+// and the journals after it still reach the items.
+TEST_F(ReloadOnDBChangeTest, AfterTheDatabaseWasReopenedTheJournalsStillReachTheItems) {
+  devices_->MarkLoaded();  // a whole-collection reload waits for the first load
+  Driver().CloseDBAlias(Alias());
+  Driver().OpenDBAlias(folder_.File("refs.db"), "", Alias());
+  Driver().executeCommand(Alias(), "UPDATE DEVICES SET NODE = 51 WHERE SIFR = 3", {});
+  reload_->ReloadCollections({"DEVICES"});
+  EXPECT_EQ(NodeOf(devices_, 3), 51) << "the collection reloads whole";
+  Journal({"UPDATE DEVICES SET NODE = 52 WHERE SIFR = 9"});
+  reload_->LoadItems(2);
+  EXPECT_EQ(NodeOf(devices_, 9), 52);
+  // Installed again while installed, it does not become its own next one.
+  reload_->ReloadCollections({"DEVICES"});
+  Journal({"UPDATE DEVICES SET NODE = 53 WHERE SIFR = 9"});
+  reload_->LoadItems(3);
+  EXPECT_EQ(NodeOf(devices_, 9), 53);
+}
+
 // The rows of one collection a journal touched are read together: a
 // change, a new row and a deletion all reach their items.
 TEST_F(ReloadOnDBChangeTest, TheRowsOfOneJournalReloadTogether) {

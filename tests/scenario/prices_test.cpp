@@ -69,6 +69,14 @@ TEST_F(PriceScenario, APriceSavesAgainAndAgain) {
 
 TEST_F(PriceScenario, APriceSavedByAnotherManagerSavesAgain) { SavedInTurnByTwoManagers(); }
 
+// The Terrace price is its formula's: the editor shows it but takes no typed
+// value, while the main price stays open to typing.
+TEST_F(PriceScenario, AFormulasPriceIsNotTyped) {
+  ASSERT_TRUE(OpenBurger(A()));
+  EXPECT_EQ(A().Ask("editable Terrace"), "OK read-only");
+  EXPECT_EQ(A().Ask("editable Main prices"), "OK editable");
+}
+
 TEST_F(PriceScenario, APriceSavedInAnEarlierSessionSavesAgain) {
   ASSERT_TRUE(OpenBurger(A()));
   ASSERT_TRUE(SavePrice(A(), kPrices[0].Main, kPrices[0].Terrace));

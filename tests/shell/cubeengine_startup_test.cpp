@@ -2,6 +2,8 @@
 // the cube library's name, and a cube of a memory table pivots through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "olap/cube/cryptstream.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
@@ -9,7 +11,9 @@
 #include "olap/cube/memorytable.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
+#include "shell/frame/mainframe.h"
 #include "shell/frame/managerhooks.h"
+#include "ui/about.h"
 #include "ui/ui_fixture.h"
 
 namespace vq {
@@ -65,6 +69,26 @@ TEST_F(ManagerCubeEngineTest, TheStartUpInstallsAnEngineThatPivotsAMemoryTable) 
   }
   EXPECT_EQ(tree.Root().OwnCol(0)->FactValues()[0], "12.25");
   CheckCubeResult(CubeEntries().DeleteCube(cube));
+}
+
+// The about box reports the cube engine the program runs with: its version
+// once it is loaded, "Not loaded" before.
+TEST_F(ManagerCubeEngineTest, TheAboutBoxShowsTheLoadedEnginesVersion) {
+  StartManagerProgram();
+  TfmMain frame([] { return false; });
+  EXPECT_FALSE(frame.AboutContext().CubeLibraryLoaded);
+  ASSERT_FALSE(LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini"));
+  TAboutContext context = frame.AboutContext();
+  EXPECT_TRUE(context.CubeLibraryLoaded);
+  EXPECT_FALSE(context.CubeLibraryVersion.empty());
+  EXPECT_EQ(context.CubeLibraryVersion, GetCubeVersion());
+  context.ConnectionLost = true;
+  std::vector<TAboutRow> rows = AboutTemplateRows();
+  FillAboutRows(rows, context);
+  const auto engine =
+      std::find_if(rows.begin(), rows.end(), [](const TAboutRow& r) { return r.Caption == "Cube engine"; });
+  ASSERT_NE(engine, rows.end());
+  EXPECT_EQ(engine->Value, GetCubeVersion().substr(0, 40));
 }
 
 }  // namespace

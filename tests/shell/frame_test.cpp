@@ -11,14 +11,22 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "core/system/errors.h"
 #include "core/values/version.h"
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
+#include "refload/dbsyncboot.h"
+#include "refload/refloader.h"
 #include "refs/items/refregistry.h"
 #include "rtl/clock.h"
+#include "rtl/scopeguard.h"
 #include "shell/frame/debugconsole.h"
 #include "shell/frame/loginform.h"
 #include "shell/frame/mainframe.h"
@@ -187,6 +195,58 @@ TEST_F(FrameTest, AFailedLoginKeepsTheFormOpenAndExitDuringTheLoadAborts) {
   EXPECT_EQ(login.result(), kLoginResultAbort);
   ASSERT_EQ(yes.texts.size(), 1u) << "Exit during the load asks first";
   EXPECT_TRUE(ShellState().LoginSucceeded) << "the login itself had succeeded";
+}
+
+// The first download of the local copies from a WebDAV peer that takes the
+// connection and never answers: the login window goes on working (a timer of
+// its thread fires), and Exit, confirmed, gives the login up without an error.
+TEST_F(FrameTest, TheLoginWindowAnswersWhileTheFirstDownloadWaitsAndExitGivesItUp) {
+  // A peer that listens and never accepts: requests wait for their answer.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  ScopeExit closeSilent([silent] { ::close(silent); });
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::ofstream(ini_, std::ios::app) << "BasePath=" << temp_.File("copies")
+                                     << "/\n[DBSync]\nInputPath=" << temp_.File("in")
+                                     << "/\nReqSourceURL=http://127.0.0.1:" << ntohs(address.sin_port)
+                                     << "/vq7api/v1/dbsync\n";
+  struct Cleanup {
+    ~Cleanup() {
+      StopDBSyncSession();
+      ResetReferenceLoader();
+    }
+  } cleanup;
+  bool loaded = false;
+  steps_.ReferenceLoader = [&](const TProgressProc&) { loaded = true; };
+  TfmEnter login({"vq7man", ini_}, steps_);
+  ASSERT_TRUE(login.CreatedOk());
+  login.show();
+  FormAnswerer yes([](TvqMessageForm& question) { question.Button(0)->click(); });
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!login.Controller().Busy()) return;
+    // Twice while the download waits, then the user gives up.
+    if (++ticks == 2) QTest::mouseClick(login.ExitButton(), Qt::LeftButton);
+  });
+  timer.start();
+  QTest::keyClicks(login.AccountEdit(), "Alice");
+  QTest::keyClicks(login.PasswordEdit(), "s3cr3t");
+  login.LoginOk();
+  timer.stop();
+  EXPECT_GE(ticks, 2) << "the window's timer never fired during the download";
+  EXPECT_EQ(login.result(), kLoginResultAbort);
+  EXPECT_EQ(yes.texts.size(), 1u) << "Exit asks first";
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(CurrentDBSyncSession(), nullptr);
 }
 
 // Enter pressed again while the collections load (a person who thinks the

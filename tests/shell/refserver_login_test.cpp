@@ -40,10 +40,12 @@
 #include <QTreeWidgetItemIterator>
 
 #include "core/system/rpc.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "core/text/readablename.h"
 #include "core/values/varrecut.h"
 #include "dbsync/webdav_peer.h"
+#include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
 #include "domain/stations/workmodules.h"
 #include "inspector/base/objinspector.h"
@@ -85,6 +87,7 @@
 #include "support/serverprocess.h"
 #include "support/tempfolder.h"
 #include "ui/about.h"
+#include "ui/languageevent.h"
 #include "ui/loginedit.h"
 #include "ui/password.h"
 #include "ui/propstore.h"
@@ -1193,6 +1196,75 @@ TEST_F(RefServerLogin, AUserChangesTheirOwnPasswordFromTheFrameAndLogsInWithIt) 
 // The login's fetch of several collections per call: the server checks the
 // caller and each collection as the one-by-one calls do, answers each
 // collection as RefGetCollection would, and stops at the caller's budget.
+// After the login the user's record follows the user's own item: its data
+// language switched to the alternative one (saved here, as another manager
+// would) switches the program's, every form hears of it and the record is
+// read again from the server.
+TEST_F(RefServerLogin, TheUsersRecordFollowsTheUsersItemAfterTheLogin) {
+  InitManagerHooks();
+  std::vector<std::string> errors;
+  test::TScriptedContext context;
+  context.Dialogs.OnModal(&ShowShellError, [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  struct Cleanup {
+    const std::string savedStoreFolder = StoreBaseFolder();
+    ~Cleanup() {
+      SetAltLanguageActive(false, 0);
+      FlushSharedIniImage();
+      SetStoreBaseFolder(savedStoreFolder);
+      CloseLoginSession();
+      ResetReferenceLoader();
+      ServerReloginHook.Reset();
+      ShellState().LoginSucceeded = false;
+    }
+  } cleanup;
+  SetStoreBaseFolder(temp_.Path());
+  const std::string ini = temp_.File("vq7man.ini");
+  std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\n";
+  TfmEnter login({"vq7man", ini}, StepsOnFixtureStation());
+  ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
+  login.Controller().Steps().Preparation = nullptr;
+  login.show();
+  RunLoopUntil([&] { return login.Controller().Ready(); });
+  QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
+  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(login.result(), kLoginResultOk) << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(CurrentManUser().FRefNo, kEmployeesRefNo) << "the server names the collection of the user's item";
+  ASSERT_FALSE(IsAltLanguageActive());
+
+  // Every form hears that the data language switched.
+  struct TSwitchCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      count += int(event->type()) == kMsgAltLanguageSwitched ? 1 : 0;
+      return false;
+    }
+  } heard;
+  QWidget form;
+  form.installEventFilter(&heard);
+  auto* admin = static_cast<TEmployee*>(CollectionByRefNo(kEmployeesRefNo)->FindItem(CurrentManUser().FIdent));
+  ASSERT_NE(admin, nullptr);
+  CurrentManUser().FName = "stale";
+  {
+    SetRefTransactionActive(true);
+    ScopeExit close([] { SetRefTransactionActive(false); });
+    admin->SetDBAltLang(true);
+    TRefTransactionManager* manager = GetRefTransactionManagerObject();
+    manager->AddAction(admin, otRefWriteRecord);
+    ASSERT_TRUE(manager->Commit());
+  }
+  RunLoopUntil([&] { return IsAltLanguageActive() && heard.count > 0; });
+  EXPECT_TRUE(IsAltLanguageActive());
+  EXPECT_GE(heard.count, 1);
+  EXPECT_EQ(CurrentManUser().FName, "Admin") << "the record was read again";
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(RefServerLogin, SeveralCollectionsAreFetchedPerCallWithTheChecksOfTheOneByOneCalls) {
   const std::vector<std::string> order = BuildLoadOrder();
   ASSERT_GE(order.size(), 3u);

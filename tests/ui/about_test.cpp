@@ -1,4 +1,7 @@
 #include "ui/about.h"
+
+#include <QLabel>
+
 #include "core/rpc_support.h"
 #include "core/system/rpc.h"
 #include "kernel/libmanager.h"
@@ -69,6 +72,12 @@ TEST_F(AboutTest, ServerVersionsAndWorkModulesComeFromTheReferenceServer) {
   EXPECT_NE(text.find("Work Modules\r\n\tstock.dll: 1.2.3\r\n\tloyalty.so: 4.5\r\nSettings\r\n"), std::string::npos)
       << text;
   EXPECT_EQ(text.substr(0, 42), "Versions\r\nModules\r\n\tManager Station: 7.6.5");
+  // The product's web address under its name opens in the system's browser.
+  auto* web = about.findChild<QLabel*>("lblWebAddress");
+  ASSERT_NE(web, nullptr);
+  EXPECT_TRUE(web->openExternalLinks());
+  EXPECT_NE(web->text().toStdString().find("href=\"" + context.WebAddress + "\""), std::string::npos)
+      << web->text().toStdString();
   about.show();
   SaveScreenshot(about, "about_box");
 }

@@ -13,6 +13,7 @@
 
 #include "core/text/localize.h"
 #include "core/values/fixedfmt.h"
+#include "domain/menu/classifications.h"
 #include "domain/menu/modifiers.h"
 #include "domain/menu/pricevalues.h"
 #include "domain/meta/enumcaptions.h"
@@ -21,6 +22,7 @@
 #include "domain/model/itemedit.h"
 #include "domain/settings/filters.h"
 #include "domain/settings/parameters.h"
+#include "refs/items/classif.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refs/sync/transactions.h"
@@ -218,7 +220,7 @@ void TPriceType::SetFlagView(int32_t bit, bool on) {
 }
 
 void TPriceType::RemoveFromFilters() {
-  TReferentCollection* filters = CollectionByRefNo(kFiltersRefNo);
+  auto* filters = ObjectAs<TFilters>(CollectionByRefNo(kFiltersRefNo));
   if (filters == nullptr) return;
   std::vector<int32_t> usages;
   for (int32_t i = 0; i < filters->GetCount(); ++i) {
@@ -226,7 +228,7 @@ void TPriceType::RemoveFromFilters() {
     if (f && f->FFilterType == ftPriceType && f->FMObject == Ident) usages.push_back(f->GetIdent());
   }
   for (int32_t ident : usages)
-    if (auto* f = filters->Find(ident)) f->Delete(0, false);
+    if (auto* f = filters->Find<TFilter>(ident)) filters->DeleteByRule(f);
 }
 
 void TPriceType::Validate() {
@@ -431,6 +433,58 @@ TPriceFormula* FindFormulas(TPriceType* type, TPriceSpecies species, int32_t sto
     list.push_back(f);
   }
   return nullptr;
+}
+
+namespace {
+
+// Whether group lies above item in the item's classifier. A dish sits in
+// categories through its group links; a classification holds the dishes
+// of its categories.
+bool HoldsAsChild(TReferentItem* group, TReferentItem* item) {
+  if (auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+      links != nullptr && group->GetCollection() == CollectionByRefNo(kClassificatorGroupsRefNo)) {
+    for (TDishGroupItem* link : links->LinksOf(item->GetIdent())) {
+      TClassificatorGroup* in = link->GetParentGroup();
+      if (in != nullptr && (in == group || in->GetClassification() == group)) return true;
+    }
+    return false;
+  }
+  auto* classifier = dynamic_cast<TClassifier*>(group->GetCollection());
+  for (int guard = 0; classifier != nullptr && item != nullptr && guard < 1000; ++guard) {
+    TReferentItem* parent = classifier->GetParentItem(item);
+    if (parent == group) return true;
+    if (parent == nullptr || parent == item) return false;
+    item = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+TPriceFormula* FormulaForObject(const std::vector<TPriceFormula*>& formulas, TReferentItem* object,
+                                TPriceSpecies species) {
+  if (object == nullptr) return nullptr;
+  const int32_t objects = PriceSpeciesRefNo(species);
+  for (TPriceFormula* f : formulas) {
+    if (f->FDefault) return f;
+    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
+    if (filterRefNo == 0) continue;
+    if (filterRefNo == objects) {
+      if (f->FFilter == object->GetIdent()) return f;
+      continue;
+    }
+    TReferentCollection* groups = CollectionByRefNo(filterRefNo);
+    TReferentItem* group = groups != nullptr ? groups->Find<TReferentItem>(f->FFilter) : nullptr;
+    if (group != nullptr && HoldsAsChild(group, object)) return f;
+  }
+  return nullptr;
+}
+
+TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
+  if (type == nullptr || object == nullptr) return nullptr;
+  std::vector<TPriceFormula*> formulas;
+  FindFormulas(type, TPriceSpecies(species), 0, formulas);
+  return FormulaForObject(formulas, object, TPriceSpecies(species));
 }
 
 void CheckPriceTypeRecursion(TPriceType* root, TPriceFormula* formula, const std::string& newText) {

@@ -240,6 +240,15 @@ class TPriceFormulas : public TPriorityCollection {
 TPriceFormula* FindFormulas(TPriceType* type, TPriceSpecies species, int32_t stopIdent,
                             std::vector<TPriceFormula*>& list);
 
+// Over formulas (one type's of one species, by descending priority), the
+// first that is the default one, names a group that holds the object, or
+// names the object itself; null when none.
+TPriceFormula* FormulaForObject(const std::vector<TPriceFormula*>& formulas, TReferentItem* object,
+                                TPriceSpecies species);
+// The formula of the type and species that applies to the object, as
+// FormulaForObject picks it from the type's formulas; null when none.
+TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species);
+
 // 4153 when formulas that refer to price types by "P" or "L" lead from root
 // back into a chain 255 levels deep (a cycle). formula, when given, is read
 // with newText instead of its stored text.

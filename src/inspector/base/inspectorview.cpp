@@ -299,6 +299,17 @@ std::string ShownValueText(const TvqEditPropertiesRec* settings, const std::stri
 TvqInspectorDelegate::TvqInspectorDelegate(TvqInspectorItemModel& items, QObject* parent)
     : QStyledItemDelegate(parent), items_(items) {}
 
+namespace {
+
+// A text cell takes no more characters than its editor allows.
+void LimitLength(QLineEdit* line, TvqPropertyEditor* editor, TvqEditPropertiesClass settings) {
+  if (line == nullptr) return;
+  const int length = InPlaceMaxLength(editor, settings);
+  line->setMaxLength(length > 0 ? length : 32767);
+}
+
+}  // namespace
+
 QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
   TvqInspectorRow* row = TvqInspectorItemModel::RowOf(index);
@@ -336,6 +347,7 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
       return new TvqIntTimeEdit(parent);
     case TvqEditKind::Mask: {
       auto* line = new QLineEdit(parent);
+      LimitLength(line, row->Editor, settings);
       if (settings->Mask != nullptr)
         line->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QString::fromUtf8(settings->Mask)), line));
@@ -343,6 +355,7 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
     }
     case TvqEditKind::Button: {
       auto* line = new QLineEdit(parent);
+      LimitLength(line, row->Editor, settings);
       auto* button = new QToolButton(line);
       button->setText(QStringLiteral("…"));
       button->setCursor(Qt::ArrowCursor);
@@ -356,8 +369,11 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
       });
       return line;
     }
-    default:
-      return QStyledItemDelegate::createEditor(parent, option, index);
+    default: {
+      QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+      LimitLength(qobject_cast<QLineEdit*>(editor), row->Editor, settings);
+      return editor;
+    }
   }
 }
 

@@ -543,7 +543,8 @@ int TvqInspectorModel::CheckState(TvqInspectorRow* row) {
 
 bool TvqInspectorModel::CheckCellReadOnly(TvqInspectorRow* row) {
   LoadValue(row);
-  return ReadOnly || ReadOnlyByWalk(row) || !row->HasValue || row->Value.empty() || row->Value == "0";
+  // The box changes only while the property holds a value (not empty, not zero).
+  return ReadOnly || ReadOnlyByWalk(row) || !row->HasValue || !CheckedByValueText(row->Value);
 }
 
 void TvqInspectorModel::SetCheck(TvqInspectorRow* row, bool checked) {
@@ -615,7 +616,7 @@ bool TvqInspectorModel::CommitValue(TvqInspectorRow* row, const std::string& tex
       // The check follows the value; a failed write puts every check back.
       std::vector<std::int64_t> saved;
       for (int i = 0; i < e->PropCount; ++i) saved.push_back(GetOrdProp(e->GetComponent(i), row->CheckProp));
-      const bool on = !(text.empty() || text == "0");
+      const bool on = CheckedByValueText(text);
       ScopeFail restore([&] {
         for (int i = 0; i < e->PropCount; ++i) SetOrdProp(e->GetComponent(i), row->CheckProp, saved[size_t(i)]);
       });

@@ -505,4 +505,11 @@ bool FindCheckedPropertyForObjects(const std::vector<TObject*>& objects, const s
 
 void ClearCheckedPropertyRegistry() { Checked().clear(); }
 
+bool CheckedByValueText(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  double number = 0;
+  if (TryStrToFloat(trimmed, number)) return number != 0;
+  return !trimmed.empty();
+}
+
 }  // namespace vq

@@ -143,5 +143,8 @@ bool FindCheckedPropertyForObjects(const std::vector<TObject*>& objects, const s
                                    const TPropInfo*& checkProp);
 // Empties the check-box registry (tests).
 void ClearCheckedPropertyRegistry();
+// Whether a value's text switches its check on: a number when it is not
+// zero ("0.00" is zero), any other text when it is not empty.
+bool CheckedByValueText(const std::string& text);
 
 }  // namespace vq

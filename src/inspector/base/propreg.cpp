@@ -33,6 +33,19 @@ bool MaskAccepts(TvqEditPropertiesClass settings, const std::string& text) {
   return mask.match(QString::fromStdString(text)).hasMatch();
 }
 
+int InPlaceMaxLength(TvqPropertyEditor* editor, TvqEditPropertiesClass settings) {
+  if (editor == nullptr) return 0;
+  const int limit = editor->GetEditLimit();
+  if (settings != nullptr && settings->Kind == TvqEditKind::Spin &&
+      (EditorInheritsFrom(editor->EditorClass(), TvqOrdinalProperty::StaticEditorClass()) ||
+       EditorInheritsFrom(editor->EditorClass(), TvqInt64Property::StaticEditorClass()))) {
+    // The limit of an integer editor counts bits, not characters.
+    if (limit == 31) return 10;
+    if (limit == 63) return 19;
+  }
+  return limit > 0 ? limit : 0;
+}
+
 VQ_EDIT_PROPERTIES(TvqTextEditProperties, TvqEditKind::Text)
 VQ_EDIT_PROPERTIES(TvqButtonEditProperties, TvqEditKind::Button)
 VQ_EDIT_PROPERTIES(TvqComboBoxProperties, TvqEditKind::Combo)

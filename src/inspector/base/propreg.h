@@ -64,6 +64,10 @@ TvqEditPropertiesClass TvqCheckBoxProperties();
 TvqEditPropertiesClass TvqHexEditProperties();
 // Whether a typed text passes the settings' mask (always without one).
 bool MaskAccepts(TvqEditPropertiesClass settings, const std::string& text);
+// The most characters a cell editor of settings takes for editor: its edit
+// limit, except that a spin cell of an integer editor takes what any number
+// of its size needs (10 for a limit of 31, 19 for 63); 0: no limit.
+int InPlaceMaxLength(TvqPropertyEditor* editor, TvqEditPropertiesClass settings);
 TvqEditPropertiesClass TvqMultiStringsSelectProperties();
 
 // A finder asked before the class records: an editor class or null.

@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "core/text/dictcharsets.h"
 #include "core/text/localize.h"
 #include "domain/halls/halls.h"
 #include "domain/menu/menuitems.h"
@@ -253,7 +255,9 @@ void TParameterEnumEdit::internalSetValue(const std::string& value) {
 
 void TRootTableView::GetValueText(std::string& text) {
   TReferentItem* table = FindItemByRefNo(kCheckTablesRefNo, int32_t(GetOrdValue()), false);
-  text = table != nullptr ? table->GetItemName() : Translate("Unknown Table");
+  // The missing table's text stands among data texts: it is in the data language.
+  text = table != nullptr ? table->GetItemName()
+                          : TranslateByDataLanguageDictionary("Unknown Table", IsAltLanguageActive());
 }
 
 void TDosingDeviceLst::GetValueText(std::string& text) {

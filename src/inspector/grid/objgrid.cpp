@@ -697,6 +697,11 @@ bool TvqObjectGrid::CellChecked(int row, const TvqPropertyColumn* column) {
 bool TvqObjectGrid::SetCellChecked(int row, TvqPropertyColumn* column, bool checked) {
   TObject* object = RowObject(row);
   if (!object || !column || !column->CheckProp || !CanEditProperty(column, object)) return false;
+  // Without a value the box stays off: there is nothing it would switch on.
+  if (CellText(row, column).empty()) {
+    if (GetOrdProp(object, column->CheckProp) == 0) return false;
+    checked = false;
+  }
   if (OnPropertyChanging) {
     TvqModifiedMode mode = mmUnspecified;
     OnPropertyChanging(column->Editor, mode, false);
@@ -1074,6 +1079,12 @@ void TvqObjectGrid::ApplyValue(int row, TvqPropertyColumn* column, const std::st
       if (shown) *shown = old;
       InvalidateCells();
     });
+    // A check-box column's check follows the value; a failed write puts it back.
+    const std::int64_t check = column->CheckProp ? GetOrdProp(object, column->CheckProp) : 0;
+    ScopeFail restoreCheck([&] {
+      if (column->CheckProp) SetOrdProp(object, column->CheckProp, check);
+    });
+    if (column->CheckProp) SetOrdProp(object, column->CheckProp, CheckedByValueText(text) ? 1 : 0);
     e->SetValue(text);
   } catch (const EPropertyUnchanged&) {
     InvalidateCells();

@@ -332,7 +332,8 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
     editor = combo;
   } else {
     auto* line = new QLineEdit(parent);
-    line->setMaxLength(column->Editor->GetEditLimit() > 0 ? column->Editor->GetEditLimit() : 32767);
+    const int length = InPlaceMaxLength(column->Editor, column->Properties);
+    line->setMaxLength(length > 0 ? length : 32767);
     line->setReadOnly(column->Editor->GetAttribute(paReadOnly));
     if (column->Editor->GetAttribute(paAutoUpdate)) {
       // Each typed change is applied at once; a refused one puts the text before it back.

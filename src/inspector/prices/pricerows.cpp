@@ -7,9 +7,11 @@
 #include "core/values/fixedfmt.h"
 #include "domain/menu/pricevalues.h"
 #include "domain/model/itemedit.h"
+#include "domain/olap/olapitems.h"
 #include "inspector/base/propedit.h"
 #include "inspector/base/propreg.h"
 #include "inspector/prices/pricecolumns.h"
+#include "inspector/prices/tradeaffil.h"
 #include "kernel/programcontext.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
@@ -160,9 +162,16 @@ std::string TPriceRowValues::ValueText(TReferentItem* item, TPriceType* type, TP
 
 bool TPriceRowValues::IsPriceReadOnly(const std::vector<TReferentItem*>& items, TPriceType* type,
                                       TPriceSpecies species) {
-  (void)items;
-  (void)species;
-  return type == nullptr || type->GetFlagBit(ptDenyManualInput);
+  if (type == nullptr || type->GetFlagBit(ptDenyManualInput)) return true;
+  // Values kept per reporting server are those of the first server itself.
+  if (type->GetFlagBit(ptLocalDataValues) && ConnectedServerIdentHook() == 1) return true;
+  // A price that a formula calculates is not typed.
+  GetCollectionByRefNo(kPriceFormulasRefNo, true, false);
+  for (TReferentItem* item : items)
+    if (TPriceFormula* formula = FindFormulaForObject(type, item, species);
+        formula != nullptr && formula->GetCalcType() != pfctManual)
+      return true;
+  return false;
 }
 
 void TPriceRowValues::CheckPriceValues(const std::vector<TReferentItem*>& items, TPriceType* type, int64_t value,
@@ -373,6 +382,12 @@ bool TPriceValueProperty::GetAttribute(int attribute) {
       auto* item = ObjectAs<TReferentItem>(GetComponent(0));
       TReferentCollection* collection = item ? item->GetCollection() : nullptr;
       return (collection && collection->HasExternalSource()) || !ManualPriceSaveHook();
+    }
+    case paHidden: {
+      // A price type that usage filters keep for other restaurants.
+      TPriceType* type = PriceType();
+      return (type != nullptr && KeptSecretHere(ftPriceType, type->GetIdent())) ||
+             TFloatInInt64Property::GetAttribute(attribute);
     }
     default:
       return TFloatInInt64Property::GetAttribute(attribute);

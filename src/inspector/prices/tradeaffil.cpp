@@ -16,12 +16,12 @@
 
 namespace vq {
 
-bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant) {
+bool HiddenByUsageFilters(TFilterType kind, int32_t object, int32_t restaurant) {
   auto* rest = RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, restaurant);
   const int32_t region = rest != nullptr ? rest->FRegion.Value() : 0;
   bool named = false;
   for (TFilter* filter : RefItemsOf<TFilter>(kFiltersRefNo)) {
-    if (filter->FFilterType != ftTradeGroup || filter->FMObject != group || filter->IsDeleted()) continue;
+    if (filter->FFilterType != kind || filter->FMObject != object || filter->IsDeleted()) continue;
     const int32_t r = filter->FFilterRestaurant.Value(), g = filter->FFilterRegion.Value();
     if (r == restaurant || (region != 0 && g == region)) return false;
     named = named || r != 0 || g != 0;
@@ -29,11 +29,17 @@ bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant) {
   return named;
 }
 
-bool TradeGroupSecretHere(int32_t group) {
+bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant) {
+  return HiddenByUsageFilters(ftTradeGroup, group, restaurant);
+}
+
+bool KeptSecretHere(TFilterType kind, int32_t object) {
   const TTradeGroupFilterContext context = TradeGroupFilterContextHook();
   return context.SecretFilterSwitch && context.Restaurant != kFilterRuleExemptRestaurant &&
-         TradeGroupHiddenByFilters(group, context.Restaurant);
+         HiddenByUsageFilters(kind, object, context.Restaurant);
 }
+
+bool TradeGroupSecretHere(int32_t group) { return KeptSecretHere(ftTradeGroup, group); }
 
 TTradeGroup* TTradeAffiliationEdit::Group() {
   const TPropInfo* prop = PropCount > 0 ? GetPropInfo() : nullptr;

@@ -5,6 +5,7 @@
 // parent's row, ordered by their names as text).
 #pragma once
 
+#include "domain/settings/filters.h"
 #include "inspector/links/domainlinks.h"
 #include "rtl/requiredhook.h"
 
@@ -26,10 +27,16 @@ inline Hook<TTradeGroupFilterContext()> TradeGroupFilterContextHook{[] { return 
 inline const TRequiredHook kTradeGroupFilterContextRequired{"TradeGroupFilterContextHook", TradeGroupFilterContextHook,
                                                             TRequiredOf::AttendedPrograms};
 
+// Whether usage filters of a kind hide their object (a trade group, a
+// price type) from that restaurant: some of the object's filters name a
+// restaurant or a region, and none names this restaurant or its region.
+bool HiddenByUsageFilters(TFilterType kind, int32_t object, int32_t restaurant);
 // Whether usage filters (kind 2) hide the group from that restaurant.
 bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant);
 // The filter rule for this manager (TradeGroupFilterContextHook): whether
-// the group's affiliation rows hide.
+// rows of the filtered object (the group's affiliation rows, the price
+// type's price rows) hide.
+bool KeptSecretHere(TFilterType kind, int32_t object);
 bool TradeGroupSecretHere(int32_t group);
 
 class TTradeAffiliationEdit : public TDomainEnumProperty {

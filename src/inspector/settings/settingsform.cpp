@@ -1,7 +1,10 @@
 #include "inspector/settings/settingsform.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/text/localize.h"
@@ -28,17 +31,29 @@ TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
     item.AllowEmptyProperty(name, allow);
   };
   inspector_->OnPropertyChanged = [this](TvqModifiedMode) { UpdateOk(); };
-  // The item's own captions and bands, every band expanded.
-  if (item.GetFormOptions() & foOwnAliases) {
-    inspector_->Aliases().SetAsText(item.GetAliasesText());
-    for (int i = 0; i < inspector_->Aliases().BandCount(); ++i) inspector_->Aliases().Band(i).Behavior = bbAutoExpand;
-  }
+  // The captions and bands from the dictionary and the item, every band expanded.
+  inspector_->Aliases().SetAsText(SettingsAliasesText(item));
+  for (int i = 0; i < inspector_->Aliases().BandCount(); ++i) inspector_->Aliases().Band(i).Behavior = bbAutoExpand;
   inspector_->SetInspectedObject(&item);
 
   auto* layout = new QVBoxLayout(this);
-  view_ = new tvqObjectInspector(*inspector_, this);
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->setObjectName("splInsp");
+  view_ = new tvqObjectInspector(*inspector_, split);
   view_->setObjectName("oiInsp");
-  layout->addWidget(view_, 1);
+  // The caption and help text of the focused row.
+  help_ = new QLabel(split);
+  help_->setObjectName("lblInspHelp");
+  help_->setWordWrap(true);
+  help_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  help_->setAutoFillBackground(true);
+  help_->setBackgroundRole(QPalette::ToolTipBase);
+  help_->setForegroundRole(QPalette::ToolTipText);
+  split->addWidget(view_);
+  split->addWidget(help_);
+  split->setStretchFactor(0, 1);
+  layout->addWidget(split, 1);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowHelp(); });
   auto* buttons = new QWidget(this);
   buttons->setObjectName("pnlButtons");
   auto* row = new QHBoxLayout(buttons);
@@ -61,8 +76,10 @@ TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
   row->addWidget(ok_);
   row->addWidget(cancel);
   layout->addWidget(buttons);
+  // OK runs the item's "Okay" and then its Apply: a refusal of either
+  // keeps the dialog open with its message shown.
   connect(ok_, &QPushButton::clicked, this, [this] {
-    if (model_.Ok()) accept();
+    if (model_.Ok() && model_.Accept()) accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   model_.OnCloseRequested = [this](bool ok) { ok ? accept() : reject(); };
@@ -80,5 +97,16 @@ TfmSettingsFormVQ::TfmSettingsFormVQ(TSettingsFormModel& model, QWidget* parent)
 }
 
 void TfmSettingsForm::UpdateOk() { ok_->setEnabled(model_.OkEnabled()); }
+
+void TfmSettingsForm::ShowHelp() { help_->setText(QString::fromStdString(inspector_->HelpText())); }
+
+QString TfmSettingsForm::HelpText() const { return help_->text(); }
+
+void TfmSettingsForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The captions take half of the inspector's width.
+  view_->header()->resizeSection(0, view_->viewport()->width() / 2);
+  ShowHelp();
+}
 
 }  // namespace vq

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace vq {
@@ -24,11 +25,20 @@ class TfmSettingsForm : public QDialog {
   TvqInspectorModel& Inspector() { return *inspector_; }
   // Brings OK's state up to date (aOkUpdate).
   void UpdateOk();
+  // The help label (lblInspHelp): the focused row's caption and help text.
+  QString HelpText() const;
+  tvqObjectInspector* View() const { return view_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void ShowHelp();
+
   TSettingsFormModel& model_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   tvqObjectInspector* view_;  // shows inspector_: goes before it
+  QLabel* help_;
   QPushButton* ok_;
 };
 

@@ -5,6 +5,7 @@
 #include "inspector/settings/settingsstore.h"
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 #include "ui/propstore.h"
 
 namespace vq {
@@ -138,21 +139,70 @@ void WithItemStore(TSettingsItem& item, const std::string& file, F&& use) {
 
 }  // namespace
 
+bool TSettingsFormModel::Accept() {
+  if (applied_) return true;
+  try {
+    item_.Apply();
+  } catch (const Exception& e) {
+    // The user may correct the settings and try again, or cancel.
+    LastError = e.Message();
+    dialogs_.ShowMessage(TMessageKind::Error, LastError);
+    return false;
+  }
+  applied_ = true;
+  return true;
+}
+
 void TSettingsFormModel::RestoreValues() {
   WithItemStore(item_, storageFile_, [](TvqPropertiesStore& store) { store.Restore(true); });
 }
 
 bool TSettingsFormModel::Close(bool ok) {
-  if (ok) {
-    try {
-      item_.Apply();
-    } catch (const Exception& e) {
-      LastError = e.Message();
-      return false;
-    }
-  }
+  if (ok && !Accept()) return false;
   WithItemStore(item_, storageFile_, [](TvqPropertiesStore& store) { store.Store(false, true); });
   return true;
+}
+
+void BuildDictionaryAliases(TClass itemClass, const std::string& prefix, std::vector<std::string>& lines) {
+  if (itemClass == nullptr) return;
+  struct TLine {
+    std::string Text;
+    size_t Band;
+  };
+  std::vector<std::string> bands;
+  std::vector<TLine> found;
+  for (const TPropInfo* prop : itemClass->Properties()) {
+    const std::string text = Translate(prefix + "." + prop->Name);
+    const size_t open = text.find('[');
+    if (open == std::string::npos) continue;
+    const std::string rest = text.substr(open + 1);
+    const size_t close = rest.find(']');
+    const std::string band = rest.substr(0, close);
+    const std::string caption = close == std::string::npos ? std::string() : rest.substr(close + 1);
+    if (caption.empty()) continue;
+    size_t index = 0;
+    while (index < bands.size() && !SameText(bands[index], band)) ++index;
+    if (index == bands.size()) bands.push_back(band);
+    found.push_back({prop->Name + "=" + caption, index});
+  }
+  for (size_t i = 0; i < found.size(); ++i) {
+    // A band met again after another band gets a header of its own again.
+    if (i == 0 || found[i].Band != found[i - 1].Band) {
+      const std::string& band = bands[found[i].Band];
+      lines.push_back("[" + band + "=" + band + "]");
+    }
+    lines.push_back(found[i].Text);
+  }
+}
+
+std::string SettingsAliasesText(TSettingsItem& item) {
+  std::vector<std::string> lines;
+  const uint8_t options = item.GetFormOptions();
+  if (options & foDictionaryAliases) BuildDictionaryAliases(item.ClassType(), item.GetDictionaryPrefix(), lines);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  if (options & foOwnAliases) text += item.GetAliasesText();
+  return text;
 }
 
 bool DefaultRunSettingsDialog(TSettingsFormModel& model) {
@@ -175,7 +225,8 @@ std::unique_ptr<TSettingsItem> EditSettingsItem(TUserDialogs& dialogs, std::uniq
     TSettingsFormModel model(*item, storageFile, dialogs);
     model.RestoreValues();
     ok = dialogs.RunModal(&DefaultRunSettingsDialog, model);
-    model.Close(ok);
+    // An OK whose Apply refused (an automatic one) hands nothing back.
+    if (!model.Close(ok)) ok = false;
   }
   if (!ok || (flags & sfFreeAfterOk)) return nullptr;
   return item;

@@ -116,10 +116,14 @@ class TSettingsFormModel {
   // aOk: the inheritance question when asked for, then the action "Okay"
   // (its error shown); false when the dialog stays open.
   bool Ok();
+  // The closing with OK: Apply, once; its error is shown and keeps the
+  // dialog open (false).
+  bool Accept();
   // Restores the kept values into the item (dialog set-up).
   void RestoreValues();
-  // The dialog closes: Apply on OK (its error keeps the dialog open: false),
-  // then the kept values are written whatever the result.
+  // The dialog closed: on OK Apply unless Accept ran it (a refusal writes
+  // nothing and answers false: the OK did not hold), then the kept values
+  // are written, also after Cancel.
   bool Close(bool ok);
   // The result the item asked for through RequestClose: 1 OK, 0 Cancel, -1 none.
   int CloseRequested() const { return closeRequested_; }
@@ -133,7 +137,17 @@ class TSettingsFormModel {
   std::string storageFile_;
   TUserDialogs& dialogs_;
   int closeRequested_ = -1;
+  bool applied_ = false;
 };
+
+// The inspector's captions and bands for a settings item class from the
+// dictionary: the translation of prefix + "." + property, read as "[band]
+// caption", gives the line property=caption under the band's header line;
+// a property without a caption gets no line. Lines are appended to lines.
+void BuildDictionaryAliases(TClass itemClass, const std::string& prefix, std::vector<std::string>& lines);
+// The aliases text the settings dialog loads for an item: the dictionary's
+// lines (foDictionaryAliases), then the item's own (foOwnAliases).
+std::string SettingsAliasesText(TSettingsItem& item);
 
 // Shows an item: the Qt dialog runs over the model and answers OK or Cancel.
 // It runs through the model's dialogs (RunModal): tests answer through the model.

@@ -1,9 +1,11 @@
 #include "refedit/tools/history.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -394,6 +396,21 @@ QTreeWidget* MakeGrid(const QStringList& columns, QWidget* parent) {
   return grid;
 }
 
+// Every column but the last as wide as its widest text: no date or name is cut.
+void FitColumns(QTreeWidget* grid) {
+  for (int column = 0; column + 1 < grid->columnCount(); ++column) grid->resizeColumnToContents(column);
+}
+
+// The pictures of the rollback preview's state images: a value that can be
+// restored, one that cannot, an extra-information row.
+QIcon StateIcon(const std::string& name) {
+  QStyle* style = QApplication::style();
+  if (name == "PRP_REFRESH") return style->standardIcon(QStyle::SP_BrowserReload);
+  if (name == "PRP_NSUPPORT") return style->standardIcon(QStyle::SP_DialogCancelButton);
+  if (name == "PRP_EXTRAINFO") return style->standardIcon(QStyle::SP_MessageBoxInformation);
+  return {};
+}
+
 }  // namespace
 
 TfmHistory::TfmHistory(TUserDialogs& dialogs, QWidget* parent) : TvqUnicodeForm(parent), dialogs_(dialogs) {
@@ -426,6 +443,7 @@ void TfmHistory::Reload() {
   for (int i = 0; i < static_cast<int>(model_.Changes().size()); ++i)
     changes_->addTopLevelItem(
         new QTreeWidgetItem(QStringList{Q(model_.User(i)), Q(model_.Time(i)), Q(model_.Type(i)), Q(model_.Parent(i))}));
+  FitColumns(changes_);
   FocusChange(model_.Changes().empty() ? -1 : 0);
 }
 
@@ -447,6 +465,7 @@ void TfmHistory::ShowOptions() {
   for (int row = 0; row < model_.RowCount(change); ++row)
     options_->addTopLevelItem(new QTreeWidgetItem(QStringList{
         Q(model_.Property(change, row)), Q(model_.OldValue(change, row)), Q(model_.NewValue(change, row))}));
+  FitColumns(options_);
 }
 
 TfmHistoryRB::TfmHistoryRB(QWidget* parent) : TvqUnicodeForm(parent) {
@@ -479,11 +498,13 @@ void TfmHistoryRB::Reload() {
   for (int i = 0; i < static_cast<int>(model_.Rows().size()); ++i) {
     const auto& r = model_.Rows()[size_t(i)];
     auto* item = new QTreeWidgetItem(
-        QStringList{Q(r.StateImage), "", Q(model_.PropertyName(i)), Q(model_.CurrentValue(i)), Q(model_.NewValue(i))});
+        QStringList{"", "", Q(model_.PropertyName(i)), Q(model_.CurrentValue(i)), Q(model_.NewValue(i))});
+    item->setIcon(0, StateIcon(r.StateImage));
     item->setCheckState(1, r.Checked ? Qt::Checked : Qt::Unchecked);
     if (!r.Editable()) item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     props_->addTopLevelItem(item);
   }
+  FitColumns(props_);
 }
 
 void RunHistoryViewer(TfmHistory& form) {

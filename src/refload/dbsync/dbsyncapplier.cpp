@@ -70,6 +70,9 @@ void MoveDatabaseFileOrRaise(const std::string& from, const std::string& to) {
     throw std::system_error(code, std::generic_category(), "move " + from + " to " + to);
 }
 
+// The stop flag of the applier loop the calling thread runs; null elsewhere.
+thread_local const std::atomic<bool>* tLoopStopped = nullptr;
+
 constexpr std::int64_t kHousekeepingMs = 300000;
 constexpr std::int64_t kBadJournalWaitMs = 300000;
 constexpr std::int64_t kBadJournalPollMs = 200;
@@ -146,6 +149,9 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   ~TDBSyncApplier() override {
     destroying_.store(true);
     Stop();
+    // Only when the last owner lets go on the applier's own thread: that
+    // thread cannot be waited for here.
+    for (std::thread& t : retired_) t.detach();
   }
 
   void Start(std::shared_ptr<IReloadForTransaction> reload, bool startThread) override {
@@ -162,31 +168,25 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       housekeepingMs_ = CurrentClock().NowMs();
       TJournalStorageTools::CleanOutput(out, *storages_);
     }
-    if (startThread) {
-      std::lock_guard lock(threadLock_);
-      if (thread_.joinable()) return;
-      terminated_.store(false);
-      thread_ = std::thread([this] { ThreadLoop(); });
-    }
+    if (startThread) StartThread();
   }
 
   void Stop() override {
-    {
-      std::lock_guard lock(waitLock_);
-      terminated_.store(true);
-    }
-    waitCv_.notify_all();
-    std::thread t;
+    std::thread current;
+    std::vector<std::thread> retired;
     {
       std::lock_guard lock(threadLock_);
-      t = std::move(thread_);
+      {
+        std::lock_guard wait(waitLock_);
+        terminated_.store(true);
+        if (run_.Stopped) run_.Stopped->store(true);
+      }
+      current = std::move(run_.Thread);
+      retired.swap(retired_);
     }
-    if (t.joinable()) {
-      if (t.get_id() == std::this_thread::get_id())
-        t.detach();
-      else
-        t.join();
-    }
+    waitCv_.notify_all();
+    JoinOrRetire(std::move(current));
+    for (std::thread& t : retired) JoinOrRetire(std::move(t));
   }
 
   void ApplyNow() override {
@@ -331,17 +331,30 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       ProcessErrorDescr(eNoNeedToReplace, {current, backup});
       return;
     }
-    bool threadRan = false;
+    bool threadRuns = false, ownThread = false;
     {
       std::lock_guard lock(threadLock_);
-      threadRan = thread_.joinable();
+      threadRuns = run_.Thread.joinable() && !run_.Stopped->load();
+      ownThread = threadRuns && run_.Thread.get_id() == std::this_thread::get_id();
     }
-    Stop();
-    driver_.CloseDBAlias(alias_);
-    if (!CheckAndReplaceBackup(false, false, backup)) return;
-    driver_.OpenDBAlias(databaseConfig_->FileName(), databaseConfig_->Password(), alias_);
+    // Asked on the applier's own thread (a stop action it reported), the
+    // thread is between passes: the database is replaced here and its loop
+    // goes on. Stopping and starting it from itself would leave two loops.
+    if (!ownThread) Stop();
+    bool replaced = false;
+    {
+      std::lock_guard lock(lock_);
+      driver_.CloseDBAlias(alias_);
+      replaced = CheckAndReplaceBackup(false, false, backup);
+      if (replaced) driver_.OpenDBAlias(databaseConfig_->FileName(), databaseConfig_->Password(), alias_);
+    }
+    if (!replaced) {
+      // The alias stays closed: the applier stops, also its own loop.
+      if (ownThread) Stop();
+      return;
+    }
     if (reload_) reload_->ReloadCollections(collectionNames);
-    Start(reload_, threadRan);
+    Start(reload_, threadRuns && !ownThread);
   }
 
   std::int64_t GetDataVersion() override {
@@ -354,7 +367,40 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
 
  private:
   bool RemoveProcessed() const { return conf_->GetInputConf() && conf_->GetInputConf()->GetRemoveProcessed(); }
-  bool Ending() const { return destroying_.load() || terminated_.load(); }
+  // Also true on a thread whose loop was told to end, whatever a later
+  // Start did: a restart never revives a loop that was stopped.
+  bool Ending() const {
+    return destroying_.load() || terminated_.load() || (tLoopStopped != nullptr && tLoopStopped->load());
+  }
+
+  // Starts the thread unless one runs; a loop told to end is replaced.
+  void StartThread() {
+    std::thread ended;
+    {
+      std::lock_guard lock(threadLock_);
+      if (run_.Thread.joinable() && !run_.Stopped->load()) return;
+      ended = std::move(run_.Thread);
+      {
+        std::lock_guard wait(waitLock_);
+        terminated_.store(false);
+      }
+      run_.Stopped = std::make_shared<std::atomic<bool>>(false);
+      run_.Thread = std::thread([this, stopped = run_.Stopped] { ThreadLoop(*stopped); });
+    }
+    JoinOrRetire(std::move(ended));
+  }
+
+  // A thread cannot wait for itself: a loop stopped from its own thread
+  // ends when it returns there and is joined by the next Stop.
+  void JoinOrRetire(std::thread t) {
+    if (!t.joinable()) return;
+    if (t.get_id() != std::this_thread::get_id()) {
+      t.join();
+      return;
+    }
+    std::lock_guard lock(threadLock_);
+    retired_.push_back(std::move(t));
+  }
   TDBSyncStopping Stopping() const {
     return [this] { return Ending(); };
   }
@@ -611,7 +657,9 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     }
   }
 
-  void ThreadLoop() {
+  void ThreadLoop(const std::atomic<bool>& stopped) {
+    tLoopStopped = &stopped;
+    ScopeExit forget([] { tLoopStopped = nullptr; });
     ProcessErrorMsg(33, Format("TDBSyncApplierThread %s started", {alias_}));
     while (!Ending()) {
       try {
@@ -650,8 +698,15 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   std::condition_variable waitCv_;
   // ApplyNow asked for a pass; guarded by waitLock_.
   bool applyWanted_ = false;
+  // The running loop's thread and its own stop flag, and loops stopped
+  // from their own thread that are still to be joined.
+  struct TRun {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Stopped;
+  };
   std::mutex threadLock_;
-  std::thread thread_;
+  TRun run_;
+  std::vector<std::thread> retired_;
 };
 
 }  // namespace

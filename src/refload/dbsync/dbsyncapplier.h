@@ -60,6 +60,8 @@ class IDBSyncApplier {
   // the alias, has the named collections reload and starts again (the
   // thread only when one ran). Otherwise logs 4169. When the backup cannot
   // replace the database the alias stays closed and the applier stopped.
+  // Called on the applier's own thread, that thread is not stopped: the
+  // replacement runs between its passes and its loop goes on.
   virtual void ReplaceByNewerBackup(const std::vector<std::string>& collectionNames) = 0;
   // Applies the journals that follow the database's version, as far as they
   // run without a gap; the retry course for one that fails.

@@ -12,6 +12,7 @@
 
 #include "core/system/errors.h"
 #include "core/system/notifications.h"
+#include "core/system/tasks.h"
 #include "localdb/base/dbintf.h"
 #include "localdb/qdb/qdbcopylog.h"
 #include "refload/dbsync/dbsyncapplier.h"
@@ -21,6 +22,7 @@
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/dbsyncwebdav.h"
+#include "rtl/clock.h"
 #include "rtl/clockwait.h"
 #include "rtl/format.h"
 #include "rtl/processstate.h"
@@ -49,6 +51,8 @@ tErrorDescr eCannotCopy{.Code = 7212, .NoLastError = 1, .Format = "Can not Copy 
 tErrorDescr eCorrupted{.Code = 736, .NoLastError = 1, .Format = "Database \"%s\" is corrupted. Renaming to \"%s\"."};
 
 constexpr std::int64_t kServerWaitMs = 5000;
+// With a keep-alive, the waits for the server let the windows run this often.
+constexpr std::int64_t kKeepAliveSliceMs = 100;
 constexpr std::int64_t kRefetchWaitMs = 60000;
 // The problem count of a file no driver can open (as the drivers count it).
 constexpr int kUnreadableDatabase = 1000;
@@ -143,10 +147,50 @@ struct TDBSyncStartStopManager::TPrivate {
   std::mutex WaitLock;
   std::condition_variable WaitCv;
 
-  // One wait for the server; false when a stop ended it.
+  // The initial updates' keep-alive and the thread it serves; Cancelled once
+  // it answered no. Guarded by KeepAliveLock.
+  std::mutex KeepAliveLock;
+  std::function<bool()> KeepAliveCall;
+  std::thread::id KeepAliveThread;
+  std::atomic<bool> Cancelled{false};
+
+  bool HasKeepAlive() {
+    std::lock_guard lock(KeepAliveLock);
+    return KeepAliveCall && KeepAliveThread == std::this_thread::get_id();
+  }
+  bool KeepAlive() {
+    std::function<bool()> call;
+    {
+      std::lock_guard lock(KeepAliveLock);
+      if (!KeepAliveCall || KeepAliveThread != std::this_thread::get_id()) return true;
+      call = KeepAliveCall;
+    }
+    if (Cancelled.load()) return false;
+    TaskYield();
+    if (!call()) Cancelled.store(true);
+    return !Cancelled.load();
+  }
+  void RaiseIfCancelled() const {
+    if (Cancelled.load()) throw EAbort("Operation aborted");
+  }
+
+  // One wait for the server; false when a stop ended it. With a keep-alive
+  // the wait runs in slices between which the windows run; the user giving
+  // up ends it with EAbort.
   bool WaitForServer() {
-    std::unique_lock lock(WaitLock);
-    return !ClockWait(lock, WaitCv, kServerWaitMs, [this] { return Stopping.load(); });
+    if (!HasKeepAlive()) {
+      std::unique_lock lock(WaitLock);
+      return !ClockWait(lock, WaitCv, kServerWaitMs, [this] { return Stopping.load(); });
+    }
+    const std::int64_t deadline = CurrentClock().NowMs() + kServerWaitMs;
+    for (;;) {
+      if (!KeepAlive()) RaiseIfCancelled();
+      const std::int64_t now = CurrentClock().NowMs();
+      if (now >= deadline) return true;
+      std::unique_lock lock(WaitLock);
+      if (ClockWait(lock, WaitCv, std::min(kKeepAliveSliceMs, deadline - now), [this] { return Stopping.load(); }))
+        return false;
+    }
   }
   // A refetch waits until the stop action ran (or a stop came).
   bool WaitForStopAction() {
@@ -159,8 +203,13 @@ struct TDBSyncStartStopManager::TPrivate {
   }
   std::shared_ptr<IMessageWindow> RestartWindow;
   std::uint32_t RestartMessage = 0;
-  std::function<void(const std::string&)> Reload;
+  std::function<std::vector<std::string>()> ReloadNames;
   TReloaderFactory MakeReloader;
+  // ReloadAfterBackup: a worker runs its passes; a request during a pass
+  // asks for another one. Guarded by Lock.
+  bool ReloadRunning = false;
+  bool ReloadAgain = false;
+  std::thread ReloadWorker;
 };
 
 TDBSyncStartStopManager::TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf, TReloaderFactory makeReloader)
@@ -169,7 +218,16 @@ TDBSyncStartStopManager::TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> co
   d_->MakeReloader = std::move(makeReloader);
 }
 
-TDBSyncStartStopManager::~TDBSyncStartStopManager() = default;
+TDBSyncStartStopManager::~TDBSyncStartStopManager() {
+  // The worker holds the manager while it runs: when it let go last, this
+  // runs on it.
+  if (d_->ReloadWorker.joinable()) {
+    if (d_->ReloadWorker.get_id() == std::this_thread::get_id())
+      d_->ReloadWorker.detach();
+    else
+      d_->ReloadWorker.join();
+  }
+}
 
 std::shared_ptr<TDBSyncStartStopManager> TDBSyncStartStopManager::Create(std::shared_ptr<IDBSyncConf> conf,
                                                                          TReloaderFactory makeReloader) {
@@ -227,8 +285,11 @@ void TDBSyncStartStopManager::StartDownloaderInitialUpdate(const IDBSyncDownload
   for (;;) {
     try {
       downloader->DownloadBeforeUpdating(backupLoaded, flags, this, localVersion);
+      // A download the user gave up ends quietly in the downloader.
+      d_->RaiseIfCancelled();
       break;
     } catch (const Exception& e) {
+      d_->RaiseIfCancelled();
       const bool connection = dynamic_cast<const ENoConnection*>(&e) != nullptr ||
                               dynamic_cast<const EWebDAVClientException*>(&e) != nullptr;
       if (!connection) throw;
@@ -270,6 +331,7 @@ void TDBSyncStartStopManager::StartApplierInitialUpdate(const std::shared_ptr<ID
       applier->UpdateBeforeLoading(mode, applyJournals, localVersion, true, this);
       break;
     } catch (const ENoConnection& e) {
+      d_->RaiseIfCancelled();
       if (!waitAllowed) ProcessErrorDescr(eCannotContinue, {"StartApplierInitialUpdate", server, e.Message()});
       if (!waited) Trace(Format("Waiting for server %s connection. Error: %s", {server, e.Message()}));
       waited = true;
@@ -323,6 +385,22 @@ void TDBSyncStartStopManager::EnsureBackupFor(const std::string& alias, std::int
   downloader->SetRequiredBackupVersion(transaction);
 }
 
+void TDBSyncStartStopManager::ReplaceByServerBackup(const std::string& alias,
+                                                    const std::vector<std::string>& collections) {
+  IDBSyncDownloaderPtr downloader;
+  std::shared_ptr<IDBSyncApplier> applier;
+  {
+    std::lock_guard lock(d_->Lock);
+    auto it = d_->Aliases.find(alias);
+    if (it == d_->Aliases.end()) return;
+    downloader = it->second.Downloader;
+    applier = it->second.Applier;
+  }
+  if (!downloader || !applier) return;
+  downloader->FetchNewestBackup();
+  applier->ReplaceByNewerBackup(collections);
+}
+
 bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
   {
     std::lock_guard lock(d_->WaitLock);
@@ -330,14 +408,18 @@ bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
   }
   d_->WaitCv.notify_all();
   std::vector<TPrivate::TAlias> aliases;
+  auto reloadWorker = std::make_shared<std::thread>();
   {
     std::lock_guard lock(d_->Lock);
     for (auto& [name, info] : d_->Aliases) aliases.push_back(info);
+    *reloadWorker = std::move(d_->ReloadWorker);
   }
   // Threads that hang in a transfer must not keep the program from ending.
   auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
   auto finished = std::make_shared<bool>(false);
-  std::thread stopper([aliases, done, finished] {
+  std::thread stopper([aliases, reloadWorker, done, finished] {
+    // A reload under way ends its pass first: it would start the appliers again.
+    if (reloadWorker->joinable()) reloadWorker->join();
     for (const auto& info : aliases) {
       if (info.Downloader) info.Downloader->Stop();
       if (info.Applier) info.Applier->Stop();
@@ -362,10 +444,19 @@ void TDBSyncStartStopManager::SetRestartMessage(std::shared_ptr<IMessageWindow> 
   d_->RestartMessage = message;
 }
 
-void TDBSyncStartStopManager::SetReloadAction(std::function<void(const std::string&)> action) {
+void TDBSyncStartStopManager::SetReloadCollections(std::function<std::vector<std::string>()> names) {
   std::lock_guard lock(d_->Lock);
-  d_->Reload = std::move(action);
+  d_->ReloadNames = std::move(names);
 }
+
+void TDBSyncStartStopManager::SetKeepAlive(std::function<bool()> keepAlive) {
+  std::lock_guard lock(d_->KeepAliveLock);
+  d_->KeepAliveCall = std::move(keepAlive);
+  d_->KeepAliveThread = std::this_thread::get_id();
+  d_->Cancelled.store(false);
+}
+
+bool TDBSyncStartStopManager::KeepAlive() { return d_->KeepAlive(); }
 
 bool TDBSyncStartStopManager::StopDone() const { return d_->StopDone.load(); }
 
@@ -380,7 +471,8 @@ void TDBSyncStartStopManager::DownloadStopped(IDBSyncDownloader& downloader, IDB
       uncovered =
           uncovered || ((info.LastState & dssBrokenSequence) != 0 && (info.LastState & dssBackupCoversBreak) == 0);
   }
-  if (d_->StopWanted.load() && !d_->StopDone.load() && !uncovered) DoStopAction();
+  // Two downloaders reporting at once run it once.
+  if (d_->StopWanted.load() && !uncovered && !d_->StopDone.exchange(true)) DoStopAction();
 }
 
 void TDBSyncStartStopManager::FetchNow() {
@@ -404,7 +496,8 @@ void TDBSyncStartStopManager::JournalsFetched(IDBSyncDownloader& downloader) {
 }
 
 void TDBSyncStartStopManager::Progress(const std::string&, std::uint8_t, std::int64_t, std::int64_t, std::int64_t) {
-  // Only lets the other work of the program run; see the login's wait window.
+  // Lets the other work of the program run, the login's window among it.
+  if (!d_->KeepAlive()) d_->RaiseIfCancelled();
 }
 
 void TDBSyncStartStopManager::Notify(std::uint8_t kind, const std::string& name, const std::string& text) {
@@ -423,29 +516,72 @@ void TDBSyncStartStopManager::Notify(std::uint8_t kind, const std::string& name,
 }
 
 void TDBSyncStartStopManager::DoStopAction() {
-  // Runs once per process, whichever thread gets here first.
-  if (d_->StopDone.exchange(true)) return;
   SendSysNotification(0, "vq.refs.need.restart", nullptr, "1");
   ProcessErrorDescrNoArgs(eStopped);
   const IDBSyncInputConf* input = d_->Conf ? d_->Conf->GetInputConf() : nullptr;
   const TDBSyncStopAction action = input ? input->GetStopSyncAction() : TDBSyncStopAction::Nothing;
   std::shared_ptr<IMessageWindow> window;
   std::uint32_t message = 0;
-  std::function<void(const std::string&)> reload;
-  std::vector<std::string> covered;
   {
     std::lock_guard lock(d_->Lock);
     window = d_->RestartWindow;
     message = d_->RestartMessage;
-    reload = d_->Reload;
-    for (auto& [name, info] : d_->Aliases)
-      if ((info.LastState & dssBrokenSequence) != 0 && (info.LastState & dssBackupCoversBreak) != 0)
-        covered.push_back(name);
   }
   if (action == TDBSyncStopAction::RestartApp && window && message != 0) window->PostMessage(message);
-  if (action == TDBSyncStopAction::ReloadReferences && reload)
-    for (const std::string& alias : covered) reload(alias);
+  if (action == TDBSyncStopAction::ReloadReferences) ReloadAfterBackup();
+  d_->StopDone.store(true);
   d_->WakeWaits();
+}
+
+void TDBSyncStartStopManager::ReloadAfterBackup() {
+  // The request may come on an applier's own thread, inside the delivery of
+  // its notification: the passes run on a worker of their own, which stops
+  // and starts the appliers from outside.
+  std::thread ended;
+  {
+    std::lock_guard lock(d_->Lock);
+    if (d_->ReloadRunning) {
+      d_->ReloadAgain = true;
+      d_->StopWanted.store(true);
+      return;
+    }
+    if (d_->Stopping.load() || !d_->ReloadNames) return;
+    d_->ReloadRunning = true;
+    ended = std::move(d_->ReloadWorker);
+    d_->ReloadWorker = std::thread([self = shared_from_this()] { self->ReloadPasses(); });
+  }
+  // The worker before has done its passes already.
+  if (ended.joinable()) ended.join();
+}
+
+void TDBSyncStartStopManager::ReloadPasses() {
+  for (;;) {
+    std::vector<std::shared_ptr<IDBSyncApplier>> appliers;
+    std::function<std::vector<std::string>()> names;
+    {
+      std::lock_guard lock(d_->Lock);
+      d_->ReloadAgain = false;
+      names = d_->ReloadNames;
+      for (auto& [name, info] : d_->Aliases)
+        if (info.Applier && (info.LastState & dssBrokenSequence) != 0 && (info.LastState & dssBackupCoversBreak) != 0)
+          appliers.push_back(info.Applier);
+    }
+    try {
+      const std::vector<std::string> collections = names();
+      for (const std::shared_ptr<IDBSyncApplier>& applier : appliers) applier->ReplaceByNewerBackup(collections);
+    } catch (const std::exception& e) {
+      const auto* ours = dynamic_cast<const Exception*>(&e);
+      Trace(Format("TDBSyncStartStopManager.ReloadAfterBackup exception %s (%s)",
+                   {ours ? ours->ClassName() : std::string("Exception"), e.what()}));
+    } catch (...) {
+      Trace("TDBSyncStartStopManager.ReloadAfterBackup exception");
+    }
+    std::lock_guard lock(d_->Lock);
+    if (!d_->ReloadAgain || d_->Stopping.load()) {
+      d_->ReloadRunning = false;
+      return;
+    }
+  }
 }
 
 std::shared_ptr<IReloadForTransaction> TDBSyncStartStopManager::SetupReloadOnDBChange(

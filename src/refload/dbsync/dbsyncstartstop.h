@@ -2,15 +2,17 @@
 // each alias's initial download and installation at login (waiting for the
 // server or failing as asked), registers their downloaders and appliers,
 // listens to the downloaders' states and the appliers' notifications, and
-// runs the configured stop action once when a broken journal sequence has a
-// fresh backup to restart from. It also repairs a damaged database from the
-// station's newest good backup. Waits run on the injectable clock.
+// runs the configured stop action when a broken journal sequence has a fresh
+// backup to restart from: once for the downloaders' reports, each time an
+// applier asks. It also repairs a damaged database from the station's newest
+// good backup. Waits run on the injectable clock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "refload/dbsync/dbsyncdownloader.h"
 
@@ -90,6 +92,11 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   // makes it when its database reached it, else the downloader fetches or
   // requests one (4160 for an unknown alias, 4161 when nothing can bring one).
   void EnsureBackupFor(const std::string& alias, std::int64_t transaction);
+  // The server replaced the alias's database (a restore): its newest backup
+  // is fetched now and takes the local database's place, and the named
+  // collections reload from it. Nothing without the alias's downloader and
+  // applier; raises when the backup can not be fetched.
+  void ReplaceByServerBackup(const std::string& alias, const std::vector<std::string>& collections);
   // Stops every downloader and applier; waits at most timeoutMs for them.
   // Answers whether all stopped in time. An initial update waiting for the
   // server ends at once with its connection error.
@@ -97,9 +104,19 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   // The stop action RestartApp posts message to window; without either it
   // posts nothing.
   void SetRestartMessage(std::shared_ptr<IMessageWindow> window, std::uint32_t message);
-  // ReloadReferences: given the aliases whose broken sequence a local backup
-  // covers, reloads them from it.
-  void SetReloadAction(std::function<void(const std::string& alias)> action);
+  // The stop action ReloadReferences: names answers the collections in load
+  // order; the appliers of the aliases whose broken sequence a local backup
+  // covers replace their databases by it and reload them (ReplaceByNewerBackup).
+  // A worker thread runs the passes; a request during one asks for another.
+  // Without names the action reloads nothing.
+  void SetReloadCollections(std::function<std::vector<std::string>()> names);
+  // While the initial updates run on the calling thread, keepAlive is called
+  // from it now and then (between slices of the waits for the server, after
+  // each journal, while a transfer waits) to let the program's windows run;
+  // its false ends the update with EAbort. Empty: the updates just wait.
+  void SetKeepAlive(std::function<bool()> keepAlive);
+  // The keep-alive's answer on its own thread; true elsewhere or without one.
+  bool KeepAlive();
   bool StopDone() const;
   // A task waits for a version the server already has (an edit's lock after
   // a save): every downloader looks for new journals now, and the applier
@@ -141,7 +158,10 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
  private:
   struct TPrivate;
   TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf, TReloaderFactory makeReloader);
+  // Sends the restart notice, then posts the restart or reloads as configured.
   void DoStopAction();
+  void ReloadAfterBackup();
+  void ReloadPasses();
   std::unique_ptr<TPrivate> d_;
 };
 

@@ -122,6 +122,12 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
   return size * count;
 }
 
+// Non-zero aborts the transfer.
+int KeepTransferAlive(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& keepAlive = *static_cast<const std::function<bool()>*>(user);
+  return keepAlive() ? 0 : 1;
+}
+
 int SetSocketTimeouts(void* user, curl_socket_t socket, curlsocktype) {
   const long ms = *static_cast<const long*>(user);
   timeval tv{ms / 1000, (ms % 1000) * 1000};
@@ -188,6 +194,11 @@ class TWebDAVConnection {
     curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs_ / 1000));
     curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, SetSocketTimeouts);
     curl_easy_setopt(handle_, CURLOPT_SOCKOPTDATA, &timeoutMs_);
+    if (options_.KeepAlive) {
+      curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, KeepTransferAlive);
+      curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &options_.KeepAlive);
+    }
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.CAFile.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, options_.CAFile.c_str());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct TWebDAVClientOptions {
   std::string CAFile;
   // Time-out of connecting and of a stalled transfer.
   std::int32_t TimeoutMs = 30000;
+  // Called on the requesting thread about once a second while a request
+  // runs; its false aborts the request (EWebDAVClientException). May be empty.
+  std::function<bool()> KeepAlive;
 };
 
 inline constexpr std::int64_t kWebDAVBlockSize = 524288;

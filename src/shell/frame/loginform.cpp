@@ -14,6 +14,7 @@
 
 #include "core/values/version.h"
 #include "designers/bitmaps/pictureeditor.h"
+#include "domain/model/nameditems.h"
 #include "domain/staff/manuser.h"
 #include "kernel/programcontext.h"
 #include "localdb/base/odbcsql.h"
@@ -44,7 +45,8 @@ std::string WithSeparator(std::string path) {
 
 void ShowShellError(std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); }
 
-void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep) {
+void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep,
+                                  const std::function<bool()>& keepAlive) {
   TMemIniFile ini(iniFile);
   const std::string common =
       WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
@@ -58,6 +60,7 @@ void PrepareManagerLocalDatabases(const std::string& iniFile, const std::functio
   args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
   args.Uplink = ResolveManagerUplink;
   args.ShowStep = showStep;
+  args.KeepAlive = keepAlive;
   // Without the DB-sync configuration (UseDBSync off) nothing more is prepared here.
   CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
 }
@@ -85,6 +88,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.LockOnEdit = settings_.LockOnEdit;
     state.ManualPriceSave = settings_.ManualPriceSave;
     state.SecretFilterSwitch = settings_.SecretFilterSwitch;
+    SetAsteriskAsEmptyName(settings_.AsteriskAsEmptyName);
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});
@@ -169,10 +173,18 @@ bool TLoginController::Progress(int step, int count) {
 }
 
 void TLoginController::PrepareLocalDatabases() {
-  PrepareManagerLocalDatabases(iniFile_, [this](const std::string& text) {
-    view_.ShowBootstrapStep(text);
-    view_.ProcessMessages();
-  });
+  PrepareManagerLocalDatabases(
+      iniFile_,
+      [this](const std::string& text) {
+        view_.ShowBootstrapStep(text);
+        view_.ProcessMessages();
+      },
+      // A long or failed first download leaves the window working: Exit
+      // (confirmed) gives the login up.
+      [this] {
+        view_.ProcessMessages();
+        return !abort_;
+      });
 }
 
 int TLoginController::Execute() {
@@ -224,7 +236,9 @@ int TLoginController::Execute() {
     }
     // Read again for this try: the file cache's folder is the chosen server's.
     LoadManagerIniSettings(TMemIniFile(iniFile_));
+    abort_ = false;
     PrepareLocalDatabases();
+    if (abort_) return kLoginResultAbort;
     sessionStarted_ = true;
     if (steps_.LocalDBPrepared) steps_.LocalDBPrepared();
     abort_ = false;
@@ -234,6 +248,7 @@ int TLoginController::Execute() {
       view_.SetLoadText("Synchronizing...");
       steps_.SyncAfterLogin([this](int step, int count) { return Progress(step, count); });
     }
+    if (steps_.UserAndLanguages) steps_.UserAndLanguages();
     // The copies loaded from now follow the server's journals.
     StartDBSyncAppliers();
     view_.SetExitEnabled(false);
@@ -248,6 +263,8 @@ int TLoginController::Execute() {
       steps_.Preparation();
     }
   } catch (...) {
+    // Given up on the question "Abort loading and quit the program?".
+    if (abort_) return kLoginResultAbort;
     view_.ShowError(std::current_exception());
     return kLoginResultNone;
   }

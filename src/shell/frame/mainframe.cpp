@@ -18,15 +18,20 @@
 #include "core/text/localize.h"
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
+#include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
+#include "olap/cube/cubedll.h"
 #include "refedit/tools/findingssetting.h"
 #include "refs/items/classif.h"
 #include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "shell/frame/formmessage.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
 #include "ui/about.h"
@@ -234,7 +239,13 @@ TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
   alt->setObjectName("bbAltLang");
   alt->setCheckable(true);
   alt->setChecked(IsAltLanguageActive());
-  connect(alt, &QAction::toggled, this, [](bool on) { SetAltLanguageActive(on, 0); });
+  connect(alt, &QAction::toggled, this, [this](bool on) {
+    SetAltLanguageActive(on, 0);
+    // The editors show the names of the other language now.
+    for (QMdiSubWindow* sub : area_->subWindowList())
+      if (QWidget* form = sub->widget())
+        QCoreApplication::postEvent(form, new TFormMessageEvent(kMsgAltLanguageSwitched, 0, 0));
+  });
   // Saving the translations is not needed here: the dictionaries are read only.
   lang->addAction("Save &Translations")->setObjectName("bbSaveDicts");
   lang->addSeparator();
@@ -309,10 +320,25 @@ void TfmMain::StartWatching(bool showStatusBar) {
         }
       },
       32764, nullptr, "ConnectionWatcher");
+  // The rights follow every change of the roles.
+  UnbindRoles();
+  if ((roles_ = CollectionByRefNo(kRolesRefNo)) != nullptr)
+    roles_->Notifications().AddToList(kNotifySync, NotifyMethod<&TfmMain::RolesChanged>(this));
   ApplyMenuRights();
 }
 
+void TfmMain::RolesChanged(const TNotifyArgs& args) {
+  if (args.Origin < 2) ApplyMenuRights();
+}
+
+void TfmMain::UnbindRoles() {
+  // Only while the collection bound to still lives.
+  if (roles_ != nullptr && CollectionByRefNo(kRolesRefNo) == roles_) roles_->Notifications().RemoveAllOf(this);
+  roles_ = nullptr;
+}
+
 void TfmMain::StopWatching() {
+  UnbindRoles();
   stopping_ = true;
   if (!watcher_) return;
   TerminateEx(watcher_);
@@ -335,6 +361,14 @@ bool TfmMain::event(QEvent* event) {
   }
   if (event->type() == static_cast<QEvent::Type>(kMsgMenuState)) {
     UpdateMenuState();
+    return true;
+  }
+  if (event->type() == static_cast<QEvent::Type>(kMsgAltLanguageSwitched)) {
+    // Switched elsewhere (the user's own data language): the button follows.
+    if (auto* alt = findChild<QAction*>("bbAltLang")) {
+      QSignalBlocker quiet(alt);
+      alt->setChecked(IsAltLanguageActive());
+    }
     return true;
   }
   return QMainWindow::event(event);
@@ -469,14 +503,20 @@ void TfmMain::PingServer() {
   MessageDlgW(TranslateToWide(answer), answer == "Ok" ? mtInformation : mtError, MsgButtons({mbOK}));
 }
 
-void TfmMain::ShowAbout() {
+TAboutContext TfmMain::AboutContext() const {
   TAboutContext context;
   context.ConnectionLost = !model_.Connected();
   context.Server = ShellState().ServerName;
   context.StationName = ShellState().ClientName;
   context.IniFile = ShellState().IniFileName;
+  context.CubeLibraryLoaded = CubeLibraryLoaded();
+  if (context.CubeLibraryLoaded) context.CubeLibraryVersion = GetCubeVersion();
+  return context;
+}
+
+void TfmMain::ShowAbout() {
   try {
-    TfmAbout about(context, this);
+    TfmAbout about(AboutContext(), this);
     about.exec();
   } catch (...) {
     ReportShellError(std::current_exception());

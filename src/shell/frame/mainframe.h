@@ -25,7 +25,10 @@ class QMenu;
 namespace vq {
 
 class TMDIBar;
+class TReferentCollection;
 class TvqPropertiesStore;
+struct TAboutContext;
+struct TNotifyArgs;
 
 // Message numbers, as Qt event types above QEvent::User.
 inline constexpr int kMsgConnectionState = 1025;
@@ -158,6 +161,9 @@ class TfmMain : public QMainWindow {
   // The menu's windows: the about box (modal), the server status window
   // (made once) and the password change of the logged-in user.
   void ShowAbout();
+  // What the about box reports of this station: its server and settings,
+  // the connection, and the cube engine when one is loaded.
+  TAboutContext AboutContext() const;
   void ShowServerStatus();
   void ChangeOwnPassword();
 
@@ -169,6 +175,9 @@ class TfmMain : public QMainWindow {
  private:
   void ShowConnected();
   QMenu* AddMenu(const char* name, const char* caption);
+  // The roles collection's changes (stages 0 and 1) apply the menu rights again.
+  void RolesChanged(const TNotifyArgs& args);
+  void UnbindRoles();
 
   TMainFrameModel model_;
   TfmMainComponent* component_;
@@ -182,6 +191,7 @@ class TfmMain : public QMainWindow {
   std::function<bool()> serverReachable_;
   int watcher_ = 0;
   std::atomic<bool> stopping_{false};
+  TReferentCollection* roles_ = nullptr;
 };
 
 }  // namespace vq

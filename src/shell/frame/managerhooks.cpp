@@ -19,6 +19,7 @@
 #include "core/system/errormanager.h"
 #include "core/system/rpc.h"
 #include "core/text/charsets.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "core/values/varrecut.h"
 #include "core/values/version.h"
@@ -116,6 +117,7 @@
 #include "shell/frame/managerini.h"
 #include "shell/frame/program.h"
 #include "shell/frame/shellhooks.h"
+#include "shell/frame/userinfo.h"
 #include "shell/hooks/editoranswers.h"
 #include "shell/hooks/olapwindowhooks.h"
 #include "shell/hooks/orderscript.h"
@@ -349,6 +351,7 @@ void RefreshUserInfo(const std::string& server, TManUserInfo& record) {
 }
 
 void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName) {
+  ApplyUserDataLanguage();
   Download(server, kRefLoadManagerIniFile, {TVarRec(userIdent)}, fileName);
 }
 void DownloadDfltIni(const std::string& server, const std::string& fileName) {
@@ -413,6 +416,7 @@ void CloseLoginSession() {
   // The DB-sync threads write into the databases the references read.
   StopDBSyncSession();
   DoneWorkModClient();
+  UnbindCurrentUserRecord();
   ShutdownReferences();
   // Nothing of this session steers the next one: its collections are gone;
   // the local references copy its DB-sync session opened would still be
@@ -552,6 +556,10 @@ TLoginSteps ManagerLoginSteps() {
     // The references are the server's now: their texts are kept in the data
     // languages' charsets (the system parameters just loaded).
     SetDataLanguagesSynchronised(true);
+  };
+  steps.UserAndLanguages = [] {
+    BindCurrentUserRecord();
+    LoadDataLanguages(ShellState().ServerName);
   };
   steps.Preparation = [] {
     PrepareManagerAfterLoad();

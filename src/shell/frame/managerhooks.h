@@ -136,9 +136,11 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation);
 // The login's local databases: the base path from the ini ([REFEDIT] BasePath,
 // else CommonBasePath plus the server's name) into ShellState().BasePath and,
 // with a [DBSync] section, the DB-sync copies built and their session started
-// (CurrentDBSyncSession); showStep shows each bootstrap step. A running session
-// is kept.
-void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep);
+// (CurrentDBSyncSession); showStep shows each bootstrap step. keepAlive runs
+// the windows while the bootstrap waits; its false gives the bootstrap up
+// (EAbort). A running session is kept.
+void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep,
+                                  const std::function<bool()>& keepAlive = nullptr);
 
 // Ends what a login started: the DB-sync session stops, then the work-module
 // client, then the reference manager with every collection; the loader, the

@@ -34,6 +34,9 @@ struct TLoginSteps {
   // Their load, then their synchronisation, with the login's progress.
   std::function<void(const TProgressProc& progress)> ReferenceLoader;
   std::function<void(const TProgressProc& progress)> SyncAfterLogin;
+  // After the synchronisation: the current user's record follows its item
+  // and the data languages' dictionaries come from the server.
+  std::function<void()> UserAndLanguages;
   // The preparation after the collections are loaded and synchronised.
   std::function<void()> Preparation;
 };

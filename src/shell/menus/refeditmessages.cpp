@@ -48,6 +48,10 @@ void PostToEveryForm(int message, int32_t wParam, int32_t lParam) {
   }
 }
 
+void PostToMainFrame(int message) {
+  if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, message);
+}
+
 bool CloseMainOnce(bool queryOnly) {
   if (queryOnly || EditorCloseRequested()) return EditorCloseRequested();
   EditorCloseRequested() = true;
@@ -58,9 +62,7 @@ bool CloseMainOnce(bool queryOnly) {
 void ResetCloseRequest() { EditorCloseRequested() = false; }
 
 void InstallRefEditMessages() {
-  RefEditSavedHook.Set([] {
-    if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, kMsgMenuState);
-  });
+  RefEditSavedHook.Set([] { PostToMainFrame(kMsgMenuState); });
   // A change of system parameter 112 or 10 updates the menu state the same way.
   PostCommonDataMessageHook.Set([] {
     if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, kMsgMenuState);

@@ -15,6 +15,8 @@ inline constexpr int kMsgAllForms = 1075;
 // Posts a message (a TFormMessageEvent) to every top-level window and every
 // MDI child form.
 void PostToEveryForm(int message, int32_t wParam = 0, int32_t lParam = 0);
+// Posts a message to the main frame; nothing without one.
+void PostToMainFrame(int message);
 // With queryOnly, or once a close was requested, answers whether one was;
 // otherwise marks the program closing, asks the main frame to close (once)
 // and answers true.
