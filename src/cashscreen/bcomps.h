@@ -81,6 +81,9 @@ class TScreenHost {
   virtual void Forget(TVisualComponent* component) = 0;
   // The canvas that measures text outside painting.
   virtual TScreenCanvas& MeasureCanvas() = 0;
+  // Shift and Ctrl as the keyboard holds them now (kKeyDataShift,
+  // kKeyDataCtrl), whatever message is being handled; none without a keyboard.
+  virtual std::uint32_t HeldModifiers() const { return 0; }
 };
 
 // clNone as the int the components keep their colours in.

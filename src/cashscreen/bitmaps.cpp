@@ -4,11 +4,27 @@
 #include <cstring>
 #include <vector>
 
+#include "core/data/bmppng.h"
+#include "core/data/resources.h"
 #include "rtl/filer.h"
 #include "rtl/streams.h"
 #include "ui/shitem.h"
 
 namespace vq {
+
+void LoadGraphicFromResource(TBMP& graphic, const void* instance, std::string_view name) {
+  TMemoryStream data;
+  if (!LoadResourceToStream(instance, RT_RCDATA, name, data))
+    throw EResNotFound("Resource " + std::string(name) + " not found");
+  QImage picture;
+  if (!picture.loadFromData(static_cast<const uchar*>(data.Memory()), static_cast<int>(data.Size())))
+    throw EInvalidGraphic("Bitmap image is not valid");
+  graphic.SetImage(picture);
+}
+
+void TBMP::LoadFromResourceName(const void* instance, std::string_view name) {
+  LoadGraphicFromResource(*this, instance, name);
+}
 
 void TBMP::Assign(TPersistent* source) {
   if (auto* other = ObjectAs<TBMP>(source)) {

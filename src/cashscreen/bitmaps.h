@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "core/data/showitem.h"
 #include "rtl/classes.h"
@@ -14,12 +15,19 @@
 
 namespace vq {
 
+// No raw-data resource of the asked name.
+VQ_DECLARE_EXCEPTION(EResNotFound, Exception);
+
 // A bitmap that streams as the defined property Data (a 32-bit length, then
 // the bitmap file).
 class TBMP : public TPersistent {
   VQ_OBJECT(TBMP, TPersistent)
 
  public:
+  // The picture of the raw-data resource of that name in module (HInstance:
+  // the program). EResNotFound without one, EInvalidGraphic (bmppng.h) when
+  // its bytes are no picture; the bitmap is then left as it was.
+  void LoadFromResourceName(const void* instance, std::string_view name);
   const QImage& Image() const { return image_; }
   void SetImage(const QImage& image) { image_ = image; }
   bool Empty() const { return image_.isNull(); }
@@ -35,6 +43,10 @@ class TBMP : public TPersistent {
   QImage image_;
   bool transparent_ = false;
 };
+
+// Any picture (BMP, PNG, JPEG, ICO by its bytes) of the raw-data resource of
+// that name into graphic; fails as TBMP::LoadFromResourceName does.
+void LoadGraphicFromResource(TBMP& graphic, const void* instance, std::string_view name);
 
 // A shared picture with its bitmap: the windows layer's reusable bitmap (same
 // interface identity) with the bitmap itself, emptiness and clearing.

@@ -26,6 +26,8 @@ constexpr std::array<TFontTypeInfo, 14> kTable{{{5, 8, 8},
 std::array<std::string, 14> DefaultFaces() {
   std::array<std::string, 14> faces;
   for (int t = 0; t < 14; ++t) faces[t] = t <= 2 ? "Small Fonts" : t <= 9 ? "MS Sans Serif" : "Courier New";
+  // The table spells these two so.
+  faces[ftFixed16] = faces[ftFixed20] = "Courier NEW";
   return faces;
 }
 
@@ -52,9 +54,12 @@ void SetFontFaces(std::uint32_t mask, const std::string& face) {
 
 void SetParameterFontFace(int index, const std::string& face) {
   static constexpr std::uint32_t kMasks[] = {kPropFontMask, kFixedFontMask, kSmallFontMask};
-  static constexpr TFontType kSample[] = {ftProp13, ftFixed13, ftProp8};
   if (index < 0 || index > 2) return;
-  SetFontFaces(kMasks[index], face.empty() ? DefaultFaces()[kSample[index]] : face);
+  if (!face.empty()) return SetFontFaces(kMasks[index], face);
+  // Empty: each type of the mask gets its built-in face back.
+  const std::array<std::string, 14> builtIn = DefaultFaces();
+  for (int t = 0; t < 14; ++t)
+    if (kMasks[index] & (1u << t)) Faces()[t] = builtIn[t];
 }
 
 void ResetFontFaces() { Faces() = DefaultFaces(); }

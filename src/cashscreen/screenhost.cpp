@@ -1,5 +1,6 @@
 #include "cashscreen/screenhost.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -117,6 +118,11 @@ void TScreenHostWidget::MouseRelease(int x, int y) {
   std::int32_t ox, oy;
   c->Origin(ox, oy);
   c->DoMouseUp(x - ox, y - oy);
+}
+
+std::uint32_t TScreenHostWidget::HeldModifiers() const {
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  return (held & Qt::ShiftModifier ? kKeyDataShift : 0u) | (held & Qt::ControlModifier ? kKeyDataCtrl : 0u);
 }
 
 void TScreenHostWidget::Key(int key, bool alt, bool press, std::uint32_t modifiers) {

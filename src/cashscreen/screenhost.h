@@ -36,6 +36,7 @@ class TScreenHostWidget : public QWidget, public TScreenHost {
   void StopTimer(TVisualComponent* target, int id) override;
   void Forget(TVisualComponent* component) override;
   TScreenCanvas& MeasureCanvas() override { return measure_; }
+  std::uint32_t HeldModifiers() const override;
 
   // Input in host coordinates and virtual-key codes, as the Qt events deliver it.
   void MousePress(int x, int y);

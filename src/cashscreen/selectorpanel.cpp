@@ -141,6 +141,7 @@ VQ_PROP(OnShowList, &Self::OnShowList, &Self::OnShowList);
 VQ_PROP(OnShowListScript, &Self::OnShowListScript, &Self::OnShowListScript);
 VQ_PROP(OnShowList2, &Self::OnShowList2, &Self::OnShowList2);
 VQ_PROP(OnShowList2Script, &Self::OnShowList2Script, &Self::OnShowList2Script);
+VQ_PROP(ClearOnFirstChar, &Self::ClearOnFirstChar, &Self::SetClearOnFirstChar);
 VQ_PROP(TabStop, &Self::TabStop, &Self::SetTabStop).Default(true);
 VQ_END_CLASS
 

@@ -218,7 +218,10 @@ int TCustomLibDrawBitmapPnl::SendMessage(const std::string& message) {
 
 void TCustomLibDrawBitmapPnl::LoadURL(const std::string& address) { SendMessage(LoadURLMessage(address)); }
 
-void TCustomLibDrawBitmapPnl::SendKey(const std::string& keyType, std::int32_t key, std::int32_t modifiers) {
+void TCustomLibDrawBitmapPnl::SendKey(const std::string& keyType, std::int32_t key) {
+  // Shift and Ctrl as held when the message goes, for every kind of key message.
+  const std::uint32_t held = Host() != nullptr ? Host()->HeldModifiers() : 0u;
+  const std::int32_t modifiers = ((held & kKeyDataShift) ? 2 : 0) + ((held & kKeyDataCtrl) ? 4 : 0);
   // Printable keys stay out of the log: they may be a card number or a password.
   const bool hidden = keyType == "KT_CHAR" || (key >= 0x20 && key <= 0x7E && keyType != "KT_KEYDOWN") ||
                       (keyType == "KT_KEYDOWN" && ((key >= '0' && key <= 'Z') || (key >= 96 && key <= 111)));
@@ -277,18 +280,14 @@ QImage TCustomLibDrawBitmapPnl::OffscreenImage() const {
 }
 
 void TCustomLibDrawBitmapPnl::WndProc(TScreenMessage& m) {
-  const auto modifiers = [&m] {
-    const auto data = static_cast<std::uint32_t>(m.LParam);
-    return std::int32_t((data & kKeyDataShift) ? 2 : 0) + ((data & kKeyDataCtrl) ? 4 : 0);
-  };
   switch (m.Msg) {
     case CN_KEYDOWN:
-      SendKey("KT_KEYDOWN", static_cast<std::int32_t>(m.WParam), modifiers());
-      if (m.WParam == kVKReturn) SendKey("KT_CHAR", kVKReturn, modifiers());
+      SendKey("KT_KEYDOWN", static_cast<std::int32_t>(m.WParam));
+      if (m.WParam == kVKReturn) SendKey("KT_CHAR", kVKReturn);
       m.Result += 1;
       return;
     case BCM_KEYUP:
-      SendKey("KT_KEYUP", static_cast<std::int32_t>(m.WParam), 0);
+      SendKey("KT_KEYUP", static_cast<std::int32_t>(m.WParam));
       m.Result += 1;
       return;
     case BCM_CHAR: {
@@ -299,12 +298,12 @@ void TCustomLibDrawBitmapPnl::WndProc(TScreenMessage& m) {
             Utf8ToWide(AnsiCharsetToUtf8(std::string(1, static_cast<char>(m.LParam)), kDefaultCharset));
         ch = wide.empty() ? 0 : wide[0];
       }
-      SendKey("KT_CHAR", ch, 0);
+      SendKey("KT_CHAR", ch);
       m.Result += 1;
       return;
     }
     case BCM_APPENDNUMBER:
-      SendKey("KT_CHAR", std::to_string(m.LParam)[0], 0);
+      SendKey("KT_CHAR", std::to_string(m.LParam)[0]);
       m.Result += 1;
       return;
     case BCM_FOCUSCHANGED:

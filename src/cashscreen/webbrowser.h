@@ -78,7 +78,7 @@ class TCustomLibDrawBitmapPnl : public TGCustomBMPPanel {
   // Each sends its message; -1 without a plug-in.
   int SendMessage(const std::string& message);
   void LoadURL(const std::string& address);
-  void SendKey(const std::string& keyType, std::int32_t key, std::int32_t modifiers);
+  void SendKey(const std::string& keyType, std::int32_t key);
   // Sends WindowSize when the last frame's size differs from the panel's.
   void SendWindowSize();
   // One JavaScript call per line; answers 0.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "check/custprops.h"
 #include "domain/settings/parameters.h"
 #include "domain/stations/devices.h"
 #include "refs/items/refregistry.h"
@@ -86,6 +87,21 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TVQ7Parameters)
 VQ_END_CLASS
 
+TCustomPropsCopy::TCustomPropsCopy() : props_(std::make_unique<TCustomProps>()) {}
+
+TCustomPropsCopy::TCustomPropsCopy(TCustomProps* props)
+    : props_(props != nullptr ? std::make_unique<TCustomProps>(props->SaveToString())
+                              : std::make_unique<TCustomProps>()) {}
+
+TCustomPropsCopy::TCustomPropsCopy(const TCustomPropsCopy& other) : TCustomPropsCopy(other.props_.get()) {}
+
+TCustomPropsCopy& TCustomPropsCopy::operator=(const TCustomPropsCopy& other) {
+  if (this != &other) props_->LoadFromString(other.props_->SaveToString());
+  return *this;
+}
+
+TCustomPropsCopy::~TCustomPropsCopy() = default;
+
 int32_t TVisitOrderProps::ReservMinutes() const {
   // In whole milliseconds first, so that 59 min 31 s plus 29 s is exactly an hour.
   const double ms = std::round((ReservEndTime - StartTime) * 86400000.0);
@@ -110,6 +126,7 @@ VQ_PROP(TableID, &Self::GetTableID, &Self::SetTableID);
 VQ_PROP(OrderCategoryID, &Self::GetOrderCategoryID, &Self::SetOrderCategoryID);
 VQ_PROP(OrderTypeID, &Self::GetOrderTypeID, &Self::SetOrderTypeID);
 VQ_PROP(PromoCode, &Self::GetPromoCode, &Self::SetPromoCode);
+VQ_PROP(CustomProps, &Self::GetCustomProps, nullptr);
 VQ_END_CLASS
 
 }  // namespace vq::script

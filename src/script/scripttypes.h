@@ -15,8 +15,9 @@
 #include "rtl/requiredhook.h"
 
 namespace vq {
+class TCustomProps;
 class TVQ7Device;
-}
+}  // namespace vq
 
 namespace vq::script {
 
@@ -100,9 +101,25 @@ class TVQ7Parameters : public TPersistent {
   int32_t IntegerValue(int32_t parameterIdent);
 };
 
+// An order's custom properties held by value: copying it copies them whole.
+class TCustomPropsCopy {
+ public:
+  // An empty set.
+  TCustomPropsCopy();
+  // A copy of props (an empty set for null).
+  explicit TCustomPropsCopy(TCustomProps* props);
+  TCustomPropsCopy(const TCustomPropsCopy& other);
+  TCustomPropsCopy& operator=(const TCustomPropsCopy& other);
+  ~TCustomPropsCopy();
+  TCustomProps* Get() const { return props_.get(); }
+
+ private:
+  std::unique_ptr<TCustomProps> props_;
+};
+
 // A copy of an order's and its visit's properties: what scripts edit is this
 // copy, never the order. A copy made without an order carries the defaults
-// below (creator and main waiter 9001, order type 10069).
+// below (creator and main waiter 9001, order type 10069, no custom properties).
 struct TVisitOrderProps {
   // the visit
   int32_t GuestTypeID = 0;
@@ -116,6 +133,7 @@ struct TVisitOrderProps {
   int32_t UOTID = 0;
   int32_t COTID = 10069;
   std::string PromoCode;
+  TCustomPropsCopy CustomProps;
   // (ReservEndTime - StartTime + 29 seconds) in whole minutes; ERangeError
   // when that does not fit 32 bits.
   int32_t ReservMinutes() const;
@@ -162,6 +180,8 @@ class TVisitOrderInfo : public TPersistent {
   void SetOrderTypeID(int32_t v) { props_->COTID = v; }
   const std::string& GetPromoCode() const { return props_->PromoCode; }
   void SetPromoCode(const std::string& v) { props_->PromoCode = v; }
+  // The copy's custom properties; the object stays, its values may change.
+  TCustomProps* GetCustomProps() const { return props_->CustomProps.Get(); }
 
  private:
   std::shared_ptr<TVisitOrderProps> props_;

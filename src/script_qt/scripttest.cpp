@@ -31,8 +31,7 @@ void TScriptTestModel::ShowVariables(bool randomFill) {
       result_ = Format("Price = %s", {script_.ReadVariable(name).ToText()});
       continue;
     }
-    // Declared variables are the script's own, not inputs.
-    if (!script_.IsHostVariable(name)) continue;
+    // Every other variable is an input, declared ones too.
     TFormulaValue value = script_.ReadVariable(name);
     if (randomFill && value.IsNull()) value = TFormulaValue::Num(10.0 * ProgramRandom().Below(20));
     rows.emplace_back(name, value.ToText());
@@ -40,11 +39,16 @@ void TScriptTestModel::ShowVariables(bool randomFill) {
   rows_ = std::move(rows);
 }
 
-TFormulaValue TScriptTestModel::Answer(TPriceScript& script, const std::string& name) {
-  if (IsPrice(name)) return script.GetVariable(name);
+TFormulaValue TScriptTestModel::RowValue(const std::string& name) const {
   TFormulaValue value;
   for (const auto& [row, text] : rows_)
     if (row == name && !text.empty()) value = TFormulaValue::Num(StrToFloat(text));
+  return value;
+}
+
+TFormulaValue TScriptTestModel::Answer(TPriceScript& script, const std::string& name) {
+  if (IsPrice(name)) return script.GetVariable(name);
+  const TFormulaValue value = RowValue(name);
   if (value.IsNull()) script.SetVariable(name, value);
   return value;
 }
@@ -57,7 +61,15 @@ void TScriptTestModel::RunTest() {
   std::string price = "Price";
   for (const std::string& name : script_.Variables())
     if (IsPrice(name)) price = name;
-  if (script_.HasEmptyVariable(price))
+  // The engine reads declared variables itself: they start from their rows.
+  bool emptyDeclared = false;
+  for (const auto& [name, text] : rows_) {
+    if (script_.IsHostVariable(name)) continue;
+    const TFormulaValue value = RowValue(name);
+    script_.SetVariable(name, value);
+    emptyDeclared = emptyDeclared || value.IsNull();
+  }
+  if (script_.HasEmptyVariable(price) || emptyDeclared)
     script_.SetVariable(price, TFormulaValue::Null());
   else
     script_.Execute();

@@ -1,8 +1,10 @@
 // The script test form: tries a compiled price script with sample values.
-// Every input of the script gets a row (inputs without a value start at a
-// random multiple of 10 from 0 to 190); Execute runs the script on the rows
-// and shows "Price = %s". While the form is open the rows answer the
-// script's reads; the script's own handler comes back on any exit.
+// Every variable of the script but Price is an input with a row, declared
+// ones too (inputs without a value start at a random multiple of 10 from 0
+// to 190); Execute runs the script on the rows and shows "Price = %s".
+// While the form is open the rows answer the script's reads, and declared
+// variables start each run from theirs; the script's own handler comes back
+// on any exit.
 // GUI thread only.
 #pragma once
 
@@ -47,6 +49,8 @@ class TScriptTestModel {
   static bool IsPrice(const std::string& name);
 
  private:
+  // The number a row holds; null for an empty row or none.
+  TFormulaValue RowValue(const std::string& name) const;
   TFormulaValue Answer(TPriceScript& script, const std::string& name);
 
   TPriceScript& script_;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <vector>
+
+#include "cashscreen/bitmaps.h"
 #include "cashscreen/gfonts.h"
+#include "core/data/bmppng.h"
+#include "core/data/resources.h"
 
 namespace vq {
 namespace {
@@ -43,6 +50,9 @@ TEST(FontTypes, FacesFollowTheirMasks) {
   EXPECT_EQ(FontFaceName(ftProp11), "Small Face");
   ResetFontFaces();
   EXPECT_EQ(FontFaceName(ftFixed13), "Courier New");
+  EXPECT_EQ(FontFaceName(ftFixed16), "Courier NEW");
+  EXPECT_EQ(FontFaceName(ftFixed20), "Courier NEW");
+  EXPECT_EQ(FontFaceName(ftFixedAuto), "Courier NEW") << "realised as ftFixed16";
 }
 
 TEST(FontTypes, ParameterFacesByIndexAndEmptyMeansBuiltIn) {
@@ -57,6 +67,7 @@ TEST(FontTypes, ParameterFacesByIndexAndEmptyMeansBuiltIn) {
     EXPECT_EQ(FontFaceName(c.Unchanged), before) << c.Index;
     SetParameterFontFace(c.Index, "");
     EXPECT_NE(FontFaceName(c.Changed), "Param Face") << c.Index;
+    if (c.Index == 1) EXPECT_EQ(FontFaceName(ftFixed20), "Courier NEW") << "each type its own built-in face";
   }
   ResetFontFaces();
 }
@@ -104,6 +115,30 @@ TEST(GFont, AssignFontCopiesWithoutTellingTheOwner) {
   EXPECT_EQ(target.ColorValue(), 0x123456);
   target.SetColor(screen::TColor(1));
   EXPECT_EQ(owner.Changes, 1);
+}
+
+// A picture kept as raw data in the program's resources, whatever its format.
+TEST(SharedBitmaps, ABitmapLoadsFromARawDataResourceByName) {
+  static std::vector<uint8_t> png, junk{'n', 'o', 't'};
+  if (png.empty()) {
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(QColor(0x20, 0x40, 0x60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    png.assign(bytes.begin(), bytes.end());
+  }
+  RegisterResource(RT_RCDATA, "VQ_TEST_PICTURE", png);
+  RegisterResource(RT_RCDATA, "VQ_TEST_JUNK", junk);
+  TBMP bitmap;
+  bitmap.LoadFromResourceName(HInstance, "vq_test_picture");
+  ASSERT_FALSE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Image().size(), QSize(3, 2));
+  EXPECT_EQ(QColor(bitmap.Image().pixel(1, 1)), QColor(0x20, 0x40, 0x60));
+  EXPECT_THROW(bitmap.LoadFromResourceName(HInstance, "VQ_TEST_MISSING"), EResNotFound);
+  EXPECT_THROW(LoadGraphicFromResource(bitmap, HInstance, "VQ_TEST_JUNK"), EInvalidGraphic);
+  EXPECT_EQ(bitmap.Image().size(), QSize(3, 2)) << "a failed load keeps the picture";
 }
 
 }  // namespace

@@ -125,5 +125,32 @@ TEST(SelectorPanel, AnOperationButtonPressFiresNothing) {
   EXPECT_FALSE(code.EditFloat());
 }
 
+TEST(SelectorPanel, ACodeEditorKeepsClearOnFirstCharThroughSaveAndRead) {
+  TGPanel screen;
+  screen.SetName("Screen");
+  auto* code = new tCodeEditor(&screen);
+  code->SetParent(&screen);
+  code->SetName("Code");
+  code->SetCollectionName("MENUITEMS");
+  code->SetClearOnFirstChar(true);
+  const std::string text = SaveScreenText(&screen);
+  EXPECT_NE(text.find("ClearOnFirstChar = True\r\n"), std::string::npos) << text;
+  std::unique_ptr<TVisualComponent> back = CreateScreen(text);
+  auto* loaded = ObjectAs<tCodeEditor>(back->Controls(0));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->ClearOnFirstChar());
+  EXPECT_EQ(SaveScreenText(back.get()), text);
+
+  // Published last among the editor's own properties, right after OnShowList2Script.
+  const auto props = tCodeEditor::StaticClass()->Properties();
+  int after = -1, clear = -1;
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    if (props[i]->Name == "OnShowList2Script") after = static_cast<int>(i);
+    if (props[i]->Name == "ClearOnFirstChar") clear = static_cast<int>(i);
+  }
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(clear, after + 1);
+}
+
 }  // namespace
 }  // namespace vq

@@ -14,6 +14,7 @@
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/webbrowser.h"
 #include "core/system/errors.h"
+#include "fakehost.h"
 #include "kernel/libmanager.h"
 #include "logcapture.h"
 #include "rtl/scopeguard.h"
@@ -133,6 +134,38 @@ TEST_F(WebBrowserTest, KeysClicksAndAddressesReachThePlugin) {
   panel->ProcessMCRResult({{3, "1234"}, {5, "x\"y"}});
   EXPECT_EQ(stub.Messages(),
             (std::vector<std::string>{h + MCRCallbackMessage(3, "1234"), h + MCRCallbackMessage(5, "x\"y")}));
+}
+
+// Shift (2) and Ctrl (4) are read as the keyboard holds them when each
+// message goes, for key-downs, key-ups and characters alike.
+TEST_F(WebBrowserTest, EveryKeyMessageCarriesTheModifiersHeldWhenItIsSent) {
+  struct THeldHost : TFakeScreenHost {
+    std::uint32_t Held = 0;
+    std::uint32_t HeldModifiers() const override { return Held; }
+  } host;
+  auto panel = LoadedPanel();
+  panel->SetHost(&host);
+  ScopeExit detach([&] { panel->SetHost(nullptr); });
+  Stub stub = StubOf(*panel);
+  const std::string h = std::to_string(panel->Handle()) + ":";
+  const struct {
+    std::uint32_t held;
+    int modifiers;
+  } cases[] = {{0, 0}, {kKeyDataShift, 2}, {kKeyDataCtrl, 4}, {kKeyDataShift | kKeyDataCtrl, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modifiers);
+    host.Held = c.held;
+    stub.Clear();
+    panel->KeyDown(13, 1);  // the key data carries no modifiers: the keyboard's state counts
+    panel->Perform(BCM_KEYUP, 65);
+    panel->Perform(BCM_CHAR, 'b');
+    panel->Perform(BCM_APPENDNUMBER, 0, 4);
+    EXPECT_EQ(stub.Messages(),
+              (std::vector<std::string>{
+                  h + KeyPressMessage("KT_KEYDOWN", 13, c.modifiers), h + KeyPressMessage("KT_CHAR", 13, c.modifiers),
+                  h + KeyPressMessage("KT_KEYUP", 65, c.modifiers), h + KeyPressMessage("KT_CHAR", 'b', c.modifiers),
+                  h + KeyPressMessage("KT_CHAR", '4', c.modifiers)}));
+  }
 }
 
 TEST_F(WebBrowserTest, KeysAreLoggedWithoutTheirPrintableValues) {

@@ -291,6 +291,25 @@ TEST(BitmapEditModel, NotAndXorWorkOnIndices) {
   EXPECT_EQ(model.Picture().Index(2, 0), uint8_t(~(5 ^ 3) & 15));
 }
 
+// The brush stamps the pen's colour and the eraser fills with the brush
+// colour in copy mode, whatever the pen mode: a click always leaves its mark.
+TEST(BitmapEditModel, BrushAndEraserDrawInCopyModeWhateverThePenMode) {
+  constexpr TRgb kRed = 0xFF0000, kBlue = 0x0000FF;
+  for (const TPenMode mode : {TPenMode::Copy, TPenMode::Not, TPenMode::Xor})
+    for (const auto& [tool, colour] : {std::pair{TBitmapTool::Brush, kRed}, std::pair{TBitmapTool::Eraser, kBlue}}) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", tool " << int(tool));
+      test::TScriptedContext context;
+      TBitmapEditModel model(context.Dialogs, context.Random);
+      model.SetPen(kRed);
+      model.SetBrush(kBlue);
+      model.SetPenMode(mode);
+      model.ChooseTool(tool);
+      Click(model, {16, 16});
+      EXPECT_EQ(model.Picture().Colour(16, 16), colour);
+      EXPECT_EQ(model.Picture().Colour(2, 2), kWhite);
+    }
+}
+
 TEST(BitmapEditModel, SelectionLiftsMovesAndCommits) {
   test::TScriptedContext context;
   TBitmapEditModel model(context.Dialogs, context.Random);

@@ -516,6 +516,67 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   ExistingDriverListWindow()->hide();
 }
 
+// A module that an active logical device of the station is linked to
+// stays in the tree; a drawer registered with the fiscal register counts
+// only while parameter 112 is on (and not where it is missing).
+TEST_F(DevicesEditor, AModuleWithAnActiveLinkedDeviceIsNotDeleted) {
+  TfmDevices& w = Open();
+  auto* station = Demo<TCashStation>(kStationsRefNo, 1);
+  TVQ7Device* drawer = nullptr;
+  for (TVQ7Device* d : RefItemsOf<TVQ7Device>(kDevicesRefNo))
+    if (d->GetIsDrawer() && d->FStation.Value() == 1) drawer = d;
+  ASSERT_NE(drawer, nullptr);
+  ASSERT_TRUE(w.SelectGroups({station}));
+  ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesDriversTab)));
+  TDeviceTreeModel& tree = w.DeviceTree();
+  // A module with nothing plugged into it, selected.
+  const auto selectModule = [&tree]() -> THardNode* {
+    for (int32_t row = 0; row < tree.RowCount(); ++row)
+      if (tree.SelectRow(row) && !tree.SelectedNode()->HasPluggedModule()) return tree.SelectedNode();
+    return nullptr;
+  };
+  THardNode* module = selectModule();
+  ASSERT_NE(module, nullptr);
+  // The demo's drawer, in this process only, is the device of that module.
+  drawer->FModule = String12(UpperCase(module->FileName));  // the file name without regard to case
+  drawer->FModuleNum = module->Number;
+  const struct {
+    const char* name;
+    TRecordStatus status;
+    bool confReg;
+    int drawersParameter;  // -1: missing
+    bool refused;
+  } cases[] = {
+      {"active", rsActive, false, -1, true},
+      {"active, 112 off", rsActive, false, 0, true},
+      {"inactive", rsInactive, false, -1, false},
+      {"registered, 112 on", rsActive, true, 1, true},
+      {"registered, 112 off", rsActive, true, 0, false},
+      {"registered, 112 missing", rsActive, true, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDrawersParameter(c.drawersParameter);
+    drawer->FStatus = c.status;
+    drawer->SetConfReg(c.confReg);
+    module = selectModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->HasActiveLogicalDevice(station), c.refused);
+    const size_t messages = context_.Dialogs.MessageTexts().size();
+    context_.Dialogs.AnswerYesNo(true);
+    EXPECT_EQ(tree.Delete(), !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(context_.Dialogs.MessageTexts().size(), messages + 1);
+      EXPECT_EQ(context_.Dialogs.MessageTexts().back(),
+                "There are active logical devices linked to the device. Deactivate them first.");
+    } else {
+      EXPECT_EQ(context_.Dialogs.MessageTexts().size(), messages);
+      ASSERT_TRUE(w.Session().Undo());
+      tree.ReloadTree();
+    }
+  }
+}
+
 // Templates of a module's values live on the server: "Template:" saves the
 // selected module's values under a name, the name shows under "&Load
 // Settings" for that module only, and loading it puts the values back
@@ -647,6 +708,14 @@ TEST_F(DevicesEditor, TheDrawersUsageFormOffersDrawersUnderTheStations) {
   ASSERT_FALSE(printer->GetIsDrawer());
   EXPECT_NE(w.Tree()->NodeOf(drawer), nullptr);
   EXPECT_EQ(w.Tree()->NodeOf(printer), nullptr);
+  // The classifier's root shows as a node of its own, "No station specified";
+  // the drawers keep their captions.
+  const auto& top = w.Tree()->TopNodes();
+  const auto root =
+      std::find_if(top.begin(), top.end(), [&](const auto& node) { return w.Tree()->IsRootNode(node.get()); });
+  ASSERT_NE(root, top.end());
+  EXPECT_EQ((*root)->Text, "No station specified");
+  EXPECT_EQ(w.Tree()->NodeOf(drawer)->Text, drawer->GetItemName());
 }
 
 TEST_F(DevicesEditor, TheUsageListCountsEntriesOfTheModulesFileAndIdent) {

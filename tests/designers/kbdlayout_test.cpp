@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPointer>
 #include <QPrinter>
 #include <QSplitter>
@@ -23,6 +24,7 @@
 
 #include "core/text/datalangs.h"
 #include "designers/keyboard/kbddriver.h"
+#include "designers/keyboard/kbdpanelview.h"
 #include "designers/keyboard/kbdspecial.h"
 #include "designers/keyboard/layoutedit.h"
 #include "designers/keyboard/layouteditlang.h"
@@ -34,6 +36,8 @@
 #include "domain/stations/workmodules.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
+#include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/dragview.h"
 #include "refs/items/refregistry.h"
 #include "refs/streams/netwriter.h"
 #include "support/childprocess.h"
@@ -486,6 +490,74 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   EXPECT_EQ(TfmLayout::FindOpen(layout_), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closed.isNull());  // freed on close
+}
+
+// A dish dragged from an editor window over the picture: the view takes it
+// only over a key that may hold it and assigns it on the drop, as the
+// alternative object while Alt is held.
+TEST_F(KbdLayoutDemo, ADishDraggedFromAnEditorLandsOnTheKeyUnderThePointer) {
+  InstallKeyboardLayoutEditor([path = start_.Path()] { return path; });
+  editor_.reset();
+  TfmLayout* form = OpenKbdLayoutEditor(layout_);
+  ASSERT_NE(form, nullptr);
+  form->resize(1100, 700);
+  QCoreApplication::processEvents();
+  TvqKbdPanelView& view = form->PictureView();
+  QWidget* viewport = view.viewport();
+  TKbdLayoutEditor& editor = form->Editor();
+  auto centre = [&](int32_t code) {
+    TvqKbdItem* item = editor.Panel().FindItem(code);
+    const TKbdRect r = editor.Panel().ClientRect(*item);
+    return QPointF(r.Left + r.Width() / 2.0, r.Top + r.Height() / 2.0);
+  };
+  auto key = [&](int32_t code) { return editor.Working().GetKeys()->FindKey(code); };
+  // What an editor window's drag carries: this program's token, the items in the drag list.
+  QMimeData data;
+  const uint32_t token = GetCopyPasteProcessor().Token();
+  data.setData(TRefEditDragBinder::kMimeType, QByteArray(reinterpret_cast<const char*>(&token), sizeof token));
+  const struct {
+    std::vector<TReferentItem*> dragged;
+    int32_t code;
+    Qt::KeyboardModifiers modifiers;
+    bool enters, taken;
+    bool alternative;
+  } cases[] = {
+      {{Dish(3)}, 31, Qt::NoModifier, true, true, false},
+      {{Dish(4)}, 32, Qt::AltModifier, true, true, true},
+      {{Dish(2)}, kPresetKey, Qt::NoModifier, true, false, false},
+      {{Dish(2)}, kDoubleZeroKey, Qt::NoModifier, true, false, false},
+      {{layout_}, 33, Qt::NoModifier, false, false, false},  // no trade object
+      {{Dish(2), Dish(3)}, 33, Qt::NoModifier, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    GetDragItems() = c.dragged;
+    const int32_t before = key(c.code) != nullptr ? key(c.code)->FObjectSifr : -1;
+    QDragEnterEvent enter(centre(c.code).toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          c.modifiers);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.enters);
+    QDragMoveEvent move(centre(c.code).toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, c.modifiers);
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(move.isAccepted(), c.taken);
+    QDropEvent drop(centre(c.code), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, c.modifiers);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(drop.isAccepted(), c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(key(c.code) != nullptr ? key(c.code)->FObjectSifr : -1, before);
+      continue;
+    }
+    ASSERT_NE(key(c.code), nullptr);
+    const int32_t ident = c.dragged.front()->GetIdent();
+    EXPECT_EQ(c.alternative ? key(c.code)->FAltObjectSifr : key(c.code)->FObjectSifr, ident);
+    EXPECT_EQ(c.alternative ? key(c.code)->FAltTradeObject : key(c.code)->FTradeObject, toDish);
+    EXPECT_EQ(editor.Panel().Selected(), editor.Panel().FindItem(c.code));
+  }
+  GetDragItems().clear();
+  EXPECT_TRUE(form->Action("aSave")->isEnabled());
+  context_.Dialogs.OnChoice = [](const TChoice&) { return int(kAnswerNo); };
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The window keeps its place, where its tool bar is docked, the inspector

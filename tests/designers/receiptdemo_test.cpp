@@ -139,5 +139,38 @@ TEST_F(DemoReceiptFormat, AFieldFormatInTheDishLineReachesTheServersFormBlob) {
   EXPECT_EQ(view.FormatPanel()->GetLine(3)->Children().size(), 1u);
 }
 
+// The check format form at 800 x 600 holds the format the demo's receipts
+// show: its designer opens on the demo's lines, not on an empty canvas.
+TEST_F(DemoReceiptFormat, TheCheckFormatFormOpensOnTheDemosFormat) {
+  TQtDialogs dialogs;
+  TSeeded random;
+  TProgramContext context(&dialogs, &random);
+  GetCollectionByRefNo(kFormsRefNo, true, true);
+  TReferentCollection* details = GetCollectionByRefNo(kFormDetailsRefNo, true, true);
+  TVQ7FormDetail* detail = nullptr;
+  for (int32_t i = 0; i < details->GetCount() && detail == nullptr; ++i)
+    if (auto* d = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(details->Item(i)));
+        d != nullptr && d->FFormClass.Value() == kDemoCheckForm)
+      detail = d;
+  ASSERT_NE(detail, nullptr);
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<TfmCheckFormat*>(w);
+      if (form == nullptr || !form->isVisible()) continue;
+      shown = true;
+      TLineFormat* dish = form->Model().Line(3);
+      EXPECT_NE(dish, nullptr) << "the form names a receipt kind with its lines";
+      if (dish != nullptr) {
+        EXPECT_EQ(dish->Name(), "ltDish");
+        EXPECT_FALSE(dish->Children().empty()) << "the demo's dish line has its fields";
+      }
+      form->reject();
+    }
+  });
+  EXPECT_FALSE(EditFormRow(detail));
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace vq::test

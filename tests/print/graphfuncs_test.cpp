@@ -6,6 +6,8 @@
 #include "print/graph/graphreport.h"
 #include "print/pddb.h"
 #include "print/qt/graphmaket.h"
+#include "rtl/classes.h"
+#include "rtl/objecthandles.h"
 
 using namespace vq;
 
@@ -48,20 +50,30 @@ TEST(ReportFunctions, NumberWordsGenderAndGroups) {
 
 namespace {
 
+// The items the sample data answers: plain objects stand in for reference items.
+TComponent& Soup() {
+  static TComponent* const soup = new TComponent;
+  return *soup;
+}
+TComponent& Salad() {
+  static TComponent* const salad = new TComponent;
+  return *salad;
+}
+
 // Reference data of a layout: two item classes, items by ident and code.
 TReportDataCallbacks SampleData(std::map<std::string, std::string> variables) {
   TReportDataCallbacks c;
   c.ItemByNumber = [](const std::string& col, int32_t number) -> std::optional<TReportItem> {
     if (col == "RefItemClasses") {
-      const char* classes[] = {"TDish", "TEmployee"};
+      const TClass classes[] = {TComponent::StaticClass(), TPersistent::StaticClass()};
       if (number < 0 || number > 1) return std::nullopt;
-      return TReportItem{100 + number, classes[number]};
+      return TReportItem{.Class = classes[number], .Name = classes[number]->ClassName()};
     }
-    if (col == "Dishes" && number == 12) return TReportItem{(int64_t{1} << 40) + 12, "Soup"};
+    if (col == "Dishes" && number == 12) return TReportItem{.Object = &Soup(), .Name = "Soup"};
     return std::nullopt;
   };
   c.ItemByCode = [](const std::string& col, int32_t code) -> std::optional<TReportItem> {
-    if (col == "Dishes" && code == 7) return TReportItem{77, "Soup"};
+    if (col == "Dishes" && code == 7) return TReportItem{.Object = &Salad(), .Name = "Salad"};
     return std::nullopt;
   };
   c.VariableValue = [variables = std::move(variables)](const std::string& name, std::string& value) {
@@ -83,11 +95,14 @@ TEST(ReportFunctions, LookupsOnlyWhileCallbacksInstalled) {
   EXPECT_TRUE(KnownReportVariables().empty());
   {
     TReportDataScope scope(SampleData({{"RestaurantName", "Ivy"}, {"MaketName", std::string(5000, 'x')}}));
-    // A handle beyond 32 bits comes back whole.
-    EXPECT_EQ(report.Evaluate("getItemBySIFRNum('Dishes', 12)").AsNumber(), double((int64_t{1} << 40) + 12));
-    EXPECT_EQ(report.Evaluate("GetItemByCodeNum('Dishes', 7)").AsNumber(), 77);
+    // Items come as the object handles scripts use for them.
+    const double soup = report.Evaluate("getItemBySIFRNum('Dishes', 12)").AsNumber();
+    EXPECT_NE(soup, 0);
+    EXPECT_EQ(HandleToObject(static_cast<int32_t>(soup)), &Soup());
+    EXPECT_EQ(ReportItemBySIFRNum("Dishes", 12), &Soup());
+    EXPECT_EQ(report.Evaluate("GetItemByCodeNum('Dishes', 7)").AsNumber(), ObjectToHandle(&Salad()));
     EXPECT_EQ(report.Evaluate("getItemByCodeNum('Dishes', 8)").AsNumber(), 0);
-    EXPECT_EQ(ReportItemClasses(), (std::vector<std::string>{"TDish", "TEmployee"}));
+    EXPECT_EQ(ReportItemClasses(), (std::vector<TClass>{TComponent::StaticClass(), TPersistent::StaticClass()}));
     EXPECT_EQ(KnownReportVariables(), (std::vector<std::string>{"RestaurantName", "MaketName"}));
     std::string value;
     ASSERT_TRUE(ReportVariable("MaketName", value));
@@ -118,6 +133,6 @@ TEST(ReportFunctions, PrintedLayoutReachesReferenceDataOfItsName) {
   auto report = PrepareGraphMaket("Receipt", layout.SaveToText(), source, 1);
   ReportDataCallbacksHook.Set(nullptr);
   EXPECT_EQ(askedFor, "Receipt");
-  EXPECT_EQ(report->ExportText(), "77 две тысячи рублей 00 копеек\n");
+  EXPECT_EQ(report->ExportText(), std::to_string(ObjectToHandle(&Salad())) + " две тысячи рублей 00 копеек\n");
   EXPECT_FALSE(ReportDataCallbacksInstalled());
 }

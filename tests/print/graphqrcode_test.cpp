@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "domain/menu/menuitems.h"
 #include "print/graph/graphfuncs.h"
 #include "print/graph/graphqrcode.h"
 #include "print/graph/graphreport.h"
@@ -226,14 +227,27 @@ TEST(GraphScript, TheScriptWritesTheQRCodeAndAnswersExpressions) {
 }
 
 // The report functions and the variables the installed callbacks know are
-// the script's too; a variable they do not know is not declared.
+// the script's too; a variable they do not know is not declared. The items
+// the lookups answer are objects of their classes, whose properties the
+// script reads.
 TEST(GraphScript, TheScriptReachesTheReportFunctionsAndTheKnownVariables) {
   RegisterGraphScriptEngine();
   ScopeExit restore([] { GraphScriptHook.Reset(); });
+  TVQ7MenuItem soup(77);
+  soup.FName = dynstr040("Soup");
+  soup.FCode = 12;
   TReportDataCallbacks callbacks;
-  callbacks.ItemByNumber = [](const std::string& colName, int32_t number) -> std::optional<TReportItem> {
+  callbacks.ItemByNumber = [&soup](const std::string& colName, int32_t number) -> std::optional<TReportItem> {
+    if (colName == "RefItemClasses") {
+      if (number != 0) return std::nullopt;
+      return TReportItem{.Class = TVQ7MenuItem::StaticClass(), .Name = "TVQ7MenuItem"};
+    }
     if (colName != "MENUITEMS" || number != 5) return std::nullopt;
-    return TReportItem{77, "Soup"};
+    return TReportItem{.Object = &soup, .Name = "Soup"};
+  };
+  callbacks.ItemByCode = [&soup](const std::string& colName, int32_t code) -> std::optional<TReportItem> {
+    if (colName != "MENUITEMS" || code != 12) return std::nullopt;
+    return TReportItem{.Object = &soup, .Name = "Soup"};
   };
   callbacks.VariableValue = [](const std::string& name, std::string& value) {
     if (name != "MaketName") return false;
@@ -248,18 +262,25 @@ TEST(GraphScript, TheScriptReachesTheReportFunctionsAndTheKnownVariables) {
   auto* memo = title->Add<TGraphMemo>("memInfo");
   memo->Width = 400;
   memo->Height = 20;
-  memo->Text = "[Layout(0)] [Item(5)] [Item(6)] [Words(2000.5)] [Half(3)]";
+  memo->Text = "[Layout(0)] [Item(5)] [Item(6)] [ByCode(12)] [Words(2000.5)] [Half(3)]";
   report.Script =
       "function Layout(Dummy: Integer): string;\n"
       "begin\n  Result := MaketName;\nend;\n"
-      "function Item(N: Integer): Integer;\n"
-      "begin\n  Result := getItemBySIFRNum('MENUITEMS', N);\nend;\n"
+      "function Item(N: Integer): string;\n"
+      "var I: TReferentItem;\n"
+      "begin\n"
+      "  I := getItemBySIFRNum('MENUITEMS', N);\n"
+      "  if I = nil then Result := 'none'\n"
+      "  else Result := IntToStr(I.ItemIdent) + '=' + TVQ7MenuItem(I).Name;\n"
+      "end;\n"
+      "function ByCode(C: Integer): string;\n"
+      "begin\n  Result := TVQ7MenuItem(getItemByCodeNum('MENUITEMS', C)).Name;\nend;\n"
       "function Words(Amount: Double): string;\n"
       "begin\n  Result := ToWordsRU(Amount);\nend;\n"
       "function Half(X: Double): Double;\n"
       "begin\n  Result := X / 2;\nend;\n";
   report.PrepareReport();
-  EXPECT_EQ(report.ExportText(), "Receipt 77 0 две тысячи рублей 50 копеек 1.5\n");
+  EXPECT_EQ(report.ExportText(), "Receipt 77=Soup none Soup две тысячи рублей 50 копеек 1.5\n");
 
   report.Script = "function Layout(Dummy: Integer): string;\nbegin\n  Result := RestaurantName;\nend;\n";
   memo->Text = "[Layout(0)]";

@@ -164,6 +164,8 @@ void Scenario::SetUp() {
 void Scenario::StartRun() {
   std::vector<std::string> environment;
   if (!RunSettings().LockOnEdit) environment.push_back("VQ_LOCK_ON_EDIT=0");
+  // Set after the offscreen platform in the run's environment, so this one counts.
+  if (RunSettings().CarriesDrags) environment.push_back("QT_QPA_PLATFORM=minimal:enable_fonts");
   // The reporting database takes the demo's sales up to the end the demo keeps.
   if (RunSettings().DemoOfToday) environment.push_back("VQ_DEMO_SALES_UNTIL=");
   // The one the run's setup test loaded for the run's demo; else made and

@@ -79,6 +79,10 @@ class Scenario : public ::testing::Test {
     // A demo made on the day the test runs, its sales up to its making, as a
     // user's first run makes it (the tests' shared demo keeps one fixed day).
     bool DemoOfToday = false;
+    // Drags carried from window to window: the manager runs on Qt's minimal
+    // platform, whose drags run a loop the agent's pointer drives (the
+    // offscreen platform ends every drag at once).
+    bool CarriesDrags = false;
   };
   virtual TRunSettings RunSettings() const { return {}; }
 

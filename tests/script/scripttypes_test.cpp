@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/custprops.h"
 #include "domain/found_fixture.h"
 #include "rtl/varrec.h"
 #include "script/engine/engine.h"
@@ -112,6 +113,18 @@ TEST(ScriptTypes, VisitOrderInfoEditsItsOwnCopyOfTheCurrentOrder) {
   EXPECT_EQ(TVisitOrderInfo().GetTableID(), 33);
   CurrentVisitOrderPropsHook.Reset();
 
+  // The custom properties are copied whole: a change of the copy stays in it.
+  ASSERT_NE(TVisitOrderInfo().GetCustomProps(), nullptr);
+  EXPECT_EQ(TVisitOrderInfo().GetCustomProps()->GetCount(), 0);
+  order.CustomProps.Get()->SetValue("Allergy", "nuts");
+  CurrentVisitOrderPropsHook.Set([&] { return std::make_shared<TVisitOrderProps>(order); });
+  TVisitOrderInfo withProps;
+  CurrentVisitOrderPropsHook.Reset();
+  ASSERT_NE(withProps.GetCustomProps(), order.CustomProps.Get());
+  EXPECT_EQ(withProps.GetCustomProps()->GetValue("Allergy"), "nuts");
+  withProps.GetCustomProps()->SetValue("Allergy", "none");
+  EXPECT_EQ(order.CustomProps.Get()->GetValue("Allergy"), "nuts");
+
   // The minutes round by 29 seconds and must fit 32 bits.
   const struct {
     double Seconds;
@@ -141,11 +154,14 @@ TEST(ScriptTypes, ScriptsWriteTheVisitOrderCopy) {
   TVisitNs ns;
   GlobalScriptNamespaces().RegisterScriptNamespace(&ns);
   TVisitOrderInfo info;
+  info.GetCustomProps()->SetValue("Allergy", "nuts");
   TCommonScriptExecutor executor;
   executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
     lines.push_back("var R: integer; S: string;");
     lines.push_back("procedure F(v: TVisitOrderInfo); begin v.GuestCnt := 4; v.ReservDuration := 90;");
-    lines.push_back("  v.Holder := 'Mr. K'; R := v.ReservDuration + v.GuestCnt; S := v.Holder; end;");
+    lines.push_back("  v.Holder := 'Mr. K'; R := v.ReservDuration + v.GuestCnt;");
+    lines.push_back(
+        "  S := v.Holder + '/' + v.CustomProps.Values['Allergy']; v.CustomProps.Values['Seat'] := '4'; end;");
     useDefault = false;
   };
   ASSERT_TRUE(executor.BeginCall()) << executor.CompilerMessages()[0];
@@ -153,7 +169,8 @@ TEST(ScriptTypes, ScriptsWriteTheVisitOrderCopy) {
   EXPECT_TRUE(executor.RunProcedure("F")) << executor.Engine().LastErrorText();
   executor.EndCall();
   EXPECT_EQ(executor.Engine().Global("R")->I, 94);
-  EXPECT_EQ(executor.Engine().Global("S")->Text(), "Mr. K");
+  EXPECT_EQ(executor.Engine().Global("S")->Text(), "Mr. K/nuts");
+  EXPECT_EQ(info.GetCustomProps()->GetValue("Seat"), "4");
   EXPECT_EQ(info.GetGuestCnt(), 4);
   EXPECT_EQ(info.GetHolder(), "Mr. K");
   GlobalScriptNamespaces().UnregisterScriptNamespace(&ns);

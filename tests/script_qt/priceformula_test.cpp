@@ -435,6 +435,27 @@ TEST_F(ScriptTestFormTest, InputsStartRandomAndTheFirstRunUsesThem) {
   EXPECT_THROW(model.RunTest(), EConvertError);
 }
 
+// A variable the script declares is an input like the others: it has a row,
+// starts the run from it, and an empty row stops the run.
+TEST_F(ScriptTestFormTest, DeclaredVariablesAreInputsToo) {
+  TPriceScript script;
+  script.SetLines("var K: Real;\r\nbegin\r\n  Price := P1 * K;\r\nend.");
+  script.CompileOrRaise();
+  TScriptTestModel model(script);
+  model.ShowVariables(true);
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(model.Rows(), (Rows{{"K", "30"}, {"P1", "70"}}));
+  model.InstallHandler();
+  model.RunTest();
+  EXPECT_EQ(model.Result(), "Price = 2100");
+  model.SetRow("K", "2");
+  model.RunTest();
+  EXPECT_EQ(model.Result(), "Price = 140");
+  model.SetRow("K", "");
+  model.RunTest();
+  EXPECT_EQ(model.Result(), "Price = ");
+}
+
 TEST_F(ScriptTestFormTest, TheFormReportsErrorsAndTheHandlerComesBack) {
   int asked = 0;
   script_.OnGetVarValue = [&](TPriceScript&, const std::string&) {

@@ -2,7 +2,9 @@
 // prints the code of the logged-in manager's restaurant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "domain/staff/manuser.h"
 #include "kernel/kernel_test_support.h"
 #include "print/data/vq7ds.h"
+#include "print/graph/graphfuncs.h"
 #include "print/graph/graphreport.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
@@ -193,6 +196,42 @@ TEST_F(PrintHooksTest, CheckTableFieldsCaptionTheLayoutsColumns) {
   EXPECT_EQ(describe(), "");
   InitPrintHooks();
   EXPECT_EQ(describe(), "Receipt total");
+}
+
+// The layouts' reference lookups answer the items themselves, and a
+// layout's script reads them as objects of their classes.
+TEST_F(PrintHooksTest, LayoutScriptsReadTheItemsTheLookupsAnswer) {
+  LoadedItem<TVQ7Restaurant>(restaurants_, 3, [](TVQ7Restaurant* r) {
+    r->FStatus = rsActive;
+    r->FCode = 42;
+    r->FName = dynstr040("Riverside");
+  });
+  LoadedItem<TEmployee>(employees_, 77, [](TEmployee* e) { e->FStatus = rsActive; });
+  InitPrintHooks();
+  std::optional<TReportDataCallbacks> callbacks = ReportDataCallbacksHook("Receipt");
+  ASSERT_TRUE(callbacks.has_value());
+  TReportDataScope scope(std::move(*callbacks));
+  EXPECT_EQ(ReportItemBySIFRNum("EMPLOYEES", 77), static_cast<TObject*>(employees_->Find(77)));
+  EXPECT_EQ(ReportItemByCodeNum("RESTAURANTS", 42), static_cast<TObject*>(restaurants_->Find(3)));
+  EXPECT_EQ(ReportItemBySIFRNum("EMPLOYEES", 78), nullptr);
+  const std::vector<TClass> classes = ReportItemClasses();
+  EXPECT_NE(std::find(classes.begin(), classes.end(), TEmployee::StaticClass()), classes.end());
+
+  TGraphReport report;
+  TGraphBand* title = report.AddPage()->AddBand("Title", graphband::kReportTitle);
+  title->Height = 20;
+  auto* memo = title->Add<TGraphMemo>("memWho");
+  memo->Width = 400;
+  memo->Height = 20;
+  memo->Text = "[Who(0)]";
+  report.Script =
+      "function Who(Dummy: Integer): string;\n"
+      "begin\n"
+      "  Result := IntToStr(getItemBySIFRNum('EMPLOYEES', 77).ItemIdent) + ' ' +\n"
+      "    TVQ7Restaurant(getItemByCodeNum('RESTAURANTS', 42)).Name;\n"
+      "end;\n";
+  report.PrepareReport();
+  EXPECT_EQ(report.ExportText(), "77 Riverside\n");
 }
 
 TEST_F(PrintHooksTest, TheManagersStartUpInstallsThem) {

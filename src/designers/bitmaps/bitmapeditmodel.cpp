@@ -484,9 +484,12 @@ void TBitmapEditModel::DrawShape(TIndexedRaster& target) {
   }
   const uint8_t mask = target.IndexMask();
   const uint8_t penIndex = target.NearestIndex(pen), brushIndex = target.NearestIndex(brush);
-  // The not and xor modes work on indices, as an indexed device does.
+  // The not and xor modes work on indices, as an indexed device does. The
+  // eraser fills and the brush stamps in copy mode whatever the pen mode, so
+  // a click with them always leaves its mark.
+  const TPenMode mode = tool_ == TBitmapTool::Eraser || tool_ == TBitmapTool::Brush ? TPenMode::Copy : penMode_;
   const auto plot = [&](int32_t tx, int32_t ty, uint8_t drawn) {
-    switch (penMode_) {
+    switch (mode) {
       case TPenMode::Copy:
         target.SetIndex(tx, ty, drawn);
         break;

@@ -406,6 +406,12 @@ void TfmFilterDrawers::InitUsageKind() {
   SetPivotCollection(kStationsRefNo);
 }
 
+void TfmFilterDrawers::InitForm() {
+  TfmFilters::InitForm();
+  SetRootNodeCaption(Translate("No station specified"));
+  SetShowRootNode(true);
+}
+
 bool TfmFilterDrawers::AcceptObject(TReferentItem* object) {
   if (!TfmFilters::AcceptObject(object)) return false;
   auto* device = As<TVQ7Device>(object);

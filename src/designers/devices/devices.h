@@ -137,6 +137,9 @@ class TfmFilterDrawers : public TfmFilters {
   static constexpr const char* kFormName = "TfmFilterDrawers";
   std::string FormClassName() const override { return kFormName; }
 
+  // Drawers of no station hang at the root, shown as "No station specified".
+  void InitForm() override;
+
  protected:
   void InitUsageKind() override;
   bool AcceptObject(TReferentItem* object) override;

@@ -284,14 +284,6 @@ void TDeviceTreeModel::SelectModuleRow(const std::string& fileName, int32_t numb
   }
 }
 
-bool TDeviceTreeModel::ActiveLinkedDevice(const THardNode& node) const {
-  for (TVQ7Device* device : StationDevices(edited_))
-    if (device->FStatus == rsActive && SameText(device->FModule.Value(), node.FileName) &&
-        device->FModuleNum == node.Number && (!device->GetIsDrawer() || DrawersAreDevices()))
-      return true;
-  return false;
-}
-
 // --- actions
 
 bool TDeviceTreeModel::CanDelete() const { return selected_ != nullptr && selected_->HasModule(); }
@@ -332,7 +324,7 @@ bool TDeviceTreeModel::Delete() {
     RefuseWith(dialogs_, "There are other devices connected to the device. Delete them first.");
     return false;
   }
-  if (ActiveLinkedDevice(*node)) {
+  if (node->HasActiveLogicalDevice(edited_)) {
     RefuseWith(dialogs_, "There are active logical devices linked to the device. Deactivate them first.");
     return false;
   }

@@ -140,7 +140,6 @@ class TDeviceTreeModel {
   // level); from this tree, its old place goes.
   bool PlaceNode(const THardNode& source, THardNode* target, bool ownTree);
   void SelectModuleRow(const std::string& fileName, int32_t number);
-  bool ActiveLinkedDevice(const THardNode& node) const;
 
   std::unique_ptr<TWModDescList> modules_;
   std::unique_ptr<THardConfig> config_;

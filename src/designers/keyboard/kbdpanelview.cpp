@@ -139,23 +139,51 @@ void TvqKbdPanelView::focusOutEvent(QFocusEvent* event) {
 }
 
 void TvqKbdPanelView::dragEnterEvent(QDragEnterEvent* event) {
-  if (KeyOf(event->mimeData()) >= 0) event->acceptProposedAction();
+  // Where a drag enters decides nothing yet: the moves over the keys do.
+  const QMimeData* data = event->mimeData();
+  if (KeyOf(data) >= 0 || (OnDataDragOver && OnDataDragOver(data, nullptr)))
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void TvqKbdPanelView::dragMoveEvent(QDragMoveEvent* event) {
-  const int32_t source = KeyOf(event->mimeData());
+  const QMimeData* data = event->mimeData();
+  const int32_t source = KeyOf(data);
   TvqKbdItem* target = ItemAtPoint(event->position().toPoint());
-  const bool accepted =
-      source >= 0 && target != nullptr && target->KeyObject() != source && (!OnDragOver || OnDragOver(source, target));
-  event->setAccepted(accepted);
+  bool accepted = false;
+  if (source >= 0)
+    accepted = target != nullptr && target->KeyObject() != source && (!OnDragOver || OnDragOver(source, target));
+  else
+    accepted = target != nullptr && OnDataDragOver && OnDataDragOver(data, target);
+  if (accepted)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TvqKbdPanelView::dragLeaveEvent(QDragLeaveEvent* event) {
+  viewport()->unsetCursor();
+  QAbstractScrollArea::dragLeaveEvent(event);
 }
 
 void TvqKbdPanelView::dropEvent(QDropEvent* event) {
-  const int32_t source = KeyOf(event->mimeData());
+  viewport()->unsetCursor();
+  const QMimeData* data = event->mimeData();
+  const int32_t source = KeyOf(data);
   TvqKbdItem* target = ItemAtPoint(event->position().toPoint());
-  if (source < 0 || target == nullptr || target->KeyObject() == source) return;
+  // Alt held at the drop assigns the alternative object.
+  const bool alternative = event->modifiers() & Qt::AltModifier;
+  if (target == nullptr) return;
+  if (source >= 0) {
+    if (target->KeyObject() == source) return;
+    event->acceptProposedAction();
+    if (OnDragDrop) OnDragDrop(source, target, alternative);
+    return;
+  }
+  if (!OnDataDragOver || !OnDataDrop || !OnDataDragOver(data, target)) return;
   event->acceptProposedAction();
-  if (OnDragDrop) OnDragDrop(source, target, QApplication::keyboardModifiers() & Qt::AltModifier);
+  OnDataDrop(data, target, alternative);
 }
 
 }  // namespace vq

@@ -30,7 +30,8 @@ class TvqKbdPanelView : public QAbstractScrollArea {
   // A key (source key object) was dropped on target; alternative when Alt was held.
   std::function<void(int32_t source, TvqKbdItem* target, bool alternative)> OnDragDrop;
   // Drags of other data (items of the editor windows): whether a drop on
-  // target may happen, and the drop itself.
+  // target may happen (target null: whether the data is taken at all), and
+  // the drop itself.
   std::function<bool(const QMimeData* data, TvqKbdItem* target)> OnDataDragOver;
   std::function<void(const QMimeData* data, TvqKbdItem* target, bool alternative)> OnDataDrop;
   // The key under a viewport point; null when none.
@@ -49,6 +50,7 @@ class TvqKbdPanelView : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:

@@ -38,6 +38,7 @@
 #include "kernel/programcontext.h"
 #include "refedit/transfer/clipboard.h"
 #include "refedit/transfer/dragview.h"
+#include "refedit/transfer/drops.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
@@ -66,6 +67,8 @@ const char* const kBitmapFilter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.
 constexpr int kMsgCaptionsChanged = 1434, kMsgLanguageChanged = 9779;
 // The resolution of "Save As Bitmap": the screen's.
 constexpr int32_t kBitmapPpi = 96;
+// The editor cursors of a key dragged over a key and of an item dragged over one.
+constexpr int kMoveKeyCursor = -3006, kAssignKeyCursor = -3007;
 
 // A splitter pane as the window's store sees it: its extent along the
 // splitter is its Width (or Height), and setting it moves the splitter, the
@@ -318,7 +321,17 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
     pmKbdItem_->popup(view_->mapToGlobal(point));
   });
 
-  view_->OnDragOver = [this](int32_t source, TvqKbdItem* target) { return editor_->CanDrop(source, target); };
+  // The cursor over a key that takes the drag: a key moves, an item is assigned.
+  const auto dragCursor = [this](bool accepted, int cursor) {
+    if (accepted)
+      view_->viewport()->setCursor(EditorCursor(cursor));
+    else
+      view_->viewport()->unsetCursor();
+    return accepted;
+  };
+  view_->OnDragOver = [this, dragCursor](int32_t source, TvqKbdItem* target) {
+    return dragCursor(editor_->CanDrop(source, target), kMoveKeyCursor);
+  };
   view_->OnDragDrop = [this](int32_t source, TvqKbdItem* target, bool alternative) {
     Run([&] { editor_->Drop(source, target, alternative); });
   };
@@ -327,8 +340,9 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
     if (!TRefEditDragBinder::IsOwnDrag(data) || GetDragItems().size() != 1) return nullptr;
     return GetTradeObjOf(GetDragItems().front()) != toNone ? GetDragItems().front() : nullptr;
   };
-  view_->OnDataDragOver = [this, draggedItem](const QMimeData* data, TvqKbdItem* target) {
-    return draggedItem(data) != nullptr && (target == nullptr || editor_->CanDropItem(target));
+  view_->OnDataDragOver = [this, draggedItem, dragCursor](const QMimeData* data, TvqKbdItem* target) {
+    if (target == nullptr) return draggedItem(data) != nullptr;
+    return dragCursor(draggedItem(data) != nullptr && editor_->CanDropItem(target), kAssignKeyCursor);
   };
   view_->OnDataDrop = [this, draggedItem](const QMimeData* data, TvqKbdItem* target, bool alternative) {
     Run([&] { editor_->DropItem(draggedItem(data), target, alternative); });

@@ -187,7 +187,6 @@ void RegisterDomainClasses() {
       TBonusType::StaticClass(),
       TDiscountsClassifier::StaticClass(),
       TDiscountDetails::StaticClass(),
-      TDiscountCompositions::StaticClass(),
       // employees.h
       TRightGroup::StaticClass(),
       TRight::StaticClass(),

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "print/graph/graphreport.h"
+#include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -28,7 +29,7 @@ std::shared_ptr<const TReportDataCallbacks> Current() {
   return Installed();
 }
 
-int64_t HandleOf(const std::optional<TReportItem>& item) { return item ? item->Handle : 0; }
+TObject* ObjectOf(const std::optional<TReportItem>& item) { return item ? item->Object : nullptr; }
 
 // --- words
 
@@ -133,26 +134,34 @@ void SetReportDataCallbacks(std::optional<TReportDataCallbacks> callbacks) {
 
 bool ReportDataCallbacksInstalled() { return Current() != nullptr; }
 
-int64_t GetItemBySIFRNum(const std::string& colName, int32_t sifr) {
+TObject* ReportItemBySIFRNum(const std::string& colName, int32_t sifr) {
   const auto c = Current();
-  return c && c->ItemByNumber ? HandleOf(c->ItemByNumber(colName, sifr)) : 0;
+  return c && c->ItemByNumber ? ObjectOf(c->ItemByNumber(colName, sifr)) : nullptr;
+}
+
+TObject* ReportItemByCodeNum(const std::string& colName, int32_t code) {
+  const auto c = Current();
+  return c && c->ItemByCode ? ObjectOf(c->ItemByCode(colName, code)) : nullptr;
+}
+
+int64_t GetItemBySIFRNum(const std::string& colName, int32_t sifr) {
+  return ObjectToHandle(ReportItemBySIFRNum(colName, sifr));
 }
 
 int64_t GetItemByCodeNum(const std::string& colName, int32_t code) {
-  const auto c = Current();
-  return c && c->ItemByCode ? HandleOf(c->ItemByCode(colName, code)) : 0;
+  return ObjectToHandle(ReportItemByCodeNum(colName, code));
 }
 
-std::vector<std::string> ReportItemClasses() {
-  std::vector<std::string> names;
+std::vector<TClass> ReportItemClasses() {
+  std::vector<TClass> classes;
   const auto c = Current();
-  if (!c || !c->ItemByNumber) return names;
+  if (!c || !c->ItemByNumber) return classes;
   for (int32_t k = 0;; ++k) {
     const auto item = c->ItemByNumber("RefItemClasses", k);
-    if (!item) break;
-    names.push_back(item->Name);
+    if (!item || !item->Class) break;
+    classes.push_back(item->Class);
   }
-  return names;
+  return classes;
 }
 
 bool ReportVariable(const std::string& name, std::string& value) {

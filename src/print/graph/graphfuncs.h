@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "rtl/forward.h"
 #include "rtl/hook.h"
 
 namespace vq {
 
-// An item a callback answers: an opaque handle (never 0) and its name (the
-// class name for "RefItemClasses").
+// What a callback answers: an item (the object the scripts receive), or for
+// "RefItemClasses" an item class; Name is the item's or the class's name.
 struct TReportItem {
-  int64_t Handle = 0;
+  TObject* Object = nullptr;
+  TClass Class = nullptr;
   std::string Name;
 };
 
@@ -49,12 +51,15 @@ class TReportDataScope {
   TReportDataScope& operator=(const TReportDataScope&) = delete;
 };
 
-// Handles of the item-by-number and item-by-code callbacks; 0 without one
-// or for an unknown item.
+// The items the item-by-number and item-by-code callbacks answer; null
+// without one or for an unknown item.
+TObject* ReportItemBySIFRNum(const std::string& colName, int32_t sifr);
+TObject* ReportItemByCodeNum(const std::string& colName, int32_t code);
+// The same as object handles (ObjectToHandle), as expressions receive them; 0 for none.
 int64_t GetItemBySIFRNum(const std::string& colName, int32_t sifr);
 int64_t GetItemByCodeNum(const std::string& colName, int32_t code);
-// Class names asked of "RefItemClasses" from position 0 until none answers.
-std::vector<std::string> ReportItemClasses();
+// The classes asked of "RefItemClasses" from position 0 until none answers.
+std::vector<TClass> ReportItemClasses();
 
 // "RestaurantAddr", "RestaurantName", "RestaurantCode" and "MaketName" when
 // the callback knows them, at most 4,096 characters each.

@@ -5,14 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "domain/model/namedclassifier.h"
 #include "print/graph/graphfuncs.h"
 #include "print/graph/graphreport.h"
+#include "refs/items/referent.h"
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"
 #include "rtl/scopeguard.h"
 #include "script/engine/engine.h"
 #include "script/engine/value.h"
 #include "script/executor.h"
+#include "script/namespaces.h"
 
 namespace vq {
 
@@ -70,17 +73,32 @@ TGraphValue FromScript(const TValue& value, TValueClass kind) {
   }
 }
 
+// Declares the reference item classes the layout's data answers, with the
+// two classes the lookups return, as reference scripts know them.
+void DeclareReportClasses(TScriptEngine& e) {
+  static script::TCommonScriptsNamespace* const declarer = new script::TCommonScriptsNamespace;
+  std::vector<TClass> classes = ReportItemClasses();
+  classes.push_back(TReferentItem::StaticClass());
+  classes.push_back(TCustomNamedClassifierItem::StaticClass());
+  for (TClass cls : classes) {
+    declarer->RegisterCompileTimeClass(e, cls, script::pmReadOnly);
+    declarer->RegisterRuntimeClass(e, cls);
+  }
+}
+
 // The report functions as a document's script sees them: items by number or
-// code as opaque handles, amounts in words, and the layout's variables that
-// the installed callbacks know, as string globals.
+// code as objects of their classes, amounts in words, and the layout's
+// variables that the installed callbacks know, as string globals.
 void DeclareReportFunctions(TScriptEngine& e) {
-  e.RegisterFunction("function getItemBySIFRNum(const ColName: string; SifrNum: integer): integer;",
+  DeclareReportClasses(e);
+  e.RegisterFunction("function getItemBySIFRNum(ColName: string; ASIFR: Integer): TReferentItem;",
                      [](script::TNativeCall& c) {
-                       c.Result() = TValue::Int(GetItemBySIFRNum(c.Str(0), static_cast<int32_t>(c.Int(1))));
+                       c.SetObject(c.Result(), ReportItemBySIFRNum(c.Str(0), static_cast<int32_t>(c.Int(1))));
                      });
-  e.RegisterFunction("function getItemByCodeNum(const ColName: string; CodeNum: integer): integer;",
+  e.RegisterFunction("function getItemByCodeNum(ColName: string; ACode: Integer): TCustomNamedClassifierItem;",
                      [](script::TNativeCall& c) {
-                       c.Result() = TValue::Int(GetItemByCodeNum(c.Str(0), static_cast<int32_t>(c.Int(1))));
+                       TObject* item = ReportItemByCodeNum(c.Str(0), static_cast<int32_t>(c.Int(1)));
+                       c.SetObject(c.Result(), ObjectAs<TCustomNamedClassifierItem>(item));
                      });
   e.RegisterFunction("function ToWordsRU(Amount: double): string;", [](script::TNativeCall& c) {
     c.Result() = TValue::Str(ToWordsRU(double(c.Int(0)) / double(script::kFixedScale)));

@@ -184,13 +184,13 @@ void TvqClassTree::FillTreeNode(TNode* node) {
   if (node == nullptr) return;
   if (!rebuilding_) ++generation_;  // a shown text may change
   TReferentItem* item = node->Item;
-  if (item == nullptr) {
+  if (!rootText_.empty() && IsRootNode(node))
+    node->Text = rootText_;
+  else if (item == nullptr)
     node->Text = Translate(rule_.FlatTree ? "Others" : "All");
-    node->HasChildren = AnyListedChild(source_.Root());
-  } else {
+  else
     node->Text = source_.Caption(item);
-    node->HasChildren = AnyListedChild(item);
-  }
+  node->HasChildren = AnyListedChild(item != nullptr ? item : source_.Root());
   if (!rebuilding_)
     for (auto& child : node->Children) FillTreeNode(child.get());
 }

@@ -125,6 +125,9 @@ class TvqClassTree {
   }
   // Takes effect with the next drawTreeItems.
   void SetShowRoot(bool on) { showRoot_ = on; }
+  // The text of the root's node; empty: the root item's caption ("All", or
+  // "Others" in a flat tree, without a root item).
+  void SetRootText(std::string text) { rootText_ = std::move(text); }
   bool ShowRoot() const { return showRoot_; }
   // Whether the nodes were drawn with the root's node on top.
   bool RootNodeDrawn() const { return rootDrawn_; }
@@ -225,6 +228,7 @@ class TvqClassTree {
   void* acceptData_ = nullptr;
   bool showRoot_ = false;
   bool rootDrawn_ = false;
+  std::string rootText_;
   bool rebuilding_ = false;
   TReferentItem* rebuildRoot_ = nullptr;
   TvqArrangeStyle style_ = asAuto;

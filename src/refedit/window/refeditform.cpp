@@ -312,6 +312,13 @@ void TfmRefEdit::SetShowRootNode(bool on) {
   if (!creating_ && !showing_) RedrawTree();
 }
 
+void TfmRefEdit::SetRootNodeCaption(std::string caption) {
+  rootCaption_ = std::move(caption);
+  if (!tree_) return;
+  tree_->SetRootText(rootCaption_);
+  if (!creating_ && !showing_) RedrawTree();
+}
+
 void TfmRefEdit::RedrawTree() {
   if (!tree_) return;
   TDebugBlock block("%S.drawAll", {TVarRec(FormClassName())});
@@ -347,6 +354,7 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     tree_ = std::make_unique<TvqClassTree>(*treeSource_);
     tree_->Rule().FlatTree = IsFlatTree();
     tree_->SetShowRoot(showRoot_);
+    tree_->SetRootText(rootCaption_);
     if (dynamic_cast<TCustomPriorityCollection*>(classifier) != nullptr)
       tree_->SequenceKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
     TLeafCollections& leaves = cls->GetLeafCollections();

@@ -141,6 +141,8 @@ class TfmRefEdit {
   // the window was created and shown redraws the tree.
   void SetShowRootNode(bool on);
   bool ShowRootNode() const { return showRoot_; }
+  // The caption of the root's node in place of the root item's; empty: the item's.
+  void SetRootNodeCaption(std::string caption);
 
   // --- the form's set-up: what it shows, and its caption
   virtual void InitForm();
@@ -552,6 +554,7 @@ class TfmRefEdit {
   bool flatTree_ = false;
   bool showRoot_ = false;
   bool showRootSet_ = false;
+  std::string rootCaption_;
   // Draws the tree again, keeping the selected groups that still have a node.
   void RedrawTree();
   // Whether the inspection moves from some classes to other ones; the

@@ -226,6 +226,11 @@ void BuildScreenForms() {
     detail->FResolution = TLinkToDisplayResolution(v.Resolution);
     detail->FTouchScreen = v.Touch;
     PostActive(detail);
+    // The check format at 800 x 600 is the one the demo's receipts show.
+    if (v.Form != kDemoCheckForm) continue;
+    detail->BeginEdit();
+    detail->SetBlobString("Form", kDemoReceiptCheckFormat);
+    detail->Post();
   }
   // Instances from 500001 on keep event scripts: 500001 holds a pay button and
   // its handler; 500000, the last one without, holds none.

@@ -104,7 +104,9 @@ inline constexpr std::int32_t kDemoCurrencyTypePagesOperation = 406;
 inline constexpr std::int32_t kDemoEmptyKeyGroup = 2;
 inline constexpr std::int32_t kDemoUserForms = 43;
 inline constexpr std::int32_t kDemoOrderForm = 44;
-inline constexpr std::int32_t kDemoCheckForm = 45;
+// A form of receipt kind 40 (the receipt's line table), so its designer
+// shows the receipt's lines.
+inline constexpr std::int32_t kDemoCheckForm = 40;
 inline constexpr std::int32_t kDemoNoteForm = 46;
 // A user form: the stations' receipt screen, whose instance holds the
 // receipt's check view.

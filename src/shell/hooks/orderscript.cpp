@@ -31,6 +31,7 @@ std::shared_ptr<script::TVisitOrderProps> CurrentOrderScriptCopy() {
     copy->UOTID = o->UOTID;
     copy->COTID = o->COTID;
     copy->PromoCode = o->PromoCode;
+    copy->CustomProps = script::TCustomPropsCopy(o->GetCustomProps());
   }
   return copy;
 }

@@ -113,31 +113,26 @@ void InitPrintHooks() {
   RegisterQRCodeScriptFunctions();
   RegisterGraphScriptEngine();
   ReportDataCallbacksHook.Set([](const std::string& maketName) -> std::optional<TReportDataCallbacks> {
-    // Handles number what the layout was answered, never its addresses.
-    auto answered = std::make_shared<std::vector<const void*>>();
-    auto answer = [answered](const void* object, std::string name) -> std::optional<TReportItem> {
-      if (!object) return std::nullopt;
-      auto it = std::find(answered->begin(), answered->end(), object);
-      if (it == answered->end()) it = answered->insert(answered->end(), object);
-      return TReportItem{static_cast<int64_t>(it - answered->begin()) + 1, std::move(name)};
-    };
     TReportDataCallbacks c;
-    c.ItemByNumber = [answer](const std::string& col, int32_t number) -> std::optional<TReportItem> {
+    c.ItemByNumber = [](const std::string& col, int32_t number) -> std::optional<TReportItem> {
       if (SameText(col, "RefItemClasses")) {
         TAllReferences* all = AllReferences();
         if (!all || number < 0 || number >= all->Count()) return std::nullopt;
         TReferentCollection* collection = all->GetCollection(number);
         TClass cls = collection ? collection->GetItemClass() : nullptr;
-        return cls ? answer(cls, cls->ClassName()) : std::nullopt;
+        if (!cls) return std::nullopt;
+        return TReportItem{.Class = cls, .Name = cls->ClassName()};
       }
       TReferentCollection* collection = FindCollectionByName(col, true, false);
       TReferentItem* item = collection ? FindItem(collection, number, false) : nullptr;
-      return item ? answer(item, item->GetName()) : std::nullopt;
+      if (!item) return std::nullopt;
+      return TReportItem{.Object = item, .Name = item->GetName()};
     };
-    c.ItemByCode = [answer](const std::string& col, int32_t code) -> std::optional<TReportItem> {
+    c.ItemByCode = [](const std::string& col, int32_t code) -> std::optional<TReportItem> {
       TReferentCollection* collection = FindCollectionByName(col, true, false);
       TReferentItem* item = collection ? FindItemByCodeInCollection(collection, code, false) : nullptr;
-      return item ? answer(item, item->GetName()) : std::nullopt;
+      if (!item) return std::nullopt;
+      return TReportItem{.Object = item, .Name = item->GetName()};
     };
     c.VariableValue = [maketName](const std::string& name, std::string& value) {
       for (const char* known : {"RestaurantAddr", "RestaurantName", "RestaurantCode", "MaketName"})

@@ -1,18 +1,24 @@
 #include "designers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 
 #include "agent.h"
 #include "widgets.h"
@@ -22,8 +28,15 @@ namespace vq::scenario {
 QWidget* Canvas(QWidget* window) {
   QWidget* canvas = nullptr;
   int largest = -1;
-  for (QScrollArea* area : Visible<QScrollArea>(window)) {
-    QWidget* shown = area->widget();
+  for (QAbstractScrollArea* area : Visible<QAbstractScrollArea>(window)) {
+    // A scroll area's page, or the viewport of one that draws its content
+    // itself (not a list, a table, a text box or the frame's window area).
+    QWidget* shown = nullptr;
+    if (auto* scroll = qobject_cast<QScrollArea*>(area))
+      shown = scroll->widget();
+    else if (!qobject_cast<QAbstractItemView*>(area) && !qobject_cast<QPlainTextEdit*>(area) &&
+             !qobject_cast<QTextEdit*>(area) && !qobject_cast<QMdiArea*>(area))
+      shown = area->viewport();
     if (shown == nullptr || !shown->isVisible()) continue;
     const int size = area->viewport()->width() * area->viewport()->height();
     if (size > largest) {
@@ -117,6 +130,63 @@ std::string Drag(TAgentCall& call) {
   constexpr int kSteps = 4;
   for (int i = 1; i <= kSteps; ++i) QTest::mouseMove(pressed, local(start + (end - start) * i / kSteps));
   QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, local(end));
+  return "OK";
+}
+
+std::string DropRow(TAgentCall& call) {
+  const std::string& rest = call.Rest();
+  const std::size_t space = rest.find_last_of(' ');
+  QPoint at;
+  if (space == std::string::npos || !ReadPoint(rest.substr(space + 1), at)) return "ERR usage: drop <row text> <x>,<y>";
+  const QString text = Q(rest.substr(0, space)).trimmed();
+  QWidget* window = ActiveWindow();
+  QWidget* canvas = Canvas(window);
+  if (canvas == nullptr) return call.NotYet("no canvas in " + Window(window));
+  // The row in a list of another window shown beside the active one.
+  QListView* list = nullptr;
+  QModelIndex row;
+  for (QListView* candidate : Visible<QListView>(MainFrame())) {
+    if (window->isAncestorOf(candidate) || candidate->model() == nullptr) continue;
+    const QAbstractItemModel& model = *candidate->model();
+    for (int r = 0; r < model.rowCount(candidate->rootIndex()) && !row.isValid(); ++r) {
+      const QModelIndex index = model.index(r, candidate->modelColumn(), candidate->rootIndex());
+      if (index.data(Qt::DisplayRole).toString() == text) {
+        list = candidate;
+        row = index;
+      }
+    }
+    if (row.isValid()) break;
+  }
+  if (!row.isValid()) return call.NotYet("no row \"" + S(text) + "\" beside " + Window(window));
+  list->scrollTo(row);
+  QWidget* source = list->viewport();
+  const QPoint start = list->visualRect(row).center();
+  const QPoint startGlobal = source->mapToGlobal(start), endGlobal = canvas->mapToGlobal(at);
+  // The platform's drag runs a loop of its own from the move that starts it;
+  // the hand's way to the canvas and the release come from inside that loop.
+  bool carried = false;
+  QTimer way;
+  way.setSingleShot(true);
+  QObject::connect(&way, &QTimer::timeout, [&] {
+    carried = true;
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+      const QPoint global = startGlobal + (endGlobal - startGlobal) * i / kSteps;
+      QMouseEvent move(QEvent::MouseMove, canvas->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(canvas, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, endGlobal, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &release);
+  });
+  way.start(0);
+  QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, start);
+  const int far = QApplication::startDragDistance() * 2;
+  QTest::mouseMove(source, start + QPoint(far, 0));
+  way.stop();
+  // The list's own press ends where it began; the drop is over by now.
+  QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, start);
+  if (!carried) return "ERR no drag was carried: this platform ends drags at once (the minimal platform carries them)";
   return "OK";
 }
 

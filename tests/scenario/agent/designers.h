@@ -14,12 +14,16 @@ namespace vq::scenario {
 class TAgentCall;
 
 // The canvas of a window: the widget its largest scroll area shows (a
-// designer's page, plan or form), where the user points and drags; null when none.
+// designer's page, plan or form, or the drawn content of a keyboard
+// picture), where the user points and drags; null when none.
 QWidget* Canvas(QWidget* window);
 
 std::string Hover(TAgentCall& call);
 std::string Spot(TAgentCall& call);
 std::string Drag(TAgentCall& call);
+// "<row text> <x>,<y>": the row of another shown window's list dragged onto
+// that pixel of the active window's canvas.
+std::string DropRow(TAgentCall& call);
 std::string Keys(TAgentCall& call);
 std::string ChooseFile(TAgentCall& call);
 std::string ListOf(TAgentCall& call);
