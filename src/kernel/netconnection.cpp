@@ -29,6 +29,9 @@ using namespace netframe;
 
 namespace {
 
+// How long a caller's blocking read for its reply waits at most before it
+// looks at its deadline again; a whole number of seconds.
+constexpr std::int64_t kBlockingReadSliceMs = 1000;
 // What a read asks for at least, and what the buffer shrinks back to.
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 256 * 1024;
@@ -356,6 +359,13 @@ void TConnection::Detach() {
   epoll_event ev{};
   ev.data.fd = fd;
   if (::epoll_ctl(set, EPOLL_CTL_ADD, fd, &ev) != 0) return;
+  // Every read and write but a waiting caller's says MSG_DONTWAIT; the
+  // caller's read blocks, a slice at most, so that it waits and reads in one.
+  const timeval slice{kBlockingReadSliceMs / 1000, 0};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return;
   {
     // Send takes the descriptor under the write lock.
     std::lock_guard lk(writeMutex_);
@@ -435,17 +445,19 @@ bool TConnection::TakeReplies() {
   }
 }
 
+bool TConnection::TakeReadsForCaller() {
+  if (!CallerMayRead()) return false;
+  std::lock_guard lk(roleMu_);
+  if (readsClosed_ || reader_ != TReadRole::None) return false;
+  if (callerFd_ < 0) callerFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (callerFd_ < 0) return false;
+  reader_ = TReadRole::Caller;
+  // The reply wakes this caller alone: the network thread stops watching.
+  if (std::exchange(netWaiting_, false)) SetInterest(EPOLLIN | EPOLLRDHUP, false);
+  return true;
+}
+
 void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
-  if (!CallerMayRead()) return;
-  {
-    std::lock_guard lk(roleMu_);
-    if (readsClosed_ || reader_ != TReadRole::None) return;
-    if (callerFd_ < 0) callerFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (callerFd_ < 0) return;
-    reader_ = TReadRole::Caller;
-    // The reply wakes this caller alone: the network thread stops watching.
-    if (std::exchange(netWaiting_, false)) SetInterest(EPOLLIN | EPOLLRDHUP, false);
-  }
   auto done = [&] {
     std::lock_guard g(call.m);
     return call.done;
@@ -465,13 +477,18 @@ void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
     }
     const std::int64_t left = deadlineMs - SteadyNowMs();
     if (left <= 0) break;
-    pollfd p{callerFd_, POLLIN | POLLRDHUP, 0};
-    const int rc = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 60000)));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc < 0) break;
-    if (rc == 0) continue;
+    if (left < kBlockingReadSliceMs) {
+      // The last piece of the time allowed: a wait that ends on time.
+      pollfd p{callerFd_, POLLIN | POLLRDHUP, 0};
+      const int rc = ::poll(&p, 1, static_cast<int>(left));
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc < 0) break;
+      if (rc == 0) continue;
+    }
+    // A detached socket blocks (its other users ask not to): the reply is
+    // waited for and taken in one call, a slice of time at most.
     const asio::mutable_buffer room = ReadRoom();
-    const ssize_t n = ::recv(callerFd_, room.data(), room.size(), MSG_DONTWAIT);
+    const ssize_t n = ::recv(callerFd_, room.data(), room.size(), left < kBlockingReadSliceMs ? MSG_DONTWAIT : 0);
     if (n > 0) {
       rlen_ += static_cast<std::size_t>(n);
       continue;
@@ -481,6 +498,10 @@ void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
     forNetwork = true;
     break;
   }
+  GiveReadsBack(forNetwork);
+}
+
+void TConnection::GiveReadsBack(bool forNetwork) {
   std::lock_guard lk(roleMu_);
   reader_ = TReadRole::None;
   if (readsClosed_) return;

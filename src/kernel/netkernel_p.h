@@ -260,13 +260,21 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Close(const std::string& reason);
   const std::string& CloseReason() const { return closeReason_; }
 
-  // Caller's thread, after its call went out on this connection: reads the
-  // connection itself while it waits, so the reply wakes the caller alone
-  // rather than the network thread and then the caller. Returns once the
-  // call is done, the deadline (steady milliseconds) has passed, or the
-  // network thread is needed (a frame other than a reply, the end of the
-  // stream); at once when the reads cannot be taken (TLS, another reader).
+  // Caller's thread, before its call goes out on this connection: takes the
+  // reads over, so that the network thread has stopped watching when the
+  // reply comes; false when they cannot be taken (TLS, another reader, the
+  // connection closed). A true answer must be followed by ReadForReply or
+  // GiveReadsBack.
+  bool TakeReadsForCaller();
+  // After TakeReadsForCaller and the call's send: reads the connection
+  // itself while it waits, so the reply wakes the caller alone rather than
+  // the network thread and then the caller. Returns, the reads given back,
+  // once the call is done, the deadline (steady milliseconds) has passed, or
+  // the network thread is needed (a frame other than a reply, the end of the
+  // stream).
   void ReadForReply(TPendingCall& call, std::int64_t deadlineMs);
+  // forNetwork: bytes the caller read are the network thread's to take.
+  void GiveReadsBack(bool forNetwork);
   ~TConnection();
 
   void StartInbound();
