@@ -416,6 +416,19 @@ void BM_QdbRandomLookupBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
 
+// The look-ups of the data-set cases: the cursor moved to each key and the
+// record's fields read from it.
+void DataSetLookups(benchmark::State& state, TQdbDataTable& ds, const std::vector<std::int32_t>& keys) {
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      if (!ds.FindKey({k})) state.SkipWithError("key not found");
+      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 // Look-ups through one held data set: the cursor moves to the key and the
 // record's fields are read from it, the table held for the whole run as the
 // baseline's statement runs in one read transaction.
@@ -430,14 +443,7 @@ void BM_QdbHeldLookup(benchmark::State& state) {
   ds.Open();
   TOTable& table = ds.Table().Engine();
   if (table.Hold() != qdbOk) state.SkipWithError("table not locked");
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    for (std::int32_t k : keys) {
-      if (!ds.FindKey({k})) state.SkipWithError("key not found");
-      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  DataSetLookups(state, ds, keys);
   table.Release();
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
@@ -480,14 +486,7 @@ void BM_QdbDataSetLookup(benchmark::State& state) {
   db.Open();
   TQdbDataTable& ds = *db.DataTable(0);
   ds.Open();
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    for (std::int32_t k : keys) {
-      if (!ds.FindKey({k})) state.SkipWithError("key not found");
-      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  DataSetLookups(state, ds, keys);
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
 

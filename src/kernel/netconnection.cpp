@@ -634,6 +634,16 @@ void TConnection::PostClose(const char* reason) {
   asio::post(k_->io, [this, self, reason] { Close(reason); });
 }
 
+bool TConnection::DoneWithQueueHead(const TNetBytes& front, bool event) {
+  std::lock_guard lk(writeMutex_);
+  if (writeClosed_) return false;  // the queue went with the close
+  queued_ -= front.size();
+  if (event) queuedEvents_ -= std::min(front.size(), queuedEvents_);
+  UncountUnread(front.size());
+  if (!out_.empty()) out_.pop_front();
+  return true;
+}
+
 void TConnection::WriteNext() {
   if (detached_) return WriteDetached();
   std::shared_ptr<TNetBytes> front;
@@ -657,15 +667,7 @@ void TConnection::WriteNext() {
   auto done = [this, self, front, event](error_code ec, std::size_t) {
     writeStartedMs_ = 0;
     if (ec) return Close("write failed");
-    {
-      std::lock_guard lk(writeMutex_);
-      if (writeClosed_) return;  // the queue went with the close
-      queued_ -= front->size();
-      if (event) queuedEvents_ -= std::min(front->size(), queuedEvents_);
-      UncountUnread(front->size());
-      if (!out_.empty()) out_.pop_front();
-    }
-    WriteNext();
+    if (DoneWithQueueHead(*front, event)) WriteNext();
   };
   if (secured_)
     asio::async_write(stream_, asio::buffer(*front), done);
@@ -699,12 +701,7 @@ void TConnection::WriteDetached() {
     if (frontSent_ < front->size()) continue;
     frontSent_ = 0;
     writeStartedMs_ = 0;
-    std::lock_guard lk(writeMutex_);
-    if (writeClosed_) return;
-    queued_ -= front->size();
-    if (event) queuedEvents_ -= std::min(front->size(), queuedEvents_);
-    UncountUnread(front->size());
-    out_.pop_front();
+    if (!DoneWithQueueHead(*front, event)) return;
   }
   if (closeAfterWrite_) Close(closeReason_);
 }

@@ -312,6 +312,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void OnPollSet();
   void OnReadable(std::uint32_t events);
   void WriteDetached();
+  // The queue's head written whole: its bytes leave the counts; false once
+  // the connection has closed.
+  bool DoneWithQueueHead(const TNetBytes& front, bool event);
   void WaitReadableLocked();
   bool TakeReadsForNetwork();
   // The socket's descriptor, in the reactor or detached.
