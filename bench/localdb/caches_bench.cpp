@@ -1,7 +1,8 @@
 // The local caches beside what they save. FileCacheLoad loads a chain's
-// collections (160 serialised collections, 6 MB in all) from the collection
-// file cache, CRC check and block decoding included; FileCacheLoadBaseline
-// reads the same bytes from plain files, one per collection (aim: within 2x).
+// collections (160 serialised collections, 6 MB in all, or each ten times
+// as large: scale 1 and 10) from the collection file cache, CRC check and
+// block decoding included; FileCacheLoadBaseline reads the same bytes from
+// plain files, one per collection (aim: within 2x at both scales).
 // FileCacheBlocks is the part of FileCacheLoad that no plain read has: the
 // decoding and block check of the same 6 MB in memory, in 65,518-byte blocks,
 // each decoded from the encoded bytes into the collection's room (a load
@@ -43,12 +44,13 @@ std::string Folder(const char* name) {
   return p.string();
 }
 
-// Collection data of mixed sizes: most small, a few large, like a chain's.
-std::vector<std::string> CollectionData() {
+// Collection data of mixed sizes: most small, a few large, like a chain's;
+// each scale times as large.
+std::vector<std::string> CollectionData(std::size_t scale = 1) {
   std::mt19937 gen(11);
   std::vector<std::string> data;
   for (int i = 0; i < kCollections; ++i) {
-    const std::size_t size = i % 20 == 0 ? 400000 : 2000 + (gen() % 30000);
+    const std::size_t size = scale * (i % 20 == 0 ? 400000 : 2000 + (gen() % 30000));
     std::string s(size, '\0');
     for (char& c : s) c = static_cast<char>('a' + gen() % 26);
     data.push_back(std::move(s));
@@ -58,8 +60,8 @@ std::vector<std::string> CollectionData() {
 
 struct FileCacheFixture {
   std::string root = Folder("vq_bench_filecache");
-  std::vector<std::string> data = CollectionData();
-  FileCacheFixture() {
+  std::vector<std::string> data;
+  explicit FileCacheFixture(std::size_t scale) : data(CollectionData(scale)) {
     using namespace vq;
     ResetFileCache();
     SetCollFileCacheRoot(root, "");
@@ -83,7 +85,7 @@ struct FileCacheFixture {
 
 void BM_FileCacheLoad(benchmark::State& state) {
   using namespace vq;
-  FileCacheFixture f;
+  FileCacheFixture f(std::size_t(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::vector<std::unique_ptr<TFileCacheDataProvider>> providers;
@@ -98,10 +100,16 @@ void BM_FileCacheLoad(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(bytes));
 }
-BENCHMARK(BM_FileCacheLoad)->Name("FileCacheLoad")->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
+BENCHMARK(BM_FileCacheLoad)
+    ->Name("FileCacheLoad")
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(vq::bench::Repeated);
 
 void BM_FileCacheLoadBaseline(benchmark::State& state) {
-  FileCacheFixture f;
+  FileCacheFixture f(std::size_t(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < kCollections; ++i) {
@@ -115,6 +123,9 @@ void BM_FileCacheLoadBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_FileCacheLoadBaseline)
     ->Name("FileCacheLoadBaseline")
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(10)
     ->Unit(benchmark::kMillisecond)
     ->Apply(vq::bench::Repeated);
 

@@ -7,8 +7,11 @@
 // against one transaction, both ending on disk (QDB's file synced, SQLite's
 // WAL checkpointed into its file at close, as its last connection does);
 // look-ups that each start a search against one statement prepared once and
-// reset after each row; and look-ups through a held data set against a held
-// statement in one read transaction, as a held cursor keeps its snapshot.
+// reset after each row; look-ups through a held data set against a held
+// statement in one read transaction, as a held cursor keeps its snapshot;
+// and look-ups through a data set that holds nothing, on a file opened
+// shared or denying writers (QdbDataSetLookup/mode:66 and mode:34), against
+// the per-row statement.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -413,6 +416,19 @@ void BM_QdbRandomLookupBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
 
+// The look-ups of the data-set cases: the cursor moved to each key and the
+// record's fields read from it.
+void DataSetLookups(benchmark::State& state, TQdbDataTable& ds, const std::vector<std::int32_t>& keys) {
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      if (!ds.FindKey({k})) state.SkipWithError("key not found");
+      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 // Look-ups through one held data set: the cursor moves to the key and the
 // record's fields are read from it, the table held for the whole run as the
 // baseline's statement runs in one read transaction.
@@ -427,14 +443,7 @@ void BM_QdbHeldLookup(benchmark::State& state) {
   ds.Open();
   TOTable& table = ds.Table().Engine();
   if (table.Hold() != qdbOk) state.SkipWithError("table not locked");
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    for (std::int32_t k : keys) {
-      if (!ds.FindKey({k})) state.SkipWithError("key not found");
-      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  DataSetLookups(state, ds, keys);
   table.Release();
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
@@ -463,6 +472,26 @@ void BM_QdbHeldLookupBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRandomOps);
 }
 
+// Look-ups through a data set of a file opened in mode (shared or denying
+// writers), the table held by none: each moves the cursor to the key and
+// reads the record's fields, as each of the baseline's rows is one read
+// transaction.
+void BM_QdbDataSetLookup(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  TQdbDatabase db;
+  db.SetAlias("qdbunheld");
+  db.SetFileName(EvenKeys().qdb);
+  db.SetPassword("bench");
+  db.File().SetMode(state.range(0) == qomDenyWrite ? TOpenMode::DenyWrite : TOpenMode::Share);
+  db.Open();
+  TQdbDataTable& ds = *db.DataTable(0);
+  ds.Open();
+  DataSetLookups(state, ds, keys);
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+void BM_QdbDataSetLookupBaseline(benchmark::State& state) { BM_QdbRandomLookupBaseline(state); }
+
 BENCHMARK(BM_QdbTableRead)->Name("QdbTableRead")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QdbTableReadBaseline)->Name("QdbTableReadBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 // Mode 66 re-reads the table head at every lock; mode 34 reads it once.
@@ -476,5 +505,13 @@ BENCHMARK(BM_QdbRandomLookup)->Name("QdbRandomLookup")->Unit(benchmark::kMillise
 BENCHMARK(BM_QdbRandomLookupBaseline)->Name("QdbRandomLookupBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QdbHeldLookup)->Name("QdbHeldLookup")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QdbHeldLookupBaseline)->Name("QdbHeldLookupBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QdbDataSetLookup)
+    ->Name("QdbDataSetLookup")
+    ->ArgName("mode")
+    ->Arg(qomShare)
+    ->Arg(qomDenyWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_QdbDataSetLookupBaseline)->Name("QdbDataSetLookupBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ using namespace netframe;
 
 namespace {
 
+// How long a caller's blocking read for its reply waits at most before it
+// looks at its deadline again; a whole number of seconds.
+constexpr std::int64_t kBlockingReadSliceMs = 1000;
 // What a read asks for at least, and what the buffer shrinks back to.
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 256 * 1024;
@@ -190,7 +194,7 @@ TConnection::TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing)
 
 bool TConnection::PeerAlive() {
   if (state != TState::Open) return false;
-  const int fd = Socket().native_handle();
+  const int fd = Fd();
   pollfd p{fd, POLLIN | POLLRDHUP, 0};
   if (::poll(&p, 1, 0) < 0) return false;
   if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) return false;
@@ -305,45 +309,124 @@ void TConnection::ReadLoop() {
 bool TConnection::TakeReadsForNetwork() {
   if (!CallerMayRead()) return true;
   std::lock_guard lk(roleMu_);
-  // A caller reading for its reply arms the wait again when it is done.
-  if (reader_ == TReadRole::Caller) return false;
+  // A caller reading for its reply asks for readability again when it is done.
+  if (reader_ == TReadRole::Caller) {
+    if (std::exchange(netWaiting_, false)) SetInterest(EPOLLIN | EPOLLRDHUP, false);
+    return false;
+  }
   reader_ = TReadRole::Network;
   return true;
 }
 
-// Waits for the socket to become readable, then reads what is there itself
-// (not inside the event loop's read), so that a caller can hold the reads.
-// Whoever leaves the reads arms it, the network thread or a caller: one wait
-// at most is pending, and none once the socket is closed.
+// The network thread waits for the socket to become readable, then reads
+// what is there itself (not inside the event loop's read), so that a caller
+// can hold the reads. Whoever leaves the reads asks for readability again,
+// the network thread or a caller; none once the socket is closed.
 void TConnection::WaitReadableLocked() {
   if (netWaiting_ || readsClosed_) return;
   netWaiting_ = true;
+  SetInterest(EPOLLIN | EPOLLRDHUP, true);
+}
+
+void TConnection::SetInterest(std::uint32_t events, bool on) {
+  std::lock_guard lk(watchMu_);
+  const std::uint32_t next = on ? interest_ | events : interest_ & ~events;
+  if (next == interest_ || pollFd_ < 0) return;
+  interest_ = next;
+  epoll_event ev{};
+  ev.events = next;
+  ev.data.fd = fd_;
+  ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, fd_, &ev);
+}
+
+void TConnection::Detach() {
+  if (!outgoing_ || k_->tls || secured_) return;
+  {
+    // A write the reactor still holds keeps the connection there.
+    std::lock_guard lk(writeMutex_);
+    if (writing_) return;
+  }
+  const int set = ::epoll_create1(EPOLL_CLOEXEC);
+  if (set < 0) return;
+  auto watched = std::make_unique<asio::posix::stream_descriptor>(k_->io);
+  error_code ec;
+  watched->assign(set, ec);
+  if (ec) {
+    ::close(set);
+    return;
+  }
+  const int fd = Socket().native_handle();
+  epoll_event ev{};
+  ev.data.fd = fd;
+  if (::epoll_ctl(set, EPOLL_CTL_ADD, fd, &ev) != 0) return;
+  // Every read and write but a waiting caller's says MSG_DONTWAIT; the
+  // caller's read blocks, a slice at most, so that it waits and reads in one.
+  const timeval slice{kBlockingReadSliceMs / 1000, 0};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return;
+  {
+    // Send takes the descriptor under the write lock.
+    std::lock_guard lk(writeMutex_);
+    // Nothing is pending on the socket here (the hello's reads are done).
+    Socket().release(ec);
+    if (ec) return;
+    fd_ = fd;
+    detached_ = true;
+  }
+  pollSet_ = std::move(watched);
+  {
+    std::lock_guard lk(watchMu_);
+    pollFd_ = set;
+  }
+  WatchPollSet();
+}
+
+void TConnection::WatchPollSet() {
   auto self = shared_from_this();
-  Socket().async_wait(tcp::socket::wait_read, [this, self](error_code ec) {
-    {
-      std::lock_guard lk(roleMu_);
-      netWaiting_ = false;
-    }
-    if (state == TState::Closed) return;
-    if (ec) return Close("connection closed by peer");
-    if (!TakeReadsForNetwork()) return;
-    const asio::mutable_buffer room = ReadRoom();
-    ssize_t n;
-    do n = ::recv(Socket().native_handle(), room.data(), room.size(), MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return Close("connection closed by peer");
-    if (n > 0) {
-      if (readStartedMs_ == 0) readStartedMs_ = SteadyNowMs();
-      rlen_ += static_cast<std::size_t>(n);
-    }
-    ReadLoop();
+  pollSet_->async_wait(asio::posix::descriptor_base::wait_read, [this, self](error_code ec) {
+    if (ec || state == TState::Closed) return;
+    OnPollSet();
+    if (state != TState::Closed) WatchPollSet();
   });
+}
+
+void TConnection::OnPollSet() {
+  epoll_event ev{};
+  int n;
+  do n = ::epoll_wait(pollFd_, &ev, 1, 0);
+  while (n < 0 && errno == EINTR);
+  if (n != 1) return;
+  if (ev.events & EPOLLOUT) WriteDetached();
+  if (state != TState::Closed && (ev.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) OnReadable(ev.events);
+}
+
+void TConnection::OnReadable(std::uint32_t events) {
+  if (!TakeReadsForNetwork()) {
+    // The reading caller meets the end or the failure itself and hands it
+    // back; until then the poll set, which reports them whatever it asks
+    // for, stays quiet.
+    if (events & (EPOLLHUP | EPOLLERR)) SetInterest(EPOLLOUT, false);
+    return;
+  }
+  const asio::mutable_buffer room = ReadRoom();
+  ssize_t n;
+  do n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return Close("connection closed by peer");
+  if (n > 0) {
+    if (readStartedMs_ == 0) readStartedMs_ = SteadyNowMs();
+    rlen_ += static_cast<std::size_t>(n);
+  }
+  ReadLoop();
 }
 
 // -- a caller reading for its reply ------------------------------------------------
 
 TConnection::~TConnection() {
   if (callerFd_ >= 0) ::close(callerFd_);
+  if (detached_ && !fdClosed_) ::close(fd_);
 }
 
 bool TConnection::TakeReplies() {
@@ -362,15 +445,19 @@ bool TConnection::TakeReplies() {
   }
 }
 
+bool TConnection::TakeReadsForCaller() {
+  if (!CallerMayRead()) return false;
+  std::lock_guard lk(roleMu_);
+  if (readsClosed_ || reader_ != TReadRole::None) return false;
+  if (callerFd_ < 0) callerFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (callerFd_ < 0) return false;
+  reader_ = TReadRole::Caller;
+  // The reply wakes this caller alone: the network thread stops watching.
+  if (std::exchange(netWaiting_, false)) SetInterest(EPOLLIN | EPOLLRDHUP, false);
+  return true;
+}
+
 void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
-  if (!CallerMayRead()) return;
-  {
-    std::lock_guard lk(roleMu_);
-    if (readsClosed_ || reader_ != TReadRole::None) return;
-    if (callerFd_ < 0) callerFd_ = ::fcntl(Socket().native_handle(), F_DUPFD_CLOEXEC, 0);
-    if (callerFd_ < 0) return;
-    reader_ = TReadRole::Caller;
-  }
   auto done = [&] {
     std::lock_guard g(call.m);
     return call.done;
@@ -390,13 +477,18 @@ void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
     }
     const std::int64_t left = deadlineMs - SteadyNowMs();
     if (left <= 0) break;
-    pollfd p{callerFd_, POLLIN | POLLRDHUP, 0};
-    const int rc = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 60000)));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc < 0) break;
-    if (rc == 0) continue;
+    if (left < kBlockingReadSliceMs) {
+      // The last piece of the time allowed: a wait that ends on time.
+      pollfd p{callerFd_, POLLIN | POLLRDHUP, 0};
+      const int rc = ::poll(&p, 1, static_cast<int>(left));
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc < 0) break;
+      if (rc == 0) continue;
+    }
+    // A detached socket blocks (its other users ask not to): the reply is
+    // waited for and taken in one call, a slice of time at most.
     const asio::mutable_buffer room = ReadRoom();
-    const ssize_t n = ::recv(callerFd_, room.data(), room.size(), MSG_DONTWAIT);
+    const ssize_t n = ::recv(callerFd_, room.data(), room.size(), left < kBlockingReadSliceMs ? MSG_DONTWAIT : 0);
     if (n > 0) {
       rlen_ += static_cast<std::size_t>(n);
       continue;
@@ -406,6 +498,10 @@ void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
     forNetwork = true;
     break;
   }
+  GiveReadsBack(forNetwork);
+}
+
+void TConnection::GiveReadsBack(bool forNetwork) {
   std::lock_guard lk(roleMu_);
   reader_ = TReadRole::None;
   if (readsClosed_) return;
@@ -417,10 +513,9 @@ void TConnection::ReadForReply(TPendingCall& call, std::int64_t deadlineMs) {
     });
     return;
   }
-  // The network thread's wait, if it fired meanwhile, is armed again from
-  // here, which saves the network thread a wake-up per call. Safe from this
-  // thread: the event loop's reactor locks the socket's state, and the
-  // socket is open (Close sets readsClosed_ under roleMu_ before it closes).
+  // The network thread watches again from here, without a wake-up of its
+  // own; the socket is open (Close sets readsClosed_ under roleMu_ before
+  // it closes).
   WaitReadableLocked();
 }
 
@@ -464,7 +559,7 @@ void TConnection::Send(std::shared_ptr<TNetBytes> frame, bool event) {
   if (writeClosed_) return;
   std::size_t offset = 0;
   if (!k_->tls && !writing_ && out_.empty()) {
-    ssize_t n = ::send(Socket().native_handle(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(Fd(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n == static_cast<ssize_t>(frame->size())) return;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       lk.unlock();
@@ -539,7 +634,18 @@ void TConnection::PostClose(const char* reason) {
   asio::post(k_->io, [this, self, reason] { Close(reason); });
 }
 
+bool TConnection::DoneWithQueueHead(const TNetBytes& front, bool event) {
+  std::lock_guard lk(writeMutex_);
+  if (writeClosed_) return false;  // the queue went with the close
+  queued_ -= front.size();
+  if (event) queuedEvents_ -= std::min(front.size(), queuedEvents_);
+  UncountUnread(front.size());
+  if (!out_.empty()) out_.pop_front();
+  return true;
+}
+
 void TConnection::WriteNext() {
+  if (detached_) return WriteDetached();
   std::shared_ptr<TNetBytes> front;
   bool event = false;
   {
@@ -561,20 +667,43 @@ void TConnection::WriteNext() {
   auto done = [this, self, front, event](error_code ec, std::size_t) {
     writeStartedMs_ = 0;
     if (ec) return Close("write failed");
-    {
-      std::lock_guard lk(writeMutex_);
-      if (writeClosed_) return;  // the queue went with the close
-      queued_ -= front->size();
-      if (event) queuedEvents_ -= std::min(front->size(), queuedEvents_);
-      UncountUnread(front->size());
-      if (!out_.empty()) out_.pop_front();
-    }
-    WriteNext();
+    if (DoneWithQueueHead(*front, event)) WriteNext();
   };
   if (secured_)
     asio::async_write(stream_, asio::buffer(*front), done);
   else
     asio::async_write(Socket(), asio::buffer(*front), done);
+}
+
+// The queue of a detached connection, written from the network thread as
+// far as the socket takes it; the poll set wakes it when there is room again.
+void TConnection::WriteDetached() {
+  for (;;) {
+    std::shared_ptr<TNetBytes> front;
+    bool event = false;
+    {
+      std::lock_guard lk(writeMutex_);
+      if (writeClosed_) return;
+      if (out_.empty()) {
+        writing_ = false;
+        SetInterest(EPOLLOUT, false);
+        break;
+      }
+      front = out_.front().Frame;
+      event = out_.front().Event;
+    }
+    if (writeStartedMs_ == 0) writeStartedMs_ = SteadyNowMs();
+    const ssize_t n = ::send(fd_, front->data() + frontSent_, front->size() - frontSent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SetInterest(EPOLLOUT, true);
+    if (n < 0) return Close("write failed");
+    frontSent_ += static_cast<std::size_t>(n);
+    if (frontSent_ < front->size()) continue;
+    frontSent_ = 0;
+    writeStartedMs_ = 0;
+    if (!DoneWithQueueHead(*front, event)) return;
+  }
+  if (closeAfterWrite_) Close(closeReason_);
 }
 
 void TConnection::SendAndClose(TNetBytes frame, std::string reason) {
@@ -617,8 +746,19 @@ void TConnection::Close(const std::string& reason) {
     std::lock_guard lk(roleMu_);
     readsClosed_ = true;
     error_code ignored;
-    Socket().shutdown(tcp::socket::shutdown_both, ignored);
-    Socket().close(ignored);
+    if (detached_) {
+      {
+        std::lock_guard w(watchMu_);
+        pollFd_ = -1;
+      }
+      pollSet_->close(ignored);
+      ::shutdown(fd_, SHUT_RDWR);
+      ::close(fd_);
+      fdClosed_ = true;
+    } else {
+      Socket().shutdown(tcp::socket::shutdown_both, ignored);
+      Socket().close(ignored);
+    }
   }
   k_->OnClosed(shared_from_this());
 }
@@ -912,6 +1052,7 @@ void TConnection::Refused(const std::string& reason) {
 void TConnection::Opened() {
   DisarmTimer();
   KeepAlive(Socket());
+  Detach();
   state = TState::Open;
   Watch();
   k_->OnAuthenticated(shared_from_this());

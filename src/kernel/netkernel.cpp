@@ -933,6 +933,16 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   }
   std::uint32_t openId = 0;
   const bool direct = open && open->PlaceCall(call, openId);
+  // On the real clock the caller reads the connection itself while it waits,
+  // where it can; it takes the reads before the call leaves, so that the
+  // network thread does not wake for the reply too.
+  const bool readsTaken = direct && OnSteadyClock() && open->TakeReadsForCaller();
+  struct TReadsBack {
+    TConnection* conn;
+    ~TReadsBack() {
+      if (conn) conn->GiveReadsBack(false);
+    }
+  } readsBack{readsTaken ? open.get() : nullptr};
   if (direct) {
     *placed = {open, openId};
     PatchCallId(*frame, openId);
@@ -953,13 +963,13 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
       });
     });
   // A task waiting for its answer lets the other tasks run. The time-out runs
-  // on the process clock, so tests can move it; on the real clock the caller
-  // reads the connection itself meanwhile, where it can.
+  // on the process clock, so tests can move it.
   TBatonRelease release;
   std::int64_t waitMs = timeoutMs < 0 ? -1 : timeoutMs;
-  if (direct && OnSteadyClock()) {
+  if (readsTaken) {
     const std::int64_t start = SteadyNowMs();
     constexpr std::int64_t kForever = std::int64_t(1) << 50;
+    readsBack.conn = nullptr;
     open->ReadForReply(*call, timeoutMs < 0 ? start + kForever : start + timeoutMs);
     if (timeoutMs >= 0) waitMs = std::max<std::int64_t>(0, timeoutMs - (SteadyNowMs() - start));
   }

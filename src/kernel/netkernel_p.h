@@ -27,6 +27,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -259,13 +260,21 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Close(const std::string& reason);
   const std::string& CloseReason() const { return closeReason_; }
 
-  // Caller's thread, after its call went out on this connection: reads the
-  // connection itself while it waits, so the reply wakes the caller alone
-  // rather than the network thread and then the caller. Returns once the
-  // call is done, the deadline (steady milliseconds) has passed, or the
-  // network thread is needed (a frame other than a reply, the end of the
-  // stream); at once when the reads cannot be taken (TLS, another reader).
+  // Caller's thread, before its call goes out on this connection: takes the
+  // reads over, so that the network thread has stopped watching when the
+  // reply comes; false when they cannot be taken (TLS, another reader, the
+  // connection closed). A true answer must be followed by ReadForReply or
+  // GiveReadsBack.
+  bool TakeReadsForCaller();
+  // After TakeReadsForCaller and the call's send: reads the connection
+  // itself while it waits, so the reply wakes the caller alone rather than
+  // the network thread and then the caller. Returns, the reads given back,
+  // once the call is done, the deadline (steady milliseconds) has passed, or
+  // the network thread is needed (a frame other than a reply, the end of the
+  // stream).
   void ReadForReply(TPendingCall& call, std::int64_t deadlineMs);
+  // forNetwork: bytes the caller read are the network thread's to take.
+  void GiveReadsBack(bool forNetwork);
   ~TConnection();
 
   void StartInbound();
@@ -285,13 +294,31 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void ReadMore(std::function<void()> then);
   void ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame);
   void ReadLoop();
-  // A plain connection this station opened: its network thread waits for
-  // readability and reads itself, so a waiting caller can take the reads
-  // over (ReadForReply). Accepted connections, where calls are served rather
-  // than made, read inside the event loop, a system call fewer per frame.
-  bool CallerMayRead() const { return outgoing_ && !k_->tls && !secured_; }
+  // A plain connection this station opened, once open, leaves the event
+  // loop's reactor (Detach): its network thread watches it through a poll
+  // set of its own and reads itself, so a waiting caller can take the reads
+  // over (ReadForReply) with the network thread watching nothing meanwhile.
+  // Accepted connections, where calls are served rather than made, read
+  // inside the event loop, a system call fewer per frame.
+  bool CallerMayRead() const { return detached_; }
+  // Network thread, at the hello's end: moves a plain outgoing connection
+  // out of the reactor, whose registration wakes the network thread at every
+  // arrival whether it waits for one or not; stays put when that fails.
+  void Detach();
+  // The poll set's interest in readability (network thread reads) and in
+  // writability (a queued write waits); watchMu_ is a leaf lock.
+  void SetInterest(std::uint32_t events, bool on);
+  void WatchPollSet();
+  void OnPollSet();
+  void OnReadable(std::uint32_t events);
+  void WriteDetached();
+  // The queue's head written whole: its bytes leave the counts; false once
+  // the connection has closed.
+  bool DoneWithQueueHead(const TNetBytes& front, bool event);
   void WaitReadableLocked();
   bool TakeReadsForNetwork();
+  // The socket's descriptor, in the reactor or detached.
+  int Fd() { return detached_ ? fd_ : Socket().native_handle(); }
   // Room at the end of the read buffer for the next read.
   asio::mutable_buffer ReadRoom();
   // Caller's thread: handles the whole replies at the front of the buffer;
@@ -323,6 +350,18 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   // A duplicate of the socket for a reading caller: its number stays valid
   // until the connection goes, while the network thread may close its own.
   int callerFd_ = -1;  // guarded by roleMu_
+
+  // Set once on the network thread before the connection is handed out.
+  bool detached_ = false;
+  int fd_ = -1;  // the detached socket; closed by Close (the socket stays open until then)
+  bool fdClosed_ = false;
+  // The detached socket's poll set (level-triggered), itself watched by the
+  // event loop: the network thread wakes only for what the set asks.
+  std::unique_ptr<asio::posix::stream_descriptor> pollSet_;
+  std::mutex watchMu_;
+  int pollFd_ = -1;             // guarded by watchMu_ (the network thread, which alone changes it, reads it unlocked)
+  std::uint32_t interest_ = 0;  // guarded by watchMu_
+  std::size_t frontSent_ = 0;   // network thread: bytes of the queue's head already written (detached)
 
   TNetBytes rbuf_;          // the reader's (see reader_): bytes read, not yet taken as frames
   std::size_t rpos_ = 0;    // first byte not taken

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -415,6 +416,50 @@ TEST_F(NetStations, ACallerReadingItsAnswerLetsOtherFramesAndClosesThrough) {
   }
   a_->Connect("B", 5000);
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("again"), 5000), Bytes("again"));
+}
+
+// The threads of this process, by id.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(e.path().filename());
+  return ids;
+}
+
+// How often the thread has blocked so far.
+long VoluntarySwitchesOf(const std::string& tid) {
+  std::ifstream status("/proc/self/task/" + tid + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// While a caller reads its own reply, the network thread of its station does
+// not watch the connection: answers served by a task wake the caller alone,
+// and an event arriving after them still wakes the network thread.
+TEST_F(NetStations, RepliesACallerReadsDoNotWakeTheNetworkThread) {
+  a_.reset();
+  const std::set<std::string> before = ThreadIds();
+  a_ = std::make_unique<TNetKernel>(Station("A"));
+  a_->SetServerAddress("B", Address(*b_));
+  a_->Start();
+  std::vector<std::string> started;
+  for (const std::string& id : ThreadIds())
+    if (!before.count(id)) started.push_back(id);
+  ASSERT_EQ(started.size(), 1u) << "Start runs one network thread";
+  const std::string network = started.front();
+  TQueue<TReceivedEvent> atA;
+  a_->Listen(320, "B", SinkTo(atA));
+  ASSERT_EQ(a_->Call("B", "Echo", Bytes("open"), 5000), Bytes("open"));
+  constexpr int kCalls = 200;
+  const long woken = VoluntarySwitchesOf(network);
+  for (int i = 0; i < kCalls; ++i)
+    ASSERT_EQ(a_->Call("B", "Echo", Bytes(std::to_string(i)), 5000), Bytes(std::to_string(i)));
+  // A few wake-ups of its own (its frame watchdog) at most, not one a call.
+  EXPECT_LT(VoluntarySwitchesOf(network) - woken, kCalls / 10);
+  b_->SendEvent(320, Bytes("after the calls"));
+  auto ev = atA.Pop(5000);
+  ASSERT_TRUE(ev) << "the network thread missed an event";
+  EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), "after the calls");
 }
 
 TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {

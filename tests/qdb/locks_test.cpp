@@ -283,5 +283,84 @@ TEST_F(QdbLocks, AWriterWaitsForAPendingInsertOfAnotherProcess) {
   EXPECT_EQ(Keys(*t), (std::vector<std::int32_t>{10, 20}));
 }
 
+// Whether an open file description other than the caller's holds the first
+// table's byte.
+bool TableByteLocked(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kHeadReadSize;
+  fl.l_len = 1;
+  const bool probed = fcntl(fd, F_OFD_GETLK, &fl) == 0;
+  ::close(fd);
+  return probed && fl.l_type != F_UNLCK;
+}
+
+// A deny-write opener is the file's one writer: its look-ups leave the table
+// to readers of other processes, and only a write locks it, for as long as
+// the opener holds the table, so a reader never meets a change half made.
+TEST_F(QdbLocks, ADenyWriteOpenerLocksTheTableOnlyToWrite) {
+  {
+    TODatabase w;
+    ASSERT_EQ(OpenDb(w, file_), qdbOk);
+    TOTable* t;
+    ASSERT_EQ(w.GetTable(0, t), qdbOk);
+    for (int k = 1; k <= 200; ++k) ASSERT_EQ(InsertItem(*t, 2 * k, k), qdbOk);
+  }
+  Peer peer(file_);
+  ASSERT_EQ(peer.Ask("open 64"), 0);
+  TODatabase db;
+  ASSERT_EQ(OpenDb(db, file_, "pw", qomDenyWrite), qdbOk);
+  TOTable* t;
+  ASSERT_EQ(db.GetTable(0, t), qdbOk);
+  ASSERT_GT(200, t->RecordsPerPage() * 3);
+  TODatabase writer;
+  EXPECT_EQ(OpenDb(writer, file_, "pw", qomShare), qdbCanNotOpenFile) << "a writer beside it is refused";
+
+  ASSERT_EQ(t->Hold(), qdbOk);
+  EXPECT_EQ(peer.Ask("locked"), 0) << "a look-up leaves the table to readers";
+  const struct {
+    std::int32_t key;
+    bool found;
+    int pos;
+  } lookups[] = {{2, true, 0}, {200, true, 99}, {400, true, 199}, {1, false, 0}, {401, false, 200}, {199, false, 99}};
+  for (const auto& l : lookups) {
+    t->SetKey();
+    t->SetFieldInteger(0, l.key);
+    int pos = -1;
+    bool found = !l.found;
+    ASSERT_EQ(t->FindKey(pos, found), qdbOk) << l.key;
+    EXPECT_EQ(found, l.found) << l.key;
+    EXPECT_EQ(pos, l.pos) << l.key;
+    if (l.found) EXPECT_EQ(IntAt(*t, 1, pos), l.key / 2) << l.key;
+  }
+  EXPECT_EQ(peer.Ask("count"), 200) << "a reader reads beside the held table";
+
+  int steps = 0, lockedSteps = 0;
+  QdbStepHook.Set([&](TQdbStep) {
+    ++steps;
+    lockedSteps += TableByteLocked(file_) ? 1 : 0;
+  });
+  const int inserted = InsertItem(*t, 401, 7);
+  QdbStepHook.Reset();
+  ASSERT_EQ(inserted, qdbOk);
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(lockedSteps, steps) << "every step of a write runs under the lock";
+  EXPECT_EQ(peer.Ask("locked"), 1) << "the write's lock lasts while the table is held";
+  ASSERT_EQ(t->Release(), qdbOk);
+  EXPECT_EQ(peer.Ask("locked"), 0);
+  EXPECT_EQ(peer.Ask("count"), 201);
+  t->SetKey();
+  t->SetFieldInteger(0, 401);
+  int pos = -1;
+  bool found = false;
+  ASSERT_EQ(t->FindKey(pos, found), qdbOk);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(pos, 200);
+  EXPECT_EQ(IntAt(*t, 1, pos), 7);
+  EXPECT_EQ(peer.Ask("locked"), 0) << "an unheld write lets go at its end";
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -3,10 +3,13 @@
 // reading the same collection from a local net-stream file; the server's
 // collection data answered from the collection-data cache beside written
 // afresh; and a change committed by station A reaching station B as an
-// event, beside its baseline: a bare remote-call round trip of A to the
+// event, beside two baselines: a bare remote-call round trip of A to the
 // server (served by a task, as a commit is) that ends as durable as the
-// commit does, with one synced append to a file of the same folder; and, for
-// reference, B applying such an event without the network.
+// commit does, with one synced append to a file of the same folder
+// (EventFromCommitOnAToB), and the bare call alone
+// (EventFromCommitOnAToBOverCall, the same commit), so that both what the
+// commit costs beyond the least a durable commit costs and beyond a call are
+// read; and, for reference, B applying such an event without the network.
 //
 // The server's data folder (and the baseline's file) lie in VQ_BENCH_FOLDER,
 // else in the temporary folder; the commit's pair is named after the file
@@ -280,29 +283,36 @@ void BM_EventFromCommitOnAToB(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The baseline: one bare remote call of A to the server and back (reading
-// TICKS item 1), the least a commit that must reach B costs, and the least
-// a commit that survives a crash costs on top: the request appended to a
-// file in the server's folder and synced, as the server's commit log is.
-void BM_EventFromCommitOnAToBBaseline(benchmark::State& state) {
+// The baselines: one bare remote call of A to the server and back (reading
+// TICKS item 1), the least a commit that must reach B costs, and with
+// synced, the least a commit that survives a crash costs on top: the request
+// appended to a file in the server's folder and synced, as the server's
+// commit log is.
+void EventBaseline(benchmark::State& state, bool synced) {
   TBenchStations& s = Stations();
   Ticks(s);
   const TArrayOfConst args{TVarRec("TICKS"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(false)};
   TBytesStream out;
   WriteVarArray(out, args);
   const TNetBytes request(out.Bytes().begin(), out.Bytes().begin() + out.Size());
-  const std::string log = (s.folder / "baseline.log").string();
-  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) state.SkipWithError("no baseline log");
+  int fd = -1;
+  if (synced) {
+    const std::string log = (s.folder / "baseline.log").string();
+    fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) state.SkipWithError("no baseline log");
+  }
   for (auto _ : state) {
     TBatonRelease release;
     benchmark::DoNotOptimize(s.stationA->Call("S", "RefReadRecord", request, 20000));
-    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()) || ::fdatasync(fd) != 0)
+    if (synced &&
+        (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()) || ::fdatasync(fd) != 0))
       state.SkipWithError("baseline log not written");
   }
   if (fd >= 0) ::close(fd);
   state.SetItemsProcessed(state.iterations());
 }
+void BM_EventFromCommitOnAToBBaseline(benchmark::State& state) { EventBaseline(state, true); }
+void BM_EventFromCommitOnAToBOverCallBaseline(benchmark::State& state) { EventBaseline(state, false); }
 // The pair under the name of the file system the server's folder is on.
 const auto* const kEventPair =
     benchmark::RegisterBenchmark(("BM_EventFromCommitOnAToB/" + BenchMedium()).c_str(), BM_EventFromCommitOnAToB)
@@ -311,6 +321,15 @@ const auto* const kEventPairBaseline =
     benchmark::RegisterBenchmark(("BM_EventFromCommitOnAToBBaseline/" + BenchMedium()).c_str(),
                                  BM_EventFromCommitOnAToBBaseline) -> Unit(benchmark::kMicrosecond) -> UseRealTime()
         -> Apply(bench::Repeated);
+// The same commit beside the bare call (bench/ratios reads one baseline a case).
+const auto* const kEventOverCall =
+    benchmark::RegisterBenchmark(("BM_EventFromCommitOnAToBOverCall/" + BenchMedium()).c_str(),
+                                 BM_EventFromCommitOnAToB) -> Unit(benchmark::kMicrosecond) -> UseRealTime()
+        -> Apply(bench::Repeated);
+const auto* const kEventOverCallBaseline =
+    benchmark::RegisterBenchmark(("BM_EventFromCommitOnAToBOverCallBaseline/" + BenchMedium()).c_str(),
+                                 BM_EventFromCommitOnAToBOverCallBaseline) -> Unit(benchmark::kMicrosecond)
+        -> UseRealTime() -> Apply(bench::Repeated);
 
 // For reference: B applies the same kind of event handed to it directly, as
 // its manager task does once the block arrived. It moves B's version past

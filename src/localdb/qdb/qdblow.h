@@ -251,8 +251,16 @@ class TOTable {
   };
   class Guard;
 
+  // The table lock, counted. Under a share open it locks the table's byte
+  // in the file at once; under a deny-write open no other opener writes, so
+  // reads need no lock and the byte is locked only before the first write
+  // (LockForWrite), which keeps readers of other openers out of a change.
   int Lock();
   int Unlock();
+  int LockForWrite();
+  int LockByte();
+  // A write of the table's bytes, under its lock.
+  int WriteAt(std::uint64_t offset, const void* data, std::size_t size);
   int ReadHead();
   int ReadHeadCopy(std::uint64_t offset, std::uint8_t* out);
   bool HeadSane(const std::uint8_t* h) const;
@@ -331,6 +339,7 @@ class TOTable {
   // first field); false when the page keys cannot be used now.
   bool NarrowByPageKeys(std::int32_t first, int& lo, int& hi);
   int lockCount_ = 0;
+  bool byteLocked_ = false;  // the table's byte is locked in the file
   bool headRead_ = false;
   bool buffers_ = false;
   // Record layer.

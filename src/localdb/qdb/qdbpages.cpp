@@ -77,21 +77,8 @@ int TOTable::Lock() {
     ++lockCount_;
     return qdbOk;
   }
-  if (db_.mode_ != qomExclusive) {
-    const auto t0 = std::chrono::steady_clock::now();
-    struct flock fl {};
-    fl.l_type = db_.file_->readOnly ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kHeadReadSize + index_;
-    fl.l_len = 1;
-    int r;
-    while ((r = fcntl(db_.file_->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
-    }
-    if (r != 0) return qdbFileLockError;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    if (ms >= 1000)
-      ReportLongQdbLockWait("table lock of " + name_ + " in " + db_.fileName_, static_cast<long long>(ms));
+  if (db_.mode_ == qomShare || db_.mode_ == qomReadOnly) {
+    if (const int rc = LockByte(); rc != qdbOk) return rc;
   }
   lockCount_ = 1;
   int rc = ReadHead();
@@ -103,10 +90,33 @@ int TOTable::Lock() {
   return qdbOk;
 }
 
+int TOTable::LockForWrite() {
+  if (lockCount_ == 0 || byteLocked_ || db_.mode_ != qomDenyWrite) return qdbOk;
+  return LockByte();
+}
+
+int TOTable::LockByte() {
+  const auto t0 = std::chrono::steady_clock::now();
+  struct flock fl {};
+  fl.l_type = db_.file_->readOnly ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kHeadReadSize + index_;
+  fl.l_len = 1;
+  int r;
+  while ((r = fcntl(db_.file_->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
+  }
+  if (r != 0) return qdbFileLockError;
+  byteLocked_ = true;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  if (ms >= 1000) ReportLongQdbLockWait("table lock of " + name_ + " in " + db_.fileName_, static_cast<long long>(ms));
+  return qdbOk;
+}
+
 int TOTable::Unlock() {
   if (lockCount_ == 0) return qdbOk;
   if (--lockCount_ > 0) return qdbOk;
-  if (db_.mode_ == qomExclusive) return qdbOk;
+  if (!byteLocked_) return qdbOk;
+  byteLocked_ = false;
   struct flock fl {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
@@ -116,6 +126,11 @@ int TOTable::Unlock() {
     if (errno != EINTR) return qdbFileReadError;
   }
   return qdbOk;
+}
+
+int TOTable::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (const int rc = LockForWrite(); rc != qdbOk) return rc;
+  return db_.WriteAt(offset, data, size);
 }
 
 int TOTable::ReadHeadNow() {
@@ -239,10 +254,10 @@ int TOTable::WriteHeadTo(bool) {
   std::memcpy(work_, head_, 512);
   Put16(work_, db_.scrambler_->Checksum(work_, 512, 2));
   db_.scrambler_->Encode(work_, 512, 0);
-  int rc = db_.WriteAt(kHeadSize + 512ull * index_, work_, 512);
+  int rc = WriteAt(kHeadSize + 512ull * index_, work_, 512);
   if (rc != qdbOk) return rc;
   ReportQdbStep(TQdbStep::MainHeadWritten);
-  rc = db_.WriteAt(base_ + pageSize_, work_, 512);
+  rc = WriteAt(base_ + pageSize_, work_, 512);
   if (rc == qdbOk) {
     std::memcpy(headRaw_, work_, 512);
     std::memcpy(headSeen_, head_, 512);
@@ -353,7 +368,7 @@ int TOTable::WritePage(int slot, bool finish) {
   Put16(b, db_.scrambler_->Checksum(b, static_cast<std::uint16_t>(pageSize_), 2));
   db_.scrambler_->Encode(b, static_cast<std::uint16_t>(pageSize_), 0);
   ScopeExit restore([&] { db_.scrambler_->Decode(b, static_cast<std::uint16_t>(pageSize_), 0); });
-  rc = db_.WriteAt(base_, b, pageSize_);
+  rc = WriteAt(base_, b, pageSize_);
   if (rc == qdbOk) {
     ReportQdbStep(TQdbStep::JournalWritten);
     head_[hFlags] |= kPendingWrite;
@@ -365,7 +380,7 @@ int TOTable::WritePage(int slot, bool finish) {
   }
   if (rc == qdbOk) {
     ReportQdbStep(TQdbStep::HeadMarked);
-    rc = db_.WriteAt(target, b, pageSize_);
+    rc = WriteAt(target, b, pageSize_);
   }
   if (rc == qdbOk) {
     ReportQdbStep(TQdbStep::TargetWritten);
@@ -381,7 +396,9 @@ int TOTable::WritePage(int slot, bool finish) {
 
 int TOTable::AddPages(int chain, std::uint32_t count) {
   if (count == 0) return qdbOk;
-  int rc = db_.LockFile();
+  // The table's byte before the file's, the order every opener takes them in.
+  int rc = LockForWrite();
+  if (rc == qdbOk) rc = db_.LockFile();
   if (rc != qdbOk) return rc;
   ScopeExit unlocker([&] { db_.UnlockFile(); });
   const int countField = chain == 0 ? hRecPages : hBlobPages;
@@ -405,7 +422,7 @@ int TOTable::AddPages(int chain, std::uint32_t count) {
     Put32(page.data() + 2, static_cast<std::uint32_t>(off + pageSize_));
     Put16(page.data(), db_.scrambler_->Checksum(page.data(), static_cast<std::uint16_t>(pageSize_), 2));
     db_.scrambler_->Encode(page.data(), static_cast<std::uint16_t>(pageSize_), 0);
-    rc = db_.WriteAt(off, page.data(), pageSize_);
+    rc = WriteAt(off, page.data(), pageSize_);
     if (rc != qdbOk) return rc;
     pages_[chain].push_back(off);
   }
@@ -431,15 +448,16 @@ int TOTable::WriteDirectory() {
   db_.scrambler_->Encode(dir.data(), static_cast<std::uint16_t>(kDirectorySize), 0);
   const std::uint32_t at = Get32(head_ + hDirectory);
   if (at != 0) {
-    int rc = db_.WriteAt(at, dir.data(), dir.size());
+    int rc = WriteAt(at, dir.data(), dir.size());
     if (rc != qdbOk) Put32(head_ + hDirectory, 0);
     return rc;
   }
-  int rc = db_.LockFile();
+  int rc = LockForWrite();
+  if (rc == qdbOk) rc = db_.LockFile();
   if (rc != qdbOk) return rc;
   std::uint64_t off = db_.FileLength() / 512 * 512;
   if (off < db_.DataStart()) off = db_.DataStart();
-  rc = db_.WriteAt(off, dir.data(), dir.size());
+  rc = WriteAt(off, dir.data(), dir.size());
   db_.UnlockFile();
   if (rc == qdbOk) Put32(head_ + hDirectory, static_cast<std::uint32_t>(off));
   return rc;
@@ -468,7 +486,7 @@ int TOTable::RepairChain(int chain, std::uint32_t page) {
       Put32(b.data() + 2, static_cast<std::uint32_t>(list[page + 1]));
       Put16(b.data(), db_.scrambler_->Checksum(b.data(), static_cast<std::uint16_t>(pageSize_), 2));
       db_.scrambler_->Encode(b.data(), static_cast<std::uint16_t>(pageSize_), 0);
-      db_.WriteAt(list[page], b.data(), pageSize_);
+      WriteAt(list[page], b.data(), pageSize_);
     } else {
       Put32(head_ + countField, page);
       if (list.size() > page) list.resize(page);
@@ -499,7 +517,7 @@ int TOTable::RepairChain(int chain, std::uint32_t page) {
         Put32(buf.data() + 2, static_cast<std::uint32_t>(list[j + 1]));
         Put16(buf.data(), db_.scrambler_->Checksum(buf.data(), static_cast<std::uint16_t>(pageSize_), 2));
         db_.scrambler_->Encode(buf.data(), static_cast<std::uint16_t>(pageSize_), 0);
-        db_.WriteAt(list[j], buf.data(), pageSize_);
+        WriteAt(list[j], buf.data(), pageSize_);
       }
       EmptyCache();
       if (Get32(head_ + hDirectory) != 0) WriteDirectory();
@@ -534,7 +552,7 @@ int TOTable::Recover() {
     int rc = ReadPage(base_, pageSize_, s.buf.data());
     if (rc == qdbOk && OffsetValid(target, pageSize_)) {
       db_.scrambler_->Encode(s.buf.data(), static_cast<std::uint16_t>(pageSize_), 0);
-      rc = db_.WriteAt(target, s.buf.data(), pageSize_);
+      rc = WriteAt(target, s.buf.data(), pageSize_);
       db_.scrambler_->Decode(s.buf.data(), static_cast<std::uint16_t>(pageSize_), 0);
       head_[hFlags] &= static_cast<std::uint8_t>(~kPendingWrite);
       Put32(head_ + hChange, Get32(head_ + hChange) + 1);

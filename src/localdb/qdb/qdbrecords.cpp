@@ -567,7 +567,7 @@ int TOTable::MergeRecords(const std::vector<std::uint8_t>& sorted, int count, in
     Put32(out.data() + 2, static_cast<std::uint32_t>(next));
     Put16(out.data(), db_.scrambler_->Checksum(out.data(), static_cast<std::uint16_t>(pageSize_), 2));
     db_.scrambler_->Encode(out.data(), static_cast<std::uint16_t>(pageSize_), 0);
-    rc = db_.WriteAt(target, out.data(), pageSize_);
+    rc = WriteAt(target, out.data(), pageSize_);
     if (rc != qdbOk) {
       Forget(slot);
       return rc;
