@@ -597,9 +597,8 @@ int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::
 }
 
 IDBVersionManagerPtr TvqdbSQLite::getVersionManager(const std::string& alias) const {
-  TSQLiteBaseInfoPtr info = FindBaseInfo(alias);
-  if (!info) NoDataBase(alias);
-  return info;
+  // A closed database has none: every answer of it would need the connection.
+  return GetOpenBaseInfo(alias);
 }
 
 IDBActualTransactionPtr TvqdbSQLite::getActualTransaction(const std::string& alias) const {

@@ -657,11 +657,22 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     }
   }
 
+  // Whether the alias has no version manager now (its database was closed).
+  bool IsDatabaseClosed() const {
+    try {
+      return driver_.getVersionManager(alias_) == nullptr;
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+
   void ThreadLoop(const std::atomic<bool>& stopped) {
     tLoopStopped = &stopped;
     ScopeExit forget([] { tLoopStopped = nullptr; });
     ProcessErrorMsg(33, Format("TDBSyncApplierThread %s started", {alias_}));
     while (!Ending()) {
+      // A closed database has nothing left to bring up to date.
+      if (IsDatabaseClosed()) break;
       try {
         ProcessJournal();
       } catch (const eSkipPhantomFile&) {
