@@ -87,6 +87,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.LockOnEdit = settings_.LockOnEdit;
     state.ManualPriceSave = settings_.ManualPriceSave;
     state.SecretFilterSwitch = settings_.SecretFilterSwitch;
+    state.ProductWebAddress = settings_.ProductWebAddress;
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});
