@@ -142,6 +142,12 @@ void TButtonPanelWidget::PressCell(int index) {
   update();
 }
 
+TObject* TButtonPanelWidget::ObjectAt(int x, int y) const {
+  for (TVisualComponent* c = ComponentAt(Root(), x, y); c != nullptr; c = c->Parent())
+    if (auto* button = ObjectAs<TBPButton>(c)) return button->Visible() ? button->Data() : nullptr;
+  return nullptr;
+}
+
 int TButtonPanelWidget::PageStart() const { return Panel()->PageStart(); }
 int TButtonPanelWidget::LevelCount() const { return Panel()->LevelObjectCount(); }
 

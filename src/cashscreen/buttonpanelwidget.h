@@ -46,6 +46,9 @@ class TButtonPanelWidget : public TScreenHostWidget {
   std::vector<std::string> Captions() const;
   // Presses the cell's button as a click would.
   void PressCell(int index);
+  // The object of the shown button at that point of the widget; null for a
+  // service button, an empty cell or no button.
+  TObject* ObjectAt(int x, int y) const;
   // The level's first object on this page, and the level's size.
   int PageStart() const;
   int LevelCount() const;

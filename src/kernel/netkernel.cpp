@@ -1018,6 +1018,13 @@ void TNetKernel::Connect(const std::string& server, int timeoutMs) {
   if (!d_->running) throw ENetError(kNetErrConnection, "Network kernel of " + d_->s.StationName + " is not running");
   std::string upper = Upper(server);
   if (upper == d_->self) return;
+  {
+    // A station already connected answers here: the network thread may be
+    // delivering a backlog of events, which a station's own command (a
+    // listen, a collection's load) must not wait behind.
+    std::lock_guard lk(d_->mu);
+    if (!d_->stopping && d_->peers.count(upper) != 0) return;
+  }
   auto result = std::make_shared<std::promise<void>>();
   auto future = result->get_future();
   Impl* d = d_.get();

@@ -240,6 +240,8 @@ class TNetKernel {
   std::vector<std::string> EventClientNames(std::int32_t eventNo) const;
 
   // Connects to server now (it is also done on demand); raises ENetError.
+  // Answers at once for a station already connected, whatever the network
+  // thread is doing.
   void Connect(const std::string& server, int timeoutMs = -1);
   bool IsConnected(const std::string& station) const;
   // Drops the connection to station without reconnecting.

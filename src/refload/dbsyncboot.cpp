@@ -21,6 +21,7 @@
 #include "refload/refloader.h"
 #include "refload/reloadondbchange.h"
 #include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 
@@ -92,6 +93,24 @@ void StopDBSyncSession() {
   session.reset();
 }
 
+namespace {
+
+// The collections of the load order this station made: a reload names no other.
+std::vector<std::string> MadeReferenceNames() {
+  std::vector<std::string> names;
+  for (const std::string& name : BuildLoadOrder())
+    if (FindCollectionByName(name, false, false) != nullptr) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+void ReloadReferencesFromServerBackup() {
+  const std::unique_ptr<TDBSyncSession>& session = CurrentDBSyncSession();
+  if (!session || !session->Manager || !session->RefsApplier) return;
+  session->Manager->ReplaceByServerBackup(session->RefsApplier->GetAlias(), MadeReferenceNames());
+}
+
 void CloseLocalReferencesBase() {
   if (TVQDBIntfClass driver = TRefsBaseIntf::GetDBIntfClass()) driver->CloseDBAlias(TRefsBaseIntf::GetAlias());
   TRefsBaseIntf::Reset();
@@ -143,7 +162,7 @@ void StartDBSyncAppliers() {
   }
   // The stop action ReloadReferences: the alias's newest backup takes the
   // database's place and every collection of the load order reloads from it.
-  session->Manager->SetReloadCollections(BuildLoadOrder);
+  session->Manager->SetReloadCollections(MadeReferenceNames);
 }
 
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {

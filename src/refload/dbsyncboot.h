@@ -76,6 +76,12 @@ void StartDBSyncAppliers();
 // station, an address or a connection.
 bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port, bool& tls);
 
+// The server replaced its reference database (a restore this station asked
+// for): the DB-sync copy takes the server's newest backup now and every
+// collection of the load order reloads from it, so the open windows show the
+// restored data. Nothing without a session.
+void ReloadReferencesFromServerBackup();
+
 // The session of this process (null without DB sync); StopAll ends it.
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession();
 // Stops the session's downloaders and appliers, waiting at most 10 s.

@@ -292,6 +292,8 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
     c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
   }
+  // Its items' generated properties follow the collections they come from.
+  c->SetGeneratedProps(true);
   c->SetLockOnEdit(RefLoader().LockOnEdit);
   if (auto* net = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject())) net->AcceptMissingCollection = true;
   if (IsExchangeMode()) c->SetRefNo(int16_t(kExchangeMode + refNo));

@@ -183,7 +183,7 @@ constexpr TRefCreationEntry kCreation[] = {
     {65, "DISCOUNTS", "TDiscountsClassifier", "TDiscount", "", 64, 0, 2, 3, false, "Discount", 0, piNone},
     {66, "DISCOUNTDETAILS", "TDiscountDetails", "TDiscountDetail", "", 65, kUnset, kUnset, kUnset, false, nullptr, 0,
      piNone},
-    {67, "DISCOUNTCOMPOSITIONS", "TPriorityCollection", "TDiscountComposition", "", 0, kUnset, kUnset, kUnset, false,
+    {67, "DISCOUNTCOMPOSITIONS", "TDiscountCompositions", "TDiscountComposition", "", 0, kUnset, kUnset, kUnset, false,
      nullptr, 0, piNone},
     {58, "BONUSTYPES", "TBonusTypes", "TBonusType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {68, "CONSUMTYPES", "TClassifier", "TConsumType", "", 0, 2, 2, 3, true, nullptr, 0, piNone},

@@ -163,8 +163,12 @@ void TBackupArchiveWriter::Finish() {
   state_->Fd = -1;
 }
 
-std::vector<TArchiveMember> ExtractBackupArchive(const std::string& file, const std::string& folder,
-                                                 std::uint64_t maxBytes) {
+namespace {
+
+// Reads the whole archive, checking it as it goes; with a folder each member
+// is written there, without one its content is only read through.
+std::vector<TArchiveMember> ReadBackupArchive(const std::string& file, const std::string* folder,
+                                              std::uint64_t maxBytes) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFOpenError("Cannot open " + file + ": " + std::strerror(errno));
   gzFile gz = gzdopen(fd, "rb");
@@ -203,12 +207,21 @@ std::vector<TArchiveMember> ExtractBackupArchive(const std::string& file, const 
     member.Size = size;
     std::string flat = name;
     std::replace(flat.begin(), flat.end(), '/', '_');
-    member.File = folder + "/" + flat;
-    for (const TArchiveMember& m : members)
-      if (m.File == member.File) fail("member " + name + " is there twice");
-    const int out = ::open(member.File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) throw EFOpenError("Cannot create " + member.File + ": " + std::strerror(errno));
-    {
+    for (const TArchiveMember& m : members) {
+      std::string seen = m.Name;
+      std::replace(seen.begin(), seen.end(), '/', '_');
+      if (seen == flat) fail("member " + name + " is there twice");
+    }
+    if (folder == nullptr) {
+      for (std::uint64_t left = size; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        read(buffer.data(), n);
+        left -= n;
+      }
+    } else {
+      member.File = *folder + "/" + flat;
+      const int out = ::open(member.File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (out < 0) throw EFOpenError("Cannot create " + member.File + ": " + std::strerror(errno));
       ScopeExit closeOut([out] { ::close(out); });
       for (std::uint64_t left = size; left > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
@@ -239,6 +252,17 @@ std::vector<TArchiveMember> ExtractBackupArchive(const std::string& file, const 
   gzerror(gz, &code);
   if (code != Z_OK) fail(GzError(gz));
   return members;
+}
+
+}  // namespace
+
+std::vector<TArchiveMember> ExtractBackupArchive(const std::string& file, const std::string& folder,
+                                                 std::uint64_t maxBytes) {
+  return ReadBackupArchive(file, &folder, maxBytes);
+}
+
+std::vector<TArchiveMember> ListBackupArchive(const std::string& file, std::uint64_t maxBytes) {
+  return ReadBackupArchive(file, nullptr, maxBytes);
 }
 
 }  // namespace vq

@@ -44,6 +44,10 @@ class TBackupArchiveWriter {
 std::vector<TArchiveMember> ExtractBackupArchive(const std::string& file, const std::string& folder,
                                                  std::uint64_t maxBytes);
 
+// The members of the archive, checked as ExtractBackupArchive checks them,
+// without writing any (their File stays empty).
+std::vector<TArchiveMember> ListBackupArchive(const std::string& file, std::uint64_t maxBytes);
+
 // Whether name may be a member name.
 bool IsArchiveMemberName(const std::string& name);
 

@@ -33,6 +33,10 @@ tErrorDescr eAccountAboveCaller{.Code = 5124,
                                 .Raise = 1,
                                 .NoLastError = 1,
                                 .Format = "User %s can not change the account of employee %d, who holds more rights"};
+tErrorDescr eCardCodeAboveCaller{.Code = 5124,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "User %s can not read the card code of employee %d, who holds more rights"};
 
 namespace {
 
@@ -53,7 +57,7 @@ TEmployee* EmployeeOrFail(const char* function, std::int32_t ident) {
 // An account is changed only by a user who holds everything its owner
 // holds: a manager with the password privilege does not take over an
 // administrator's login.
-void CheckAccountBelowCaller(const TServerUser& user, TEmployee* employee) {
+void CheckAccountBelowCaller(const TServerUser& user, TEmployee* employee, tErrorDescr& refusal = eAccountAboveCaller) {
   if (user.Admin) return;
   bool above = ServerUserIsAdmin(employee->GetIdent());
   if (TRole* role = employee->GetRole()) {
@@ -61,7 +65,7 @@ void CheckAccountBelowCaller(const TServerUser& user, TEmployee* employee) {
     for (std::int32_t bit = 0; !above && bit <= held->GetMaxIndex(); ++bit)
       above = held->Contains(bit) && !SessionUserHasPrivilege(bit);
   }
-  if (above) ProcessErrorDescr(eAccountAboveCaller, {TVarRec(user.Name), TVarRec(employee->GetIdent())});
+  if (above) ProcessErrorDescr(refusal, {TVarRec(user.Name), TVarRec(employee->GetIdent())});
 }
 
 std::string StoredCardCode(std::int32_t employee) {
@@ -112,10 +116,12 @@ void WriteCardCode(std::int32_t employee, const std::string& code) {
                               {TVarRec(employee), TVarRec(code)});
 }
 
-// (employee) -> the card code, empty when none.
+// (employee) -> the card code, empty when none. Reading it takes the
+// standing that setting it does: the code logs its holder in.
 void GetEmployeeCardCode(const TArrayOfConst& args, TArrayOfConst& results) {
-  CheckSessionPrivilege(kPrivEmployeeCardCode);
+  const TServerUser user = CheckSessionPrivilege(kPrivEmployeeCardCode);
   TEmployee* employee = EmployeeOrFail("RefGetEmployeeCardCode", GetConstArgInt(args, 0, 0));
+  CheckAccountBelowCaller(user, employee, eCardCodeAboveCaller);
   results.emplace_back(StoredCardCode(employee->GetIdent()));
 }
 

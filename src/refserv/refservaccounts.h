@@ -19,11 +19,13 @@ inline constexpr std::size_t kMaxAccountText = 50;
 
 // 5121 the code is given to another employee, 5122 no card-reader
 // algorithm of the employees accepts it, 5123 an empty or too long
-// password, 5124 the target holds more than the caller may give.
+// password, 5124 the target holds more than the caller may give (or read,
+// for a card code).
 extern tErrorDescr eCardCodeTaken;
 extern tErrorDescr eCardCodeRejected;
 extern tErrorDescr eBadEmployeePassword;
 extern tErrorDescr eAccountAboveCaller;
+extern tErrorDescr eCardCodeAboveCaller;
 
 // The card readers' mask test: an empty mask or one beginning with "*"
 // accepts anything; otherwise the part before the first "*" (all of it

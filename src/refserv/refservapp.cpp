@@ -30,6 +30,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/startup.h"
 #include "refs/server/eventjournal.h"
 #include "refs/server/refserver.h"
 #include "refs/server/serverfuncs.h"
@@ -60,8 +61,12 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceServing{
-    .Code = 33, .NoLastError = 1, .Format = "Reference server %s serves %d collections, %d items, from %s"};
+// Written at every start: the server's log (the backup's events log) is
+// there from the start, and says when the server started.
+tErrorDescr eServerStarted{.Code = 5189,
+                           .NoLastError = 1,
+                           .Format = "*** Reference server %s started: %d collections, %d items, from %s ***",
+                           .Level = 3};
 
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainName(const std::string& name) {
@@ -134,7 +139,8 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   for (int i = 0; i < names.Count(); ++i) {
     const std::string name = UpperCase(names.Get(i));
     if (!IsPlainName(name)) throw EConvertError("Collection name \"" + name + "\" is not a plain name");
-    settings_.Collections.emplace_back(name, ini.ReadString("Collections", names.Get(i), ""));
+    settings_.Collections.push_back({name, ini.ReadString("Collections", names.Get(i), ""),
+                                     ParseKeptCollectionRights(ini.ReadString("CollectionRights", name, ""))});
   }
   TNetSettings net = ReadNetSettings(ini);
   if (net.StationName.empty()) throw EConvertError("[Network] StationName is missing in " + iniFile);
@@ -178,6 +184,9 @@ void TRefServApp::Start() {
   if (!settings_.LogFile.empty())
     TvqErrorManager::Start(settings_.LogFile, settings_.LogSize, settings_.MaxArchiveLogs,
                            settings_.LogLevel >= 1 ? 0 : 1);
+  // Level 1 asks for every detail line: the reference model's step-by-step traces too.
+  if (settings_.LogLevel >= 1)
+    for (int32_t code : kQuietTraceCodes) ErrorKernel().ClearErrorSpecials(code);
   MaxBlobSize = int64_t(settings_.MaxBlobMiB) << 20;
   SetNetKernel(kernel_.get());
   kernel_->Start();
@@ -248,7 +257,7 @@ void TRefServApp::Start() {
     return true;
   };
   files_ = std::make_unique<TFileKeptCollections>(settings_.DataFolder, std::move(history));
-  for (const auto& [name, className] : settings_.Collections) files_->Load(name, className);
+  for (const TKeptCollectionSetting& kept : settings_.Collections) files_->Load(kept.Name, kept.ClassName, kept.Rights);
   // Before anything is served: the commits the log holds beyond the files,
   // with their history rows (the catalogue functions attach the private
   // store again below, which changes nothing).
@@ -303,8 +312,8 @@ void TRefServApp::Start() {
   if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
     reports->Notifications().Add(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
   TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer);
-  ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
-                                    TVarRec(settings_.Database)});
+  ProcessErrorDescr(eServerStarted, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
+                                     TVarRec(settings_.Database)});
 }
 
 int TRefServApp::Port() const { return kernel_->Port(); }

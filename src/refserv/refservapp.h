@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "refserv/refservfilekept.h"
+
 namespace vq {
 
 class TFileKeptCollections;
@@ -37,8 +39,9 @@ struct TRefServAppSettings {
   // the data folder.
   std::string ModulesFolder;
   // [Collections]: further collections (name = item class name) kept as
-  // net-stream files of the data folder, beside the domain's.
-  std::vector<std::pair<std::string, std::string>> Collections;
+  // net-stream files of the data folder, beside the domain's, with their
+  // rights of [CollectionRights].
+  std::vector<TKeptCollectionSetting> Collections;
   // [RefServer] MaxBlobSize: the largest blob a station may write, in MiB.
   int MaxBlobMiB = 64;
   // [RefServer] MaxBackupUploadSize: the largest backup file a station may

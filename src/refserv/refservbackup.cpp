@@ -58,6 +58,8 @@ constexpr const char* kLanguageMember = "languages/";
 constexpr const char* kUsersFile = "users.ini";
 // Names a killed operation may leave in "%DB%"; removed at the start.
 constexpr const char* kTempSuffix = ".tmp";
+// The most of a backup file one call reads back.
+constexpr std::size_t kBackupDownloadPart = std::size_t(1) << 20;
 
 std::atomic<std::uint64_t> gSerial{0};
 
@@ -165,11 +167,46 @@ void AppendToFile(const std::string& file, const std::string& data) {
   }
 }
 
+// (4, "%DB%\backup.<extension>", offset, length): at most length bytes (and
+// at most kBackupDownloadPart) of that backup file from offset, "" at its
+// end; with the backup privilege.
+void ReadBackupPart(const TRefServBackupSettings& settings, const TArrayOfConst& args, TArrayOfConst& results) {
+  CheckSessionPrivilege(kPrivBackupRestore);
+  const std::string name = GetConstArgStr(args, 1, "");
+  const std::string source = ResolveBackupPath(settings.DataFolder, name);
+  if (source.empty() || !IsFile(source)) ProcessErrorDescr(eBackupName, {TVarRec(kRefFileOperation), TVarRec(name)});
+  const std::int64_t offset = GetConstArgInt64(args, 2, -1);
+  const std::int32_t length = GetConstArgInt(args, 3, 0);
+  if (offset < 0 || length <= 0) ProcessErrorDescr(eBadRequest, {TVarRec(kRefFileOperation)});
+  std::string part(std::min(kBackupDownloadPart, static_cast<std::size_t>(length)), '\0');
+  std::size_t got = 0;
+  {
+    TBatonRelease release;
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFOpenError("Cannot open " + source + ": " + std::strerror(errno));
+    ScopeExit close([fd] { ::close(fd); });
+    while (got < part.size()) {
+      const ssize_t n = ::pread(fd, part.data() + got, part.size() - got, static_cast<off_t>(offset) + got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EReadError("Cannot read " + source + ": " + std::strerror(errno));
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  part.resize(got);
+  results.emplace_back(std::move(part));
+}
+
 // (1, destination) opens, (2, bytes) appends, (3) closes an upload of the
-// calling connection; only "%DB%\backup.<extension>" may be written.
-void FileOperation(const TRefServBackupSettings& settings, const TArrayOfConst& args, TArrayOfConst&) {
+// calling connection; only "%DB%\backup.<extension>" may be written. (4, ...)
+// reads a backup file back (ReadBackupPart).
+void FileOperation(const TRefServBackupSettings& settings, const TArrayOfConst& args, TArrayOfConst& results) {
   const std::uint64_t connection = CurrentRPCConnection();
   const std::int32_t operation = GetConstArgInt(args, 0, 0);
+  if (operation == 4) {
+    ReadBackupPart(settings, args, results);
+    return;
+  }
   const std::string destination = operation == 1 ? GetConstArgStr(args, 1, "") : std::string();
   const std::string description = ExportDescriptionUploadName(destination);
   {
@@ -248,14 +285,14 @@ void FileOperation(const TRefServBackupSettings& settings, const TArrayOfConst& 
   }
 }
 
-// The completed upload of the calling connection, taken from the table (the
-// caller removes the file).
-std::string TakeUpload() {
+// The completed upload of the calling connection ("" for none); taken from
+// the table unless only looked at (a taker removes the file).
+std::string CompletedUpload(bool take) {
   std::lock_guard<std::mutex> g(gUploadsLock);
   auto it = gUploads.find(CurrentRPCConnection());
   if (it == gUploads.end() || it->second.Open || it->second.Done.empty() || !IsFile(it->second.Done)) return {};
   std::string file = it->second.Done;
-  it->second.Done.clear();
+  if (take) it->second.Done.clear();
   return file;
 }
 
@@ -337,8 +374,69 @@ void ReplaceFile(const std::string& source, const std::string& target) {
   SyncFolder(fs::path(target).parent_path().string());
 }
 
+// What a restore of an archive's members replaces: the references database
+// and the settings and language files this server keeps, by their own names.
+struct TRestorePlan {
+  const TArchiveMember* Database = nullptr;
+  std::vector<std::pair<const TArchiveMember*, std::string>> Files;
+};
+
+TRestorePlan PlanRestore(const TRefServBackupSettings& settings, const std::vector<TArchiveMember>& members) {
+  TRestorePlan plan;
+  const auto settingsFiles = SettingsFiles(settings);
+  const auto languageFiles = LanguageFiles(settings);
+  for (const TArchiveMember& m : members) {
+    if (m.Name.rfind(kRefsMember, 0) == 0) {
+      if (plan.Database != nullptr)
+        ProcessErrorDescr(eBadBackup, {TVarRec(kRefBackupRestore), TVarRec(std::string("two references databases"))});
+      plan.Database = &m;
+      continue;
+    }
+    for (const auto* known : {&settingsFiles, &languageFiles})
+      for (const auto& [name, target] : *known)
+        if (m.Name == name) plan.Files.emplace_back(&m, target);
+  }
+  return plan;
+}
+
+// The answer of a restore: where the restored files are, then what was put back.
+std::string RestoreAnswer(const TRefServBackupSettings& settings, const TRestorePlan& plan) {
+  std::vector<std::string> restored;
+  if (plan.Database != nullptr) restored.push_back(kRefsMember + FileName(settings.Database));
+  for (const auto& entry : plan.Files) restored.push_back(entry.first->Name);
+  return JoinLines(fs::absolute(settings.DataFolder).lexically_normal().string(), restored);
+}
+
+// The members of an archive, read with the baton released; a fault is the
+// restore's error 5164.
+std::vector<TArchiveMember> ReadUploadedArchive(const TRefServBackupSettings& settings, const std::string& uploaded,
+                                                const std::string* stage) {
+  std::vector<TArchiveMember> members;
+  std::string unreadable;
+  {
+    TBatonRelease release;
+    try {
+      members = stage != nullptr ? ExtractBackupArchive(uploaded, *stage, settings.MaxRestoreBytes)
+                                 : ListBackupArchive(uploaded, settings.MaxRestoreBytes);
+    } catch (const Exception& e) {
+      unreadable = e.Message();
+    }
+  }
+  if (!unreadable.empty()) ProcessErrorDescr(eBadBackup, {TVarRec(kRefBackupRestore), TVarRec(unreadable)});
+  return members;
+}
+
+// What a restore of the uploaded archive would answer, with nothing replaced
+// and the upload left for the restore.
+std::string PreviewRestore(const TRefServBackupSettings& settings) {
+  const std::string uploaded = CompletedUpload(false);
+  if (uploaded.empty()) ProcessErrorDescr(eNoUploadedBackup, {TVarRec(kRefBackupRestore)});
+  const std::vector<TArchiveMember> members = ReadUploadedArchive(settings, uploaded, nullptr);
+  return RestoreAnswer(settings, PlanRestore(settings, members));
+}
+
 std::string Restore(const TRefServBackupSettings& settings) {
-  const std::string uploaded = TakeUpload();
+  const std::string uploaded = CompletedUpload(true);
   if (uploaded.empty()) ProcessErrorDescr(eNoUploadedBackup, {TVarRec(kRefBackupRestore)});
   ScopeExit removeUpload([&] { RemoveQuietly(uploaded); });
   const std::string stage = TempName(BackupFolderOf(settings.DataFolder), "restore");
@@ -347,60 +445,30 @@ std::string Restore(const TRefServBackupSettings& settings) {
     std::error_code ec;
     fs::remove_all(stage, ec);
   });
-  std::vector<TArchiveMember> members;
-  std::string unreadable;
-  {
-    TBatonRelease release;
-    try {
-      members = ExtractBackupArchive(uploaded, stage, settings.MaxRestoreBytes);
-    } catch (const Exception& e) {
-      unreadable = e.Message();
-    }
-  }
-  if (!unreadable.empty()) ProcessErrorDescr(eBadBackup, {TVarRec(kRefBackupRestore), TVarRec(unreadable)});
-  // What goes where: only the files this server keeps, by their own names.
-  std::string database;
-  std::vector<std::pair<const TArchiveMember*, std::string>> files;
-  const auto settingsFiles = SettingsFiles(settings);
-  const auto languageFiles = LanguageFiles(settings);
-  for (const TArchiveMember& m : members) {
-    if (m.Name.rfind(kRefsMember, 0) == 0) {
-      if (!database.empty())
-        ProcessErrorDescr(eBadBackup, {TVarRec(kRefBackupRestore), TVarRec(std::string("two references databases"))});
-      database = m.File;
-      continue;
-    }
-    for (const auto* known : {&settingsFiles, &languageFiles})
-      for (const auto& [name, target] : *known)
-        if (m.Name == name) files.emplace_back(&m, target);
-  }
-  if (!database.empty()) {
+  const std::vector<TArchiveMember> members = ReadUploadedArchive(settings, uploaded, &stage);
+  const TRestorePlan plan = PlanRestore(settings, members);
+  if (plan.Database != nullptr) {
     std::string fault;
     {
       TBatonRelease release;
-      fault = CheckStagedDatabase(database);
+      fault = CheckStagedDatabase(plan.Database->File);
     }
     if (!fault.empty()) ProcessErrorDescr(eBadBackup, {TVarRec(kRefBackupRestore), TVarRec(fault)});
-  }
-  std::vector<std::string> restored;
-  if (!database.empty()) {
     TCommitPause pause;
     // The data version goes on from where it was, so that no journal number
     // published before is used again for other data.
     IDBVersionManagerPtr versions = BackupDriver().getVersionManager(TRefsBaseIntf::GetAlias());
     const std::int64_t before = versions->ReadDataVersion(kRefsBaseName);
-    BackupDriver().restoreDataBase(TRefsBaseIntf::GetAlias(), database);
+    BackupDriver().restoreDataBase(TRefsBaseIntf::GetAlias(), plan.Database->File);
     if (versions->ReadDataVersion(kRefsBaseName) <= before) versions->WriteDataVersion(kRefsBaseName, before + 1);
     if (settings.EnsureTables) settings.EnsureTables();
-    if (settings.DatabaseReplaced) settings.DatabaseReplaced();
     ReloadDatabaseCollections();
-    restored.push_back(kRefsMember + FileName(settings.Database));
+    // After the collections stepped their versions: the backup the stations
+    // that follow the DB-sync output start again from holds them.
+    if (settings.DatabaseReplaced) settings.DatabaseReplaced();
   }
-  for (const auto& [member, target] : files) {
-    ReplaceFile(member->File, target);
-    restored.push_back(member->Name);
-  }
-  return JoinLines(fs::absolute(settings.DataFolder).lexically_normal().string(), restored);
+  for (const auto& [member, target] : plan.Files) ReplaceFile(member->File, target);
+  return RestoreAnswer(settings, plan);
 }
 
 }  // namespace
@@ -433,7 +501,7 @@ void CopyReferencesDatabase(const std::string& target) {
 }
 
 std::vector<std::string> WriteServerBackup(const TRefServBackupSettings& settings, std::uint8_t items,
-                                           const std::string& archive) {
+                                           const std::string& archive, std::uint8_t* unarchived) {
   const std::string folder = fs::path(archive).parent_path().string();
   std::vector<std::pair<std::string, std::string>> sources;
   std::string copy;
@@ -452,6 +520,22 @@ std::vector<std::string> WriteServerBackup(const TRefServBackupSettings& setting
   if (items & kBackupLanguageFiles)
     for (const auto& entry : LanguageFiles(settings))
       if (IsFile(entry.second)) sources.push_back(entry);
+  if (unarchived != nullptr) {
+    // Each asked item that gave no member, by the folders of the members.
+    const auto gave = [&](const char* member) {
+      return std::any_of(sources.begin(), sources.end(),
+                         [&](const auto& source) { return source.first.rfind(member, 0) == 0; });
+    };
+    const std::pair<std::uint8_t, const char*> kinds[] = {{kBackupEventsLog, kLogMember},
+                                                          {kBackupLogDB, nullptr},
+                                                          {kBackupChecksDB, nullptr},
+                                                          {kBackupReferencesDB, kRefsMember},
+                                                          {kBackupIniSettings, kSettingsMember},
+                                                          {kBackupLanguageFiles, kLanguageMember}};
+    *unarchived = 0;
+    for (const auto& [bit, member] : kinds)
+      if ((items & bit) && (member == nullptr || !gave(member))) *unarchived |= bit;
+  }
   std::vector<std::string> names;
   const std::string temp = TempName(folder, "archive");
   ScopeExit removeTemp([&] { RemoveQuietly(temp); });
@@ -486,8 +570,10 @@ void RegisterBackupFunctions(const TRefServBackupSettings& settings) {
   RegisterOwnServerFunction(kRefFileOperation, [settings](const TArrayOfConst& args, TArrayOfConst& results) {
     FileOperation(settings, args, results);
   });
-  // (type 0 backup / 1 restore, items, "%DB%\backup.VQ7BAK") -> the location
-  // line, then the archived or restored members, as one text of lines.
+  // (type 0 backup / 1 restore / 2 what a restore would replace, items,
+  // "%DB%\backup.VQ7BAK") -> the location line, then the archived or
+  // restored members, as one text of lines; a backup's value 1 is the items
+  // byte of what it had nothing of.
   RegisterOwnServerFunction(kRefBackupRestore, [settings](const TArrayOfConst& args, TArrayOfConst& results) {
     CheckSessionPrivilege(kPrivBackupRestore);
     const std::int32_t type = GetConstArgInt(args, 0, -1);
@@ -495,12 +581,17 @@ void RegisterBackupFunctions(const TRefServBackupSettings& settings) {
     const std::string path = GetConstArgStr(args, 2, "");
     const std::string archive = ResolveBackupPath(settings.DataFolder, path);
     if (archive.empty()) ProcessErrorDescr(eBackupName, {TVarRec(kRefBackupRestore), TVarRec(path)});
-    if (type == 0) {
+    if (type == kBackupProcess) {
+      std::uint8_t unarchived = 0;
       const std::vector<std::string> names =
-          WriteServerBackup(settings, static_cast<std::uint8_t>(items & 0xFF), archive);
+          WriteServerBackup(settings, static_cast<std::uint8_t>(items & 0xFF), archive, &unarchived);
       results.emplace_back(JoinLines(fs::absolute(archive).lexically_normal().string(), names));
-    } else if (type == 1) {
+      // Value 1: the asked items the server had nothing of.
+      results.emplace_back(static_cast<std::int32_t>(unarchived));
+    } else if (type == kRestoreProcess) {
       results.emplace_back(Restore(settings));
+    } else if (type == kRestorePreview) {
+      results.emplace_back(PreviewRestore(settings));
     } else {
       ProcessErrorDescr(eBadRequest, {TVarRec(kRefBackupRestore)});
     }

@@ -8,7 +8,8 @@
 // restore takes the archive the same connection uploaded, checks it and its
 // database first, replaces the live database between commits and reloads
 // every collection, which tells every connected manager to reload it; a bad
-// archive changes nothing.
+// archive changes nothing. Asked before, the server answers what a restore
+// of the uploaded archive would replace, replacing nothing.
 #pragma once
 
 #include <cstdint>
@@ -62,11 +63,12 @@ std::string BackupFolderOf(const std::string& dataFolder);
 std::string ResolveBackupPath(const std::string& dataFolder, const std::string& path);
 
 // Writes the backup of the items byte as archive (a temporary file renamed
-// over it at the end); answers the member names in their order. The
+// over it at the end); answers the member names in their order, and in
+// unarchived the bits of the items the server had nothing of. The
 // references database is copied between commits; the rest runs without the
 // baton.
 std::vector<std::string> WriteServerBackup(const TRefServBackupSettings& settings, std::uint8_t items,
-                                           const std::string& archive);
+                                           const std::string& archive, std::uint8_t* unarchived = nullptr);
 
 // Copies the references database to target between commits.
 void CopyReferencesDatabase(const std::string& target);

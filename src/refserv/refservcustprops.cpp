@@ -11,6 +11,7 @@
 #include "domain/olap/extbases.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/employees.h"
+#include "domain/stations/stations.h"
 #include "localdb/refsql/refsbase.h"
 #include "localdb/sqlite/sqlitekinds.h"
 #include "refs/items/refcollection.h"
@@ -25,6 +26,7 @@
 #include "refserv/refservlogin.h"
 #include "refserv/reportinghooks.h"
 #include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -35,15 +37,16 @@ tErrorDescr eCopySameType{
 namespace {
 
 constexpr const char* kCopyValuesFromInto = "copyValuesFromInto";
+constexpr const char* kSetSyncFlagValue = "setSyncFlagValue";
 // The privilege of the reference-book menu's "Save References".
 constexpr std::int32_t kSaveReferencesPrivilege = 75;
 
-// Stores a changed price and tells the subscribed stations, as every
+// Stores a changed item and tells the subscribed stations, as every
 // server-side write does.
-void Announce(TReferentCollection* prices, TReferentItem* price) {
-  prices->StepLocalVersion();
-  prices->SendItemModifiedEvent(price->GetIdent(), seItemModifiedWithProps, price, 0, std::string(),
-                                CurrentRPCFromServer());
+void Announce(TReferentCollection* collection, TReferentItem* item) {
+  collection->StepLocalVersion();
+  collection->SendItemModifiedEvent(item->GetIdent(), seItemModifiedWithProps, item, 0, std::string(),
+                                    CurrentRPCFromServer());
 }
 
 }  // namespace
@@ -83,11 +86,54 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
     made->FSpecies = source->FSpecies;
     made->FModifiers = source->FModifiers;
     made->FValue = source->FValue;
-    {
-      ScopeFail cancel([&] { made->Cancel(); });
-      made->Post();
+    // The server's post tells the subscribed stations itself.
+    ScopeFail cancel([&] { made->Cancel(); });
+    made->Post();
+  }
+}
+
+void SetCashGroupsSyncFlag(const std::string& command) {
+  const TServerUser user = SessionUser();
+  TReferentCollection* groups = CollectionByRefNo(kCashGroupsRefNo);
+  if (groups == nullptr)
+    ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kSetSyncFlagValue)), TVarRec(std::string("cash groups"))});
+  if (!SessionUserHasPrivilege(groups->GetUpdateRight()))
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(groups->GetCollectionName())});
+  TStringList lines;
+  lines.SetText(command);
+  const auto number = [](const std::string& text, std::int32_t& value) {
+    std::size_t used = 0;
+    try {
+      value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+      return false;
     }
-    Announce(prices, made);
+    return used == text.size();
+  };
+  std::int32_t flag = -1;
+  const std::string data = lines.Values("data");
+  if (!number(lines.Values("flag"), flag) || flag < 0 || flag > ssfMonitorConnect ||
+      (data != "True" && data != "False"))
+    ProcessErrorDescr(eBadRequest, {TVarRec(std::string(kSetSyncFlagValue))});
+  TStringList list;
+  list.SetCommaText(lines.Values("list"));
+  // Every group named is checked before any is changed.
+  std::vector<TCashGroup*> targets;
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    std::int32_t ident = 0;
+    if (!number(list[i], ident)) ProcessErrorDescr(eBadRequest, {TVarRec(std::string(kSetSyncFlagValue))});
+    TCashGroup* group = RefItemOf<TCashGroup>(kCashGroupsRefNo, ident);
+    if (group == nullptr)
+      ProcessErrorDescr(eNoEmployee, {TVarRec(std::string(kSetSyncFlagValue)), TVarRec("cash group"), ident});
+    targets.push_back(group);
+  }
+  IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(groups);
+  for (TCashGroup* group : targets) {
+    const TSyncStatesFlags before = group->FSyncStatesFlags;
+    group->SetSyncFlag(flag, data == "True");
+    if (group->FSyncStatesFlags == before) continue;
+    if (store) store->saveItem(group);
+    Announce(groups, group);
   }
 }
 
@@ -144,6 +190,12 @@ void RegisterCustPropFunctions() {
       if (operation == "CollectMidData")
         ProcessErrorDescr(eNotAvailable,
                           {TVarRec(operation), TVarRec(std::string("cash servers to collect data from"))});
+    }
+    // A synchronisation flag switched for the listed cash groups at once.
+    if (operation == kSetSyncFlagValue && GetConstArgInt(args, 0, 0) == kCashGroupsRefNo) {
+      SetCashGroupsSyncFlag(GetConstArgStr(args, 3, ""));
+      results.emplace_back(true);
+      return;
     }
     // A cube built again by this report server now.
     if (operation == "recalcuateCube" && GetConstArgInt(args, 0, 0) == kOlapCubesRefNo) {

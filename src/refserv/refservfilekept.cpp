@@ -1,8 +1,12 @@
 #include "refserv/refservfilekept.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include <zlib.h>
 
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
@@ -16,6 +20,7 @@
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
 #include "refserv/refservlog.h"
+#include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
@@ -26,6 +31,12 @@ namespace vq {
 namespace {
 
 tErrorDescr eTraceKeptLoaded{.Code = 33, .NoLastError = 1, .Format = "Collection %s: %d items at version %d from %s"};
+// Logged whatever the log level: bytes of the log that were not replayed.
+tErrorDescr eLogTailDropped{.Code = 5126,
+                            .NoLastError = 1,
+                            .Format =
+                                "Commit log %s: the %d bytes from offset %d are the tail of a write a crash cut "
+                                "short, never answered; they were not replayed"};
 tErrorDescr eTraceReplayed{
     .Code = 33, .NoLastError = 1, .Format = "Commit log in %s: %d records replayed over the collection files"};
 
@@ -77,6 +88,31 @@ class TRecordReader {
   std::size_t at_ = 0;
 };
 
+// A collection file's head: the mark (whose second half can never begin an
+// older file, where a net stream's header length of at most 64 KiB
+// follows the data version), the format, the count of items and the CRC-32
+// of everything after the head. Files of format 1 have no head.
+constexpr char kFileMark[8] = {'V', 'Q', 'K', 'F', 'P', 'T', '\r', '\n'};
+constexpr uint32_t kFileFormat = 2;
+constexpr std::size_t kFileHead = sizeof kFileMark + 12;
+
+uint32_t FileU32(const std::string& bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return v;
+}
+
+uint32_t FileCrc(const char* data, std::size_t size) {
+  uLong crc = ::crc32(0, nullptr, 0);
+  // zlib takes at most 4 GiB a call.
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min<std::size_t>(size - done, 1u << 30);
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data + done), static_cast<uInt>(n));
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainCollectionName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
@@ -89,15 +125,25 @@ bool IsPlainCollectionName(const std::string& name) {
 
 struct TFileKeptCollections::TKept {
   TReferentCollection* Collection = nullptr;
-  uint32_t FileVersion = 0;    // the version its file holds it at
-  uint32_t LoggedVersion = 0;  // the version the log (or the file) last took
-  std::set<int32_t> Changed;   // items changed since the last record
-  bool Whole = false;          // the whole collection changed since the last record
-  uint64_t LoggedPoint = 0;    // the point of the last record that holds it
+  uint32_t FileVersion = 0;      // the version its file holds it at
+  uint32_t LoggedVersion = 0;    // the version the log (or the file) last took
+  std::set<int32_t> Changed;     // items changed since the last record
+  bool Whole = false;            // the whole collection changed since the last record
+  uint64_t LoggedPoint = 0;      // the point of the last record that holds it
+  TKeptCollectionRights Rights;  // the ini's, over whatever a stream read holds
+  // The collection's rights are the ini's: a file or a record written under
+  // other settings streams rights of its own.
+  void ApplyRights() const {
+    Collection->SetViewRight(Rights.View);
+    Collection->SetUpdateRight(Rights.Update);
+    Collection->SetChildRight(Rights.Child);
+    Collection->SetDeleteRight(Rights.Delete);
+  }
 };
 
-TFileKeptCollections::TFileKeptCollections(std::string folder, TKeptHistoryStore history)
-    : folder_(std::move(folder)), history_(std::move(history)) {}
+TFileKeptCollections::TFileKeptCollections(std::string folder, TKeptHistoryStore history,
+                                           std::function<int(int fd)> sync)
+    : folder_(std::move(folder)), history_(std::move(history)), sync_(std::move(sync)) {}
 
 TFileKeptCollections::~TFileKeptCollections() { Close(); }
 
@@ -105,7 +151,26 @@ std::string TFileKeptCollections::FileOf(const std::string& name) const {
   return (std::filesystem::path(folder_) / (name + ".vqn")).string();
 }
 
-TReferentCollection* TFileKeptCollections::Load(const std::string& name, const std::string& className) {
+TKeptCollectionRights ParseKeptCollectionRights(const std::string& text) {
+  static_assert(TKeptCollectionRights{}.View == kAdministratorsOnly);
+  TKeptCollectionRights rights;
+  int32_t* const slots[] = {&rights.View, &rights.Update, &rights.Child, &rights.Delete};
+  std::size_t at = 0;
+  for (int32_t* slot : slots) {
+    if (at > text.size()) break;
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string number = Trim(text.substr(at, comma - at));
+    at = comma + 1;
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (!number.empty() && error == std::errc() && end == number.data() + number.size() && value >= 0 && value <= 255)
+      *slot = value;
+  }
+  return rights;
+}
+
+TReferentCollection* TFileKeptCollections::Load(const std::string& name, const std::string& className,
+                                                const TKeptCollectionRights& rights) {
   if (!IsPlainCollectionName(name)) throw EConvertError("Collection name \"" + name + "\" is not a plain name");
   TClass itemClass = FindClass(className);
   if (!itemClass || !itemClass->InheritsFrom(TReferentItem::StaticClass()))
@@ -121,16 +186,43 @@ TReferentCollection* TFileKeptCollections::Load(const std::string& name, const s
   if (std::filesystem::exists(file)) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 4) throw EReadError("Data file " + file + " is too short");
-    for (int i = 0; i < 4; ++i) version |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    TBytesStream stream(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
-    collection->LoadFromStream(stream, false);
+    // Damage refuses the start: the files are what the log is replayed
+    // over, and the start writes them again.
+    std::size_t at = 0;
+    int64_t items = -1;
+    if (bytes.size() >= sizeof kFileMark && bytes.compare(0, sizeof kFileMark, kFileMark, sizeof kFileMark) == 0) {
+      if (bytes.size() < kFileHead + 4) throw EReadError("Data file " + file + " is too short");
+      if (FileU32(bytes, sizeof kFileMark) != kFileFormat)
+        throw EReadError("Data file " + file + " is of an unknown format");
+      items = FileU32(bytes, sizeof kFileMark + 4);
+      if (FileCrc(bytes.data() + kFileHead, bytes.size() - kFileHead) != FileU32(bytes, sizeof kFileMark + 8))
+        throw EReadError("Data file " + file + " is damaged: its checksum does not match");
+      at = kFileHead;
+    } else if (bytes.size() < 4) {
+      throw EReadError("Data file " + file + " is too short");
+    } else if (bytes.find_first_not_of('\0') == std::string::npos) {
+      throw EReadError("Data file " + file + " holds only zeros");
+    }
+    version = FileU32(bytes, at);
+    TBytesStream stream(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4, bytes.end()));
+    try {
+      collection->LoadFromStream(stream, false);
+    } catch (const Exception& e) {
+      // The stream's own text does not say which file it read.
+      throw EReadError("Data file " + file + " cannot be read: " + e.Message());
+    }
     if (collection->GetNameText() != name)
       throw EReadError("Data file " + file + " holds collection \"" + collection->GetNameText() + "\"");
+    if (items >= 0 && collection->GetCount() != items)
+      throw EReadError("Data file " + file + " holds " + std::to_string(collection->GetCount()) + " items, not " +
+                       std::to_string(items));
   }
   collection->SetVersion(version);
   auto kept = std::make_unique<TKept>();
   kept->Collection = collection;
+  // Checked for every served call (CheckCollectionRight): never 0 unless the ini says so.
+  kept->Rights = rights;
+  kept->ApplyRights();
   kept->FileVersion = kept->LoggedVersion = version;
   kept_.push_back(std::move(kept));
   ProcessErrorDescr(eTraceKeptLoaded, {TVarRec(name), TVarRec(collection->GetCount()),
@@ -146,12 +238,22 @@ TFileKeptCollections::TKept* TFileKeptCollections::KeptOf(const TReferentCollect
 
 std::string TFileKeptCollections::FileBytes(TReferentCollection* collection, uint32_t version) const {
   TBytesStream stream;
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t b = static_cast<uint8_t>(version >> (8 * i));
-    stream.WriteBuffer(&b, 1);
-  }
+  const auto put = [&stream](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t b = static_cast<uint8_t>(v >> (8 * i));
+      stream.WriteBuffer(&b, 1);
+    }
+  };
+  stream.WriteBuffer(kFileMark, sizeof kFileMark);
+  put(kFileFormat);
+  put(static_cast<uint32_t>(collection->GetCount()));
+  put(0);  // the checksum, set below
+  put(version);
   WriteObjectToNetStream(collection, nullptr, stream, "*");
-  return std::string(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+  std::string bytes(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+  const uint32_t crc = FileCrc(bytes.data() + kFileHead, bytes.size() - kFileHead);
+  for (int i = 0; i < 4; ++i) bytes[sizeof kFileMark + 8 + i] = static_cast<char>(crc >> (8 * i));
+  return bytes;
 }
 
 std::vector<std::string> TFileKeptCollections::LogRecords(const std::string& folder) { return ReadCommitLog(folder); }
@@ -216,7 +318,11 @@ void TFileKeptCollections::Replay(const std::string& record, std::vector<bool>& 
 
 void TFileKeptCollections::Recover() {
   const std::vector<std::string> segments = CommitLogSegments(folder_);
-  const std::vector<std::string> records = ReadCommitLog(folder_);
+  std::vector<TCommitLogTail> dropped;
+  const std::vector<std::string> records = ReadCommitLog(folder_, &dropped);
+  for (const TCommitLogTail& tail : dropped)
+    ProcessErrorDescr(eLogTailDropped, {TVarRec(tail.Segment), TVarRec(static_cast<int64_t>(tail.Bytes)),
+                                        TVarRec(static_cast<int64_t>(tail.Offset))});
   std::vector<bool> touched(kept_.size(), false);
   std::vector<std::string> history;
   for (const std::string& record : records) Replay(record, touched, history);
@@ -233,10 +339,12 @@ void TFileKeptCollections::Recover() {
     ProcessErrorDescr(eTraceReplayed, {TVarRec(folder_), TVarRec(static_cast<int32_t>(records.size()))});
   // A new log counts its points from 0: so does the event gate.
   RestartServerEventPoints();
-  log_ = std::make_unique<TRefServLog>(folder_, [](uint64_t point) { ServerEventsDurable(point); });
+  log_ = std::make_unique<TRefServLog>(
+      folder_, [](uint64_t point) { ServerEventsDurable(point); }, sync_);
   log_->Open();
   for (const std::string& segment : segments) std::filesystem::remove(segment);
   for (auto& k : kept_) {
+    k->ApplyRights();
     k->Collection->MarkLoaded();
     k->Collection->Notifications().Add(false, NotifyMethod<&TFileKeptCollections::Changed>(this));
   }

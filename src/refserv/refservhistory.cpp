@@ -38,6 +38,8 @@ namespace vq {
 
 tErrorDescr eGrantWithoutPrivilege{
     .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "User %s should have the privilege %d to give it to role %d."};
+tErrorDescr eRoleAboveCaller{
+    .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "User %s should have the privilege %d to change role %d."};
 
 namespace {
 
@@ -364,18 +366,27 @@ void RecordPriceChange(TActionItem* action, TReferentItem* item, TObject* before
   AddPendingChange(std::move(change));
 }
 
-// A role written by a served call gets no privilege its user does not
-// hold: every privilege the write would add is checked, and one missing
-// refuses the whole commit before anything is applied.
+// A role written or deleted by a served call: its user must hold every
+// privilege the role holds (a manager neither strips nor removes the
+// administrators' role), and every privilege the write would add. One
+// missing refuses the whole commit before anything is applied.
 void CheckRoleGrants(TReferentCollection* roles, TActionItem* action) {
-  if (CurrentRPCConnection() == 0 || action->Operation != otRefWriteRecord) return;
+  if (CurrentRPCConnection() == 0) return;
+  if (action->Operation != otRefWriteRecord && action->Operation != otRefDeleteRecord) return;
+  const TServerUser user = SessionUser();
+  auto* before = roles->Find<TRole>(action->ItemIdent);
+  if (before != nullptr) {
+    TLongSet* held = before->GetPrivileges();
+    for (int32_t bit = 0; bit <= held->GetMaxIndex(); ++bit)
+      if (held->Contains(bit) && !SessionUserHasPrivilege(bit))
+        ProcessErrorDescr(eRoleAboveCaller, {TVarRec(user.Name), TVarRec(bit), TVarRec(action->ItemIdent)});
+  }
+  if (action->Operation != otRefWriteRecord) return;
   TClass cls = WrittenItemClass(roles, action->Parameter);
   if (cls == nullptr || !cls->InheritsFrom(TRole::StaticClass())) return;
   std::unique_ptr<TObject> written = cls->Create();
   if (!NetStringToObject(*written, action->Parameter)) return;
   auto* after = static_cast<TRole*>(written.get());
-  auto* before = roles->Find<TRole>(action->ItemIdent);
-  const TServerUser user = SessionUser();
   TLongSet* granted = after->GetPrivileges();
   for (int32_t bit = 0; bit <= granted->GetMaxIndex(); ++bit) {
     if (!granted->Contains(bit) || (before != nullptr && before->GetPrivileges()->Contains(bit))) continue;

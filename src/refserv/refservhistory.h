@@ -30,8 +30,10 @@ struct tErrorDescr;
 
 inline constexpr const char* kPrivateDatabaseName = "vq7private.sqlite";
 
-// 610 naming the user and the privilege a role would get.
+// 610 naming the user and the privilege a role would get, or one the role
+// holds that its writer lacks.
 extern tErrorDescr eGrantWithoutPrivilege;
+extern tErrorDescr eRoleAboveCaller;
 
 // Attaches (creating when missing) the private store of dataFolder to the
 // open references database, installs the commit's history and grant checks

@@ -90,22 +90,47 @@ std::vector<std::string> CommitLogSegments(const std::string& folder) {
   return paths;
 }
 
-std::vector<std::string> ReadCommitLog(const std::string& folder) {
+namespace {
+
+// The whole record at at, or false: a length that fits and a CRC that matches.
+bool RecordAt(const std::string& bytes, std::size_t at, std::string_view& payload) {
+  if (bytes.size() - at < kRecordHeader) return false;
+  const uint32_t length = GetLogU32(bytes.data() + at);
+  // Zeros where a crash left the file longer than its last write are no record.
+  if (length == 0 || length > kMaxRecord || bytes.size() - at - kRecordHeader < length) return false;
+  const char* data = bytes.data() + at + kRecordHeader;
+  if (RecordCrc(data, length) != GetLogU32(bytes.data() + at + 4)) return false;
+  payload = std::string_view(data, length);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadCommitLog(const std::string& folder, std::vector<TCommitLogTail>* dropped) {
   std::vector<std::string> records;
   for (const std::string& path : CommitLogSegments(folder)) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EReadError("Cannot read the commit log " + path);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t at = 0;
-    while (bytes.size() - at >= kRecordHeader) {
-      const uint32_t length = GetLogU32(bytes.data() + at);
-      // Zeros where a crash left the file longer than its last write are no record.
-      if (length == 0 || length > kMaxRecord || bytes.size() - at - kRecordHeader < length) break;
-      const char* payload = bytes.data() + at + kRecordHeader;
-      if (RecordCrc(payload, length) != GetLogU32(bytes.data() + at + 4)) break;
-      records.emplace_back(payload, length);
-      at += kRecordHeader + length;
+    std::string_view payload;
+    while (RecordAt(bytes, at, payload)) {
+      records.emplace_back(payload);
+      at += kRecordHeader + payload.size();
     }
+    if (at == bytes.size()) continue;
+    // A crash cuts the last write short, never one with whole records
+    // behind it: those were written, and maybe answered, after it.
+    for (std::size_t next = at + 1; next < bytes.size(); ++next)
+      if (RecordAt(bytes, next, payload)) {
+        std::size_t behind = 0;
+        for (std::size_t p = next; RecordAt(bytes, p, payload); p += kRecordHeader + payload.size()) ++behind;
+        throw EReadError("The commit log " + path + " is damaged at offset " + std::to_string(at) + ": " +
+                         std::to_string(behind) + " whole records behind the damage at offset " + std::to_string(next) +
+                         " cannot be replayed. Nothing was changed; move the file out of the data folder to start "
+                         "without them");
+      }
+    if (dropped != nullptr) dropped->push_back({path, at, bytes.size() - at});
   }
   return records;
 }

@@ -4,8 +4,10 @@
 // are written whole only at a checkpoint (refservfilekept.h). The log is a row
 // of segment files "commits.NNNNNN.log" in the data folder, each a sequence of
 // records: the payload's length (4 bytes, little-endian), its CRC-32, then the
-// payload. A record cut short or damaged is the tail of a write that a crash
-// interrupted, never acknowledged: reading stops there.
+// payload. A record cut short or damaged with no whole record behind it is
+// the tail of a write that a crash interrupted, never acknowledged: reading
+// drops it. Damage with whole records behind it is not a crash's: reading
+// refuses the log.
 //
 // Points: the log counts the bytes appended since it was opened; a record's
 // point is where it ends, and the log is durable up to a point once every
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,10 +31,17 @@
 
 namespace vq {
 
-// The payloads of the intact records of the log segments in folder, oldest
-// first; a damaged record ends its segment. Raises EReadError when a segment
-// cannot be read.
-std::vector<std::string> ReadCommitLog(const std::string& folder);
+// The bytes of a segment behind its last whole record.
+struct TCommitLogTail {
+  std::string Segment;
+  std::size_t Offset = 0, Bytes = 0;
+};
+
+// The payloads of the records of the log segments in folder, oldest first.
+// A torn tail ends its segment and goes into dropped. Raises EReadError when
+// a segment cannot be read, and naming the segment and the offset when a
+// damaged record has whole records behind it.
+std::vector<std::string> ReadCommitLog(const std::string& folder, std::vector<TCommitLogTail>* dropped = nullptr);
 
 // The segment files of the log in folder, oldest first.
 std::vector<std::string> CommitLogSegments(const std::string& folder);

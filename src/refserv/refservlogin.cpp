@@ -131,12 +131,14 @@ TRole* RoleOf(const TServerUser& user) {
 
 bool UserHasPrivilege(const TServerUser& user, std::int32_t privilege) {
   if (privilege == 0 || user.Admin) return true;
+  if (privilege < 0) return false;
   TRole* role = RoleOf(user);
   return role != nullptr && role->GetPrivileges()->Contains(privilege);
 }
 
 bool UserHasRight(const TServerUser& user, std::int32_t right) {
   if (right == 0 || user.Admin) return true;
+  if (right < 0) return false;
   TRole* role = RoleOf(user);
   return role != nullptr && role->GetRights()->Contains(right);
 }

@@ -23,6 +23,9 @@ class TManUserInfo;
 
 inline constexpr const char* kMinManagerVersion = "7.6.3.0";
 inline constexpr const char* kUsersFileName = "users.ini";
+// A privilege (or right) number no role holds: what needs it is the
+// administrators' alone.
+inline constexpr std::int32_t kAdministratorsOnly = -1;
 
 struct TServerUser {
   std::int32_t Ident = 0;
@@ -57,7 +60,8 @@ std::optional<TNetErrorInfo> ScreenRefServCall(const TNetKernel& kernel, const T
 TServerUser SessionUser();
 // The session user's record with the privileges and rights granted.
 void FillUserInfo(const TServerUser& user, TManUserInfo& info);
-// Refuses (610) unless the session user holds privilege (0: any logged-in user).
+// Refuses (610) unless the session user holds privilege (0: any logged-in
+// user, kAdministratorsOnly: administrators only).
 TServerUser CheckSessionPrivilege(std::int32_t privilege);
 // Whether the session user holds the privilege (0: always). A collection's
 // view, update, child and delete rights are privilege numbers, as the

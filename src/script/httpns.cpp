@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
@@ -224,6 +225,15 @@ int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, 
     const std::string line = std::string(h.attribute("name").as_string()) + ": " + h.text().as_string();
     headers = curl_slist_append(headers, line.c_str());
   }
+  // A line break in a header line would start a header or a request of the
+  // sender's choosing: such a request is not sent.
+  for (const curl_slist* h = headers; h != nullptr; h = h->next)
+    if (std::strpbrk(h->data, "\r\n") != nullptr) {
+      curl_slist_free_all(headers);
+      curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+      error = "An HTTP header holds a line break";
+      return 0;
+    }
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   if (method == "HEAD") {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -261,6 +271,8 @@ int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, 
 }
 
 void TVQHTTP::AddHeader(const std::string& name, const std::string& value) {
+  if (name.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+    throw EConvertError("The HTTP header " + name.substr(0, name.find_first_of("\r\n")) + " holds a line break");
   if (name.empty() || value.empty()) return;
   headers_.push_back(name + ": " + value);
 }

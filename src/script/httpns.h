@@ -81,7 +81,8 @@ class TVQHTTP : public TPersistent {
   std::string ContentType;
   std::string Charset = "utf-8";
 
-  // Nothing when either text is empty; lines of one name all stay.
+  // Nothing when either text is empty; lines of one name all stay. A CR or
+  // LF in either raises EConvertError.
   void AddHeader(const std::string& name, const std::string& value);
   void ClearHeaders() { headers_.clear(); }
   // The status, 0 without a response, -2 while HTTP is off (resultText then

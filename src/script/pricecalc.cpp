@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -87,6 +88,14 @@ bool IsFormulaVariable(const std::string& upper) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// The ident a variable name carries after its letter; false when the number
+// does not fit an ident: such a name stands for nothing a formula can read.
+bool VariableIdent(const std::string& name, int32_t& ident) {
+  const char* last = name.data() + name.size();
+  auto [end, error] = std::from_chars(name.data() + 1, last, ident);
+  return error == std::errc() && end == last;
+}
+
 // The whole identifiers of a formula that name variables, kept per text.
 const std::set<std::string>& FormulaVariables(const std::string& text) {
   static std::map<std::string, std::set<std::string>> known;
@@ -105,7 +114,8 @@ const std::map<std::string, int64_t>* gComputed = nullptr;
 // The value of a variable for the object: computed in this recalculation,
 // else stored; kNoPrice when it has none.
 int64_t VariableValue(const std::string& name, TReferentItem* object) {
-  const int32_t ident = std::stoi(name.substr(1));
+  int32_t ident = 0;
+  if (!VariableIdent(name, ident)) return kNoPrice;
   auto stored = [&](TPriceSpecies species) {
     if (gComputed != nullptr)
       if (auto it = gComputed->find(PriceKey(ident, object->GetIdent(), species)); it != gComputed->end())
@@ -252,7 +262,8 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
         f != nullptr ? ObjectAs<TPriceType>(static_cast<TObject*>(ItemIn(kPriceTypesRefNo, f->FPriceType))) : nullptr;
     if (owner == nullptr || !f->IsUsable() || f->GetCalcType() == pfctManual) continue;
     for (const std::string& name : FormulaVariables(f->GetFormulaText()))
-      if (name[0] == 'P' || name[0] == 'L') dependants[std::stoi(name.substr(1))].push_back(owner);
+      if (int32_t read = 0; (name[0] == 'P' || name[0] == 'L') && VariableIdent(name, read))
+        dependants[read].push_back(owner);
   }
   for (int32_t i = 0; i < types->GetCount(); ++i) {
     auto* t = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i)));

@@ -28,6 +28,10 @@ inline Hook<bool(TObject* object, const std::string& name)> PropertyShownHook{
 // Whether the user may edit the property of the object.
 inline Hook<bool(TObject* object, const std::string& name)> PropertyEditableHook{
     [](TObject*, const std::string&) { return true; }};
+// Whether the property stays editable on an item its preset locks against
+// the user (the class's special-edit properties).
+inline Hook<bool(TObject* object, const std::string& name)> SpecialEditPropertyHook{
+    [](TObject*, const std::string&) { return false; }};
 // Whether item lists, link choices and menus offer the item.
 inline Hook<bool(TObject* item)> ItemAllowedHook{[](TObject*) { return true; }};
 // A caption (and image) name shared by several classes; empty: the class's own.
@@ -41,5 +45,6 @@ inline const TRequiredHook kPropertyEditableRequired{"PropertyEditableHook", Pro
 inline const TRequiredHook kItemAllowedRequired{"ItemAllowedHook", ItemAllowedHook};
 inline const TRequiredHook kTypeCaptionRequired{"TypeCaptionHook", TypeCaptionHook};
 inline const TRequiredHook kFocusPropertyRequired{"FocusPropertyHook", FocusPropertyHook};
+inline const TRequiredHook kSpecialEditPropertyRequired{"SpecialEditPropertyHook", SpecialEditPropertyHook};
 
 }  // namespace vq

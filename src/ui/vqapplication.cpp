@@ -1,6 +1,12 @@
 #include "ui/vqapplication.h"
 
+#include <exception>
+#include <string>
+
+#include "kernel/errorkernel.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "ui/dialogs.h"
 #include "ui/guibridge_p.h"
 
 namespace vq {
@@ -8,6 +14,21 @@ namespace vq {
 namespace {
 // Nesting of event deliveries on the GUI thread; Qt calls notify there only.
 int gDeliveryDepth = 0;
+
+// "" for EAbort, which ends an operation without a word.
+std::string DescribeException(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAbort&) {
+    return {};
+  } catch (const Exception& e) {
+    return std::string(e.ClassName()) + ": " + e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
 }  // namespace
 
 TvqApplication::TvqApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -18,7 +39,24 @@ bool TvqApplication::notify(QObject* receiver, QEvent* event) {
   guibridge::BeforeDelivery(gDeliveryDepth);
   ++gDeliveryDepth;
   ScopeExit leave([&] { --gDeliveryDepth; });
-  return QApplication::notify(receiver, event);
+  // Every command runs inside some event's delivery: what it raises ends here,
+  // shown to its user, and the program goes on with the next event.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+    return true;
+  }
+}
+
+void HandleApplicationException(std::exception_ptr error) {
+  try {
+    if (const std::string text = DescribeException(error); !text.empty())
+      ErrorKernel().OutStringToLog(0, "Exception in the event loop: " + text);
+    ShowErrorMessage(nullptr, error, "", false);
+  } catch (...) {
+    // The error box failed too: nothing is left to tell it with.
+  }
 }
 
 TvqApplication& EnsureApplication() {

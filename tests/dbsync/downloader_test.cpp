@@ -163,6 +163,15 @@ struct TDownloaderBench {
   }
   ~TDownloaderBench() { downloader->Stop(); }
 
+  // The server holds journals 1 to last over its backup 0, and the station
+  // has taken them all before its database opened.
+  void StartWithJournals(std::int64_t last) {
+    for (std::int64_t v = 1; v <= last; ++v) remote->AddJournal(v);
+    remote->AddBackup(0, 100);
+    bool loaded = false;
+    downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  }
+
   TTempFolder dir{"vq-downloader"};
   IDBSyncConfPtr conf;
   IDBSyncStoragesPtr storages;
@@ -380,10 +389,7 @@ TEST(DBSyncDownloaderThreads, ABadJournalTheServerNoLongerHasGoesToTheArchive) {
   ManualClock clock;
   ScopedClock scoped(clock);
   TDownloaderBench bench;
-  for (std::int64_t v = 1; v <= 4; ++v) bench.remote->AddJournal(v);
-  bench.remote->AddBackup(0, 100);
-  bool loaded = false;
-  bench.downloader->DownloadBeforeUpdating(loaded, dbfSyncOnReload, nullptr, 0);
+  bench.StartWithJournals(4);
   ASSERT_EQ(bench.downloader->GetLocalAchievableVersion(), 4);
   TJournalStorageTools::MoveToBadJournals(*bench.storages, 4);
   bench.remote->RemoveJournal(4);
@@ -413,6 +419,49 @@ TEST(DBSyncDownloaderThreads, TheBackupThreadFetchesNewerBackupsAndAsksForMissin
   bench.downloader->Stop();
   EXPECT_EQ(bench.remote->Requested().front(), 9);
   EXPECT_EQ(bench.remote->BackupGets(), std::vector<std::int64_t>{5});
+}
+
+// A server that replaced its database (a restore) publishes a backup past
+// the station's next journal and never that journal: the listing reports the
+// sequence broken there, and the backup thread fetches the backup that
+// covers the break.
+TEST(DBSyncDownloaderThreads, ABackupPastTheNextJournalBreaksTheSequenceThere) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TDownloaderBench bench;
+  bench.StartWithJournals(3);
+  ASSERT_EQ(bench.downloader->GetLocalAchievableVersion(), 3);
+  bench.remote->AddBackup(5, 100);
+  bench.downloader->StartThreads();
+  // The first pass lists the server and finds the break at 4.
+  EXPECT_TRUE(Eventually([&] {
+    std::lock_guard lock(bench.states->m);
+    return !bench.states->states.empty() && (bench.states->states.back() & dssBrokenSequence) != 0;
+  }));
+  // The backup thread's next pass fetches the backup that covers it.
+  clock.WaitForTimedWaiters(2);
+  clock.Advance(60000);
+  EXPECT_TRUE(Eventually([&] { return bench.storages->GetIncomingBackups()->FileExists(5); }));
+  EXPECT_TRUE(Eventually([&] {
+    std::lock_guard lock(bench.states->m);
+    return !bench.states->states.empty() &&
+           (bench.states->states.back() & (dssBrokenSequence | dssBackupCoversBreak)) ==
+               (dssBrokenSequence | dssBackupCoversBreak);
+  }));
+}
+
+// Asked for the server's newest backup, the downloader fetches it when it is
+// newer than its own and goes on with the journals after it.
+TEST(DBSyncDownloaderThreads, TheNewestBackupFetchedOnRequestMovesTheJournalsOn) {
+  TDownloaderBench bench;
+  bench.StartWithJournals(3);
+  bench.remote->AddBackup(7, 100);
+  EXPECT_EQ(bench.downloader->FetchNewestBackup(), 7);
+  EXPECT_TRUE(bench.storages->GetIncomingBackups()->FileExists(7));
+  EXPECT_EQ(bench.downloader->GetLocalAchievableVersion(), 7);
+  // Nothing newer: nothing fetched again.
+  EXPECT_EQ(bench.downloader->FetchNewestBackup(), 7);
+  EXPECT_EQ(bench.remote->BackupGets(), std::vector<std::int64_t>{7});
 }
 
 TEST(DBSyncConfUpdater, AnUnresolvedSourceTakesTheAddressOfTheServerConnection) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "localdb/base/dbtrans.h"
@@ -229,6 +230,26 @@ TEST_F(DBSyncPublisherTest, RowsWrittenByWorkDeferredAfterThePublishersArePublis
   auto rows = Drv().executeQuery("replica", "SELECT COUNT(*) FROM T", {});
   rows->First();
   EXPECT_EQ(rows->Fields(0).AsInteger(), 2);
+}
+
+// The publisher hears of each row under the engine's lock and asks the
+// transaction manager; a start holds the manager and calls the engine. One
+// thread's transactions and another's writes outside them, at once: the
+// locks are taken in one order, so neither waits for the other for ever.
+TEST_F(DBSyncPublisherTest, TransactionsAndRowsWrittenBesideThemOnAnotherThreadTakeTheLocksInOneOrder) {
+  constexpr int kEach = 300;
+  std::thread beside([] {
+    for (int i = 0; i < kEach; ++i)
+      Drv().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES (:K, 'beside')", {TVarRec(10000 + i)});
+  });
+  for (int i = 0; i < kEach; ++i)
+    InTransaction("srv", [i] {
+      Drv().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES (:K, 'inside')", {TVarRec(20000 + i)});
+    });
+  beside.join();
+  auto rows = Drv().executeQuery("srv", "SELECT COUNT(*) FROM T", {});
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsInteger(), 2 * kEach);
 }
 
 TEST_F(DBSyncPublisherTest, ValuesTravelWithTheirStorageClassAndBytes) {

@@ -61,6 +61,10 @@ class TFakeDownloader final : public IDBSyncDownloader {
   void SetBrokenSequenceVersion(std::int64_t v) override { broken = v; }
   void StartThreads() override { started = true; }
   void FetchNow() override { ++fetches; }
+  std::int64_t FetchNewestBackup() override {
+    ++newestFetches;
+    return 0;
+  }
   void Stop() override {
     std::unique_lock lock(m);
     cv.wait(lock, [this] { return !hang; });
@@ -83,6 +87,7 @@ class TFakeDownloader final : public IDBSyncDownloader {
   std::atomic<int> failures{0};
   std::atomic<int> calls{0};
   std::atomic<int> fetches{0};
+  std::atomic<int> newestFetches{0};
   std::uint8_t lastFlags = 0;
   std::int64_t required = -1;
   std::atomic<std::int64_t> broken{-1};
@@ -628,6 +633,26 @@ TEST_F(DBSyncStartStopTest, TheWaitForTheServerKeepsTheWindowsAliveAndEndsWhenTh
   ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_THROW(run.get(), EAbort);
   EXPECT_FALSE(downloader->started);
+}
+
+// A restore on the server: the alias's newest backup is fetched first, then
+// it takes the database's place with the named collections reloading; an
+// alias without a downloader or an applier is left alone.
+TEST_F(DBSyncStartStopTest, AReplacedServerDatabaseIsFetchedThenReplacesTheCopy) {
+  auto manager = TDBSyncStartStopManager::Create(conf_);
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  auto applier = std::make_shared<TFakeApplier>("vq7", nullptr);
+  auto lone = std::make_shared<TFakeApplier>("local_db", nullptr);
+  manager->RegisterDownloader(downloader);
+  manager->RegisterApplier(applier);
+  manager->RegisterApplier(lone);
+  manager->ReplaceByServerBackup("vq7", {"MENUITEMS", "PRICES"});
+  EXPECT_EQ(downloader->newestFetches, 1);
+  EXPECT_EQ(applier->replaced, (std::vector<std::vector<std::string>>{{"MENUITEMS", "PRICES"}}));
+  manager->ReplaceByServerBackup("local_db", {"X"});
+  manager->ReplaceByServerBackup("nowhere", {"X"});
+  EXPECT_TRUE(lone->replaced.empty());
+  EXPECT_EQ(downloader->newestFetches, 1);
 }
 
 TEST_F(DBSyncStartStopTest, TheAppliersReloaderIsMadeForItsAliasAndStartsIt) {

@@ -99,17 +99,21 @@ TEST_F(SpyReceiver, AStrangerAndAFailingFrameGetNoAcknowledgement) {
 TEST_F(SpyReceiver, TheChosenStationAloneIsHeardWhoeverSendsFirst) {
   const QHostAddress chosen("127.0.0.2");
   receiver_.SetStationAddresses({chosen});
-  TTestStation stranger, station(chosen);
+  TTestStation stranger, neighbour(chosen), station(chosen);
   ASSERT_EQ(station.socket.localAddress(), chosen);
+  // The station's port as the view knows it: another socket of its address is a stranger too.
+  receiver_.SetStationSourcePort(station.socket.localPort());
   stranger.Send(TTestStation::Data(1, PaletteFrame(4, 66)), port_);
+  neighbour.Send(TTestStation::Data(1, PaletteFrame(4, 77)), port_);
   station.Send(TTestStation::Data(2, PaletteFrame(5, 9)), port_);
   EXPECT_EQ(AcksUntil(station, 1), std::vector<std::string>{Ack(2)});
   EXPECT_TRUE(stranger.Acks().empty());
+  EXPECT_TRUE(neighbour.Acks().empty());
   EXPECT_EQ(decoder_.PaletteEntry(4), 0u);
   EXPECT_EQ(decoder_.PaletteEntry(5), 9u << 16);
   EXPECT_EQ(receiver_.StationAddress(), chosen);
   EXPECT_EQ(receiver_.StationPort(), station.socket.localPort());
-  EXPECT_EQ(receiver_.Strangers(), 1);
+  EXPECT_EQ(receiver_.Strangers(), 2);
 
   TSpyReader other(folder_.Path());
   TSpyUDPStreamReader deaf(other);

@@ -146,12 +146,9 @@ uint16_t FreeUdpPort() {
   return probe.localPort();
 }
 
-// The test's cash station: streams from one socket and takes input on another.
+// The test's cash station: streams from the socket it takes input on.
 struct TStreamStation {
-  TStreamStation() {
-    stream.bind(QHostAddress::LocalHost, 0);
-    input.bind(QHostAddress::LocalHost, 0);
-  }
+  TStreamStation() { stream.bind(QHostAddress::LocalHost, 0); }
   void Send(int number, const std::string& frames, uint16_t port) {
     const std::string d = std::string("GSpy") + char(2) + char(number & 0xFF) + char(number >> 8) + frames;
     stream.writeDatagram(d.data(), qint64(d.size()), QHostAddress::LocalHost, port);
@@ -174,7 +171,7 @@ struct TStreamStation {
     return all;
   }
   QUdpSocket stream;
-  QUdpSocket input;
+  QUdpSocket& input = stream;
 };
 
 constexpr int32_t kResolution = 5;
@@ -337,15 +334,18 @@ TEST_F(SpyView, TheStationsScreenIsShownAndInputGoesBackToIt) {
   QTest::mouseClick(form.Monitor(), Qt::LeftButton, {}, QPoint(7, 9));
   EXPECT_FALSE(form.Model().InputActive());
 
-  // Whoever sends first from another address is neither shown nor answered.
-  QUdpSocket stranger;
+  // Whoever sends first from another address, or from another port of the
+  // station's own address, is neither shown nor answered.
+  QUdpSocket stranger, neighbour;
   ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.3"), 0));
+  ASSERT_TRUE(neighbour.bind(QHostAddress::LocalHost, 0));
   const std::string foreign = "GSpy" + Bytes({2, 9, 0}) + SpyFrame(scPalette, Bytes({9, 255, 255, 255}));
   stranger.writeDatagram(foreign.data(), qint64(foreign.size()), QHostAddress::LocalHost, receivePort_);
+  neighbour.writeDatagram(foreign.data(), qint64(foreign.size()), QHostAddress::LocalHost, receivePort_);
   QElapsedTimer heard;
   heard.start();
-  while (form.Model().Receiver().Strangers() == 0 && heard.elapsed() < 5000) QCoreApplication::processEvents();
-  EXPECT_EQ(form.Model().Receiver().Strangers(), 1);
+  while (form.Model().Receiver().Strangers() < 2 && heard.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(form.Model().Receiver().Strangers(), 2);
   EXPECT_EQ(form.Model().Decoder().PaletteEntry(9), 0u);
   EXPECT_FALSE(form.Model().InputActive());
 

@@ -231,6 +231,7 @@ TEST_F(TradeGroupFlagTest, ItemClassesShowTheAccessorsAsRows) {
       {std::make_unique<TClassificatorGroup>(), {kTradeGroupsRefNo}},
       {std::make_unique<TChangeableOrderType>(), {kTradeGroupsRefNo}},
       {std::make_unique<TEmployee>(), {kEmployeeGroupsRefNo}},
+      {std::make_unique<TUnchangeableOrderType>(), {kChangeableOrderTypesRefNo}},
   };
   for (const Case& c : cases) {
     TRefPropTypes rows;
@@ -263,6 +264,23 @@ TEST_F(TradeGroupFlagTest, ItemClassesShowTheAccessorsAsRows) {
   EXPECT_TRUE(membership.ItemFilter(TCurrency::StaticClass(), group));
   group->FStatus = rsInactive;
   EXPECT_FALSE(membership.ItemFilter(TCurrency::StaticClass(), group)) << "only accessible groups";
+
+  // An unchangeable order type's rows are its usages of changeable types;
+  // taking away the default one clears the default.
+  auto* changeable = Register(new TChangeableOrderTypes(), kChangeableOrderTypesRefNo, "CHANGEABLEORDERTYPES");
+  auto* takeAway = Item<TChangeableOrderType>(changeable, 3, [](TChangeableOrderType*) {});
+  TUnchangeableOrderType dineIn;
+  dineIn.FDefaultCOT = TLinkToCOT(3);
+  TRefPropTypes usages;
+  dineIn.GetRefPropTypes(usages);
+  const TPropInfo* usageRow =
+      MakeRefPropInfo(TUnchangeableOrderType::StaticClass(), &usages.back(), takeAway, "CHANGEABLEORDERTYPES");
+  SetOrdProp(&dineIn, usageRow, 1);
+  EXPECT_TRUE(dineIn.GetUsage(3));
+  EXPECT_EQ(GetOrdProp(&dineIn, usageRow), 1);
+  SetOrdProp(&dineIn, usageRow, 0);
+  EXPECT_FALSE(dineIn.GetUsage(3));
+  EXPECT_EQ(dineIn.FDefaultCOT.Value(), 0);
 }
 
 // A pasted discount is an instance of its real class; membership written for

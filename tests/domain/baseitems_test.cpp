@@ -3,6 +3,9 @@
 // rules, activation checks, priority defaults, sales periods and currency bans.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "domain/halls/visualitems.h"
 #include "domain/meta/reftables.h"
 #include "domain/model/prioritycollection.h"
@@ -68,6 +71,24 @@ class TTestMembers : public TReferentCollection {
   TTestMembers() : TReferentCollection(TTestMember::StaticClass(), 16, 16) {}
 };
 
+// An item of a priority collection under the groups, ordered by Priority
+// within its group.
+class TTestRanked : public TTestMember {
+  VQ_OBJECT(TTestRanked, TTestMember)
+
+ public:
+  using TTestMember::TTestMember;
+  int32_t Priority = 0;
+};
+
+class TTestRankedList : public TPriorityCollection {
+  VQ_OBJECT(TTestRankedList, TPriorityCollection)
+
+ public:
+  TTestRankedList() : TPriorityCollection(TTestRanked::StaticClass(), 16, 16) {}
+  std::string ItemParentFieldName() const override { return "PARENT"; }
+};
+
 class TTestSales : public TVisualSalesClassifierItem {
   VQ_OBJECT(TTestSales, TVisualSalesClassifierItem)
  public:
@@ -93,6 +114,11 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestGroups)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestMembers)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestRanked)
+VQ_PROP(Priority, &Self::Priority, &Self::Priority);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestRankedList)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestSales)
 VQ_END_CLASS
@@ -185,6 +211,73 @@ TEST_F(BaseItemsTest, PastedItemsAreDraftsWithFreshCodesAndNoPreset) {
   EXPECT_EQ(loose.GetStatus(), rsActive);
   EXPECT_EQ(loose.GetCode(), 5);
   EXPECT_EQ(loose.OvalisPreset, pmNone);
+}
+
+// A group copied with its children (as the server copies a station's
+// pasted group) makes the copies of a priority collection's children in
+// the children's priority order, so the copies line up as their sources.
+TEST_F(BaseItemsTest, AGroupCopiedWithItsChildrenCopiesThemInTheirPriorityOrder) {
+  MakeTree();
+  RefCollectionNames()[42] = "RANKED";
+  ScopeExit forget([] {
+    RefCollectionNames()[42].clear();
+    RefCollectionTable()[42] = nullptr;
+  });
+  auto* ranked = new TTestRankedList;
+  ranked->SetName("RANKED");
+  ranked->SetIdentRange(100, 200);
+  groups_->GetLeafCollections().AddCollection(ranked);
+  for (const auto& [ident, priority] : {std::pair{5, 30}, std::pair{6, 10}, std::pair{7, 20}}) {
+    auto* r = static_cast<TTestRanked*>(ranked->CreateItem(ident));
+    r->FName = dynstr040("R" + std::to_string(ident));
+    r->FStatus = rsActive;
+    r->Priority = priority;
+    r->SetParent(1);
+  }
+  ranked->MarkLoaded();
+  ranked->RebuildOrder();
+  groups_->SetIdentRange(1, 99);
+  members_->SetIdentRange(1000, 2000);
+
+  // The group itself is pasted as a station pastes it: a fresh code.
+  auto* copy = static_cast<TTestGroup*>(groups_->CreateNewItem(0));
+  copy->SetAssignChildsOnServer(true);
+  {
+    TPasteScope pasting(groups_);
+    copy->AssignValues(g1_, true);
+  }
+  // Idents are handed out in the order the copies are made.
+  std::vector<int32_t> sources;
+  for (int32_t i = 0; i < ranked->GetCount(); ++i) {
+    auto* r = static_cast<TTestRanked*>(ranked->Item(i));
+    if (r->GetIdent() >= 100) {
+      EXPECT_EQ(r->Parent, copy->GetIdent());
+      sources.push_back(r->GetSourceIdent());
+    }
+  }
+  EXPECT_EQ(sources, (std::vector<int32_t>{6, 7, 5}));
+}
+
+// The flag that asks the server to copy a group's children travels with the
+// group's creation: stored while the group is new, and still when its
+// creation waits in the transaction after its post; not for a stored group.
+TEST_F(BaseItemsTest, TheCopyChildrenFlagTravelsWithTheGroupsCreation) {
+  MakeTree();
+  const TPropInfo* flag = TReferentItem::FindItemProperty(TTestGroup::StaticClass(), "AssignChildsOnServer");
+  ASSERT_NE(flag, nullptr);
+  EXPECT_FALSE(IsStoredProp(g1_, flag));
+  groups_->SetSyncModeValue(TReferentCollection::smEvents);
+  ScopeExit local([this] {
+    SetRefTransactionActive(false);
+    groups_->SetSyncModeValue(TReferentCollection::smNone);
+  });
+  SetRefTransactionActive(true);
+  auto* copy = static_cast<TTestGroup*>(groups_->CreateNewItem(50));
+  copy->FName = dynstr040("Copy");
+  EXPECT_TRUE(IsStoredProp(copy, flag)) << "new";
+  copy->Post();
+  ASSERT_FALSE(copy->HasFlag(TReferentItem::rfNew));
+  EXPECT_TRUE(IsStoredProp(copy, flag)) << "its creation waits in the transaction";
 }
 
 TEST_F(BaseItemsTest, RequiredPropertiesAskForCodesAndGetReservedOnes) {

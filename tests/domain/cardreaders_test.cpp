@@ -4,6 +4,7 @@
 #include "domain/money/discounts.h"
 #include "domain/stations/cardreaders.h"
 #include "found_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -37,13 +38,37 @@ TEST_F(CardReadersTest, IndexByObject) {
   active->GetSecondaryKey(0, b);
   EXPECT_EQ(a.size(), 9u);
   EXPECT_LT(a, b);
-  // Rebinding moves the object from one algorithm to another.
+  // Rebinding moves the object from one algorithm to another, each
+  // algorithm posted with its change.
+  struct TPosts {
+    std::vector<int32_t> Idents;
+    void After(const TNotifyArgs& args) {
+      if (args.ChangeType == nUpdated) Idents.push_back(args.Ident);
+    }
+  } posts;
+  algorithms_->Notifications().Add(false, NotifyMethod<&TPosts::After>(&posts));
+  ScopeExit forget([&] { algorithms_->Notifications().RemoveAllOf(&posts); });
   BindMcrAlgorithm(mtDiscount, 7, 5);
   EXPECT_EQ(inactive->FObjID, 0);
+  EXPECT_EQ(posts.Idents, std::vector<int32_t>{1});
   Algorithm(5, mtDiscount, 0);
+  posts.Idents.clear();
   BindMcrAlgorithm(mtDiscount, 7, 5);
   EXPECT_EQ(FindMcrAlgorithm(mtDiscount, 7, false)->GetIdent(), 5);
   EXPECT_EQ(active->FObjID, 0);
+  EXPECT_EQ(posts.Idents, (std::vector<int32_t>{2, 5}));
+  EXPECT_FALSE(algorithms_->Find(5)->IsEditing());
+}
+
+// Each object type binds objects of one collection: function keys (25) and
+// modifiers (14) among them.
+TEST(McrObjectTypesTest, CollectionOfEachObjectType) {
+  const std::pair<TMcrObjectType, int32_t> cases[] = {
+      {mtCurrency, 52},    {mtEmployee, 63}, {mtDiscount, 65},    {mtEntrance, 150},       {mtFunctionKey, 25},
+      {mtInterface, 70},   {mtMenuItem, 10}, {mtScriptHeader, 0}, {mtMenuItemBarCode, 10}, {mtMenuItemCode, 10},
+      {mtDishControl, 74}, {mtCOT, 32},      {mtPayment, 0},      {mtModifier, 14},
+  };
+  for (const auto& [type, refNo] : cases) EXPECT_EQ(McrObjectRefNo(type), refNo) << int(type);
 }
 
 TEST_F(CardReadersTest, ObjectTypeChanges) {

@@ -76,6 +76,26 @@ TEST_F(ClassInfosTest, FoundByTheUpperCasedClassName) {
   EXPECT_THROW(bad.GetRefNo(), ERangeError);
 }
 
+// The collection keeps its infos in an order by ciNameOfClass, through
+// which a loaded collection is searched; before the load a scan finds them.
+TEST_F(ClassInfosTest, TheNameOfClassKeysTheCollectionsOrder) {
+  TClassInfoItem* named = Info(30 * 256 + 1, "TTestNamed", "");
+  Info(30 * 256 + 2, "TNamedItem", "");
+  EXPECT_EQ(FindClassInfo(TTestNamed::StaticClass()), named) << "not loaded yet";
+  infos_->MarkLoaded();
+  std::string key;
+  named->GetSecondaryKey(0, key);
+  EXPECT_EQ(key, "TTESTNAMED");
+  EXPECT_EQ(infos_->FindBySecondaryKey("TTESTNAMED", 0, IllegalIdent), named);
+  EXPECT_EQ(FindClassInfo(TTestNamed::StaticClass()), named);
+  // A renamed info is found by its new name once posted.
+  named->BeginEdit();
+  named->SetNameOfClass(String32("TTestNamedKind"));
+  named->Post();
+  EXPECT_EQ(FindClassInfo(TTestNamedKind::StaticClass()), named);
+  EXPECT_EQ(infos_->FindBySecondaryKey("TTESTNAMED", 0, IllegalIdent), nullptr);
+}
+
 TEST_F(ClassInfosTest, ListsMergeTheGlobalCollectionAndConditionalInfosOnce) {
   Info(kGlobalClassInfo, "", "Global");
   Info(30 * 256, "", "Collection");

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
+#include "core/text/localize.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/restaurants.h"
 #include "domain/menu/tradegroups.h"
+#include "domain/model/cellarbycodes.h"
+#include "domain/settings/filters.h"
 #include "domain_fixture.h"
+#include "found_fixture.h"
+#include "rtl/stringlist.h"
 
 namespace vq::test {
 namespace {
@@ -162,6 +169,106 @@ TEST_F(CodesTest, HighestCodeRefusesTheNextFree) {
   TCodeUniverse* u = CodeController().RegisterUniverse({30}, nullptr, "", false, "Code");
   u->HighCode = 2;
   EXPECT_EQ(CodeOf([] { CodeController().NextFreeCode(30, "Code", 1, nullptr, ""); }), 5096);
+}
+
+// Warehouse codes: four base-62 digits, handed out free for required
+// properties (from the generated Code where it is free) and checked for
+// their symbols and their uniqueness in the collection.
+class WarehouseCodesTest : public FoundFixture {
+ protected:
+  WarehouseCodesTest() {
+    restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+    const std::pair<int32_t, const char*> codes[] = {{1, "0000"}, {2, "0012"}, {3, ""}, {4, ""}};
+    for (const auto& entry : codes)
+      Item<TVQ7Restaurant>(restaurants_, entry.first,
+                           [&entry](TVQ7Restaurant* r) { r->FCellarbyCode = String4(entry.second); });
+  }
+  // The text f raises; empty when none.
+  static std::string RefusalOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const ProcessErrorException& e) {
+      return e.Message();
+    }
+    return {};
+  }
+  TVQ7Restaurants* restaurants_;
+};
+
+TEST_F(WarehouseCodesTest, FreeCodesPreferTheWantedOne) {
+  TCellarby4CodeController& codes = Cellarby4CodeController();
+  const struct {
+    const char* wanted;
+    const char* code;
+  } cases[] = {
+      {"?", "0001"},  {"", "0001"},      {"5", "0005"},   {"12", "0001"} /* "0012" is taken */,
+      {"zz", "00zz"}, {"12345", "0001"}, {"a-1", "0001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(codes.FindFreeCode(restaurants_, c.wanted), c.code) << c.wanted;
+  // The used codes are read afresh: a code given meanwhile is taken.
+  restaurants_->Find<TVQ7Restaurant>(3)->FCellarbyCode = String4("0001");
+  EXPECT_EQ(codes.FindFreeCode(restaurants_, "?"), "0002");
+}
+
+TEST_F(WarehouseCodesTest, ARequiredCodeFollowsTheGeneratedCode) {
+  TVQ7Restaurant fresh;
+  TStringList list;
+  fresh.FillRequiredProps(list);
+  ASSERT_GE(list.IndexOfName("CellarbyCode"), 0);
+  EXPECT_EQ(list.Values("CellarbyCode"), "?");
+  list.SetValues("Code", "7");
+  fresh.ValidateProps(kRestaurantsRefNo, list);
+  EXPECT_NE(list.Values("Code"), "?");
+  EXPECT_EQ(list.Values("CellarbyCode"), Cellarby4CodeController().FindFreeCode(restaurants_, list.Values("Code")));
+  EXPECT_EQ(list.Values("CellarbyCode").size(), 4u);
+
+  auto* orderTypes = Register(new TUnchangeableOrderTypes(), kUnchangeableOrderTypesRefNo, "UNCHANGEABLEORDERTYPES");
+  TUnchangeableOrderType type;
+  TStringList typeList;
+  type.FillRequiredProps(typeList);
+  typeList.SetValues("Code", "?");
+  type.ValidateProps(kUnchangeableOrderTypesRefNo, typeList);
+  ASSERT_NE(typeList.Values("Code"), "?");
+  EXPECT_EQ(typeList.Values("CellarbyCode"),
+            Cellarby4CodeController().FindFreeCode(orderTypes, typeList.Values("Code")));
+}
+
+TEST_F(WarehouseCodesTest, ValidationChecksSymbolsAndUniqueness) {
+  auto* fourth = restaurants_->Find<TVQ7Restaurant>(4);
+  fourth->FName = dynstr040("Harbour");
+  restaurants_->Find<TVQ7Restaurant>(2)->FName = dynstr040("Riverside");
+  EXPECT_EQ(CodeOf([&] { Cellarby4CodeController().CheckCode(fourth, ""); }), 0) << "no code, nothing to compare";
+  EXPECT_EQ(CodeOf([&] { Cellarby4CodeController().CheckCode(fourth, "0013"); }), 0);
+  EXPECT_EQ(CodeOf([&] { Cellarby4CodeController().CheckCode(fourth, "00a!"); }), 4118);
+  EXPECT_EQ(CodeOf([&] { Cellarby4CodeController().CheckCode(fourth, "001c"); }), 0) << "another digit than 001C";
+  TVQ7Restaurant* riverside = restaurants_->Find<TVQ7Restaurant>(2);
+  EXPECT_EQ(
+      RefusalOf([&] { Cellarby4CodeController().CheckCode(fourth, "0012"); }),
+      "Cellarby code '0012' is already assigned to '" + Translate(riverside->GetClassCaption()) + "' (Riverside)");
+  EXPECT_EQ(CodeOf([&] { Cellarby4CodeController().CheckCode(restaurants_->Find(2), "0012"); }), 0) << "its own";
+  // A restaurant's validation runs the check.
+  fourth->FCellarbyCode = String4("0012");
+  EXPECT_EQ(CodeOf([&] { fourth->Validate(); }), 4117);
+}
+
+// Deactivating an unchangeable order type that a default usage names is refused.
+TEST_F(WarehouseCodesTest, AnOrderTypeOfADefaultUsageStaysActive) {
+  auto* orderTypes = Register(new TUnchangeableOrderTypes(), kUnchangeableOrderTypesRefNo, "UNCHANGEABLEORDERTYPES");
+  auto* filters = Register(new TFilters(), kFiltersRefNo, "FILTERS");
+  auto* dineIn = Item<TUnchangeableOrderType>(orderTypes, 1, [](TUnchangeableOrderType* t) {
+    t->FName = dynstr040("Dine in");
+    t->FStatus = rsActive;
+  });
+  auto* takeAway = Item<TUnchangeableOrderType>(orderTypes, 2, [](TUnchangeableOrderType* t) {
+    t->FName = dynstr040("Take away");
+    t->FStatus = rsActive;
+  });
+  Item<TFilter>(filters, 1, [](TFilter* f) {
+    f->FFilterType = ftUOT;
+    f->FMObject = 1;
+  });
+  EXPECT_EQ(CodeOf([&] { dineIn->ValidateDeactivation(); }), 5521);
+  EXPECT_EQ(CodeOf([&] { takeAway->ValidateDeactivation(); }), 0);
 }
 
 }  // namespace

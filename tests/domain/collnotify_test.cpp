@@ -6,6 +6,7 @@
 #include "collection_fixture.h"
 #include "core/log_capture.h"
 #include "core/text/charsets.h"
+#include "domain/menu/prices.h"
 #include "domain/model/codes.h"
 #include "domain/settings/filters.h"
 #include "domain/settings/parameters.h"
@@ -14,6 +15,7 @@
 #include "domain/sync/collnotify.h"
 #include "domain_fixture.h"
 #include "kernel/errorkernel.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -87,7 +89,10 @@ TEST_F(CollNotifyTest, SystemParametersSetTheSettingsOthersRead) {
   Param(274, 1);
   Param(160, 500);
   TCodeUniverse* universe = CodeController().RegisterUniverse({30}, nullptr, "things", false, "ExtCode");
+  SetPriceCalculationsOn(true);
+  ScopeExit calculations([] { SetPriceCalculationsOn(true); });
   n->ApplySystemParameters(-1);
+  EXPECT_FALSE(PriceCalculationsOn()) << "parameter 274 switches price calculations off";
   EXPECT_EQ(universe->HighCode, 500);
   const TParamFollowingSettings& s = ParamFollowingSettings();
   EXPECT_EQ(s.EnabledPriceCalcKinds, 0x7F & ~(1 << 3) & ~(1 << 6));
@@ -102,6 +107,7 @@ TEST_F(CollNotifyTest, SystemParametersSetTheSettingsOthersRead) {
   Param(274, 0);
   n->ApplySystemParameters(274);
   EXPECT_TRUE(s.PriceCalcSwitchedOff);
+  EXPECT_FALSE(PriceCalculationsOn());
   n->ApplySystemParameters(10);
   EXPECT_EQ(posted, 2);
   Param(160, -1);

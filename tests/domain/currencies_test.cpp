@@ -6,6 +6,7 @@
 #include "domain/money/currencies.h"
 #include "domain/settings/parameters.h"
 #include "found_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -141,6 +142,35 @@ TEST_F(CurrenciesTest, OneDishTypeRestrictsChange) {
   cash->SetAllowPrepays(false);
   cash->SetGroup(2);
   EXPECT_EQ(CodeOf([&] { cash->SetAllowPrepays(true); }), 5411);
+}
+
+// A pay method changed on a type reaches its currencies through their own
+// edits: each changed currency is posted, so its change is stored.
+TEST_F(CurrenciesTest, APayMethodChangePostsTheChangedCurrencies) {
+  struct TPosts {
+    std::vector<int32_t> Idents;
+    void After(const TNotifyArgs& args) {
+      if (args.ChangeType == nUpdated) Idents.push_back(args.Ident);
+    }
+  } posts;
+  currencies_->Notifications().Add(false, NotifyMethod<&TPosts::After>(&posts));
+  ScopeExit forget([&] { currencies_->Notifications().RemoveAllOf(&posts); });
+  TCurrency* plain = Currency(10, 2);
+  TCurrency* limited = Currency(11, 2);
+  limited->FGroup = 2;
+  TCurrency* combo = Currency(12, 2);
+  combo->FFlags.Include(cfUseComboCategory);
+  auto* type = types_->Find<TCurrencyType>(2);
+  type->SetCurrencyFormat(pltOneDishOnly);
+  EXPECT_TRUE(plain->FFlags.Contains(cfUseComboCategory));
+  EXPECT_TRUE(limited->FFlags.Contains(cfUseComboCategory));
+  EXPECT_EQ(posts.Idents, (std::vector<int32_t>{10, 11})) << "the one already set is not written again";
+  EXPECT_FALSE(plain->IsEditing());
+  posts.Idents.clear();
+  type->SetCurrencyFormat(pltCrCard);
+  EXPECT_FALSE(plain->FFlags.Contains(cfUseComboCategory));
+  EXPECT_TRUE(limited->FFlags.Contains(cfUseComboCategory)) << "a dish-limited currency keeps it";
+  EXPECT_EQ(posts.Idents, (std::vector<int32_t>{10, 12}));
 }
 
 TEST_F(CurrenciesTest, TwoActiveBasicCurrenciesAreRefused) {

@@ -57,6 +57,34 @@ TEST_F(DevicesTest, APrinterNeedsItsDriverAtItsStation) {
   EXPECT_FALSE(printer_->IsDriverPresent()) << "another instance number";
 }
 
+// The collection's nested tables and rights: interface devices need right 63.
+TEST_F(DevicesTest, NestedTablesAndTheRightOfInterfaces) {
+  EXPECT_EQ(devices_->GetFieldName("Details"), "DeviceDetails");
+  EXPECT_EQ(devices_->GetFieldName("VQ7IntfDLLs"), "InterfaceDLL");
+  devices_->SetUpdateRight(12);
+  EXPECT_EQ(devices_->GetRight(0, printer_), 12);
+  printer_->FDeviceType = TDeviceTypes{dtInterface};
+  for (int32_t operation : {0, 2, 8}) EXPECT_EQ(devices_->GetRight(operation, printer_), 63) << operation;
+}
+
+// A device placed under a station whose configuration lacks its driver is
+// switched off and loses its instance number.
+TEST_F(DevicesTest, PlacedUnderAStationWithoutItsDriver) {
+  IsRefServer = true;  // local items post under local locks here
+  printer_->FStatus = rsActive;
+  printer_->PlacedUnderParent(till_, 1);
+  EXPECT_EQ(printer_->GetStatus(), rsActive) << "another station's change is taken as it is";
+  printer_->PlacedUnderParent(till_, 0);
+  EXPECT_EQ(printer_->GetStatus(), rsInactive);
+  EXPECT_EQ(printer_->FModuleNum, 0);
+  EXPECT_FALSE(printer_->IsEditing());
+  printer_->FStatus = rsActive;
+  printer_->FModuleNum = 1;
+  till_->ConfigList->Add("PRN.DLL", 5, 1);
+  printer_->PlacedUnderParent(till_, 0);
+  EXPECT_EQ(printer_->GetStatus(), rsActive) << "its driver is there";
+}
+
 TEST_F(DevicesTest, SomeDevicesAlwaysHaveTheirDriver) {
   struct Case {
     TDeviceTypes types;

@@ -181,6 +181,10 @@ TEST_F(DiscountsTest, ModeChangeAndLastDetail) {
   EXPECT_EQ(CodeOf([&] { only->CheckDelete(); }), 0);
   d->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { only->CheckDelete(); }), 5444);
+  // Deleting the detail runs the check.
+  IsRefServer = true;  // items are deleted locally here
+  EXPECT_EQ(CodeOf([&] { only->Delete(0, false); }), 5444);
+  EXPECT_EQ(details_->Find(1), only);
   Detail(2, 1);
   EXPECT_EQ(CodeOf([&] { only->CheckDelete(); }), 0);
   TDiscountDetail* both = Detail(3, 1);
@@ -215,6 +219,10 @@ TEST_F(DiscountsTest, CompletenessListsMissingPairs) {
   EXPECT_EQ(CodeOf([&] { abc->Validate(); }), 0);
   // {C, B} is the only pair that makes {A, B, C} reachable through B and C.
   EXPECT_EQ(CodeOf([&] { compositions_->Find<TDiscountComposition>(3)->CheckDelete(); }), 5449);
+  IsRefServer = true;  // items are deleted locally here
+  EXPECT_EQ(CodeOf([&] { compositions_->Find(3)->Delete(0, false); }), 5449) << "deleting runs the check";
+  EXPECT_NE(compositions_->Find(3), nullptr);
+  EXPECT_EQ(CodeOf([&] { abc->Delete(0, false); }), 0);
 }
 
 TEST_F(DiscountsTest, CompositionSlotsAndSets) {

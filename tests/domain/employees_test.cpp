@@ -18,6 +18,7 @@
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
 #include "refs/items/classprops.h"
+#include "refs/items/refindex.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refs/sync/synchronizer.h"
@@ -275,6 +276,39 @@ TEST_F(EmployeesTest, DealerRoleRightsAndLocks) {
   EXPECT_EQ(e->GetPresetLockFlags(pmNone), lfPresetLocks);
   CurrentManUser().FIdent = 1;
   EXPECT_EQ(e->GetPresetLockFlags(pmNone), lfPresetLocks | 0x20);
+}
+
+// A link into the dealer role read from the server marks its employee; the
+// links keep an order of (employee, role) pairs, one employee's together.
+TEST_F(EmployeesTest, LinksReadFromTheServerAndTheirOrder) {
+  TEmployee* dealer = Employee(1);
+  TEmployee* other = Employee(2);
+  const auto link = [&](int32_t ident, int32_t role, int32_t employee) {
+    return Item<TEmployeeRoleItem>(links_, ident, [&](TEmployeeRoleItem* l) {
+      l->FParent = TLinkToRoleItem(role);
+      l->FChild = TLinkToEmployee(employee);
+    });
+  };
+  link(1, kDealerRole, 1)->EndEdit(true);
+  link(2, 5, 2)->EndEdit(true);
+  EXPECT_TRUE(dealer->FFlags.Contains(efDealerEmployee));
+  EXPECT_FALSE(other->FFlags.Contains(efDealerEmployee));
+
+  TSecondaryOrder* order = links_->Indexes().GetSecondaryOrder(0);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetName(), "TEmployeeRoleItems::Child, Parent");
+  // Ascending (employee, role) pairs give ascending keys, negative idents first.
+  const std::pair<int32_t, int32_t> pairs[] = {{-1, 9}, {1, -5}, {1, 3}, {1, kDealerRole}, {2, 1}, {300, 0}};
+  std::string previous;
+  for (auto [employee, role] : pairs) {
+    TEmployeeRoleItem l;
+    l.FChild = TLinkToEmployee(employee);
+    l.FParent = TLinkToRoleItem(role);
+    std::string key;
+    l.GetSecondaryKey(0, key);
+    EXPECT_LT(previous, key) << employee << "," << role;
+    previous = key;
+  }
 }
 
 TEST_F(EmployeesTest, ReadsAndSecrets) {

@@ -2,6 +2,7 @@
 // its rules, the condition test and the coupled condition setters.
 #include <gtest/gtest.h>
 
+#include "domain/halls/screenforms.h"
 #include "domain/model/domaindialogs.h"
 #include "domain/settings/filters.h"
 #include "found_fixture.h"
@@ -95,9 +96,38 @@ TEST_F(FiltersTest, DefaultUsageRules) {
   EXPECT_EQ(CodeOf([&] { def->CheckDelete(); }), 5523);
   TFilter* doser = Usage(5, ftCashDoser, 0, 0);
   EXPECT_EQ(CodeOf([&] { doser->CheckDelete(); }), 0);
+  // Deleting the usage runs the check.
+  IsRefServer = true;  // items are deleted locally here
+  EXPECT_EQ(CodeOf([&] { def->Delete(0, false); }), 5523);
+  EXPECT_EQ(filters_->Find(1), def);
+  EXPECT_EQ(CodeOf([&] { doser->Delete(0, false); }), 0);
   // The object of a default usage stays active.
   EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(priceTypes_->Find(1)); }), 5521);
   EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(priceTypes_->Find(3)); }), 0);
+}
+
+// A form scheme that is not autotranslated cannot take over as the default.
+TEST_F(FiltersTest, OnlyAnAutotranslatedFormSchemeBecomesTheDefault) {
+  auto* schemes = Register(new TFormSchemes(), kFormSchemesRefNo, "FORMSCHEMES");
+  for (int32_t ident : {1, 2})
+    Item<TFormScheme>(schemes, ident, [ident](TFormScheme* f) {
+      f->FName = dynstr040("Scheme " + std::to_string(ident));
+      f->FStatus = rsActive;
+      f->FLangMode = ident == 1 ? flAuto : flMain;
+    });
+  TFilter* def = Usage(1, ftFormScheme, 1, 0);
+  Usage(2, ftFormScheme, 2, 1);
+  std::string refusal;
+  try {
+    def->CheckDelete();
+  } catch (const ProcessErrorException& e) {
+    refusal = e.Message();
+  }
+  EXPECT_EQ(refusal,
+            "Can not replace default item 'Scheme 1' with item 'Scheme 2'. Only autotranslated Form Scheme can be set "
+            "as default");
+  schemes->Find<TFormScheme>(2)->FLangMode = flAuto;
+  EXPECT_EQ(CodeOf([&] { def->CheckDelete(); }), 0);
 }
 
 TEST_F(FiltersTest, StoringAnUnconditionalLastUsageAsks) {
@@ -112,6 +142,28 @@ TEST_F(FiltersTest, StoringAnUnconditionalLastUsageAsks) {
   added->FFilterEmployee = 4;
   answer = false;
   EXPECT_NO_THROW(added->ConfirmStore());
+
+  // Posting a new unconditional last usage asks; No leaves it unstored.
+  filters_->SetIdentRange(1, 1 << 20);
+  TFilter* fresh = static_cast<TFilter*>(filters_->CreateNewItem(0));
+  fresh->FFilterType = ftPriceType;
+  fresh->FMObject = 3;
+  fresh->FPriority = 5;
+  int asked = 0;
+  ConfirmYesNoHook.Set([&](const std::string&) {
+    ++asked;
+    return false;
+  });
+  EXPECT_THROW(fresh->Post(), EAbort);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
+  ConfirmYesNoHook.Set([&](const std::string&) {
+    ++asked;
+    return true;
+  });
+  fresh->Post();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
 }
 
 TEST_F(FiltersTest, EmployeeOutsideTheRoleClearsIt) {

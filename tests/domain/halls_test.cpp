@@ -414,6 +414,20 @@ TEST_F(HallsTest, APictureCacheThatCannotBeWrittenIsLoggedAndNotRead) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "BM-first");
 }
 
+// The program's notifier is ready once the four collections it watches have
+// loaded: hall plans, tables, serving positions and image nodes.
+TEST_F(HallsTest, TheLoadedCollectionsMakeTheProgramsNotifierReady) {
+  StartHallUnit();  // a notifier of this test's own
+  ASSERT_NE(HallPlanNotifier(), nullptr);
+  auto* nodes = RegisterLoaded<TImageNodes>(kImageNodesRefNo, "IMAGENODES");
+  for (TReferentCollection* c : {static_cast<TReferentCollection*>(plans_), static_cast<TReferentCollection*>(tables_),
+                                 static_cast<TReferentCollection*>(positions_)})
+    c->AfterLoaded();
+  EXPECT_FALSE(HallPlanNotifier()->IsReady());
+  nodes->AfterLoaded();
+  EXPECT_TRUE(HallPlanNotifier()->IsReady());
+}
+
 TEST_F(HallsTest, NotifierDeliversTableChangesToWindows) {
   THallPlanNotifier notifier;
   for (TReferentCollection* c : {static_cast<TReferentCollection*>(plans_), static_cast<TReferentCollection*>(tables_),

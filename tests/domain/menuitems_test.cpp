@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
+#include "core/text/localize.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/classifications.h"
 #include "domain/menu/menuitems.h"
+#include "domain/stations/cardreaders.h"
 #include "domain/stations/devicelookup.h"
 #include "domain_fixture.h"
 #include "refs/items/leafcollections.h"
@@ -224,6 +228,9 @@ TEST_F(MenuTest, ActivationChecksByKind) {
   RefCollectionNames()[kTaxDishTypesRefNo] = "TAXDISHTYPES";
   TTestNamedCollection* fiscal = NewCollection(kTaxDishTypesRefNo, "TAXDISHTYPES");
   fiscal->Add(1, "VAT", 1, rsInactive);
+  // The tariff's one detail, inactive at first.
+  auto* details = RegisterLoaded<TTariffDetails>(kTariffDetailsRefNo, "TARIFFDETAILS");
+  static_cast<TTariffDetail*>(details->CreateItem(1))->FTarifMenuItem = TLinkToVQ7MenuItem(100);
   struct Case {
     const char* what;
     std::function<void(TVQ7MenuItem*)> setUp;
@@ -239,9 +246,10 @@ TEST_F(MenuTest, ActivationChecksByKind) {
        },
        643},
       {"a dish that passes", [](TVQ7MenuItem* m) { m->SetPortionWeight(TWeight(300)); }, 0},
+      {"tariff without an active detail", [](TVQ7MenuItem* m) { m->FSaleObjectType = sotTarifItem; }, 5087},
       {"tariff amounts",
-       [](TVQ7MenuItem* m) {
-         m->FSaleObjectType = sotTarifItem;
+       [&](TVQ7MenuItem* m) {
+         static_cast<TTariffDetail*>(details->FindItem(1))->FStatus = rsActive;
          m->FMinTarifAmount = TMoney(500);
          m->FMaxTarifAmount = TMoney(100);
        },
@@ -273,6 +281,195 @@ TEST_F(MenuTest, ActivationChecksByKind) {
     c.setUp(item_);
     EXPECT_EQ(CodeOf([&] { item_->RefreshDerived(); }), c.code) << c.what;
   }
+}
+
+// Tariffs with their details (collection 140): the cycle through linked
+// tariffs, the default detail that stays first, the right tariffs need.
+class TariffTest : public MenuTest {
+ protected:
+  TariffTest() {
+    details_ = RegisterLoaded<TTariffDetails>(kTariffDetailsRefNo, "TARIFFDETAILS");
+    item_->FSaleObjectType = sotTarifItem;
+    RefCollectionNames()[kTaxDishTypesRefNo] = "TAXDISHTYPES";
+    NewCollection(kTaxDishTypesRefNo, "TAXDISHTYPES")->Add(1, "VAT", 1, rsActive);
+    item_->FTaxDishType = TLinkToTaxDishType(1);
+  }
+  TVQ7MenuItem* Tariff(int32_t ident, const std::string& name) {
+    auto* t = static_cast<TVQ7MenuItem*>(menu_->CreateItem(ident));
+    t->FName = dynstr040(name);
+    t->FSaleObjectType = sotTarifItem;
+    return t;
+  }
+  TTariffDetail* Detail(int32_t ident, int32_t tariff, int32_t priority, int32_t linked, TRecordStatus status) {
+    auto* d = static_cast<TTariffDetail*>(details_->CreateItem(ident));
+    d->FName = dynstr040("D" + std::to_string(ident));
+    d->FTarifMenuItem = TLinkToVQ7MenuItem(tariff);
+    d->FPriority = priority;
+    d->FLinkedTariffId = TLinkToVQ7MenuItemTarif(linked);
+    d->FStatus = status;
+    details_->RebuildOrder();
+    return d;
+  }
+  // The text of the refusal f raises; empty when none.
+  static std::string RefusalOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const ProcessErrorException& e) {
+      return e.Message();
+    }
+    return {};
+  }
+  static std::string Cycle(const std::string& path) {
+    return "Can not activate tariff 'Borscht': circular references detected (" + path + ")";
+  }
+  TTariffDetails* details_ = nullptr;
+};
+
+TEST_F(TariffTest, ACycleThroughLinkedTariffsRefusesTheActivation) {
+  TVQ7MenuItem* pool = Tariff(101, "Pool");
+  TVQ7MenuItem* darts = Tariff(102, "Darts");
+  Detail(1, 100, 10, 0, rsActive);
+  TTariffDetail* own = Detail(2, 100, 20, 100, rsActive);
+  const std::string t = item_->GetFullName(), d2 = own->GetFullName();
+  EXPECT_EQ(RefusalOf([&] { CheckTariffCycle(item_); }), Cycle(t + " -> " + d2 + " -> " + t))
+      << "a detail naming its own tariff";
+  own->FStatus = rsInactive;
+  EXPECT_EQ(RefusalOf([&] { CheckTariffCycle(item_); }), "") << "an inactive detail does not count";
+
+  // Borscht -> D2 -> Pool -> D3 -> Borscht: the path walked up to Pool.
+  own->FStatus = rsActive;
+  own->FLinkedTariffId = TLinkToVQ7MenuItemTarif(101);
+  TTariffDetail* back = Detail(3, 101, 10, 100, rsActive);
+  EXPECT_EQ(RefusalOf([&] { CheckTariffCycle(item_); }), Cycle(d2 + " -> " + pool->GetFullName()));
+  EXPECT_EQ(CodeOf([&] { item_->RefreshDerived(); }), 7020) << "an activation check of the tariff";
+
+  // Pool and Darts name each other, Borscht only leads there: no refusal, and the walk ends.
+  back->FLinkedTariffId = TLinkToVQ7MenuItemTarif(102);
+  Detail(4, 102, 10, 101, rsActive);
+  EXPECT_EQ(RefusalOf([&] { CheckTariffCycle(item_); }), "");
+  EXPECT_EQ(RefusalOf([&] { CheckTariffCycle(darts); }),
+            "Can not activate tariff 'Darts': circular references detected (" + details_->Find(4)->GetFullName() +
+                " -> " + pool->GetFullName() + ")")
+      << "as seen from Darts, the loop comes back";
+
+  // Activating a detail checks its tariff, the detail counting as active.
+  back->FLinkedTariffId = TLinkToVQ7MenuItemTarif(100);
+  own->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { own->RefreshDerived(); }), 7020);
+  EXPECT_EQ(own->GetStatus(), rsInactive);
+  own->FLinkedTariffId = TLinkToVQ7MenuItemTarif(0);
+  EXPECT_EQ(CodeOf([&] { own->RefreshDerived(); }), 0);
+}
+
+TEST_F(TariffTest, TheDefaultDetailIsNeitherReplacedNorRemoved) {
+  IsRefServer = true;  // items are deleted locally here
+  TTariffDetail* first = Detail(1, 100, 10, 0, rsActive);
+  TTariffDetail* second = Detail(2, 100, 20, 0, rsActive);
+  TTariffDetail* third = Detail(3, 100, 30, 0, rsInactive);
+  ASSERT_TRUE(first->IsDefaultDetail());
+  const std::string refusal =
+      "Can not replace, remove or deactivate default tariff detail '" + first->GetCaption(false) + "'";
+  EXPECT_EQ(RefusalOf([&] { details_->MoveBeforeItem(second, first, true); }), refusal) << "another detail first";
+  EXPECT_EQ(RefusalOf([&] { details_->MoveBeforeItem(first, nullptr, true); }), refusal) << "the default moved away";
+  EXPECT_TRUE(first->IsDefaultDetail());
+  EXPECT_EQ(CodeOf([&] { details_->MoveBeforeItem(third, second, true); }), 0) << "behind the default, moves go";
+  EXPECT_EQ(CodeOf([&] { first->SetStatus(rsInactive); }), 5404);
+  first->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { first->SetStatus(rsDeleted); }), 5404) << "an inactive default is not deleted either";
+  EXPECT_EQ(CodeOf([&] { first->Delete(0, false); }), 5404);
+  EXPECT_EQ(details_->FindItem(1), first);
+  EXPECT_EQ(CodeOf([&] { second->SetStatus(rsDeleted); }), 0);
+  EXPECT_EQ(CodeOf([&] { third->Delete(0, false); }), 0);
+  // The server's word that the default went is taken.
+  EXPECT_EQ(CodeOf([&] { details_->DeleteItem(first, 1, false, 0, true, "OTHER"); }), 0);
+  EXPECT_EQ(details_->FindItem(1), nullptr);
+}
+
+TEST_F(TariffTest, TariffItemsNeedRightNinety) {
+  TVQ7MenuItem* dish = Tariff(101, "Soup");
+  dish->FSaleObjectType = sotMenuItem;
+  menu_->SetDeleteRight(17);
+  for (int32_t operation : {0, 2, 3, 8}) EXPECT_EQ(menu_->GetRight(operation, item_), 90) << operation;
+  EXPECT_EQ(menu_->GetRight(2, dish), 17);
+  EXPECT_EQ(menu_->GetRight(0, dish), 0);
+}
+
+// Deleting a dish takes its barcodes and its places in classifications
+// along; a deletion another station made, which the server applies, brings
+// those deletions of its own.
+TEST_F(MenuTest, DeletingADishDeletesItsBarcodesAndDishGroupLinks) {
+  IsRefServer = true;  // items are deleted locally here
+  auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
+  lookups->SetIdentRange(1, 1 << 30);
+  auto* links = RegisterLoaded<TDishGroupItems>(kDishGroupsRefNo, "DISHGROUPS");
+  auto link = [&](int32_t ident, int32_t dish) {
+    auto* l = static_cast<TDishGroupItem*>(links->CreateItem(ident));
+    l->FChild = TLinkToVQ7MenuItem(dish);
+    l->FParent = TLinkToClassificatorGroup(3 * 256 + ident);
+  };
+  auto* other = static_cast<TVQ7MenuItem*>(menu_->CreateItem(101));
+  link(1, 100);
+  link(2, 100);
+  link(3, 101);
+  item_->SetBarCodesText("4711;0815");
+  CreateBarCodeItem(kMenuItemsRefNo, 101, "1000", "999");
+  auto codesOf = [](int32_t dish) {
+    std::vector<TDeviceDataLookUpItem*> codes;
+    FindLookUpItems(TDeviceDataRIBarCode::StaticClass(), kMenuItemsRefNo, dish, codes);
+    return codes.size();
+  };
+  ASSERT_EQ(codesOf(100), 2u);
+
+  item_->Delete(0, false);
+  EXPECT_EQ(menu_->FindItem(100), nullptr);
+  EXPECT_EQ(codesOf(100), 0u);
+  EXPECT_TRUE(links->LinksOf(100).empty());
+  EXPECT_EQ(codesOf(101), 1u) << "another dish keeps its own";
+  EXPECT_EQ(links->LinksOf(101).size(), 1u);
+
+  menu_->DeleteItem(other, 1, false, 0, false, "OTHER");
+  EXPECT_EQ(menu_->FindItem(101), nullptr);
+  EXPECT_EQ(codesOf(101), 1u);
+  EXPECT_EQ(links->LinksOf(101).size(), 1u);
+}
+
+// A course that usable menu items use takes neither Manually nor Draft.
+TEST_F(MenuTest, ACourseInUseTakesNeitherManuallyNorDraft) {
+  auto* courses = RegisterLoaded<TKurses>(kKursesRefNo, "KURSES");
+  auto course = [&](int32_t ident, const char* name) {
+    auto* k = static_cast<TKurs*>(courses->CreateItem(ident));
+    k->FName = dynstr040(name);
+    return k;
+  };
+  TKurs* soup = course(1, "Soup");
+  TKurs* dessert = course(2, "Dessert");
+  auto dish = [&](int32_t ident, const char* name, TRecordStatus status) {
+    auto* m = static_cast<TVQ7MenuItem*>(menu_->CreateItem(ident));
+    m->FName = dynstr040(name);
+    m->SetFlag(TReferentItem::rfLoading, true);
+    m->SetParent(TLinkToCategListItem(2));
+    m->SetFlag(TReferentItem::rfLoading, false);
+    m->FKurs = 1;
+    m->FStatus = status;
+  };
+  item_->FKurs = 1;
+  item_->FStatus = rsActive;
+  dish(101, "Shchi", rsActive);
+  dish(102, "Okroshka", rsInactive);
+  std::string refusal;
+  try {
+    soup->SetKursFlag(kfDraft, true);
+  } catch (const ProcessErrorException& e) {
+    refusal = e.Message();
+  }
+  const std::string caption = Translate(item_->GetClassCaption());
+  EXPECT_EQ(refusal, "Can not set flag 'Draft' while following menu items references course 'Soup': " + caption +
+                         " 'Borscht', " + caption + " 'Shchi'");
+  EXPECT_FALSE(soup->GetKursFlag(kfDraft));
+  EXPECT_EQ(CodeOf([&] { soup->SetKursFlag(kfManually, true); }), 5534);
+  EXPECT_EQ(CodeOf([&] { soup->SetKursFlag(kfAllowTimes, true); }), 0) << "other flags are free";
+  EXPECT_EQ(CodeOf([&] { dessert->SetKursFlag(kfDraft, true); }), 0) << "no dish uses it";
+  EXPECT_TRUE(dessert->GetKursFlag(kfDraft));
 }
 
 TEST_F(MenuTest, NewItemsAndCategoriesTakeTheirKindFromTheClass) {

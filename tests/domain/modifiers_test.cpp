@@ -6,6 +6,7 @@
 #include "domain/menu/prices.h"
 #include "domain_fixture.h"
 #include "refs/items/leafcollections.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {
@@ -148,9 +149,24 @@ TEST_F(ModifiersTest, SchemeDetailsLimitsDefaultsAndCaptions) {
   EXPECT_TRUE(combo->GetChangesPrice()) << "always for a combo detail";
   EXPECT_EQ(combo->GetRealClass(), TModiSchemeDetailCombo::StaticClass());
 
-  // A modifier placed under another group is no longer any detail's default.
+  // A modifier placed under another group is no longer any detail's
+  // default: after this station's move the detail is posted (so the change
+  // reaches the server), after a move from elsewhere only the value follows.
+  struct TPostCounter {
+    int Posts = 0;
+    void After(const TNotifyArgs& args) { Posts += args.ChangeType == nUpdated && args.Ident == 1; }
+  } counter;
+  details_->Notifications().Add(false, NotifyMethod<&TPostCounter::After>(&counter));
+  ScopeExit forget([&] { details_->Notifications().RemoveAllOf(&counter); });
+  mods_->NotifyAfter(10, mod_, 0, nullptr, 1, nAddedAsChild);
+  EXPECT_EQ(d->FDefaultModifier, 0);
+  EXPECT_EQ(counter.Posts, 0);
+  d->SetDefaultModifier(10);
   mods_->NotifyAfter(10, mod_, 0, nullptr, 0, nAddedAsChild);
   EXPECT_EQ(d->FDefaultModifier, 0);
+  EXPECT_FALSE(d->GetReplaceDefModifier());
+  EXPECT_FALSE(d->IsEditing());
+  EXPECT_EQ(counter.Posts, 1);
 
   std::string name;
   auto* sauces = groups_->Find<TModiGroup>(1);

@@ -6,6 +6,7 @@
 
 #include "domain/model/uniquename.h"
 #include "domain_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -90,6 +91,20 @@ TEST_F(NamedItemTest, EmptyNameIsRefused) {
   EXPECT_EQ(CodeOf([&] { item->Validate(); }), 0);
   TNamedItem named;
   EXPECT_EQ(CodeOf([&] { named.Validate(); }), 533);
+}
+
+// With the ini option on, an item without a name in either language shows
+// "#######"; a name in the other language still stands in.
+TEST_F(NamedItemTest, AnEmptyDisplayNameReadsAsAsterisks) {
+  TNamedItem named;
+  TTestNamed classified;
+  EXPECT_EQ(named.GetItemName(), "");
+  SetAsteriskAsEmptyName(true);
+  ScopeExit off([] { SetAsteriskAsEmptyName(false); });
+  EXPECT_EQ(named.GetItemName(), "#######");
+  EXPECT_EQ(classified.GetItemName(), "#######");
+  classified.FAltName = dynstr040("Zweite");
+  EXPECT_EQ(classified.GetItemName(), "Zweite");
 }
 
 }  // namespace

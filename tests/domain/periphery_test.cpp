@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "domain/menu/pricevalues.h"
 #include "domain/periphery/guests.h"
 #include "domain/periphery/smallcolls.h"
 #include "domain/staff/employees.h"
@@ -92,6 +93,34 @@ TEST_F(PeripheryTest, SyncStateWithinADay) {
   });
   EXPECT_EQ(GetServerSyncDataIdent(94, 3), 6);
   EXPECT_EQ(GetServerSyncDataIdent(94, 4), 0);
+  // Posting a state marks it unsent; the table keeps its name through a
+  // rename in a batch update.
+  auto* state = states->Find<TServerSyncData>(6);
+  state->FSyncDataFlags.Include(dfSentToServer);
+  state->BeginEdit();
+  state->Post();
+  EXPECT_FALSE(state->FSyncDataFlags.Contains(dfSentToServer));
+  IsRefServer = true;  // the table lock of a batch update is this process's own
+  ASSERT_TRUE(states->BeginUpdate(0));
+  states->SetName("RENAMED");
+  states->FinishUpdate();
+  EXPECT_EQ(states->GetNameText(), "SYNCDATAS");
+  EXPECT_EQ(states->GetTableName(), "SYNCDATAS");
+}
+
+// Local stock rests are found by restaurant and menu item.
+TEST_F(PeripheryTest, LocalRestsKeyByRestaurantAndMenuItem) {
+  auto* rests = Register(new TLocalRestsColl(), kLocalRestsRefNo, "LOCALRESTS");
+  auto* rest = Item<TLocalRestsItem>(rests, 1, [](TLocalRestsItem* r) {
+    r->FRestaurantID = TLinkToRestaurant(0x0102);
+    r->FMenuItemID = TLinkToVQ7MenuItem(7);
+  });
+  rests->RebuildIndexes();
+  const std::string key("\x02\x01\0\0\x07\0\0\0", 8);
+  std::string own;
+  rest->GetSecondaryKey(0, own);
+  EXPECT_EQ(own, key);
+  EXPECT_EQ(rests->FindBySecondaryKey(key, 0, IllegalIdent), rest);
 }
 
 }  // namespace

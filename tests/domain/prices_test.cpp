@@ -15,6 +15,7 @@
 #include "domain/settings/filters.h"
 #include "domain/settings/parameters.h"
 #include "domain_fixture.h"
+#include "refs/items/classprops.h"
 #include "refs/sync/refremote.h"
 #include "refs/sync/transactions.h"
 #include "rtl/scopeguard.h"
@@ -109,6 +110,22 @@ TEST_F(PricesTest, InheritedPriceAndLocalOverride) {
   EXPECT_EQ(GetObjectPrice(dish_, T(1), psDish, kNoPrice), 1250) << "the parent keeps its own";
   ASSERT_NE(FindPriceValue(100, 2, psDish), nullptr);
   EXPECT_EQ(FindPriceValue(100, 2, psBonus), nullptr);
+}
+
+// A dish's price rows are copied to another only where the two differ: an
+// equal value written again would be stored anew (here: rounded by a rule
+// that came after it).
+TEST_F(PricesTest, ACopyWritesOnlyThePriceRowsThatDiffer) {
+  auto* copy = static_cast<TVQ7MenuItem*>(dishes_->CreateItem(101));
+  AddPrice(2, 1, 101, psDish, 1250);
+  T(1)->FRoundRule = rr10Cents;
+  const TPropInfo* row = GetObjectPropInfo(dish_, "PRICETYPES^1", {}, false);
+  ASSERT_NE(row, nullptr);
+  copy->AssignProperty(dish_, row);
+  EXPECT_EQ(FindPriceValue(101, 1, psDish)->GetValue().Value(), 1250) << "equal: not written";
+  FindPriceValue(100, 1, psDish)->FValue = TMoney(1500);
+  copy->AssignProperty(dish_, row);
+  EXPECT_EQ(FindPriceValue(101, 1, psDish)->GetValue().Value(), 1500) << "different: copied";
 }
 
 TEST_F(PricesTest, WrittenValuesAreRoundedAndMadePositive) {

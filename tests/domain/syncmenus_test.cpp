@@ -158,6 +158,12 @@ class TCashGroupsServerSynchronizer : public TRefSynchronizer {
  public:
   using TRefSynchronizer::TRefSynchronizer;
   std::string GetServerName() const override { return "B"; }
+  // A server operation goes to B as the network synchroniser sends it.
+  bool SetCustProp(int32_t refNo, int32_t ident, const std::string& name, const std::string& value,
+                   uint32_t timeOut) override {
+    TArrayOfConst values{TVarRec(value)};
+    return RPCRefSetCustProp(GetServerName(), refNo, ident, name, values, KernelTimeOut(timeOut));
+  }
 };
 
 // The cash groups synchronised with station B, which answers the custom property.

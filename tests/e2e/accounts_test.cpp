@@ -73,10 +73,17 @@ TEST_F(ServerAccounts, ARoleGetsNoPrivilegeItsWriterLacks) {
                             {"bits ROLES 12 Privileges 240", "OK"},
                             // Her own role gets 83 no more than another.
                             {"bits ROLES 13 Privileges 1,83", "ERR 610 "},
+                            // A role that holds 83 is above her: she neither strips nor removes it.
+                            {"bits ROLES 11 Privileges 1", "ERR 610 "},
+                            {"delete ROLES 21", "ERR 610 "},
                         });
   // The refused commits changed nothing on the server.
   EXPECT_EQ(admin->Ask("history 61 12"), "OK 2 |1 10 Privileges={240}>{5,240} |1 10 Privileges={5,240}>{240}");
   EXPECT_EQ(admin->Ask("history 61 13"), "OK 0");
+  EXPECT_EQ(admin->Ask("history 61 11"), "OK 0");
+  auto fresh = StationWithLogin("C", "Admin " + admin_);
+  ASSERT_EQ(fresh->Ask("load ROLES").rfind("OK ", 0), 0u);
+  EXPECT_EQ(fresh->Ask("print ROLES 21"), "OK Administrators 2");
   // The administrator holds 83 and may give it, once Maria's last change
   // has reached the copy it edits (it travels on its own).
   std::string seen;
@@ -98,6 +105,9 @@ TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheL
                             {"call RefSetEmployeeCardCode 101 A 9123", "ERR 5121 "},
                             {"call RefSetEmployeeCardCode 101 A 1234", "OK "},
                             {"call RefGetEmployeeCardCode 101", "OK 1234"},
+                            // The administrator's code logs in with more than she holds.
+                            {"call RefSetEmployeeCardCode 1 A 4711", "ERR 5124 "},
+                            {"call RefGetEmployeeCardCode 1", "ERR 5124 "},
                             // The holder may set the own code again; an empty one takes the card away.
                             {"call RefSetEmployeeCardCode 100 A 9123", "OK "},
                             {"call RefSetEmployeeCardCode 100 A hex:", "OK "},

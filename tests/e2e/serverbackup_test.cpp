@@ -141,9 +141,10 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
   const std::size_t before = Acknowledged(acks).size();
   ASSERT_GE(before, 20u);
   const std::string answer = admin->Ask("call RefBackupRestore 0 25 " + std::string(kArchivePath), 120000);
-  // The location, then the archived files (each line break comes as two spaces).
+  // The location, then the archived files (each line break comes as two
+  // spaces), then the items it had nothing of: none.
   EXPECT_EQ(answer, "OK " + std::filesystem::path(Archive()).lexically_normal().string() +
-                        "  refs/vq7.sqlite  log/s.log  settings/s.ini  settings/users.ini");
+                        "  refs/vq7.sqlite  log/s.log  settings/s.ini  settings/users.ini|0");
   EXPECT_EQ(writer->ReadLine(120000).value_or(""), "OK " + std::to_string(kCommits));
 
   std::string listing;
@@ -184,6 +185,11 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
   const std::string copy = folder_.File("saved.tgz");
   std::filesystem::copy_file(Archive(), copy);
   EXPECT_EQ(admin->Ask("upload " + copy + " %DB%\\backup.tgz"), "OK");
+  // Asked first, the server names what the restore would replace, and replaces nothing.
+  EXPECT_EQ(admin->Ask("call RefBackupRestore 2 0 " + std::string(kArchivePath), 120000),
+            "OK " + std::filesystem::path(folder_.File("data")).lexically_normal().string() +
+                "  refs/vq7.sqlite  settings/s.ini  settings/users.ini");
+  EXPECT_EQ(admin->Ask("print CURRENCIES 1"), "OK stamp" + std::to_string(kCommits));
   const std::string restored = admin->Ask("call RefBackupRestore 1 0 " + std::string(kArchivePath), 120000);
   EXPECT_EQ(restored, "OK " + std::filesystem::path(folder_.File("data")).lexically_normal().string() +
                           "  refs/vq7.sqlite  settings/s.ini  settings/users.ini");
@@ -273,6 +279,10 @@ TEST_F(ServerBackup, ABadArchiveChangesNothing) {
     // A file without an extension goes up as "backup" alone.
     const std::string destination = name == "not-gzip.VQ7BAK" ? "%DB%\\backup" : "%DB%\\backup.VQ7BAK";
     ASSERT_EQ(admin->Ask("upload " + folder_.File(name) + " " + destination), "OK");
+    // The question before a restore reads the archive through: a file that is no
+    // sound archive is refused there already (a damaged database only by the restore).
+    const std::string preview = admin->Ask("call RefBackupRestore 2 0 " + std::string(kArchivePath));
+    EXPECT_EQ(preview.rfind(name == "damaged.VQ7BAK" ? "OK " : "ERR 5164 ", 0), 0u) << preview;
     EXPECT_EQ(admin->Ask("call RefBackupRestore 1 0 " + std::string(kArchivePath)).rfind("ERR 5164 ", 0), 0u);
     EXPECT_EQ(admin->Ask("print CURRENCIES 1"), "OK AfterBackup");
   }
@@ -299,13 +309,24 @@ TEST_F(ServerBackup, NamesAndRightsAreCheckedBeforeAnythingIsWritten) {
       {admin.get(), "call RefBackupRestore 0 8 %DB%\\backup./x", "ERR 5161 "},
       {admin.get(), "call RefBackupRestore 7 8 " + std::string(kArchivePath), "ERR 5114 "},
       {admin.get(), "call RefBackupRestore 1 0 " + std::string(kArchivePath), "ERR 5162 "},
+      {admin.get(), "call RefBackupRestore 2 0 " + std::string(kArchivePath), "ERR 5162 "},
       {admin.get(), "upload " + probe + " %DB%\\vq7.sqlite", "ERR 5161 "},
       {admin.get(), "upload " + probe + " ../data/vq7.sqlite", "ERR 5161 "},
       {admin.get(), "call RefFileOperation 2 hex:00", "ERR 5162 "},
       {waiter.get(), "call RefBackupRestore 0 8 " + std::string(kArchivePath), "ERR 610 "},
       {waiter.get(), "upload " + probe + " %DB%\\backup.VQ7BAK", "ERR 610 "},
+      // The server keeps no log or checks database: the answer names both as had nothing of.
+      {admin.get(), "call RefBackupRestore 0 6 " + std::string(kArchivePath),
+       "OK " + std::filesystem::path(Archive()).lexically_normal().string() + "|6"},
       // With no item the archive is still made, empty.
       {admin.get(), "call RefBackupRestore 0 0 " + std::string(kArchivePath), "OK "},
+      // Read back: a backup file of "%DB%" only, with the backup privilege.
+      {admin.get(), "call RefFileOperation 4 %DB%\\users.ini 0 100", "ERR 5161 "},
+      {admin.get(), "call RefFileOperation 4 %DB%\\..\\vq7refserv.ini 0 100", "ERR 5161 "},
+      {admin.get(), "call RefFileOperation 4 %DB%\\backup.tgz 0 100", "ERR 5161 "},
+      {admin.get(), "call RefFileOperation 4 " + std::string(kArchivePath) + " -1 100", "ERR 5114 "},
+      {waiter.get(), "call RefFileOperation 4 " + std::string(kArchivePath) + " 0 100", "ERR 610 "},
+      {admin.get(), "call RefFileOperation 4 " + std::string(kArchivePath) + " 0 100", "OK "},
   };
   for (const auto& c : cases) {
     const std::string answer = c.station->Ask(c.command);

@@ -224,6 +224,47 @@ TEST_F(ServerFaults, AWaiterViewsButNeitherEditsNorZaps) {
   EXPECT_NE(staff.substr(staff.rfind(' ')), " 0") << staff;
 }
 
+// A collection kept as a file takes the rights its ini line gives it; without
+// one it is the administrators' alone: a waiter neither reads, edits nor zaps it.
+TEST_F(ServerFaults, AKeptCollectionTakesTheRightsOfTheIniElseTheAdministratorsAlone) {
+  const std::string kept = "[Collections]\nNOTES=TNamedItem\n";
+  RestartServer(kept);
+  AnnasOldDigest("clerk-pass");
+  auto a = StartStation("A");
+  ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+  ASSERT_TRUE(StartsWith(a->Ask("load NOTES"), "OK "));
+  ASSERT_EQ(a->Ask("new NOTES 5 TNamedItem Memo"), "OK");
+  const auto refused = [](TProcess& station, const std::vector<std::string>& calls) {
+    for (const std::string& call : calls) {
+      const std::string answer = station.Ask("call " + call);
+      EXPECT_TRUE(StartsWith(answer, "ERR 221 ")) << call << ": " << answer;
+      EXPECT_NE(answer.find("has no right"), std::string::npos) << call << ": " << answer;
+    }
+  };
+  {
+    auto w = StartStation("W");
+    ASSERT_EQ(w->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
+    EXPECT_TRUE(StartsWith(w->Ask("load NOTES"), "ERR ")) << "a waiter read the administrators' collection";
+    refused(*w, {"RefGetCollection NOTES 0 W", "RefReadRecord NOTES 5 W 0 0", "RefLockRecord NOTES 5 W 0 0",
+                 "RefWriteRecord NOTES 6 W 0 0 x", "RefDeleteRecord NOTES 5 W 0", "RefZapTable NOTES W"});
+  }
+  // The waiters' view privilege (240) reads it; changes take the manager's 5.
+  RestartServer(kept + "[CollectionRights]\nNOTES=240, 5, 5, 5\n");
+  auto w = StartStation("W");
+  ASSERT_EQ(w->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
+  const std::string viewed = w->Ask("load NOTES");
+  ASSERT_TRUE(StartsWith(viewed, "OK ")) << "the view right of the ini was not taken: " << viewed;
+  EXPECT_EQ(w->Ask("print NOTES 5"), "OK Memo");
+  EXPECT_FALSE(StartsWith(w->Ask("edit NOTES 5 Scribbled"), "OK"));
+  EXPECT_FALSE(StartsWith(w->Ask("new NOTES 6 TNamedItem Scribble"), "OK"));
+  refused(*w, {"RefLockRecord NOTES 5 W 0 0", "RefDeleteRecord NOTES 5 W 0", "RefZapTable NOTES W"});
+  auto c = StartStation("C");
+  ASSERT_TRUE(StartsWith(c->Ask(AdminLogin()), "OK 1 "));
+  const std::string loaded = c->Ask("load NOTES");
+  EXPECT_EQ(loaded.substr(loaded.rfind(' ')), " 1") << loaded;
+  EXPECT_EQ(c->Ask("print NOTES 5"), "OK Memo");
+}
+
 // A disk that is full at COMMIT: the refused commit is not served, and once
 // space is back the next commit goes through.
 TEST_F(ServerFaults, AFullDiskAtCommitIsUndoneAndTheNextCommitWorks) {

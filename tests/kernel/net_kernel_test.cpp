@@ -20,6 +20,7 @@
 #include "kernel/taskpool.h"
 #include "net_support.h"
 #include "rtl/clock.h"
+#include "rtl/scopeguard.h"
 #include "support/socketfds.h"
 #include "support/spinuntil.h"
 
@@ -456,6 +457,40 @@ TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
   b_->SendEvent(320, Bytes("q2"));
   ASSERT_TRUE(quiet.Pop());
   EXPECT_EQ(atA.Size(), 0u);
+}
+
+// A station's own commands do not wait for its network thread while that
+// delivers events (a backlog that takes long): a connect to the station it
+// is connected to, and a listen there, answer at once.
+TEST_F(NetStations, ConnectingToAConnectedStationDoesNotWaitForTheEventsItDelivers) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool delivering = false, release = false;
+  a_->Listen(330, "B", [&](std::int32_t, TNetBytes) {
+    std::unique_lock lk(m);
+    delivering = true;
+    cv.notify_all();
+    cv.wait(lk, [&] { return release; });
+  });
+  const auto letGo = [&] {
+    {
+      std::lock_guard lk(m);
+      release = true;
+    }
+    cv.notify_all();
+  };
+  ScopeExit released(letGo);
+  a_->Call("B", "Echo", {}, 5000);
+  b_->SendEvent(330, Bytes("delivered slowly"));
+  {
+    std::unique_lock lk(m);
+    ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return delivering; }));
+  }
+  EXPECT_NO_THROW(a_->Connect("B", 1000));
+  TQueue<TReceivedEvent> other;
+  EXPECT_NO_THROW(a_->Listen(331, "B", SinkTo(other)));
+  letGo();
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("after"), 5000), Bytes("after"));
 }
 
 TEST_F(NetStations, APeerCannotRaiseTheStationsOwnKernelEvents) {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "core/values/longset.h"
+#include "localdb/refsql/dblink.h"
 #include "localdb/refsql/sqlcollprp.h"
 #include "refs/storage/dataprovider.h"
 #include "sqlpersist_fixture.h"
@@ -312,6 +316,53 @@ TEST_F(SqlCollPropTest, EntriesOfOneIdentAreToldApartByTheirSubKey) {
   ASSERT_NE(owner->GetKindElems()->Find(7, 52), nullptr);
   EXPECT_EQ(owner->GetKindElems()->Find(7, 51)->Qty, 6);
   EXPECT_EQ(owner->GetKindElems()->Find(7, 52)->Qty, 2);
+}
+
+// A load reads the collection properties of each row as the row comes,
+// under the database's lock; a save prepares their statements and probes
+// the table. Both on two threads at once: the store takes its own lock
+// around no call out, so the locks come in one order and neither thread
+// waits for the other for ever.
+TEST_F(SqlCollPropTest, ALoadAndASaveOnTwoThreadsAtOnceTakeTheLocksInOneOrder) {
+  OpenNestDatabase();
+  TNestOwners* saving = Owners();
+  auto* saved = static_cast<TNestOwner*>(saving->CreateItem(5));
+  saved->GetElems()->Add(1, 10, "one");
+  auto* written = static_cast<TNestOwner*>(saving->CreateItem(6));
+  TNestOwners* loading = Owners();
+  auto* read = static_cast<TNestOwner*>(loading->CreateItem(5));
+  ISQLItemPropsStorePtr store = GetSQLItemPropsStore(kCollectionPropsSlot);
+  ASSERT_TRUE(store);
+  const TdbLink link(&Driver(), kRefAlias);
+  // The first save prepares the statements: the store's lock, then the database's.
+  store->saveItemProps(link, saved);
+  struct TLoadEachRow final : IdbRowSink {
+    std::function<void()> Load;
+    void Columns(const std::vector<std::string>&) override {}
+    bool Row(const IdbRowReader&) override {
+      Load();
+      return true;
+    }
+  } sink;
+  sink.Load = [&] { store->loadItemProps(link, read); };
+  constexpr int kRounds = 100;
+  std::thread loader([&] {
+    TStringList sql;
+    sql.Add("SELECT 5");
+    for (int i = 0; i < kRounds; ++i) {
+      IVarRecStoragePtr rest;
+      link.QueryRows(sql, {}, sink, rest);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    written->GetKindElems()->FreeAll();
+    written->GetKindElems()->AddKind(i, 1, i);
+    store->saveItemProps(link, written);
+  }
+  loader.join();
+  ASSERT_EQ(read->GetElems()->GetCount(), 1);
+  EXPECT_EQ(static_cast<TNestElem*>(read->GetElems()->FindItem(1))->Note, "one");
+  EXPECT_EQ(Rows("NESTKINDELEMS", 6).back(), (Row{kRounds - 1, kRounds - 1, 0}));
 }
 
 TEST_F(SqlCollPropTest, PreparationRefusesAMissingParentColumnAndDescribesTables) {

@@ -10,6 +10,7 @@
 
 #include "domain/menu/menuitems.h"
 #include "domain/money/currencies.h"
+#include "inspector/grid/objgrid.h"
 #include "kernel/programcontext.h"
 #include "refedit/transfer/dragview.h"
 #include "refedit/views/itemstate.h"
@@ -19,6 +20,8 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
 #include "rtl/sysutils.h"
+#include "support/currentdialogs.h"
+#include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -259,6 +262,24 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
   window_->SetReadOnly(true);
   window_->Inspector().OnEditProperty("CheckMark", nullptr, allow);
   EXPECT_FALSE(allow);
+}
+
+// Rate class 1 (the national currency's) is locked by its preset: only the
+// properties its class lets edit on a locked item stay editable, in every window.
+TEST(RefEditForm, APresetLockedItemKeepsOnlyItsSpecialEditPropertiesEditable) {
+  TReferentCollection rates(TRateClass::StaticClass(), 16, 16);
+  auto* national = static_cast<TReferentItem*>(rates.CreateItem(1));
+  auto* other = static_cast<TReferentItem*>(rates.CreateItem(2));
+  TfmProbe window(&rates);
+  window.AfterConstruction();
+  EXPECT_FALSE(window.InspEditProperty("Name", national));
+  EXPECT_TRUE(window.InspEditProperty("Name", other));
+  SpecialEditPropertyHook.Set([](TObject*, const std::string& name) { return name == "Name"; });
+  EXPECT_TRUE(window.InspEditProperty("Name", national)) << "a special-edit property";
+  EXPECT_FALSE(window.InspEditProperty("Code", national));
+  SpecialEditPropertyHook.Reset();
+  EXPECT_FALSE(IsPropEditable("Name", national));
+  EXPECT_TRUE(IsPropEditable("Code", other));
 }
 
 // A window over dishes, each with a button face, whose form offers the
@@ -505,6 +526,31 @@ TEST_F(Screens, AReportedDeletionEmptiesTheRowUntilTheBatchDropsIt) {
   EXPECT_FALSE(window.Rows().Removed(item));
   EXPECT_LT(window.Rows().RowOf(item), 0);
   EXPECT_EQ(view.List()->count(), 2);
+}
+
+// The table of the rows (the grid view, an export) leaves out a row whose
+// item was reported deleted: the item may be freed before the batch drops
+// the row, and a freed item read as an object of "another class" made the
+// grid refuse the rows.
+TEST_F(Screens, TheTableLeavesOutARowReportedDeleted) {
+  TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2, 3}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  TfmProbe window(&collection);
+  window.AfterConstruction();
+  window.FormShow();
+  auto* item = static_cast<TReferentItem*>(collection.FindItem(2));
+  ASSERT_GE(window.Rows().RowOf(item), 0);
+  TNotifyArgs args;
+  args.Collection = &collection;
+  args.Item = item;
+  args.Ident = 2;
+  args.ChangeType = nDeleted;
+  window.CollectionChanged(args);
+  TvqObjectGrid grid{CurrentProgramDialogs()};
+  ASSERT_TRUE(window.SetupGrid(grid));
+  const std::vector<TObject*> shown = grid.GetObjects().Items();
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), static_cast<TObject*>(item)), 0);
 }
 
 TEST_F(Screens, MessagesTravelAsEventsOfTheirNumbers) {

@@ -11,6 +11,7 @@
 #include "refedit/tools/history.h"
 #include "refedit/tools/referlinks.h"
 #include "refedit/tools/referlinksform.h"
+#include "refedit/window/editoptions.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refedittypes.h"
 #include "refs/items/domainhooks.h"
@@ -294,6 +295,15 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
   over.FormShow();
   EXPECT_TRUE(ShowRefEditHelp(over, TvqArea::Groups, 13)) << "the tree: the classifier's number";
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, int32_t>>{{"vq7.chm", 370}, {"vq7.chm", 370}}));
+  EXPECT_TRUE(dialogs.Messages().empty()) << "the topic is named only in a debugging run";
+  // Started with "debug", the program names the topic before it shows it.
+  ProgramArgumentsHook.Set([] { return std::vector<std::string>{"/debug"}; });
+  EXPECT_TRUE(ShowRefEditHelp(over, TvqArea::Groups, 1));
+  ProgramArgumentsHook.Reset();
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages().front().Caption, "Calling help");
+  EXPECT_EQ(dialogs.Messages().front().Text, "370");
+  EXPECT_EQ(shown.size(), 3u);
 }
 
 // "Referring Items": offered for every item, enabled for one item of a

@@ -36,6 +36,7 @@
 #include "inspector/grid/objgrid.h"
 #include "kernel/net_support.h"
 #include "kernel/programcontext.h"
+#include "refedit/commands/itemactions.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/forms/restchildforms.h"
 #include "refedit/tree/chooser.h"
@@ -171,10 +172,9 @@ TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections
   ASSERT_TRUE(w.SelectTab(rated));
   for (const TListRow& row : w.Rows().Rows())
     EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first))->IsRated());
-  auto* form = dynamic_cast<TfmRestaurantChilds*>(&w);
-  ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->HelpContext(true), kRatedDevicesHelp);
-  EXPECT_EQ(form->HelpContext(false), 0);
+  // Its help topic is its own in the list; the tree keeps the window's.
+  EXPECT_EQ(RefEditHelpContext(w, TvqArea::Items), kRatedDevicesHelp);
+  EXPECT_EQ(RefEditHelpContext(w, TvqArea::Groups), kHallPlansRefNo * 10);
   // An item made on Rated Devices is a rated device and stays there.
   TReferentItem* made = w.Transfer().AddNewItem(nullptr, nullptr, nullptr);
   ASSERT_NE(made, nullptr);

@@ -3,12 +3,23 @@
 // make (their object, restaurant and place in the group's priority order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "domain/halls/selectors.h"
+#include "domain/halls/selectortypes.h"
 #include "domain/menu/prices.h"
 #include "domain/money/discounts.h"
+#include "domain/periphery/checklists.h"
+#include "domain/periphery/receipts.h"
 #include "domain/periphery/scripts.h"
 #include "domain/settings/filters.h"
+#include "domain/settings/parameters.h"
+#include "domain/settings/paramexceptions.h"
+#include "domain/staff/awards.h"
+#include "domain/stations/devices.h"
 #include "kernel/taskkernel.h"
 #include "refedit/usage/filtersform.h"
+#include "refedit/usage/usagekinds.h"
 #include "refedit/usage/usagelist.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -225,6 +236,115 @@ TEST_F(DiscountUsage, ScriptsOfTypeNineAndTheOrderScriptOnlyOnTheOrder) {
       {"a discount as object", onOrder, plain, false},
   };
   for (const auto& c : cases) EXPECT_EQ(DiscountUsageApplies(c.pivot, c.object), c.applies) << c.what;
+}
+
+// The rules some usage forms add: which objects their trees offer and which
+// pivots their bars offer, each form's rule over items of its own kind.
+class UsageFormRules : public DiscountUsage {
+ protected:
+  template <class T>
+  T* Make(TReferentCollection* c, int32_t ident) {
+    auto* item = static_cast<T*>(c->CreateItem(ident));
+    EXPECT_NE(item, nullptr);
+    return item;
+  }
+};
+
+TEST_F(UsageFormRules, PrintingSchemesDosersAndScriptsUnderTheirPivots) {
+  TReferentCollection* schemes = Add<TMaketScheme>(kMaketSchemesRefNo, "MAKETSCHEMES");
+  auto* scheme = Make<TMaketScheme>(schemes, 1);
+  auto* viewGroup = Make<TMaketScheme>(schemes, 2);
+  viewGroup->FFlags.Include(msfDocumentViewGroup);
+  TReferentCollection* devices = Add<TVQ7Device>(kDevicesRefNo, "DEVICES");
+  auto* doser = Make<TVQ7Device>(devices, 1);
+  doser->FDeviceType = TDeviceTypes{dtDoser};
+  doser->FStation = TLinkToStation(5);
+  auto* looseDoser = Make<TVQ7Device>(devices, 2);
+  looseDoser->FDeviceType = TDeviceTypes{dtDoser};
+  auto* printer = Make<TVQ7Device>(devices, 3);
+  printer->FStation = TLinkToStation(5);
+  TReferentItem* checkList = Make<TCheckListRefItem>(Add<TCheckListRefItem>(kCheckListsRefNo, "CHECKLISTS"), 1);
+  TReferentItem* awardType =
+      Make<TFixedAwardType>(Add<TFixedAwardType>(kAwardsPenaltiesTypesRefNo, "AWARDSPENALTIESTYPES"), 1);
+  for (int32_t ident : {10, 13}) types_->CreateItem(ident);
+  TReferentItem* checkScript = Script(1, 13);
+  TReferentItem* awardScript = Script(2, 10);
+  const struct {
+    const char* what;
+    bool (*rule)(TReferentItem*);
+    TReferentItem* object;
+    bool accepted;
+  } objects[] = {
+      {"a printing scheme", &PrintingSchemeUsageAccepts, scheme, true},
+      {"a document view group", &PrintingSchemeUsageAccepts, viewGroup, false},
+      {"a doser of a station", &CashDoserUsageAccepts, doser, true},
+      {"a doser of no station", &CashDoserUsageAccepts, looseDoser, false},
+      {"a device that doses nothing", &CashDoserUsageAccepts, printer, false},
+      {"no device", &CashDoserUsageAccepts, scheme, false},
+  };
+  for (const auto& c : objects) EXPECT_EQ(c.rule(c.object), c.accepted) << c.what;
+  const struct {
+    const char* what;
+    bool (*rule)(TReferentItem*, TReferentItem*);
+    TReferentItem* pivot;
+    TReferentItem* object;
+    bool applies;
+  } scripts[] = {
+      {"a check list's script", &CheckListUsageApplies, checkList, checkScript, true},
+      {"an award's script under a check list", &CheckListUsageApplies, checkList, awardScript, false},
+      {"a check list's script without pivot", &CheckListUsageApplies, nullptr, checkScript, false},
+      {"a check list's script under an award type", &CheckListUsageApplies, awardType, checkScript, false},
+      {"an award's script", &AwardPenaltyUsageApplies, awardType, awardScript, true},
+      {"a check list's script under an award type", &AwardPenaltyUsageApplies, awardType, checkScript, false},
+      {"an award's script under a check list", &AwardPenaltyUsageApplies, checkList, awardScript, false},
+      {"a check list as object", &CheckListUsageApplies, checkList, checkList, false},
+  };
+  for (const auto& c : scripts) EXPECT_EQ(c.rule(c.pivot, c.object), c.applies) << c.what;
+}
+
+TEST_F(UsageFormRules, SelectorGroupsFollowTheSelectorTypeOfThePivot) {
+  auto* node = Make<TSelectorHierarhy>(Add<TSelectorHierarhy>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES"), 7);
+  node->FSelectorType = TSelectorType(2);
+  auto* group = Make<TSelectorGroup>(Add<TSelectorGroup>(kSelectorGroupsRefNo, "SELECTORGROUPS"), 3);
+  group->FParent = TLinkToSelectorHierarhy(7);
+  auto* page = Make<TSelector>(Add<TSelector>(kSelectorsRefNo, "SELECTORS"), 4);
+  page->FSelectorGroup = TLinkToSelectorGroup(3);
+  TReferentCollection* types = Add<TVQ7SelectorType>(kSelectorTypesRefNo, "SELECTORTYPES");
+  TReferentItem* menuType = Make<TVQ7SelectorType>(types, 2);
+  TReferentItem* otherType = Make<TVQ7SelectorType>(types, 5);
+  for (TReferentItem* item : std::initializer_list<TReferentItem*>{node, group, page})
+    EXPECT_EQ(UsageSelectorType(item), 2) << item->ClassName();
+  EXPECT_EQ(UsageSelectorType(menuType), 0) << "a type stands for nothing";
+  EXPECT_TRUE(SelectorUsageAccepts(menuType, group));
+  EXPECT_FALSE(SelectorUsageAccepts(otherType, group)) << "another selector type";
+  EXPECT_FALSE(SelectorUsageAccepts(nullptr, group)) << "no pivot chosen";
+  EXPECT_FALSE(SelectorUsageAccepts(menuType, page)) << "pages are no usage objects";
+}
+
+TEST_F(UsageFormRules, ParametersThatAllowExceptionsArePivotsShowingTheirConditionsOnly) {
+  TReferentCollection* parameters = Add<TParameter>(kParametersRefNo, "PARAMETERS");
+  auto* plain = Make<TParameter>(parameters, 1);
+  auto* excepted = Make<TParameter>(parameters, 2);
+  excepted->FExceptionAllowed = true;
+  auto* byRestaurant = Make<TParameter>(parameters, 3);
+  byRestaurant->FExceptionAllowed = true;
+  byRestaurant->FFlags.Include(pfWithRestaurant);
+  TReferentItem* group =
+      Make<TParameterHierarhy>(Add<TParameterHierarhy>(kParameterHierarhiesRefNo, "PARAMETERHIERARHIES"), 1);
+  EXPECT_TRUE(ParameterUsagePivot(group));
+  EXPECT_TRUE(ParameterUsagePivot(excepted));
+  EXPECT_FALSE(ParameterUsagePivot(plain)) << "no exceptions allowed";
+  EXPECT_FALSE(ParameterUsagePivot(Script(1, 9)));
+  EXPECT_TRUE(ParameterUsageHiddenConditions(group).empty()) << "a group hides nothing";
+  const std::vector<std::string> hidden = ParameterUsageHiddenConditions(byRestaurant);
+  const std::vector<std::string> kept = {"Filter_Restaurant", "Filter_Concept", "Filter_Region", "Filter_Franchise"};
+  EXPECT_EQ(hidden.size(), size_t(kFilterPropertyCount) - kept.size());
+  for (const std::string& name : kept)
+    EXPECT_EQ(std::count(hidden.begin(), hidden.end(), name), 0) << name << " is shown";
+  const std::vector<std::string> plainHidden = ParameterUsageHiddenConditions(excepted);
+  for (const char* name : {"Filter_COT", "Filter_Colors", "Filter_Table"})
+    EXPECT_EQ(std::count(plainHidden.begin(), plainHidden.end(), name), 1) << name << " is hidden";
+  EXPECT_EQ(std::count(plainHidden.begin(), plainHidden.end(), "Filter_Employee"), 0);
 }
 
 }  // namespace

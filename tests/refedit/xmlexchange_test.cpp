@@ -565,6 +565,41 @@ TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands
   EXPECT_TRUE(Update("TRefsEditXMLExchangeCommit", window).Enabled);
 }
 
+// A file loaded into the window that shows the basket's links: the load
+// replaces the links the window shows and inspects, and the window's timer
+// applies what the load reported without touching a link that went.
+TEST_F(XMLExchangeProtocol, ALoadOverTheShownLinksLeavesTheWindowSound) {
+  Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
+  TfmRefsEditXMLExchange* window = ExchangeWindow();
+  ASSERT_NE(window, nullptr);
+  TXMLExchangeLinkedItem* groupLink = window->Basket().FindLinkTo(kMenuRefNo, 1);
+  ASSERT_NE(groupLink, nullptr);
+  ASSERT_TRUE(window->SelectGroups({groupLink}));
+  ASSERT_TRUE(window->SelectRows({0}, true));
+  // The file's items as the server answers a load: every link a leaf under
+  // the root, so the group's link the window selects goes.
+  TXMLExchangeClassifier content;
+  AddItemLink(&content, content.GetRootLink(), Dish(14));
+  AddItemLink(&content, content.GetRootLink(), Dish(11));
+  Answer("load", {ObjectToNetString(content.GetLeafLinks()), ObjectToNetString(&content), "set-5"});
+  XMLExchangeLoad(&window->Basket(), "<VQ7References/>");
+  // The tree selects only links the basket still holds (the group's old link went).
+  const auto held = [&](TReferentItem* group) {
+    for (int32_t i = 0; i < window->Basket().GetCount(); ++i)
+      if (window->Basket().GetItem(i) == static_cast<TIdentItem*>(group)) return true;
+    return false;
+  };
+  ASSERT_FALSE(window->SelectedGroups().empty());
+  for (TReferentItem* group : window->SelectedGroups()) EXPECT_TRUE(held(group));
+  EXPECT_EQ(window->SelectedGroups(), std::vector<TReferentItem*>{window->Basket().GetRootLink()})
+      << "the root shows what the file brought";
+  for (int i = 0; i < 4; ++i) window->UpdatesTimerTick();
+  std::set<int32_t> rows;
+  for (const TListRow& row : window->Rows().Rows())
+    if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(row.second))) rows.insert(link->FObjID);
+  EXPECT_EQ(rows, (std::set<int32_t>{11, 14}));
+}
+
 TEST_F(XMLExchangeProtocol, OnlyYesImportsAndTheStatusesReachTheirWindow) {
   Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
   TfmRefsEditXMLExchange* window = ExchangeWindow();

@@ -124,6 +124,7 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     EXPECT_EQ(c->GetSyncMode(), TReferentCollection::smEvents);
     EXPECT_TRUE(c->IsServerCollection());
     EXPECT_NE(dynamic_cast<TVQ7Synchronizer*>(c->GetSynchronizerObject()), nullptr);
+    EXPECT_TRUE(c->GetGeneratedProps()) << "its items' generated properties follow their sources";
     if (e.Flags & cfEmptyBlobNames) {
       EXPECT_TRUE(c->GetBlobFields() && c->GetBlobFields()->Count() == 0);
     }

@@ -22,7 +22,10 @@ class TRatedItem : public TReferentItem {
     auto it = values.find(p->Index);
     return it == values.end() ? 0 : it->second;
   }
-  static void SetValue(TObject* o, const TPropInfo* p, int64_t v) { static_cast<TRatedItem*>(o)->Values[p->Index] = v; }
+  static void SetValue(TObject* o, const TPropInfo* p, int64_t v) {
+    if (v < 0) throw EBaseReferentException("negative rate");
+    static_cast<TRatedItem*>(o)->Values[p->Index] = v;
+  }
   static bool OddOnly(TClass, TReferentItem* candidate) { return candidate->GetIdent() % 2 != 0; }
   int GetRefPropTypes(TRefPropTypes& types) const override {
     TRefPropType type;
@@ -118,6 +121,38 @@ TEST_F(ClassPropsTest, WithoutTheLinkedCollectionThereAreNoReferenceProperties) 
   NewCollection("TAXES")->Add(7, "Seven");
   EXPECT_NE(GetClassPropInfo(TRatedItem::StaticClass(), "TAXES^7.v", {}, false), nullptr)
       << "a collection that appears later is picked up";
+}
+
+// A copy filled from its source takes the source's reference properties as
+// they pass the filters; one whose setter refuses is logged and the others
+// follow.
+TEST_F(ClassPropsTest, AFilledCopyTakesTheReferencePropertiesOfItsSource) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  for (int32_t ident : {1, 2, 3, 5}) taxes->Add(ident, "Tax " + std::to_string(ident));
+  auto rated = std::make_unique<TReferentCollection>(TRatedItem::StaticClass(), 16, 16);
+  rated->SetName("RATED");
+  TReferentCollection* c = rated.release();
+  c->MarkLoaded();
+  auto* source = static_cast<TRatedItem*>(c->CreateItem(1));
+  source->Code = 4;
+  source->Values = {{1, 10}, {2, 20}, {3, 30}, {5, -1}};
+  auto* copy = static_cast<TRatedItem*>(c->CreateItem(2));
+  copy->Assign(source);
+  EXPECT_TRUE(copy->Values.empty()) << "a plain property copy leaves them";
+  copy->AssignValues(source);
+  EXPECT_EQ(copy->Code, 4);
+  EXPECT_EQ(copy->GetSourceIdent(), 0) << "the base keeps no source ident";
+  EXPECT_EQ(copy->Values[1], 10);
+  EXPECT_EQ(copy->Values[3], 30);
+  EXPECT_EQ(copy->Values.count(2), 0u) << "a value the filter leaves out is not copied";
+  EXPECT_EQ(copy->Values.count(5), 0u);
+  EXPECT_EQ(log_->Count("360: Server AssignRefProps daemon raised error EBaseReferentException(negative rate)"), 1);
+
+  // A source outside a collection stores no reference properties: nothing to copy.
+  TRatedItem loose;
+  loose.Values = {{1, 11}};
+  copy->AssignRefProps(&loose);
+  EXPECT_EQ(copy->Values[1], 10);
 }
 
 }  // namespace

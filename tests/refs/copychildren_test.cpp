@@ -1,4 +1,5 @@
-// Copying a tree node together with its children.
+// Copying a tree node together with its children: on a station in one
+// transaction, and on the server as the copy of a new node that asks for it.
 #include <functional>
 #include <map>
 #include <set>
@@ -190,6 +191,135 @@ TEST_F(CopyChildrenTest, OnAServerEveryCopyGoesInOneTransactionOrNone) {
   sent.insert(sent.end(), syncs[1]->Sent.begin(), syncs[1]->Sent.end());
   EXPECT_EQ(sent, std::vector<int32_t>{5});
   EXPECT_EQ(dishes_->GetCount(), 6);
+}
+
+// A dish whose post is refused while Blocked, and which notes what its
+// class is told and whether its collection counts as pasting at a post.
+class TPickyLeaf : public TTreeLeaf {
+  VQ_OBJECT(TPickyLeaf, TTreeLeaf)
+
+ public:
+  bool Blocked = false;
+  static inline std::vector<int32_t> AfterCopyNodes;
+  static inline int PostsWhilePasting = 0;
+  static inline int PostsOtherwise = 0;
+  void AfterCopy(TReferentItem* source) override { AfterCopyNodes.push_back(source->GetIdent()); }
+  void Validate() override {
+    TTreeLeaf::Validate();
+    if (Blocked) throw EBaseReferentException("blocked");
+    ++(GetCollection()->IsPasting() ? PostsWhilePasting : PostsOtherwise);
+  }
+};
+
+class TPickyLeaves : public TReferentCollection {
+  VQ_OBJECT(TPickyLeaves, TReferentCollection)
+
+ public:
+  TPickyLeaves() : TReferentCollection(TPickyLeaf::StaticClass(), 16, 16) {}
+  TPickyLeaf* Add(int32_t ident, int32_t parent, bool blocked = false) {
+    auto* leaf = static_cast<TPickyLeaf*>(CreateItem(ident));
+    leaf->Parent = parent;
+    leaf->Blocked = blocked;
+    AddToIndexes(leaf);
+    return leaf;
+  }
+};
+
+VQ_BEGIN_CLASS(TPickyLeaf)
+VQ_PROP(Blocked, &TPickyLeaf::Blocked, &TPickyLeaf::Blocked);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TPickyLeaves)
+VQ_END_CLASS
+
+// A node made as a copy of group 1 (dishes 10 and 11, the latter refused,
+// and subgroup 2 with dish 12), the way the server makes a station's copy:
+// created, flagged, filled with a post.
+class CopySubtreeTest : public TreesFixture {
+ protected:
+  CopySubtreeTest() {
+    IsRefServer = true;  // withdrawing a posted copy deletes it locally
+    tree_ = Register<TCopyTree>("MENU");
+    tree_->SetIdentRange(1, 1000);
+    tree_->Add(1, 0);
+    tree_->Add(2, 1);
+    dishes_ = Register<TPickyLeaves>("DISHES");
+    dishes_->SetIdentRange(1, 1000);
+    tree_->GetLeafCollections().AddCollection(dishes_);
+    dishes_->Add(10, 1);
+    dishes_->Add(11, 1, true);
+    dishes_->Add(12, 2);
+    TPickyLeaf::AfterCopyNodes.clear();
+    TPickyLeaf::PostsWhilePasting = 0;
+    TPickyLeaf::PostsOtherwise = 0;
+  }
+
+  TCopyNode* CopyOfGroup(bool withChildren) {
+    auto* copy = static_cast<TCopyNode*>(tree_->CreateNewItem(0));
+    copy->SetAssignChildsOnServer(withChildren);
+    copy->AssignValues(tree_->Find(1), true);
+    return copy;
+  }
+  static std::vector<TReferentItem*> ChildrenOf(TReferentItem* node) {
+    std::vector<TReferentItem*> children;
+    GetChildItemsList(node, children);
+    return children;
+  }
+
+  TCopyTree* tree_ = nullptr;
+  TPickyLeaves* dishes_ = nullptr;
+};
+
+TEST_F(CopySubtreeTest, ACopiedNodeTakesCopiesOfTheChildrenOfItsSourceUnlessOneFails) {
+  TCopyNode* copy = CopyOfGroup(true);
+  EXPECT_FALSE(copy->HasFlag(TReferentItem::rfNew)) << "posted";
+  EXPECT_EQ(copy->Source, 1);
+  EXPECT_EQ(copy->Parent, 0) << "beside its source";
+
+  // Dish 10 and subgroup 2 are copied; dish 11's refused copy is withdrawn
+  // and reported, and the copy goes on.
+  const std::vector<TReferentItem*> children = ChildrenOf(copy);
+  ASSERT_EQ(children.size(), 2u);
+  std::map<std::string, TReferentItem*> byCollection;
+  for (TReferentItem* child : children) byCollection[child->GetCollectionName()] = child;
+  auto* dish = ObjectAs<TPickyLeaf>(byCollection["DISHES"]);
+  auto* subgroup = ObjectAs<TCopyNode>(byCollection["MENU"]);
+  ASSERT_NE(dish, nullptr);
+  ASSERT_NE(subgroup, nullptr);
+  EXPECT_NE(dish->GetIdent(), 10);
+  EXPECT_FALSE(dish->IsEditing());
+  EXPECT_NE(subgroup->GetIdent(), 2);
+  EXPECT_TRUE(subgroup->AssignChilds) << "a node copy copies its own children";
+  EXPECT_EQ(log_->Count("360: ServerAssignChild raised error EBaseReferentException(blocked)."), 1);
+  // The subgroup's copy holds a copy of dish 12.
+  const std::vector<TReferentItem*> grandChildren = ChildrenOf(subgroup);
+  ASSERT_EQ(grandChildren.size(), 1u);
+  EXPECT_NE(grandChildren[0]->GetIdent(), 12);
+  EXPECT_EQ(dishes_->GetCount(), 5) << "no refused copy is left";
+  EXPECT_EQ(tree_->GetCount(), 5);
+
+  // The dish class heard of each node its copies go under (the refused one
+  // too), and every copy was posted while its collection counted as pasting.
+  EXPECT_EQ(std::multiset<int32_t>(TPickyLeaf::AfterCopyNodes.begin(), TPickyLeaf::AfterCopyNodes.end()),
+            (std::multiset<int32_t>{copy->GetIdent(), copy->GetIdent(), subgroup->GetIdent()}));
+  EXPECT_GE(TPickyLeaf::PostsWhilePasting, 2);
+  EXPECT_EQ(TPickyLeaf::PostsOtherwise, 0);
+  // The sources stay as they were.
+  EXPECT_EQ(ChildrenOf(tree_->Find(1)).size(), 3u);
+  EXPECT_EQ(ChildrenOf(tree_->Find(2)).size(), 1u);
+}
+
+TEST_F(CopySubtreeTest, ANodeCopiesNoChildrenUnlessAsked) {
+  TCopyNode* copy = CopyOfGroup(false);
+  EXPECT_EQ(GetChildCount(copy), 0);
+  EXPECT_EQ(dishes_->GetCount(), 3);
+  // A copy placed under its own source leaves itself out.
+  auto* inside = static_cast<TCopyNode*>(tree_->CreateNewItem(0));
+  inside->Parent = 1;
+  inside->SetAssignChildsOnServer(true);
+  inside->Post();
+  inside->AssignFrom(tree_->Find(1), 1, false, "S");
+  EXPECT_EQ(GetChildCount(inside), 2) << "dish 10 and subgroup 2, not itself";
 }
 
 }  // namespace

@@ -24,12 +24,18 @@ class TFakeItemSaveLoad : public TInterfacedObject, public IItemSaveLoadIntf {
   void generateID(int32_t, int32_t&) override {}
   int32_t RollbackGeneratorValue(int32_t, int32_t) override { return 0; }
   void GetVersion(TReferentCollection* c, uint32_t& version) override { version = Versions[c->GetNameText()]; }
-  void SetVersion(TReferentCollection* c, uint32_t version) override { Versions[c->GetNameText()] = version; }
+  void SetVersion(TReferentCollection* c, uint32_t version) override {
+    Versions[c->GetNameText()] = version;
+    VersionWritesOutside += Open == 0;
+  }
   void BegLoading(int32_t) override {}
   void EndLoading(int32_t, int32_t) override {}
   void reloadItem(TReferentItem*) override {}
   void readItemsByCondition(TReferentCollection*, std::string_view, uint32_t, std::span<const TVarRec>) override {}
-  void saveItem(TReferentItem*) override { ++Saves; }
+  void saveItem(TReferentItem*) override {
+    ++Saves;
+    SavesOutside += Open == 0;
+  }
   int32_t deleteItem(TReferentItem*) override { return -1; }
   bool loadCollection(TReferentCollection*, TLoadIf*) override { return false; }
   bool isAlias(std::string_view) override { return false; }
@@ -70,6 +76,9 @@ class TFakeItemSaveLoad : public TInterfacedObject, public IItemSaveLoadIntf {
   int Commits = 0;
   int Rollbacks = 0;
   int Saves = 0;
+  // Writes made while no transaction of this store was open.
+  int VersionWritesOutside = 0;
+  int SavesOutside = 0;
 };
 
 }  // namespace vq::test

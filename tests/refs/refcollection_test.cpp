@@ -5,6 +5,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/server/servertransactions.h"
 #include "refs/storage/memprovider.h"
+#include "refs/sync/refremote.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
@@ -87,7 +88,7 @@ TEST_F(RefCollectionTest, CompareOfExtremeIdentsDoesNotOverflow) {
   EXPECT_EQ(c->GetItem(2)->GetIdent(), INT_MAX);
 }
 
-TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchroniserNorMarksIt) {
+TEST_F(RefCollectionTest, ClosingDownDropsItsOwnProceduresAndTellsTheSynchroniserOnlyWhenLoaded) {
   struct Counting : TRefSynchronizer {
     using TRefSynchronizer::TRefSynchronizer;
     int* told;
@@ -98,9 +99,20 @@ TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchron
   auto sync = std::make_unique<Counting>(c);
   sync->told = &told;
   c->SetSynchronizer(std::move(sync));
+  // The collection's own procedures go with its close-down; others' stay.
+  TRefNotifyProc own, other;
+  own.Code = other.Code = [](void*, const TNotifyArgs&) {};
+  own.Object = c;
+  other.Object = &told;
+  c->Notifications().Add(true, own);
+  c->Notifications().AddToList(kNotifySync, own);
+  c->Notifications().Add(false, other);
   c->CheckExclusiveMode();
   EXPECT_TRUE(c->IsDestroying());
   EXPECT_EQ(told, 0);
+  EXPECT_FALSE(c->Notifications().Contains(kNotifyBefore, own));
+  EXPECT_FALSE(c->Notifications().Contains(kNotifySync, own));
+  EXPECT_TRUE(c->Notifications().Contains(kNotifyAfter, other));
 
   TTestCollection* loaded = NewCollection("LOADED");
   auto sync2 = std::make_unique<Counting>(loaded);
@@ -147,6 +159,46 @@ TEST_F(RefCollectionTest, TypedFindsCheckTheItemsClass) {
     EXPECT_EQ(c->FindWait<TTestItem>(k.ident, false), k.asItem);
     EXPECT_EQ(c->FindWait<TTestChildItem>(k.ident, true), k.asChild);
   }
+}
+
+// A server operation on an item goes through its collection to the
+// synchroniser: only for a server-synchronised collection without data
+// provider, and an item's edit is abandoned first.
+TEST_F(RefCollectionTest, ACustomPropertyGoesToTheServerThroughTheCollection) {
+  struct TCustProps : TRefSynchronizer {
+    using TRefSynchronizer::TRefSynchronizer;
+    bool ReadRecord(TReferentItem*, int32_t, bool, bool) override { return true; }
+    bool SetCustProp(int32_t refNo, int32_t ident, const std::string& name, const std::string& value,
+                     uint32_t timeOut) override {
+      Calls.push_back(std::to_string(refNo) + " " + std::to_string(ident) + " " + name + "=" + value + " " +
+                      std::to_string(timeOut));
+      return true;
+    }
+    std::vector<std::string> Calls;
+  };
+  TTestCollection* c = NewCollection("TAXES");
+  auto owned = std::make_unique<TCustProps>(c);
+  TCustProps* sync = owned.get();
+  c->SetSynchronizer(std::move(owned));
+  TTestItem* vat = c->Add(5, "VAT");
+
+  EXPECT_FALSE(SetServerCustProp(vat, "recalc", "1", 500)) << "not synchronised with a server";
+  EXPECT_TRUE(sync->Calls.empty());
+
+  c->SetSyncModeValue(TReferentCollection::smEvents);
+  vat->BeginEdit();
+  vat->Title = "changed";
+  EXPECT_TRUE(SetServerCustProp(vat, "recalc", "1", 500));
+  EXPECT_FALSE(vat->IsEditing()) << "the edit is abandoned first";
+  EXPECT_TRUE(c->SetCustProp(nullptr, "wipe", "", 700)) << "the whole collection";
+  EXPECT_EQ(sync->Calls, (std::vector<std::string>{"12 5 recalc=1 500", "12 0 wipe= 700"}));
+  EXPECT_FALSE(SetServerCustProp(nullptr, "recalc", "1", 500));
+
+  sync->Calls.clear();
+  c->OpenDataProvider(new TMemoryDataProvider("TAXES"));
+  EXPECT_FALSE(SetServerCustProp(vat, "recalc", "1", 500)) << "a collection with a data provider";
+  EXPECT_TRUE(sync->Calls.empty());
+  c->SetSyncModeValue(TReferentCollection::smNone);
 }
 
 // Without a provider the collection's own mode decides, whatever is asked:

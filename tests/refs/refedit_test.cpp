@@ -4,6 +4,7 @@
 #include "refs/items/domainhooks.h"
 #include "refs/server/locklist.h"
 #include "refs/storage/memprovider.h"
+#include "refs/sync/eventrecord.h"
 #include "refs/sync/synchronizer.h"
 #include "refs/sync/transactions.h"
 #include "rtl/scopeguard.h"
@@ -38,6 +39,49 @@ TEST_F(RefEditTest, BeginEditTwiceFailsAndPostAnnouncesTheChange) {
   EXPECT_FALSE(item->IsEditing());
   EXPECT_EQ(c->EditingItemCount(), 0);
   EXPECT_EQ(journal.Entries, (std::vector<std::string>{"b1:1", "a1:1"}));
+}
+
+// Keeps "<type>:<ident> from <source> at <version>" of each event it is asked to send.
+class TEventsSent : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  void SendEvent(TRefEventUserInfo* event, const std::string&, bool) override {
+    Sent.push_back(std::to_string(event->EventType) + ":" + std::to_string(event->Ident) + " from " + event->Source +
+                   " at " + std::to_string(event->DataVersion) + (event->DataSize > 0 ? " with data" : ""));
+  }
+  std::vector<std::string> Sent;
+};
+
+// The reference server's own post of an item of a collection it serves
+// tells the stations with the item's values, at a new version; a station's
+// post (a server-synchronised collection) and a batch without an event
+// cache tell nobody from here.
+TEST_F(RefEditTest, TheServersOwnPostTellsTheStations) {
+  TTestCollection* c = NewCollection("ZONES");
+  c->SetVersion(4);
+  auto owned = std::make_unique<TEventsSent>(c);
+  TEventsSent* sync = owned.get();
+  c->SetSynchronizer(std::move(owned));
+  TTestItem* item = c->Add(1, "Hall");
+  item->BeginEdit();
+  item->Title = "Terrace";
+  item->Post();
+  EXPECT_EQ(sync->Sent, std::vector<std::string>{"7:1 from Station1 at 5 with data"});
+  EXPECT_EQ(c->GetVersionValue(), 5u);
+
+  sync->Sent.clear();
+  ASSERT_TRUE(c->BeginUpdate(-2));
+  item->BeginEdit();
+  item->Post();
+  EXPECT_TRUE(sync->Sent.empty()) << "the batch tells the stations at its end";
+  c->FinishUpdate();
+
+  sync->Sent.clear();
+  IsRefServer = false;
+  item->BeginEdit();
+  item->Post();
+  EXPECT_TRUE(sync->Sent.empty()) << "only the reference server tells";
+  IsRefServer = true;
 }
 
 TEST_F(RefEditTest, AStaleItemIsReadAgainBeforeItsEdit) {

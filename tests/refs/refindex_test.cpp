@@ -5,6 +5,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refindex.h"
 #include "refs_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -188,6 +189,25 @@ TEST_F(RefIndexTest, FindReportsInsertionPositionAndEditedItemsStayOut) {
   EXPECT_EQ(position, 1);
   EXPECT_TRUE(order->Find("A", position));
   EXPECT_EQ(position, 0);
+
+  // A walk over the keys that share a prefix stops at the index's end.
+  c->Add(3, "AB");
+  c->RebuildIndexes();
+  ASSERT_TRUE(order->Find("A", position));
+  EXPECT_TRUE(IndexKeyHasPrefix(*order, "A", position));
+  EXPECT_TRUE(IndexKeyHasPrefix(*order, "A", position + 1));
+  EXPECT_FALSE(IndexKeyHasPrefix(*order, "A", position + 2)) << "past the end";
+  EXPECT_FALSE(IndexKeyHasPrefix(*order, "AB", position));
+  EXPECT_FALSE(IndexKeyHasPrefix(*order, "A", -1));
+
+  // The same order by the collection's fixed number.
+  RefCollectionNames()[14] = "KEYED";
+  ScopeExit forget([] {
+    RefCollectionNames()[14].clear();
+    RefCollectionTable()[14] = nullptr;
+  });
+  EXPECT_EQ(FindBySecondaryKeyByRefNo(14, 0, "AB"), c->Find(3));
+  EXPECT_EQ(FindBySecondaryKeyByRefNo(14, 0, "AB", 3), nullptr) << "its own ident excluded";
 }
 
 TEST_F(RefIndexTest, SecondaryOrderCountNamesAndPlainIndexes) {

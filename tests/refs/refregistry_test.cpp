@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel/errorkernel.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/startup.h"
 #include "refs_fixture.h"
 #include "rtl/processstate.h"
 
@@ -32,6 +34,17 @@ TEST_F(RefRegistryTest, StartTwiceFailsWithoutLosingTheRegistryAndStopClearsIt) 
 // state is gone after the one reset: the registry is stopped with its
 // collections, and the station, the server flag, the time-outs and the
 // fixed-number names are as a program finds them.
+TEST_F(RefRegistryTest, TheModelsStartQuietsItsStepByStepTraces) {
+  for (int32_t code : {4, 21, 22, 24, 27}) {
+    ErrorKernel().Reset();
+    ASSERT_TRUE(ErrorKernel().NeedProcessForCode(code));
+    InitReferenceModel();
+    EXPECT_FALSE(ErrorKernel().NeedProcessForCode(code)) << code;
+  }
+  EXPECT_TRUE(ErrorKernel().NeedProcessForCode(33)) << "the failures' traces stay";
+  ErrorKernel().Reset();
+}
+
 TEST_F(RefRegistryTest, TheProcessStateResetLeavesTheModelAsAProgramFindsIt) {
   NewCollection("TAXES");
   StationName = "STATION9";
@@ -254,6 +267,48 @@ TEST_F(RefRegistryTest, ItemLinksAndItemLookups) {
   EXPECT_EQ(GetItemDisplayName(taxes, 0), "");
   EXPECT_EQ(GetItemCodeByRefNo(12, 12), 12);
   EXPECT_EQ(GetItemRefNo(vat), 12);
+}
+
+// The item services by fixed number, and the removal of an object's
+// notification procedures from every collection.
+TEST_F(RefRegistryTest, ItemServicesByNumberAndNotificationsOfAnObject) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  taxes->SetIdentRange(1, 100);
+  taxes->Add(3, "VAT");
+  taxes->Add(5, "Sales");
+  std::vector<std::string> seen;
+  int argument = 7;
+  ForEachCollectionItem(
+      12,
+      [](void* data, TReferentItem* item, void* arg) {
+        static_cast<std::vector<std::string>*>(data)->push_back(item->GetItemName() + "/" +
+                                                                std::to_string(*static_cast<int*>(arg)));
+      },
+      &seen, &argument);
+  EXPECT_EQ(seen, (std::vector<std::string>{"VAT/7", "Sales/7"}));
+
+  TReferentItem* made = CreateNewItemByRefNo(12);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->HasFlag(TReferentItem::rfNew));
+  EXPECT_TRUE(made->IsEditing());
+  made->Cancel();
+  auto* pasted = static_cast<TTestItem*>(PasteItemByRefNo(12, taxes->Find(5)));
+  EXPECT_EQ(pasted->Title, "Sales");
+  EXPECT_NE(pasted->GetIdent(), 5);
+  pasted->Cancel();
+  EXPECT_EQ(taxes->GetCount(), 2);
+  EXPECT_EQ(CodeOf([] { CreateNewItemByRefNo(63); }), 405) << "no collection of that number";
+
+  TTestCollection* zones = NewCollection("ZONES");
+  int calls = 0;
+  TRefNotifyProc proc;
+  proc.Code = [](void* counter, const TNotifyArgs&) { ++*static_cast<int*>(counter); };
+  proc.Object = &calls;
+  taxes->Notifications().Add(false, proc);
+  zones->Notifications().Add(true, proc);
+  RemoveNotifyProcsOfObject(&calls);
+  EXPECT_TRUE(taxes->Notifications().Empty());
+  EXPECT_TRUE(zones->Notifications().Empty());
 }
 
 TEST_F(RefRegistryTest, LoweringTimeoutsKeepsSmallerOnesAndRestoreBringsAllBack) {

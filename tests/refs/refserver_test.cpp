@@ -632,6 +632,73 @@ TEST_F(RefServer, ChildLinksNeedTheChildRight) {
   EXPECT_TRUE(Call("A", "RefAddChild", {TVarRec("NOSUCH"), TVarRec(1), TVarRec("A"), TVarRec(5)}).Ok);
 }
 
+// A station's new group made as a copy of group 1 with its subitems: the
+// server reads the copy's flag and source and copies the children of the
+// source under the new group, a subgroup with its own dishes.
+TEST_F(RefServer, ACommittedCopyOfAGroupTakesCopiesOfTheSourcesChildrenOnTheServer) {
+  auto* menu = new TCopyTree();
+  menu->SetName("MENU");
+  menu->SetIdentRange(1, 100);
+  menu->Add(1);
+  menu->Add(2, 1);
+  auto* dishes = new TLeafCollection();
+  dishes->SetName("DISHES");
+  dishes->SetIdentRange(1, 100);
+  menu->GetLeafCollections().AddCollection(dishes);
+  dishes->Add(5, 1);
+  dishes->Add(6, 1);
+  dishes->Add(7, 2);
+  for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{menu, dishes}) {
+    c->MarkLoaded();
+    c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
+  }
+  auto commitCopy = [&](int32_t ident, bool withChildren) {
+    TCopyNode copy;
+    copy.Create(ident);
+    copy.MarkNew();
+    copy.Source = 1;
+    copy.AssignChilds = withChildren;
+    TActionCollection actions;
+    auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+    action->ColName = "MENU";
+    action->ItemIdent = ident;
+    action->Operation = otRefWriteRecord;
+    action->Parameter = ObjectToNetString(&copy);
+    return Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  };
+  auto children = [](TReferentItem* node) {
+    std::vector<TReferentItem*> list;
+    GetChildItemsList(node, list);
+    return list;
+  };
+
+  TAnswer plain = commitCopy(50, false);
+  ASSERT_TRUE(plain.Ok) << plain.Message;
+  ASSERT_NE(menu->FindItem(50), nullptr);
+  EXPECT_TRUE(children(menu->Find(50)).empty());
+  EXPECT_EQ(dishes->GetCount(), 3);
+
+  TAnswer a = commitCopy(60, true);
+  ASSERT_TRUE(a.Ok) << a.Message;
+  TReferentItem* group = menu->Find(60);
+  ASSERT_NE(group, nullptr);
+  const std::vector<TReferentItem*> copied = children(group);
+  ASSERT_EQ(copied.size(), 3u);
+  int copiedDishes = 0;
+  for (TReferentItem* child : copied) {
+    EXPECT_FALSE(child->IsEditing());
+    if (child->GetCollection() == dishes) {
+      ++copiedDishes;
+      EXPECT_TRUE(child->GetIdent() != 5 && child->GetIdent() != 6);
+    } else {
+      EXPECT_EQ(children(child).size(), 1u) << "the subgroup's copy holds a copy of its dish";
+    }
+  }
+  EXPECT_EQ(copiedDishes, 2);
+  EXPECT_EQ(dishes->GetCount(), 6);
+  EXPECT_EQ(children(menu->Find(1)).size(), 3u) << "the source keeps its own";
+}
+
 TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });

@@ -3,6 +3,7 @@
 #include "refs/items/specialitems.h"
 #include "refs/items/referentitemslist.h"
 #include "refs_fixture.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -17,6 +18,86 @@ class TRightsItem : public TRestrictedReferentItem {
 VQ_BEGIN_CLASS(TRightsItem)
 VQ_PROP(EditRight, &TRightsItem::EditRight, &TRightsItem::EditRight);
 VQ_END_CLASS
+
+// An item with one reference property per tax (collection 12) whose values
+// the employees collection (63) holds.
+class TTaxedItem : public TReferentItem {
+  VQ_OBJECT(TTaxedItem, TReferentItem)
+
+ public:
+  static int64_t Get(const TObject*, const TPropInfo*) { return 0; }
+  static void Set(TObject*, const TPropInfo*, int64_t) {}
+  int GetRefPropTypes(TRefPropTypes& types) const override {
+    TRefPropType type;
+    type.RefNo = 12;
+    type.ValuesRefNo = 63;
+    type.TypeInfo = TypeInfoOf<int32_t>();
+    type.Getter = reinterpret_cast<TPropThunk>(&Get);
+    type.Setter = reinterpret_cast<TPropThunk>(&Set);
+    types.push_back(type);
+    return static_cast<int>(types.size());
+  }
+};
+
+VQ_BEGIN_CLASS(TTaxedItem)
+VQ_END_CLASS
+
+// A collection whose items have generated properties hears of the changes
+// of the collections those properties come from.
+TEST_F(ItemsListTest, GeneratedPropertiesFollowTheirSourceCollections) {
+  RefCollectionNames()[14] = "TAXED";
+  ScopeExit forget([] {
+    RefCollectionNames()[14].clear();
+    RefCollectionTable()[14] = nullptr;
+  });
+  TTestCollection* taxes = NewCollection("TAXES");
+  TTestCollection* values = NewCollection("EMPLOYEES");
+  auto made = std::make_unique<TReferentCollection>(TTaxedItem::StaticClass(), 16, 16);
+  made->SetName("TAXED");
+  TReferentCollection* taxed = made.release();
+  taxed->MarkLoaded();
+  std::vector<std::string> heard;
+  TRefNotifyProc proc;
+  proc.Code = [](void* journal, const TNotifyArgs& a) {
+    if (a.ChangeType == nRefPropsChanged || a.ChangeType == nRefPropsValuesChanged)
+      static_cast<std::vector<std::string>*>(journal)->push_back(std::to_string(a.ChangeType) + "/" +
+                                                                 std::to_string(a.Origin));
+  };
+  proc.Object = &heard;
+  taxed->Notifications().Add(false, proc);
+  const std::string props = std::to_string(nRefPropsChanged), propValues = std::to_string(nRefPropsValuesChanged);
+
+  TTestItem* vat = taxes->Add(1, "VAT");
+  TTestItem* value = values->Add(1, "Value");
+  taxes->NotifyAfter(1, vat, 0, nullptr, 0, nUpdated);
+  EXPECT_TRUE(heard.empty()) << "not registered";
+
+  taxed->SetGeneratedProps(true);
+  struct Case {
+    TReferentCollection* collection;
+    TReferentItem* item;
+    uint8_t origin;
+    TNotifyChangeType change;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {taxes, vat, 0, nUpdated, {props + "/0"}},
+      {taxes, vat, 1, nInserted, {props + "/1"}},
+      {taxes, nullptr, 0, nCollectionLoaded, {props + "/0"}},
+      {values, value, 1, nDeleted, {propValues + "/1"}},
+      {taxes, vat, 0, nBlobChanged, {}},
+      {taxes, vat, 2, nUpdated, {}},
+  };
+  for (const Case& c : cases) {
+    heard.clear();
+    c.collection->NotifyAfter(c.item ? c.item->GetIdent() : IllegalIdent, c.item, 0, nullptr, c.origin, c.change);
+    EXPECT_EQ(heard, c.expected) << c.collection->GetNameText() << " " << int(c.change) << "/" << int(c.origin);
+  }
+
+  heard.clear();
+  taxed->SetGeneratedProps(false);
+  taxes->NotifyAfter(1, vat, 0, nullptr, 0, nUpdated);
+  EXPECT_TRUE(heard.empty()) << "unregistered";
+}
 
 TEST_F(ItemsListTest, FiltersKeepNilEntriesAndTheOrderOfSurvivors) {
   TTestCollection* c = NewCollection("TAXES");
@@ -89,6 +170,8 @@ TEST_F(ItemsListTest, FindByGUIDMatchesWithoutCaseAndActiveOnlyDropsUnusableItem
   item->Usable = false;
   EXPECT_FALSE(active->Accepts(item)) << "Matches alone would say yes";
   EXPECT_EQ(findItemWithFilter(c, active.Get()), nullptr);
+  EXPECT_THROW(findItemWithFilter(c, nullptr), EAssertionFailed) << "a search needs its filter";
+  EXPECT_EQ(CodeOf([&] { FindItemWithFilterByRefNo(63, filter.Get()); }), 405) << "no collection of that number";
 }
 
 TEST_F(ItemsListTest, LoadConditionsTakeStringsAndIntegersOnly) {

@@ -999,6 +999,38 @@ TEST_F(TransactionsTest, UndoWritesTheCommitsItemsBackWithoutValidatingThem) {
   EXPECT_FALSE(IsItemInServerTransaction(Item(c, 1))) << "no commit runs";
 }
 
+// The server writes an item of a collection its store keeps together with the
+// collection's next version, in one store transaction: alone (a station's
+// single write) as in a commit. A version written outside it would reach no
+// DB-sync journal, and a station following the journals would wait for it.
+TEST_F(TransactionsTest, AServerWriteStoresItsItemAndVersionInOneStoreTransaction) {
+  for (const bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "a write alone" : "a write of a commit");
+    IsRefServer = true;
+    const std::string name = alone ? "KEPTALONE" : "KEPTCOMMIT";
+    TTestCollection* c = NewCollection(name);
+    c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
+    c->Add(1, "item1");
+    auto* store = new TFakeItemSaveLoad();
+    c->Storage().BindItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+    store->Versions[name] = 4;
+    if (alone) {
+      c->GetSynchronizerObject()->InternalRefWriteRecord(Item(c, 1), 1, 1, false, false, "S2");
+    } else {
+      TActionCollection list;
+      AddWrite(list, name, 1, 5);
+      ASSERT_TRUE(CommitActions("S2", list));
+    }
+    EXPECT_EQ(store->Saves, 1);
+    EXPECT_EQ(store->SavesOutside, 0);
+    EXPECT_EQ(store->VersionWritesOutside, 0) << "the version was written outside the item's transaction";
+    EXPECT_GT(store->Versions[name], 4u);
+    EXPECT_EQ(store->Versions[name], c->GetDataVersion());
+    EXPECT_EQ(store->Open, 0);
+    EXPECT_EQ(store->Rollbacks, 0);
+  }
+}
+
 TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFlag) {
   test::TScriptedContext context;
   TJournalProvider* p = nullptr;

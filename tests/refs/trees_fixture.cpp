@@ -6,6 +6,12 @@ VQ_BEGIN_CLASS(TTreeNode)
 VQ_PROP(PARENT, &TTreeNode::GetParent, &TTreeNode::SetParent);
 VQ_END_CLASS
 
+VQ_BEGIN_CLASS(TCopyNode)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCopyTree)
+VQ_END_CLASS
+
 VQ_BEGIN_CLASS(TTreeLeaf)
 VQ_PROP(PARENT, &TTreeLeaf::GetParent, &TTreeLeaf::SetParent);
 VQ_END_CLASS

@@ -21,6 +21,24 @@ class TTreeNode : public TClassifierItem {
   void PlacedUnderParent(TReferentItem*, int32_t) override { ++Placed; }
 };
 
+// A node that keeps its source ident and, stored while it is new, whether it
+// takes its source's children along, as the domain's named nodes do.
+class TCopyNode : public TTreeNode {
+  VQ_OBJECT(TCopyNode, TTreeNode)
+
+ public:
+  bool IsAssignChildsOnServerStored() const override { return HasFlag(rfNew); }
+  bool GetAssignChildsOnServer() const override { return AssignChilds; }
+  void SetAssignChildsOnServer(bool value) override { AssignChilds = value; }
+  int32_t GetSourceIdent() const override { return Source; }
+  void SetSourceIdent(int32_t value) override { Source = value; }
+  bool IsSourceIdentStored() const override { return true; }
+  // Marks the node new, as a station's item before its first post.
+  void MarkNew() { SetFlag(rfNew, true); }
+  bool AssignChilds = false;
+  int32_t Source = 0;
+};
+
 class TTreeLeaf : public TReferentItem {
   VQ_OBJECT(TTreeLeaf, TReferentItem)
 
@@ -55,6 +73,23 @@ class TTreeClassifier : public TClassifier {
     auto* node = static_cast<TTreeNode*>(CreateItem(ident));
     node->Parent = parent;
     AddToIndexes(node);  // arrives with its parent, as a loaded item does
+    return node;
+  }
+};
+
+// A tree of copy nodes under a root with ident 0.
+class TCopyTree : public TClassifier {
+  VQ_OBJECT(TCopyTree, TClassifier)
+
+ public:
+  TCopyTree() : TClassifier(TCopyNode::StaticClass(), 16, 16) {
+    SetChildMode(2);
+    FindRoot();
+  }
+  TCopyNode* Add(int32_t ident, int32_t parent = 0) {
+    auto* node = static_cast<TCopyNode*>(CreateItem(ident));
+    node->Parent = parent;
+    AddToIndexes(node);
     return node;
   }
 };

@@ -6,6 +6,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/synchronizer.h"
+#include "rtl/scopeguard.h"
 #include "trees_fixture.h"
 
 namespace vq::test {
@@ -82,6 +83,14 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   n4->SetParent(2);
   EXPECT_TRUE(sync->Sent.empty());
   tree->SetSyncModeValue(TReferentCollection::smNone);
+
+  // A child's change sent as the node's child event, only for a child it holds.
+  sync->Sent.clear();
+  const uint32_t before = tree->GetVersionValue();
+  tree->SendChildModifiedEvent(tree->Find(2), n4);
+  tree->SendChildModifiedEvent(tree->Find(1), n4);
+  EXPECT_EQ(sync->Sent, std::vector<std::string>{"10:2>-2147483644"});
+  EXPECT_EQ(tree->GetVersionValue(), before + 1);
 }
 
 // Records "<before|after> <kind> <ident> at <value>" for the kinds asked, on
@@ -276,6 +285,9 @@ TEST_F(TreesTest, OwnChildModeCreatesTheRootWithIdentZero) {
   EXPECT_EQ(tree->FindItem(0), tree->GetRoot());
   tree->Add(7);
   EXPECT_EQ(tree->GetItemCount(), 1) << "the root is not counted among the nodes";
+  EXPECT_EQ(tree->GetItemIntf(0), tree->GetRoot()) << "positions count the root";
+  EXPECT_EQ(tree->GetItemIntf(1), nullptr) << "but end at the node count";
+  EXPECT_EQ(tree->GetItemIntf(-1), nullptr);
   EXPECT_FALSE(tree->IsLeafItem(tree->GetRoot()));
   EXPECT_TRUE(tree->IsLeafItem(nullptr));
 
@@ -354,6 +366,48 @@ TEST_F(TreesTest, ParentLoopsAreRefusedAndLeaveTheTreeUnchanged) {
   n3->RemoveChild(n4, false);
   EXPECT_EQ(n4->Parent, 0);
   EXPECT_EQ(CodeOf([&] { n3->AddChild(tree->Add(-5), 0); }), 364);
+}
+
+// A leaf whose parent setter aborts: silently (the user said no) or not.
+class TAbortingLeaf : public TReferentItem {
+  VQ_OBJECT(TAbortingLeaf, TReferentItem)
+
+ public:
+  enum TAbortKind { akNone, akSafe, akPlain };
+  static inline TAbortKind Abort = akNone;
+  int32_t GetParent() const { return Parent; }
+  void SetParent(int32_t value) {
+    if (Abort == akSafe) throw EAbortSafe("declined");
+    if (Abort == akPlain) throw EAbort("aborted");
+    SetParentPropValue(this, "PARENT", Parent, value);
+  }
+  int32_t Parent = 0;
+};
+
+VQ_BEGIN_CLASS(TAbortingLeaf)
+VQ_PROP(PARENT, &TAbortingLeaf::GetParent, &TAbortingLeaf::SetParent);
+VQ_END_CLASS
+
+TEST_F(TreesTest, ASilentAbortOfTheChildsSetterLeavesTheLinkAsItWas) {
+  TTreeClassifier* tree = MakeTree(*this);
+  auto* leaves = Register<TLeafCollection>("LEAVES");
+  leaves->SetItemClass(TAbortingLeaf::StaticClass());
+  tree->GetLeafCollections().AddCollection(leaves);
+  auto* leaf = static_cast<TAbortingLeaf*>(leaves->CreateItem(5));
+  leaves->AddToIndexes(leaf);
+  auto* n1 = tree->Find<TTreeNode>(1);
+  ScopeExit reset([] { TAbortingLeaf::Abort = TAbortingLeaf::akNone; });
+
+  TAbortingLeaf::Abort = TAbortingLeaf::akSafe;
+  EXPECT_NO_THROW(n1->AddChild(leaf, 1));
+  EXPECT_EQ(leaf->Parent, 0);
+  EXPECT_FALSE(leaf->IsEditing()) << "the child's edit is closed";
+  TAbortingLeaf::Abort = TAbortingLeaf::akPlain;
+  EXPECT_THROW(n1->AddChild(leaf, 1), EAbort) << "any other failure passes on";
+  EXPECT_EQ(leaf->Parent, 0);
+  TAbortingLeaf::Abort = TAbortingLeaf::akNone;
+  n1->AddChild(leaf, 1);
+  EXPECT_EQ(leaf->Parent, 1);
 }
 
 TEST_F(TreesTest, MovesRunThroughTheChildsEditCycleUnderTheEditChecks) {

@@ -81,6 +81,30 @@ TEST(XmlWriter, ValuesSubObjectsBinaryAndDates) {
   EXPECT_DOUBLE_EQ(back.When, 1.5);
 }
 
+// A property whose code page the callback names as binary shows its bytes
+// in Base64; the others stay text.
+TEST(XmlWriter, ACodePageCallbackTurnsAPropertyIntoBinary) {
+  TStyled s;
+  s.Code = 3;
+  s.Name = "ab\x01";
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Styled");
+  TXMLWriter writer("Code,Name");
+  std::vector<std::string> asked;
+  writer.OnGetCodePage = [&](const TObject* instance, const TPropInfo* prop, uint32_t& codePage, int32_t&) {
+    EXPECT_EQ(instance, &s);
+    EXPECT_EQ(codePage, TXMLWriter::kCodePageThread);
+    asked.push_back(prop->Name);
+    codePage = TXMLWriter::kCodePageBinary;
+  };
+  writer.WriteObjectToXML(&s, root);
+  EXPECT_EQ(asked, std::vector<std::string>{"Name"}) << "asked for string properties only";
+  EXPECT_STREQ(root.attribute("Code").value(), "3");
+  EXPECT_FALSE(root.attribute("Name"));
+  EXPECT_STREQ(root.child("Name").attribute("BinaryCoding").value(), "Base64Text");
+  EXPECT_STREQ(root.child("Name").text().get(), "YWIB");
+}
+
 TEST(XmlWriter, LinkPropertiesBecomeElements) {
   // A property whose name carries a link ("Caption^Name"), as custom property
   // lists give them.

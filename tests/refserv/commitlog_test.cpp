@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,14 +107,71 @@ TEST(CommitLog, ATornOrDamagedTailEndsItsSegment) {
       log.Append("second record");
     }
     const std::string segment = CommitLogSegments(folder.Path()).back();
-    WriteBytes(segment, c.damage(ReadBytes(segment), secondAt));
-    EXPECT_EQ(ReadCommitLog(folder.Path()), c.kept);
+    const std::string damaged = c.damage(ReadBytes(segment), secondAt);
+    WriteBytes(segment, damaged);
+    std::vector<TCommitLogTail> dropped;
+    EXPECT_EQ(ReadCommitLog(folder.Path(), &dropped), c.kept);
+    // What was dropped is told: where the whole records end, and how much follows.
+    const std::size_t wholeEnd = c.kept.size() == 1 ? secondAt : damaged.size() - 4096;
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].Segment, segment);
+    EXPECT_EQ(dropped[0].Offset, wholeEnd);
+    EXPECT_EQ(dropped[0].Bytes, damaged.size() - wholeEnd);
     TRefServLog next(folder.Path(), nullptr);
     next.Open();
     next.Append("after the restart");
     TRecords expected = c.kept;
     expected.push_back("after the restart");
     EXPECT_EQ(ReadCommitLog(folder.Path()), expected);
+  }
+}
+
+// Damage with whole records behind it is not what a crash leaves: the log
+// is refused, naming the segment and where the damage begins, whatever the
+// damage (a changed byte, a length, a page of zeros). Nothing is read past
+// it, and a segment before it reads on its own once the damaged one is gone.
+TEST(CommitLog, DamageWithWholeRecordsBehindItRefusesTheLog) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string& bytes)> damage;
+    std::size_t at;  // the record the damage begins in: 1 or 2 (0-based)
+  };
+  const std::string big(5000, 'b');
+  const std::vector<Case> cases = {
+      {"a payload byte changed", [](std::string& b) { b[22] ^= 0x01; }, 1},
+      {"a length changed", [](std::string& b) { b[14] = '\x09'; }, 1},
+      {"a CRC byte changed", [](std::string& b) { b[18] ^= 0x80; }, 1},
+      {"a page of zeros", [](std::string& b) { std::fill(b.begin() + 4096, b.begin() + 8192, '\0'); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFolder folder("vq_commitlog_damage");
+    std::vector<uint64_t> ends;
+    {
+      TRefServLog log(folder.Path(), nullptr);
+      log.Open();
+      log.Append("in the segment before");
+      log.Rotate();
+      for (const std::string& payload : {std::string("first"), std::string("second"), big, big, big})
+        ends.push_back(log.Append(payload));
+    }
+    const std::vector<std::string> segments = CommitLogSegments(folder.Path());
+    ASSERT_EQ(segments.size(), 2u);
+    const std::string segment = segments.back();
+    const uint64_t start = ends.front() - (8 + 5);  // the first record of the second segment
+    std::string bytes = ReadBytes(segment);
+    c.damage(bytes);
+    WriteBytes(segment, bytes);
+    const std::string offset = " at offset " + std::to_string(ends[c.at - 1] - start) + ":";
+    try {
+      std::vector<TCommitLogTail> dropped;
+      ReadCommitLog(folder.Path(), &dropped);
+      ADD_FAILURE() << "the damaged log was read";
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find(segment + " is damaged" + offset), std::string::npos) << e.Message();
+    }
+    std::filesystem::rename(segment, folder.Path() + "/set.aside");
+    EXPECT_EQ(ReadCommitLog(folder.Path()), TRecords{"in the segment before"});
   }
 }
 

@@ -123,6 +123,15 @@ void TScenarioManager::Quit() {
   run_.reset();
 }
 
+bool TScenarioManager::QuitUntil(const std::string& line) {
+  if (run_ == nullptr || !run_->Send("quit")) return false;
+  while (const std::optional<std::string> said = run_->ReadLine(60000)) {
+    output_ += *said + "\n";
+    if (StartsWith(*said, line)) return run_->Alive();
+  }
+  return false;
+}
+
 void Scenario::SetUpTestSuite() {
   // Once per program, not per suite: a reporting database this program makes
   // for its demo (outside CTest) then serves every suite.

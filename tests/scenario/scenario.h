@@ -29,7 +29,7 @@ class TScenarioManager {
   // Starts scripts/run (second: scripts/run --second) with home as
   // XDG_DATA_HOME; more: further environment settings ("NAME=value").
   TScenarioManager(const std::string& home, bool second, const std::vector<std::string>& more);
-  // Quits the manager (and the run's servers with the first one).
+  // Quits the manager (and the run's servers with the last one).
   ~TScenarioManager();
 
   // Whether the agent said READY; the run's output otherwise.
@@ -53,6 +53,10 @@ class TScenarioManager {
   bool Login(const std::string& user, const std::string& password);
   // Ends the manager as its user would and waits for the run to end.
   void Quit();
+  // Ends the manager as its user would and reads the run's output until a
+  // line that begins with line: true when it came while the run went on,
+  // false when the run ended (or said nothing more for a minute) first.
+  bool QuitUntil(const std::string& line);
 
  private:
   std::unique_ptr<TChildProcess> run_;

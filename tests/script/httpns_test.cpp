@@ -126,6 +126,11 @@ TEST_F(ScriptHttp, TheDefaultRequestAndItsHeaders) {
       << xml;
   http.ClearHeaders();
   EXPECT_EQ(http.RequestXml("GET").find("header"), std::string::npos);
+  // A line break would let the script write headers of its own choosing.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"X-Test", "a\r\nX-Injected: 1"}, {"X-Test", "a\nb"}, {"X-Test\r\nX-Injected", "1"}, {"X\r", "1"}})
+    EXPECT_THROW(http.AddHeader(name, value), EConvertError) << name << ": " << value;
+  EXPECT_EQ(http.RequestXml("GET").find("header"), std::string::npos);
 }
 
 TEST_F(ScriptHttp, BodiesArriveAsTheServerSentThem) {
@@ -160,6 +165,16 @@ TEST_F(ScriptHttp, HeadersCookiesAndPostText) {
   http.AllowCookies = false;
   ASSERT_EQ(http.Get(peer_->Url("/echo.cgi"), text), 200);
   EXPECT_NE(text.find("cookie=\n"), std::string::npos) << text;
+  // A content type or character set with a line break: the request is not sent.
+  for (const auto& [type, charset] : std::vector<std::pair<std::string, std::string>>{
+           {"text/plain\r\nX-Injected: 1", "utf-8"}, {"text/plain", "utf-8\nX-Injected: 1"}}) {
+    TVQHTTP injected;
+    injected.ContentType = type;
+    injected.Charset = charset;
+    text = "old";
+    EXPECT_EQ(injected.Post(peer_->Url("/echo.cgi"), "x=1", text), 0) << text;
+    EXPECT_EQ(injected.GetLastError(), "An HTTP header holds a line break");
+  }
   // The plain POST sends its text too.
   ASSERT_EQ(ScriptHttpPost(peer_->Url("/echo.cgi"), "x=2", text), 200);
   EXPECT_NE(text.find("method=POST\n"), std::string::npos) << text;

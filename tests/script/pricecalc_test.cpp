@@ -295,6 +295,18 @@ TEST_F(PriceCalcTest, ARecalculationWritesTheFormulasResults) {
   EXPECT_EQ(Stored(2, 101, psDish), kNoPrice) << "nothing written";
 }
 
+// A stored formula may name a price type whose number fits no ident: the
+// name reads no price and has no dependants, and the other formulas go on.
+TEST_F(PriceCalcTest, ANameBeyondEveryIdentReadsNoPrice) {
+  Formula(1, 2, fsClassifier, "PRICE := P1 * 2;");
+  Formula(2, 3, fsClassifier, "PRICE := P99999999999 + L99999999999 + P1;");
+  Price(3, 100, psDish, 700);
+  EXPECT_NO_THROW(RecalcObjectPrices(100, kMenuItemsRefNo));
+  EXPECT_EQ(Stored(2, 100, psDish), 2000);
+  EXPECT_EQ(Stored(3, 100, psDish), kNoPrice) << "not run: the stored price goes";
+  EXPECT_EQ(EvaluatePriceFormula(formulas_->Find<TPriceFormula>(2), Dish(100)), kNoPrice);
+}
+
 // A formula that does not compile is logged (488) and leaves the price.
 TEST_F(PriceCalcTest, ABrokenFormulaIsLoggedAndChangesNothing) {
   Price(2, 100, psDish, 1500);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "domain/staff/manuser.h"
 #include "refs/sync/refremote.h"
@@ -28,30 +29,47 @@ namespace {
 // the upload and the call on to a real station.
 class TFakeBackupStation : public IBackupStation {
  public:
-  std::string ChooseBackupFile(const std::string& title, const std::string& filter) override {
+  std::string ChooseBackupFile(const std::string& title, const std::string& filter, const std::string& start) override {
     Log.push_back("choose " + title + " " + filter);
+    Start = start;
     return Chosen;
+  }
+  void Download(const std::string& source, const std::string& file) override {
+    Log.push_back("download " + source + " " + file);
+    if (Real) Real->Download(source, file);
+  }
+  std::string CopyFolder() override { return Copies; }
+  void ReloadRestored() override {
+    Log.push_back("reload");
+    if (Real) Real->ReloadRestored();
   }
   void Upload(const std::string& file, const std::string& destination) override {
     Log.push_back("upload " + file + " " + destination);
     if (Real) Real->Upload(file, destination);
   }
-  std::string Call(uint8_t type, uint8_t items, const std::string& path) override {
+  TBackupAnswer Call(uint8_t type, uint8_t items, const std::string& path) override {
     Log.push_back("call " + std::to_string(type) + " " + std::to_string(items) + " " + path);
     if (Fails) throw EReferentException("S");
-    return Real ? Real->Call(type, items, path) : Answer;
+    return Real ? Real->Call(type, items, path) : TBackupAnswer{Answer, Unarchived};
   }
   void ShowReport(const std::string& caption, const std::string& text) override {
     Log.push_back("report " + caption);
     Report = text;
+  }
+  bool Confirm(const std::string& caption, const std::string& question) override {
+    Log.push_back("confirm " + caption);
+    Question = question;
+    return Agrees;
   }
   bool ServerRunsHere() override { return RunsHere; }
   void OpenFolder(const std::string& folder) override { Log.push_back("open " + folder); }
   void ShowError(std::exception_ptr) override { Log.push_back("error"); }
 
   std::vector<std::string> Log;
-  std::string Chosen, Answer, Report;
-  bool RunsHere = false, Fails = false;
+  std::string Chosen, Answer, Report, Question, Start;
+  std::string Copies = "/copies";
+  bool RunsHere = false, Fails = false, Agrees = true;
+  uint8_t Unarchived = 0;
   std::unique_ptr<IBackupStation> Real;
 };
 
@@ -90,6 +108,16 @@ TEST_F(BackupSettings, TheReportListsTheAnswersLinesAndItsLocation) {
   EXPECT_EQ(BackupReport(1, "/srv/data\nrefs/vq7.sqlite\n"),
             "Restore operation completed successfully.\r\n\r\nRestored files are listed below:\r\n\r\n"
             "refs/vq7.sqlite\r\n\r\nRestored files location: /srv/data");
+  // A backup copied to this station names its copy last.
+  EXPECT_EQ(BackupReport(0, "/srv/backup/backup.VQ7BAK\nrefs/vq7.sqlite", "/home/m/backup/backup.VQ7BAK"),
+            "Backup operation completed successfully.\r\n\r\nArchived files are listed below:\r\n\r\n"
+            "refs/vq7.sqlite\r\n\r\nBackup file location: /srv/backup/backup.VQ7BAK\r\n"
+            "Its copy on this computer: /home/m/backup/backup.VQ7BAK");
+  // The ticked rows the server had nothing of are named after the location.
+  EXPECT_EQ(BackupReport(0, "/srv/b.VQ7BAK\nrefs/vq7.sqlite", "", 1 | 4),
+            "Backup operation completed successfully.\r\n\r\nArchived files are listed below:\r\n\r\n"
+            "refs/vq7.sqlite\r\n\r\nBackup file location: /srv/b.VQ7BAK\r\n\r\n"
+            "Not archived, the server keeps nothing of: Events Log File, Checks DB");
   // No lines at all: an empty location.
   EXPECT_EQ(BackupReport(0, ""),
             "Backup operation completed successfully.\r\n\r\nArchived files are listed below:\r\n\r\n"
@@ -120,31 +148,56 @@ TEST_F(BackupSettings, TheOperationsCallWithTheirArgumentsAndRevealOnlyOnTheServ
     TFakeBackupStation station;
     station.Answer = archive + "\r\nrefs/vq7.sqlite";
     BackupServerOperation(station, 0, 0, "Backup / Restore Settings");
-    // Nothing ticked still asks the server; elsewhere than the server's machine nothing is opened.
-    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 0 %DB%\\backup.VQ7BAK", "report Backup / Restore Settings"}));
+    // Nothing ticked still asks the server; the archive is copied to this
+    // station; elsewhere than the server's machine nothing is opened.
+    const std::string download = "download %DB%\\backup.VQ7BAK /copies/backup.VQ7BAK";
+    EXPECT_EQ(station.Log,
+              (TBackupCalls{"call 0 0 %DB%\\backup.VQ7BAK", download, "report Backup / Restore Settings"}));
+    EXPECT_NE(station.Report.find("Its copy on this computer: /copies/backup.VQ7BAK"), std::string::npos);
     station.RunsHere = true;
     station.Log.clear();
     BackupServerOperation(station, 0, 8, "B");
-    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 8 %DB%\\backup.VQ7BAK", "report B", "open " + folder.Path()}));
+    EXPECT_EQ(station.Log,
+              (TBackupCalls{"call 0 8 %DB%\\backup.VQ7BAK", download, "report B", "open " + folder.Path()}));
     station.Answer.clear();
     station.Log.clear();
     BackupServerOperation(station, 0, 8, "B");
-    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 8 %DB%\\backup.VQ7BAK", "report B"}));
+    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 8 %DB%\\backup.VQ7BAK", download, "report B"}));
   }
   {
     // Restore: a cancelled choice sends nothing; a chosen file goes up under its own extension.
     TFakeBackupStation station;
+    station.Copies = folder.Path();
     TBackupSettingsModel model;
     model.SetProcessType(1);
     EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
     EXPECT_EQ(station.Log, (TBackupCalls{"choose Select backup file... Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK"}));
+    // The file dialog offers the copy of the last backup, where it was written.
+    EXPECT_EQ(station.Start, archive);
+    std::filesystem::remove(archive);
+    EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
+    EXPECT_EQ(station.Start, folder.Path()) << "without a copy, its folder";
     station.Chosen = "/home/m/saved.tgz";
+    station.Answer = "/srv/data\r\nrefs/vq7.sqlite\r\nsettings/users.ini";
     station.Log.clear();
     EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
     EXPECT_EQ(model.FileName, "/home/m/saved.tgz");
+    // The server names what it would replace; only after Yes does it restore.
+    EXPECT_EQ(station.Log, (TBackupCalls{"choose Select backup file... Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK",
+                                         "upload /home/m/saved.tgz %DB%\\backup.tgz", "call 2 0 %DB%\\backup.VQ7BAK",
+                                         "confirm R", "call 1 0 %DB%\\backup.VQ7BAK", "reload", "report R"}))
+        << "the station reads what it holds again before the report shows";
+    EXPECT_EQ(station.Question,
+              "Restoring the backup file \"/home/m/saved.tgz\" replaces on the server:\r\n\r\n"
+              "refs/vq7.sqlite\r\nsettings/users.ini\r\n\r\n"
+              "What was saved on the server since the backup was made is lost. Restore it now?");
+    station.Agrees = false;
+    station.Log.clear();
+    EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
     EXPECT_EQ(station.Log,
               (TBackupCalls{"choose Select backup file... Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK",
-                            "upload /home/m/saved.tgz %DB%\\backup.tgz", "call 1 0 %DB%\\backup.VQ7BAK", "report R"}));
+                            "upload /home/m/saved.tgz %DB%\\backup.tgz", "call 2 0 %DB%\\backup.VQ7BAK", "confirm R"}))
+        << "No restores nothing";
     // The backup type has no file dialog.
     model.SetProcessType(0);
     station.Log.clear();
@@ -166,10 +219,12 @@ TEST_F(BackupSettings, TheStationChoosesAndReportsThroughTheProgramsDialogs) {
   test::TScriptedContext program;
   program.Dialogs.AnswerFile("/srv/kept.VQ7BAK");
   const std::unique_ptr<IBackupStation> station = MakeBackupStation(nullptr);
-  EXPECT_EQ(station->ChooseBackupFile("Select backup file...", "Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK"),
-            "/srv/kept.VQ7BAK");
-  EXPECT_EQ(station->ChooseBackupFile("Select backup file...", "x|*.x"), "") << "cancelled";
+  EXPECT_EQ(
+      station->ChooseBackupFile("Select backup file...", "Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK", "/m/backup"),
+      "/srv/kept.VQ7BAK");
+  EXPECT_EQ(station->ChooseBackupFile("Select backup file...", "x|*.x", ""), "") << "cancelled";
   const TFileChoice asked = program.Dialogs.FileChoices().front();
+  EXPECT_EQ(asked.Start, "/m/backup");
   EXPECT_FALSE(asked.Save);
   EXPECT_TRUE(asked.DontResolveSymlinks);
   EXPECT_EQ(asked.Caption, "Select backup file...");
@@ -202,7 +257,9 @@ TEST_F(BackupSettings, TheDialogFollowsTheTypeAndKeepsItsChoicesAfterAFailure) {
   dialog.accept();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(station.Log, (TBackupCalls{"call 0 26 %DB%\\backup.VQ7BAK", "report Backup / Restore Settings"}));
+  EXPECT_EQ(station.Log,
+            (TBackupCalls{"call 0 26 %DB%\\backup.VQ7BAK", "download %DB%\\backup.VQ7BAK /copies/backup.VQ7BAK",
+                          "report Backup / Restore Settings"}));
   dialog.SetProcessType(1);
   EXPECT_TRUE(dialog.Row("Process Items")->isHidden());
   EXPECT_TRUE(dialog.Row("Main Settings")->isHidden());
@@ -228,9 +285,17 @@ TEST_F(BackupAgainstServer, TheManagersBackupAndRestoreGoThroughTheServer) {
   DoUserLogin("VQ7SRV", "Admin", chain_.Password(), record, 20000);
   TFakeBackupStation station;
   station.Real = MakeBackupStation(nullptr);
+  station.Copies = temp_.Path();
   BackupServerOperation(station, 0, TBackupSettingsModel().ItemsByte(), "Backup / Restore Settings");
   const std::string archive = chain_.DemoFolder() + "/data/backup/backup.VQ7BAK";
   ASSERT_TRUE(std::filesystem::exists(archive));
+  // The station holds a copy of the server's archive, byte for byte.
+  const auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_GT(bytes(archive).size(), 1000u);
+  EXPECT_EQ(bytes(temp_.File("backup.VQ7BAK")), bytes(archive));
   EXPECT_NE(station.Report.find("Archived files are listed below:\r\n\r\nrefs/vq7.sqlite\r\n"), std::string::npos)
       << station.Report;
   EXPECT_NE(station.Report.find("Backup file location: " + std::filesystem::path(archive).lexically_normal().string()),
@@ -243,6 +308,7 @@ TEST_F(BackupAgainstServer, TheManagersBackupAndRestoreGoThroughTheServer) {
   TBackupSettingsModel model;
   model.SetProcessType(1);
   EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
+  EXPECT_NE(station.Question.find("refs/vq7.sqlite\r\nsettings/"), std::string::npos) << station.Question;
   EXPECT_NE(station.Report.find("Restore operation completed successfully."), std::string::npos) << station.Report;
   EXPECT_NE(station.Report.find("refs/vq7.sqlite"), std::string::npos) << station.Report;
   // A damaged file is the server's refusal, raised to the command.
@@ -253,6 +319,10 @@ TEST_F(BackupAgainstServer, TheManagersBackupAndRestoreGoThroughTheServer) {
   } catch (const ERPCRunCdeclException& e) {
     EXPECT_EQ(e.InnerCode, 5164) << e.Message();
   }
+  // The server keeps no log database: the report says so.
+  BackupServerOperation(station, 0, 2 | 8, "Backup / Restore Settings");
+  EXPECT_NE(station.Report.find("Not archived, the server keeps nothing of: Log DB"), std::string::npos)
+      << station.Report;
 }
 
 }  // namespace

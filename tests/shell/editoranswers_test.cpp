@@ -164,8 +164,9 @@ TEST_F(EditorAnswersTest, ClassInfosAnswerForPropertiesOfTheirClass) {
   TClassInfoItem* info = Info(65 * 256 + 1, "TDISCOUNT");
   info->FDefaultProp = String32("Mode");
   info->FFocusOnProp = String32("Name");
-  info->List(ciplHidden).SetText("Script");
-  info->List(ciplRepOnly).SetText("Classification");
+  // An item is always known by its name, status, ident and GUID, whatever the lists say.
+  info->List(ciplHidden).SetText("Script\nName\nStatus\nItemIdent");
+  info->List(ciplRepOnly).SetText("Classification\nGUIDString");
   info->List(ciplEngPref).SetText("Comment");
   info->List(ciplSpecEdit).SetText("*\n!Name");
   Info(66 * 256 + 1, "TDISCOUNTDETAIL")->List(ciplSpecEdit).SetText("Discount");
@@ -181,6 +182,7 @@ TEST_F(EditorAnswersTest, ClassInfosAnswerForPropertiesOfTheirClass) {
   EXPECT_EQ(HiddenProperties(discount_, true), (Names{"Script", "Classification", "ItemIdent", "GUIDString"}));
   CurrentManUser().FRole = 100008;
   EXPECT_EQ(HiddenProperties(&noInfo, false), Names{}) << "role 100008 sees idents and GUIDs";
+  EXPECT_EQ(HiddenProperties(discount_, true), (Names{"Script", "Classification"}));
 
   EXPECT_TRUE(IsEnglishEditedProperty(discount_, "Comment"));
   EXPECT_FALSE(IsEnglishEditedProperty(&noInfo, "Comment"));

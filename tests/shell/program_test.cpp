@@ -316,6 +316,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "RestrictionHook",
                                                             "RightsCheckHook",
                                                             "RoleSQLLinkCheckHook",
+                                                            "SpecialEditPropertyHook",
                                                             "StoreFormDetailLayoutHook",
                                                             "SystemColourToRGBHook",
                                                             "TradeGroupFilterContextHook",

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <deque>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "core/system/errors.h"
@@ -162,6 +165,41 @@ TEST_F(DialogsTest, AbortIsSilentAndTextsFrameTheMessage) {
   ShowErrorFmt(descr, std::vector<TVarRec>{TVarRec(2)});
   EXPECT_EQ(answer.caption, "Error 507");
   EXPECT_EQ(answer.text, "Passwords entered are not the same (2).");
+}
+
+// A receiver whose handling of each user event raises the next failure given.
+class TRaisingReceiver : public QObject {
+ public:
+  std::deque<std::function<void()>> Failures;
+  int Handled = 0;
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    ++Handled;
+    const std::function<void()> raise = std::move(Failures.front());
+    Failures.pop_front();
+    raise();
+    return true;
+  }
+};
+
+// What an event's handling raises ends at the application object: the error
+// box shows it (EAbort shows nothing), the sender of the event goes on, and
+// the loop keeps delivering the events that follow.
+TEST_F(DialogsTest, AnExceptionOutOfAnEventIsShownAndTheLoopGoesOn) {
+  FormAnswerer answer([](TvqMessageForm& form) { form.Button(0)->click(); });
+  TRaisingReceiver receiver;
+  receiver.Failures = {[] { throw EConvertError("'x' is not a valid number"); },
+                       [] { throw std::runtime_error("foreign failure"); }, [] { throw EAbort("Operation aborted"); }};
+  QEvent sent(QEvent::User);
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(&receiver, &sent));
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_EQ(answer.text, "'x' is not a valid number");
+
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  RunLoopUntil([&] { return receiver.Handled == 3; });
+  EXPECT_EQ(answer.shown, 2) << "the foreign failure shown, the abort silent";
+  EXPECT_EQ(answer.text, "foreign failure");
 }
 
 class DialogsWithoutWindowsTest : public GuiFixture {};

@@ -170,13 +170,15 @@ int CountEvents(const std::string& events) {
 }
 
 // Commits item as written by this station.
-std::string CommitWrite(TReferentItem* item) {
+std::string CommitAction(TReferentItem* item, TOperationType operation) {
   SetRefTransactionActive(true);
   ScopeExit close([] { SetRefTransactionActive(false); });
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
-  manager->AddAction(item, otRefWriteRecord);
+  manager->AddAction(item, operation);
   return manager->Commit() ? "OK" : "ERR 0 commit refused";
 }
+
+std::string CommitWrite(TReferentItem* item) { return CommitAction(item, otRefWriteRecord); }
 
 // The item as the server holds it, read into a fresh object of the class
 // its record names; null with answer set when it cannot be read.
@@ -610,6 +612,11 @@ const TCommandTable<TStationCall&>& Commands() {
          if (const TPropInfo* code = item->ClassType()->FindProperty("Code"); code && code->HasSetter())
            SetInt64Prop(item, code, call.ident);
          return CommitWrite(item);
+       }},
+      {"delete", "<collection> <ident:int>", "deletes the loaded item in a committed transaction",
+       [](TStationCall& call) -> std::string {
+         return CommitAction(FindItem(FindCollectionByName(call.collection, false, true), call.ident, true),
+                             otRefDeleteRecord);
        }},
       {"classof", "<collection> <ident:int>", "\"OK <class>\" of the item as the server holds it",
        [](TStationCall& call) -> std::string {

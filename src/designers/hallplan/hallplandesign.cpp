@@ -68,7 +68,10 @@ struct THallPlanDesignEvents : TObject {
   void IsSynchronizing(TObject*, TMapItem*, const std::string& name, bool& synchronizing) {
     synchronizing = IsSynchronizedProperty(name);
   }
-  void Moved(TObject*, TMapItem*) { Design->SetModified(); }
+  void Moved(TObject*, TMapItem*) {
+    if (Design->OnItemMoved) Design->OnItemMoved();
+    Design->SetModified();
+  }
   void Selected(TObject*, TMapItem*) {
     if (Design->OnStateChanged) Design->OnStateChanged();
   }

@@ -97,6 +97,9 @@ class THallPlanDesign {
   std::function<void()> OnPaletteChanged;
   // Modified or the loaded plan changed (captions, enabled actions).
   std::function<void()> OnStateChanged;
+  // A map item took another place (a drag, a key, pulled inside the plan):
+  // what shows its values reads them again.
+  std::function<void()> OnItemMoved;
 
  private:
   // The "DFM" text anew, behind the wait window.

@@ -11,9 +11,11 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "cashscreen/bitmaps.h"
@@ -112,6 +114,8 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   palette_->setObjectName("bpButtons");
   palette_->SetGridLimit(7, 1);
   palette_->setFixedHeight(kPaletteHeight);
+  // A table's button dragged onto the map places the table where it is dropped.
+  palette_->installEventFilter(this);
   mainLayout->addWidget(palette_.get());
   scroller_ = new QScrollArea(pnlMain);
   scroller_->setObjectName("scroller");
@@ -203,6 +207,7 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
   design_->OnPaletteChanged = [this] { RefreshPalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
+  design_->OnItemMoved = [this] { inspector_->Refresh(); };
 
   storeComponent_ = std::make_unique<TvqFormComponent>(nullptr, this);
   storeComponent_->SetName("fmHallPlan");
@@ -367,7 +372,49 @@ bool TfmHallPlan::PlaceArmedAt(int x, int y) {
   return design_->PlaceTable(table, x, y) != nullptr;
 }
 
+bool TfmHallPlan::PaletteMouse(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      paletteDrag_ = {};
+      if (mouse->button() != Qt::LeftButton) break;
+      const QPoint at = mouse->position().toPoint();
+      auto* entry = dynamic_cast<THallPaletteObject*>(palette_->ObjectAt(at.x(), at.y()));
+      auto* table = entry != nullptr ? ObjectAs<Tvq7Table>(entry->Item) : nullptr;
+      if (table != nullptr && design_->IsPlaceable(table)) paletteDrag_ = {table->GetIdent(), at, false};
+      break;
+    }
+    case QEvent::MouseMove: {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (paletteDrag_.Table != 0 && (at - paletteDrag_.From).manhattanLength() > StartDragDistance())
+        paletteDrag_.Moved = true;
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const TPaletteDrag drag = std::exchange(paletteDrag_, {});
+      if (mouse->button() != Qt::LeftButton || drag.Table == 0 || !drag.Moved) break;
+      const QPoint at = host_->mapFromGlobal(palette_->mapToGlobal(mouse->position().toPoint()));
+      if (!host_->rect().contains(at)) break;
+      // After the palette has ended its own press: placing rebuilds its buttons.
+      QTimer::singleShot(0, this, [this, ident = drag.Table, at] {
+        bool found = false;
+        auto* table = ObjectAs<Tvq7Table>(TryFindItemByRefNo(kTablesRefNo, ident, found));
+        if (table == nullptr || !design_->IsPlaceable(table)) return;
+        if (armed_ == table) armed_ = nullptr;
+        design_->PlaceTable(table, at.x(), at.y());
+      });
+      break;
+    }
+    default:
+      break;
+  }
+  // The palette handles its own press and release as well.
+  return false;
+}
+
 bool TfmHallPlan::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == palette_.get()) return PaletteMouse(event);
   if (watched != host_) return TMdiForm::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {

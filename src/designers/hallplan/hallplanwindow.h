@@ -4,6 +4,7 @@
 // it from a reference editor. GUI thread only.
 #pragma once
 
+#include <QPoint>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,9 @@ class TfmHallPlan : public TMdiForm {
  private:
   void UpdateState();
   void PalettePressed(THallPaletteObject* entry);
+  // A press on a table's button of the palette, moved and released over the
+  // map, places the table there; the palette still handles the press itself.
+  bool PaletteMouse(QEvent* event);
   // The group whose level is shown; null at the top.
   TReferentItem* LevelNode() const;
   void ShowLevel(int pageStart);
@@ -103,6 +107,14 @@ class TfmHallPlan : public TMdiForm {
   std::unique_ptr<TvqFormComponent> storeComponent_;
   TvqPropertiesStore* store_ = nullptr;
   Tvq7Table* armed_ = nullptr;
+  // The table whose palette button was pressed (0: none), where, and
+  // whether the pointer has left the press's spot since.
+  struct TPaletteDrag {
+    std::int32_t Table = 0;
+    QPoint From;
+    bool Moved = false;
+  };
+  TPaletteDrag paletteDrag_;
 };
 
 // Brings the window of the plan forward, or opens one in the main frame

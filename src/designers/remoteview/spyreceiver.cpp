@@ -31,6 +31,7 @@ void TSpyUDPStreamReader::SetActive(bool active) {
 
 bool TSpyUDPStreamReader::IsStation(const QHostAddress& sender, uint16_t port) const {
   if (stationPort_ != 0) return sender == stationAddress_ && port == stationPort_;
+  if (acceptedPort_ != 0 && port != acceptedPort_) return false;
   return std::any_of(accepted_.begin(), accepted_.end(), [&sender](const QHostAddress& a) {
     return sender.isEqual(a, QHostAddress::ConvertV4MappedToIPv4);
   });

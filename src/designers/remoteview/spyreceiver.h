@@ -1,8 +1,10 @@
 // The receiving end of a cash station's screen stream: a UDP socket on all
 // local IPv4 interfaces that checks each datagram's header and sender, pushes
 // its payload into the decoder and acknowledges it to the sender. Only the
-// chosen station's addresses are heard; its first valid datagram pins its
-// port, and the remote view sends its input only there. GUI thread only:
+// chosen station's addresses and port are heard (the port its input goes
+// to: the station streams from the socket it takes input on); its first
+// valid datagram pins the address, and the remote view sends its input only
+// there. GUI thread only:
 // datagrams are read when the event loop reports them, a slice at a time.
 #pragma once
 
@@ -48,6 +50,9 @@ class TSpyUDPStreamReader : public QObject {
   // are dropped unread and unacknowledged. None set: none is heard.
   void SetStationAddresses(std::vector<QHostAddress> addresses) { accepted_ = std::move(addresses); }
   const std::vector<QHostAddress>& StationAddresses() const { return accepted_; }
+  // The port the chosen station sends from; 0: any, the first valid
+  // datagram pins it. Another socket on the station's address is a stranger.
+  void SetStationSourcePort(uint16_t port) { acceptedPort_ = port; }
 
   // The pinned station, empty and 0 until its first valid datagram.
   const QHostAddress& StationAddress() const { return stationAddress_; }
@@ -68,6 +73,7 @@ class TSpyUDPStreamReader : public QObject {
   QUdpSocket socket_;
   uint16_t listenPort_ = 0;
   std::vector<QHostAddress> accepted_;
+  uint16_t acceptedPort_ = 0;
   QHostAddress stationAddress_;
   uint16_t stationPort_ = 0;
   int64_t strangers_ = 0;

@@ -268,6 +268,8 @@ void TSpyViewModel::StartSpy(const std::string& localAddress) {
     throw ESpyException(Format(Translate("The address of Cash Station '%s' (network name '%s') is not known"),
                                {station_->FName.Value(), station_->FNetName}));
   receiver_->SetStationAddresses(std::move(addresses));
+  // Heard where its input goes: a second socket on its address is not the station.
+  receiver_->SetStationSourcePort(ports_.StationInput);
   receiver_->SetActive(true);
   picture_ = QImage(std::max(width_, 1), std::max(height_, 1), QImage::Format_ARGB32_Premultiplied);
   decoder_.SetCanvas(&picture_, width_, height_);

@@ -95,7 +95,8 @@ class TSpyViewModel {
   int32_t ScreenWidth() const { return width_; }
   int32_t ScreenHeight() const { return height_; }
 
-  // Resolves the station's addresses, opens the receiver to them alone,
+  // Resolves the station's addresses, opens the receiver to them and the
+  // station's input port alone (the station streams from it),
   // prepares the picture and asks the reference server for the stream to
   // localAddress. A station without an address raises ESpyException; errors
   // leave spying off and pass on.

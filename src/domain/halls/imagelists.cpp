@@ -1,5 +1,6 @@
 #include "domain/halls/imagelists.h"
 
+#include "domain/halls/halls.h"
 #include "domain/staff/access.h"
 #include "refs/items/refregistry.h"
 
@@ -104,6 +105,8 @@ TVQ7ImageLists::TVQ7ImageLists() : TClassifier(TVQ7ImageList::StaticClass(), 16,
 }
 
 TImageNodes::TImageNodes() : TReferentCollection(TImageNode::StaticClass(), 64, 64) {}
+TImageNodes::~TImageNodes() { LeaveHallPlanNotifier(this); }
+void TImageNodes::AfterLoaded() { JoinHallPlanNotifier(this); }
 
 VQ_BEGIN_CLASS(TVQ7ImageList)
 VQ_PROP(Name, &Self::FName, &Self::SetName);

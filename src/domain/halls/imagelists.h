@@ -92,6 +92,10 @@ class TImageNodes : public TReferentCollection {
   VQ_OBJECT(TImageNodes, TReferentCollection)
  public:
   TImageNodes();
+  ~TImageNodes() override;
+  // Joins the hall-plan notifier, so that open hall plans hear of changed
+  // pictures; the notifier waits for its four collections.
+  void AfterLoaded() override;
 };
 
 }  // namespace vq

@@ -3,8 +3,10 @@
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "domain/menu/accessors.h"
+#include "domain/model/cellarbycodes.h"
 #include "domain/model/editstate.h"
 #include "domain/model/presetrule.h"
+#include "domain/settings/filters.h"
 #include "refs/items/refregistry.h"
 
 namespace vq {
@@ -194,6 +196,13 @@ int TUnchangeableOrderType::GetRefPropTypes(TRefPropTypes& types) const {
   TRefPropType usage;
   usage.RefNo = kChangeableOrderTypesRefNo;
   usage.TypeInfo = TypeInfoOf<bool>();
+  usage.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* o, const TPropInfo* p) -> int64_t {
+    auto* type = ObjectAs<TUnchangeableOrderType>(const_cast<TObject*>(o));
+    return type && type->GetUsage(p->Index);
+  });
+  usage.Setter = reinterpret_cast<TPropThunk>(+[](TObject* o, const TPropInfo* p, int64_t value) {
+    if (auto* type = ObjectAs<TUnchangeableOrderType>(o)) type->SetUsage(p->Index, value != 0);
+  });
   usage.ItemFilter = [](TClass, TReferentItem* candidate) { return IsUsageCandidate(candidate); };
   types.push_back(usage);
   return static_cast<int>(types.size());
@@ -205,6 +214,26 @@ int TUnchangeableOrderType::GetRefLinks(std::vector<TReferentItem*>& items) {
   for (int32_t i = 0; types && i < FCOTUsages->GetCount(); ++i)
     if (auto* t = types->Find(FCOTUsages->GetItem(i)->GetIdent())) items.push_back(t);
   return static_cast<int>(items.size());
+}
+
+void TUnchangeableOrderType::Validate() {
+  inherited::Validate();
+  Cellarby4CodeController().CheckCode(this, FCellarbyCode.Value());
+}
+
+void TUnchangeableOrderType::FillRequiredProps(TStrings& list) {
+  inherited::FillRequiredProps(list);
+  Cellarby4CodeController().FillRequiredProps(list);
+}
+
+void TUnchangeableOrderType::ValidateProps(int32_t refNo, TStrings& list) {
+  inherited::ValidateProps(refNo, list);
+  Cellarby4CodeController().ValidateProps(refNo, list);
+}
+
+void TUnchangeableOrderType::ValidateDeactivation() {
+  inherited::ValidateDeactivation();
+  CheckDefaultUsage(this);
 }
 
 VQ_BEGIN_CLASS(TUnchangeableOrderType)

@@ -202,6 +202,13 @@ class TUnchangeableOrderType : public TNamedClassifierItem {
   int GetRefPropTypes(TRefPropTypes& types) const override;
   // One (32, usage) entry per usage.
   int GetRefLinks(std::vector<TReferentItem*>& items) override;
+  // The inherited validation, then the warehouse-code check of CellarbyCode.
+  void Validate() override;
+  // CellarbyCode is required too; it is filled from the generated Code.
+  void FillRequiredProps(TStrings& list) override;
+  void ValidateProps(int32_t refNo, TStrings& list) override;
+  // The inherited checks, then no filter may still need the type as its default.
+  void ValidateDeactivation() override;
 
   int16_t FRightLvl = 0;
   TLinkToCOT FDefaultCOT{0};

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "domain/menu/menuitems.h"
 #include "domain/meta/reftables.h"
+#include "domain/model/cellarbycodes.h"
 #include "domain/model/editstate.h"
 #include "domain/model/helpers_p.h"
 #include "domain/model/itemsof.h"
@@ -15,6 +17,7 @@
 #include "domain/stations/stations.h"
 #include "refs/items/childreferent.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -182,6 +185,21 @@ void TVQ7Restaurant::SetStatus(TRecordStatus value) {
   inherited::SetStatus(value);
 }
 
+void TVQ7Restaurant::Validate() {
+  inherited::Validate();
+  Cellarby4CodeController().CheckCode(this, FCellarbyCode.Value());
+}
+
+void TVQ7Restaurant::FillRequiredProps(TStrings& list) {
+  inherited::FillRequiredProps(list);
+  Cellarby4CodeController().FillRequiredProps(list);
+}
+
+void TVQ7Restaurant::ValidateProps(int32_t refNo, TStrings& list) {
+  inherited::ValidateProps(refNo, list);
+  Cellarby4CodeController().ValidateProps(refNo, list);
+}
+
 std::string TVQ7Restaurant::GetNotifierKey(bool printerAssigns) const {
   return printerAssigns ? std::to_string(kRestaurantsRefNo) + std::to_string(Ident) : std::to_string(Ident);
 }
@@ -316,9 +334,18 @@ bool TTariffDetail::IsDefaultDetail() {
 }
 
 void TTariffDetail::SetStatus(TRecordStatus value) {
-  if (value != rsActive && FStatus == rsActive && IsLiveItem(this) && IsDefaultDetail())
+  const bool leaves = (value != rsActive && FStatus == rsActive) || (value == rsDeleted && FStatus != rsDeleted);
+  if (leaves && IsLiveItem(this) && !HasFlag(rfNew) && IsDefaultDetail())
     ProcessErrorDescr(eDefaultTariffDetail, {GetCaption(false)});
   inherited::SetStatus(value);
+}
+
+void TTariffDetail::RefreshDerived() {
+  inherited::RefreshDerived();
+  if (!IsLiveItem(this)) return;
+  // Called before the new status is stored: the detail walks as active.
+  RestoreOnExit<TRecordStatus> active(FStatus, rsActive);
+  CheckTariffCycle(ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, FTarifMenuItem.Value(), false)));
 }
 
 VQ_BEGIN_CLASS(TTariffDetail)
@@ -354,6 +381,24 @@ std::vector<TTariffDetail*> TTariffDetails::DetailsOf(int32_t menuItem) const {
   std::stable_sort(list.begin(), list.end(),
                    [](TTariffDetail* a, TTariffDetail* b) { return a->FPriority < b->FPriority; });
   return list;
+}
+
+void TTariffDetails::CheckReplaceDefault(TReferentItem* oldDefault, TReferentItem* newDefault) {
+  if (removing_ || oldDefault == nullptr || oldDefault->HasFlag(TReferentItem::rfNew))
+    return inherited::CheckReplaceDefault(oldDefault, newDefault);
+  ProcessErrorDescr(eDefaultTariffDetail, {oldDefault->GetCaption(false)});
+}
+
+void TTariffDetails::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                                const std::string& author) {
+  if (!fromEvent && item != nullptr && !item->HasFlag(TReferentItem::rfNew) && IsLoaded() && IsDefaultItem(item))
+    ProcessErrorDescr(eDefaultTariffDetail, {item->GetCaption(false)});
+  inherited::DeleteItem(item, origin, noWait, version, fromEvent, author);
+}
+
+void TTariffDetails::AtDelete(int32_t index) {
+  RestoreOnExit<bool> removing(removing_, true);
+  inherited::AtDelete(index);
 }
 
 VQ_BEGIN_CLASS(TTariffDetails)

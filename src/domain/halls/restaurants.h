@@ -151,6 +151,11 @@ class TVQ7Restaurant : public TNamedClassifierItem, public IPresetItem {
   void SetPrinterAssigns(TPrinterAssigns* value) { FPrinterAssigns->Assign(value); }
   // "National currency not specified" and the cash-station purpose clash.
   void SetStatus(TRecordStatus value) override;
+  // The inherited validation, then the warehouse-code check of CellarbyCode.
+  void Validate() override;
+  // CellarbyCode is required too; it is filled from the generated Code.
+  void FillRequiredProps(TStrings& list) override;
+  void ValidateProps(int32_t refNo, TStrings& list) override;
   // 9 for restaurant 0, 17 for restaurant 2, 4 for the others.
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return Ident == 0 ? 9 : Ident == 2 ? 17 : 4; }
   // "137" + ident for the printer assignments, the ident for other data.
@@ -261,8 +266,11 @@ class TTariffDetail : public TNamedClassifierItem {
   void GetSecondaryKey(int32_t orderType, std::string& key) override;
   // The first detail in priority order of the menu item is its default one.
   bool IsDefaultDetail();
-  // The default detail cannot be deactivated.
+  // The default detail of a live item cannot be deactivated nor deleted.
   void SetStatus(TRecordStatus value) override;
+  // The inherited checks, then the tariff cycle check of its menu item, the
+  // detail counting as active.
+  void RefreshDerived() override;
 
   TTariffDetailFlags FFlags;
   int32_t FPriority = 0;
@@ -292,6 +300,18 @@ class TTariffDetails : public TPriorityCollection {
   std::string ItemParentFieldName() const override { return "TarifMenuItem"; }
   // The details of a menu item in priority order.
   std::vector<TTariffDetail*> DetailsOf(int32_t menuItem) const;
+  // A stored default detail is never replaced (5404): moves that would put
+  // another detail first and a hand-over on deactivation are refused.
+  void CheckReplaceDefault(TReferentItem* oldDefault, TReferentItem* newDefault) override;
+  // A stored default detail is not removed (5404); a detail that goes with
+  // the server's event, or a new one, goes.
+  void DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                  const std::string& author) override;
+  // The item leaves the collection: its default has been settled before.
+  void AtDelete(int32_t index) override;
+
+ private:
+  bool removing_ = false;
 };
 
 class TTarifficationType : public TNamedClassifierItem {

@@ -18,7 +18,9 @@
 #include "domain/stations/devices.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/unindexedcreate.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -391,19 +393,41 @@ void TDishGroupParentIndex::SetChildParent(TReferentItem* parent, TReferentItem*
   // A classification holds the item through the tree alone.
   if (group->IsClassification() || FindLink(group->GetIdent(), child->GetIdent())) return;
   for (TDishGroupItem* other : links_->LinksOf(child->GetIdent()))
-    if ((other->FParent.Value() & ~0xFF) == (group->GetIdent() & ~0xFF)) links_->DeleteAndFree(other);
-  const int32_t count = links_->GetCount();
-  const int32_t ident = count ? links_->GetItem(count - 1)->GetIdent() + 1 : 1;
-  auto* link = static_cast<TDishGroupItem*>(links_->CreateItem(ident));
-  link->FChild = TLinkToVQ7MenuItem(child->GetIdent());
-  link->FParent = TLinkToClassificatorGroup(group->GetIdent());
+    if ((other->FParent.Value() & ~0xFF) == (group->GetIdent() & ~0xFF)) DropLink(other);
+  if (links_->IsServerSynchronised()) {
+    // The server's link: made and posted with the current transaction.
+    auto* link = static_cast<TDishGroupItem*>(links_->CreateNewItem(0));
+    ScopeFail cancel([link] { link->Cancel(); });
+    link->FChild = TLinkToVQ7MenuItem(child->GetIdent());
+    link->FParent = TLinkToClassificatorGroup(group->GetIdent());
+    link->Post();
+  } else {
+    const int32_t count = links_->GetCount();
+    const int32_t ident = count ? links_->GetItem(count - 1)->GetIdent() + 1 : 1;
+    TDishGroupItem* link = nullptr;
+    {
+      // Indexed once it holds its pair: a blank link would collide in the order of pairs.
+      TUnindexedCreation unindexed(links_);
+      link = static_cast<TDishGroupItem*>(links_->CreateItem(ident));
+    }
+    link->FChild = TLinkToVQ7MenuItem(child->GetIdent());
+    link->FParent = TLinkToClassificatorGroup(group->GetIdent());
+    links_->AddToIndexes(link);
+  }
   Invalidate();
+}
+
+void TDishGroupParentIndex::DropLink(TDishGroupItem* link) {
+  if (links_->IsServerSynchronised())
+    link->Delete(0, false);
+  else
+    links_->DeleteAndFree(link);
 }
 
 void TDishGroupParentIndex::ClearChildParent(TReferentItem* parent, TReferentItem* child, bool) {
   if (parent == nullptr || child == nullptr) return;
   if (TDishGroupItem* link = FindLink(parent->GetIdent(), child->GetIdent())) {
-    links_->DeleteAndFree(link);
+    DropLink(link);
     Invalidate();
     return;
   }

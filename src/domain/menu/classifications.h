@@ -166,7 +166,7 @@ class TDishGroupParentIndex : public TCustomChildReferentCollectionHelper {
   bool IsChildOf(TReferentItem* parent, TReferentItem* child) override;
   // Into a classification: no link. Into a category: unless linked already,
   // the item leaves the other categories of that classification and a new
-  // link is made.
+  // link is made; a station posts it to the server (a failed post cancels it).
   void SetChildParent(TReferentItem* parent, TReferentItem* child) override;
   // Deletes the link; a missing one is logged (4150).
   void ClearChildParent(TReferentItem* parent, TReferentItem* child, bool alreadyEditing) override;
@@ -174,6 +174,8 @@ class TDishGroupParentIndex : public TCustomChildReferentCollectionHelper {
 
  private:
   void LinksChanged(const TNotifyArgs&) { Invalidate(); }
+  // A station deletes the server's link; a local collection frees it.
+  void DropLink(TDishGroupItem* link);
   TDishGroupItems* links_;
   TReferentCollection* menu_;
 };

@@ -7,14 +7,18 @@
 #include "core/system/rpc.h"
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
+#include "domain/halls/restaurants.h"
 #include "domain/menu/classifications.h"
 #include "domain/menu/itemprops.h"
+#include "domain/menu/prices.h"
+#include "domain/menu/tradegroups.h"
 #include "domain/model/domainerrors.h"
 #include "domain/settings/parameters.h"
 #include "domain/stations/devicelookup.h"
 #include "refs/items/classif.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
@@ -73,6 +77,14 @@ tErrorDescr eComboSchemeEmpty{.Code = 7011,
                               .Raise = 1,
                               .NoLastError = 1,
                               .Format = "Can not activate Combo Menu Item '%s': Combo Scheme is empty"};
+tErrorDescr eTariffNoDetail{.Code = 5087,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Can not activate tariff '%s': at least 1 (default) detail must exist"};
+tErrorDescr eTariffCircular{.Code = 7020,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Can not activate tariff '%s': circular references detected (%s)"};
 
 namespace {
 
@@ -491,6 +503,11 @@ void TVQ7MenuItem::RefreshDerived() {
       }
     }
   } else if (FSaleObjectType == sotTarifItem) {
+    CheckTariffCycle(this);
+    bool hasDetail = false;
+    if (auto* details = ObjectAs<TTariffDetails>(CollectionByRefNo(kTariffDetailsRefNo)))
+      for (TTariffDetail* detail : details->DetailsOf(Ident)) hasDetail = hasDetail || IsOwnStatusActive(detail);
+    if (!hasDetail) ProcessErrorDescr(eTariffNoDetail, {name});
     if (FMaxTarifAmount.Value() != 0 && FMaxTarifAmount.Value() < FMinTarifAmount.Value())
       ProcessErrorDescr(eTariffAmounts, {name});
     if (FRateType != rtOneTime) {
@@ -502,6 +519,42 @@ void TVQ7MenuItem::RefreshDerived() {
   } else if (FModiScheme == 0) {
     ProcessErrorDescr(eComboSchemeEmpty, {name});
   }
+}
+
+namespace {
+
+// Walks the details of current that are active in their hierarchy; path
+// holds the (detail, tariff) steps taken from the tariff being checked.
+void WalkTariffDetails(TVQ7MenuItem* tariff, TReferentItem* current, std::vector<TReferentItem*>& path) {
+  auto* details = ObjectAs<TTariffDetails>(CollectionByRefNo(kTariffDetailsRefNo));
+  if (details == nullptr) return;
+  for (TTariffDetail* detail : details->DetailsOf(current->GetIdent())) {
+    if (!detail->IsUsable() || detail->FLinkedTariffId.Value() == 0) continue;
+    TReferentItem* linked = FindItemByRefNo(kMenuItemsRefNo, detail->FLinkedTariffId.Value(), true);
+    if (linked == current)
+      ProcessErrorDescr(
+          eTariffCircular,
+          {tariff->GetItemName(), Format("%0:s -> %1:s -> %0:s", {linked->GetFullName(), detail->GetFullName()})});
+    if (linked == tariff) {
+      std::string text;
+      for (TReferentItem* step : path) text += (text.empty() ? "" : " -> ") + step->GetFullName();
+      ProcessErrorDescr(eTariffCircular, {tariff->GetItemName(), text});
+    }
+    // A loop that does not come back to the tariff checked is not entered again.
+    if (std::find(path.begin(), path.end(), linked) != path.end()) continue;
+    path.push_back(detail);
+    path.push_back(linked);
+    WalkTariffDetails(tariff, linked, path);
+    path.resize(path.size() - 2);
+  }
+}
+
+}  // namespace
+
+void CheckTariffCycle(TVQ7MenuItem* tariff) {
+  if (tariff == nullptr) return;
+  std::vector<TReferentItem*> path;
+  WalkTariffDetails(tariff, tariff, path);
 }
 
 int TSelectorLinkedItem::GetRefPropTypes(TRefPropTypes& types) const {
@@ -523,6 +576,19 @@ VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TRecommendedMenuItems)
 VQ_END_CLASS
+
+void TVQ7MenuItem::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  const auto rowOf = [prop](int32_t refNo) {
+    const std::string& table = RefCollectionNames()[size_t(refNo)];
+    return !table.empty() && prop->Name.size() > table.size() && prop->Name[table.size()] == '^' &&
+           SameText(std::string_view(prop->Name).substr(0, table.size()), table);
+  };
+  if ((rowOf(kPriceTypesRefNo) || rowOf(kClassificatorGroupsRefNo) || rowOf(kTradeGroupsRefNo)) &&
+      prop->Family == TValueFamily::Ordinal && prop->HasGetter() &&
+      GetInt64Prop(source, prop) == GetInt64Prop(this, prop))
+    return;
+  inherited::AssignProperty(source, prop);
+}
 
 int TVQ7MenuItem::GetRefPropTypes(TRefPropTypes& types) const {
   inherited::GetRefPropTypes(types);
@@ -605,6 +671,29 @@ void TVQ7MenuItems::CollectItemClasses(std::vector<TClass>& list) {
 
 TVQ7MenuItem* TVQ7MenuItems::GetMenuItem(int32_t index) const {
   return index >= 0 && index < GetCount() ? static_cast<TVQ7MenuItem*>(GetItem(index)) : nullptr;
+}
+
+int32_t TVQ7MenuItems::GetRight(int32_t operation, TReferentItem* item) {
+  auto* menuItem = ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(item));
+  return menuItem && menuItem->GetSaleObjectType() == sotTarifItem ? kTariffItemsRight
+                                                                   : inherited::GetRight(operation, item);
+}
+
+void TVQ7MenuItems::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                               const std::string& author) {
+  // Deletions that come from elsewhere (an event, a station's action the
+  // server applies) bring the dependants' own deletions along.
+  if (item != nullptr && !fromEvent && SameText(author, StationName)) {
+    const int32_t ident = item->GetIdent();
+    if (BarcodesInLookUpItems()) {
+      std::vector<TDeviceDataLookUpItem*> codes;
+      FindLookUpItems(TDeviceDataRIBarCode::StaticClass(), kMenuItemsRefNo, ident, codes);
+      for (TDeviceDataLookUpItem* code : codes) code->Delete(0, false);
+    }
+    if (auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo)))
+      for (TDishGroupItem* link : links->LinksOf(ident)) link->Delete(0, false);
+  }
+  inherited::DeleteItem(item, origin, noWait, version, fromEvent, author);
 }
 
 VQ_BEGIN_CLASS(TVQ7MenuItems)

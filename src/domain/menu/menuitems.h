@@ -23,6 +23,8 @@ inline constexpr int32_t kCategListRefNo = 13;
 inline constexpr int32_t kKursesRefNo = 9;
 inline constexpr int32_t kModiSchemesRefNo = 16;
 inline constexpr int32_t kTaxDishTypesRefNo = 35;
+// The right that every operation on a tariff item needs.
+inline constexpr int32_t kTariffItemsRight = 90;
 
 extern tErrorDescr eQntPrecisionRange;   // 538
 extern tErrorDescr eNoFiscalGroup;       // 550
@@ -38,6 +40,8 @@ extern tErrorDescr eTariffTimes;         // 5089
 extern tErrorDescr eTariffNoChargeMax;   // 5090
 extern tErrorDescr eTariffNoChargeMin;   // 5091
 extern tErrorDescr eComboSchemeEmpty;    // 7011
+extern tErrorDescr eTariffNoDetail;      // 5087
+extern tErrorDescr eTariffCircular;      // 7020
 
 VQ_ENUM(tMenuItemOption, miOpenPrice, miUseScales, miUsePortionWeight, miDontPack, miChangeQntOnce, miUseConfirmQnt,
         miALaCarteDish, miUseRestControl, miDosingModeUsed, miAllowPurchasing);
@@ -210,6 +214,10 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
 
   // The doser, trade-group, category and price rows (itemprops.h).
   int GetRefPropTypes(TRefPropTypes& types) const override;
+  // A price, classification or trade-group row is copied only when the two
+  // items' values differ: an equal value written again would store a price
+  // or a membership of the item's own where it had none.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
 
   TRecommendedMenuItems* GetRecommendedMenuItems() const { return recommended_.get(); }
   void SetRecommendedMenuItems(TRecommendedMenuItems* value);
@@ -284,6 +292,15 @@ class TVQ7MenuItems : public TClassifier {
   TVQ7MenuItems();
   void CollectItemClasses(std::vector<TClass>& list) override;
   TVQ7MenuItem* GetMenuItem(int32_t index) const;
+  // Tariff items need right 90 for every operation; other items the
+  // collection's own rights.
+  int32_t GetRight(int32_t operation, TReferentItem* item) override;
+  // A deletion of this station's own (not an event's, nor another
+  // station's that the server applies) first deletes the item's barcodes
+  // (collection 161) and dish-group links (collection 202), which then
+  // travel to the server with the item's deletion.
+  void DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                  const std::string& author) override;
 };
 
 class TCategListItem : public TSelectorLinkedItem {
@@ -332,6 +349,12 @@ class TCategListItems : public TClassifier {
 // collection events. Nothing for no target; a failed call raises
 // EReferentException.
 void RefImportMenuFromFile(const std::string& fileName, TReferentItem* target);
+
+// The tariff's details (collection 140) that are active in their hierarchy
+// may name further tariffs; 7020 when that chain leads back to the tariff.
+// A loop among other tariffs is not entered twice. A named tariff that does
+// not exist raises the look-up's error.
+void CheckTariffCycle(TVQ7MenuItem* tariff);
 
 // The number of significant decimals of a 3-decimal weight (0..3).
 int WeightDigits(TWeight weight);

@@ -1,8 +1,11 @@
 #include "domain/menu/modifiers.h"
 
+#include <vector>
+
 #include "core/text/localize.h"
 #include "domain/menu/itemprops.h"
 #include "domain/model/helpers_p.h"
+#include "domain/model/itemedit.h"
 #include "refs/items/refregistry.h"
 
 namespace vq {
@@ -96,7 +99,7 @@ tModifiers::tModifiers() : TPriorityCollection(TModifierUsual::StaticClass(), 64
 tModifiers::~tModifiers() { Notifications().RemoveAllOf(this); }
 
 void tModifiers::AfterChange(const TNotifyArgs& args) {
-  if (args.ChangeType == nAddedAsChild && IsLoaded()) ClearDefaultModifier(args.Ident);
+  if (args.ChangeType == nAddedAsChild && IsLoaded()) ClearDefaultModifier(args.Ident, args.Origin == 0);
 }
 
 void tModifiers::CollectItemClasses(std::vector<TClass>& list) {
@@ -108,11 +111,18 @@ TModifier* tModifiers::At(int32_t index) const {
   return index >= 0 && index < GetCount() ? static_cast<TModifier*>(GetItem(index)) : nullptr;
 }
 
-void ClearDefaultModifier(int32_t modifier) {
+void ClearDefaultModifier(int32_t modifier, bool ownChange) {
   TReferentCollection* details = CollectionByRefNo(kModiSchemeDetailsRefNo);
+  std::vector<TModiSchemeDetail*> naming;
   for (int32_t i = 0; details && modifier != 0 && i < details->GetCount(); ++i) {
     auto* detail = ObjectAs<TModiSchemeDetail>(static_cast<TObject*>(details->GetItem(i)));
-    if (detail && detail->FDefaultModifier == modifier) detail->SetDefaultModifier(0);
+    if (detail && detail->FDefaultModifier == modifier) naming.push_back(detail);
+  }
+  for (TModiSchemeDetail* detail : naming) {
+    if (ownChange)
+      EditAndPost(detail, [detail] { detail->SetDefaultModifier(0); });
+    else
+      detail->SetDefaultModifier(0);
   }
 }
 
@@ -194,11 +204,14 @@ TClass TModiSchemeDetail::GetRealClass() const {
   return IsComboDetail() ? TModiSchemeDetailCombo::StaticClass() : TModiSchemeDetailUsual::StaticClass();
 }
 
+TReferentItem* TModiSchemeDetail::GetModiGroupItem() const {
+  return FindItemByRefNo(kModiGroupsRefNo, FModiGroup, true);
+}
+
 std::string TModiSchemeDetail::GetCaption(bool alternative) {
   if (FModiGroup == 0) return Translate("Undefined");
   try {
-    if (TReferentItem* group = FindItemByRefNo(kModiGroupsRefNo, FModiGroup, true))
-      return group->GetCaption(alternative);
+    if (TReferentItem* group = GetModiGroupItem()) return group->GetCaption(alternative);
   } catch (const Exception&) {
   }
   return inherited::GetCaption(alternative);

@@ -126,8 +126,11 @@ class tModifiers : public TPriorityCollection {
   void AfterChange(const TNotifyArgs& args);
 };
 
-// Clears DefaultModifier of every scheme detail that names modifier.
-void ClearDefaultModifier(int32_t modifier);
+// Clears DefaultModifier of every scheme detail that names modifier. After
+// this station's own change each detail is edited and posted, so the change
+// goes to the server; after one that came from elsewhere only the local
+// value follows (that station posts the details).
+void ClearDefaultModifier(int32_t modifier, bool ownChange = true);
 
 class TModiGroup : public TSelectorLinkedItem {
   VQ_OBJECT(TModiGroup, TSelectorLinkedItem)
@@ -244,7 +247,10 @@ class TModiSchemeDetail : public TCustomNamedClassifierItem {
   TClass GetRealClass() const override;
   // The scheme exists and is a combo scheme.
   bool IsComboDetail() const;
-  // The group's caption; "Undefined" without group.
+  // The group of ModiGroup, looked up raising when missing.
+  TReferentItem* GetModiGroupItem() const;
+  // The group's caption (the inherited one when the look-up raises);
+  // "Undefined" without group.
   std::string GetCaption(bool alternative) override;
   std::string GetReadOnlyName() { return GetCaption(IsAltLanguageActive()); }
   bool IsUsable() override { return true; }

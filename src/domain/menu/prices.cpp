@@ -220,7 +220,7 @@ void TPriceType::SetFlagView(int32_t bit, bool on) {
 }
 
 void TPriceType::RemoveFromFilters() {
-  TReferentCollection* filters = CollectionByRefNo(kFiltersRefNo);
+  auto* filters = ObjectAs<TFilters>(CollectionByRefNo(kFiltersRefNo));
   if (filters == nullptr) return;
   std::vector<int32_t> usages;
   for (int32_t i = 0; i < filters->GetCount(); ++i) {
@@ -228,7 +228,7 @@ void TPriceType::RemoveFromFilters() {
     if (f && f->FFilterType == ftPriceType && f->FMObject == Ident) usages.push_back(f->GetIdent());
   }
   for (int32_t ident : usages)
-    if (auto* f = filters->Find(ident)) f->Delete(0, false);
+    if (auto* f = filters->Find<TFilter>(ident)) filters->DeleteByRule(f);
 }
 
 void TPriceType::Validate() {

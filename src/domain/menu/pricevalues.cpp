@@ -55,8 +55,16 @@ VQ_PROP(ReasonID, &Self::FReasonID, &Self::FReasonID);
 VQ_PROP(iCommonShift, &Self::FiCommonShift, &Self::FiCommonShift);
 VQ_END_CLASS
 
+void TLocalRestsItem::GetSecondaryKey(int32_t orderType, std::string& key) {
+  if (orderType != 0) return inherited::GetSecondaryKey(orderType, key);
+  key.clear();
+  for (int32_t value : {FRestaurantID.Value(), FMenuItemID.Value()})
+    for (int shift = 0; shift < 32; shift += 8) key += char((uint32_t(value) >> shift) & 0xFF);
+}
+
 TLocalRestsColl::TLocalRestsColl() : TReferentCollection(TLocalRestsItem::StaticClass(), 64, 64) {
   OpenIdentRange(this);
+  Indexes().SetSecondaryOrderNames({"RestaurantID, MenuItemID"});
 }
 
 VQ_BEGIN_CLASS(TLocalRestsColl)

@@ -67,6 +67,8 @@ class TLocalRestsItem : public TCustomLocalRestsItem {
 
  public:
   using TCustomLocalRestsItem::TCustomLocalRestsItem;
+  // Order 0: RestaurantID, then MenuItemID, each 4 bytes little-endian.
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
 
   TLinkToRestaurant FRestaurantID{0};
   TLinkToVQ7MenuItem FMenuItemID{0};
@@ -80,6 +82,7 @@ class TLocalRestsItem : public TCustomLocalRestsItem {
   int32_t FiCommonShift = 0;
 };
 
+// Collection 60, with the secondary order "RestaurantID, MenuItemID".
 class TLocalRestsColl : public TReferentCollection {
   VQ_OBJECT(TLocalRestsColl, TReferentCollection)
 

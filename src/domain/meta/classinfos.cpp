@@ -74,6 +74,11 @@ int32_t TClassInfoItem::GetRefNo() const {
 
 void TClassInfoItem::SetNameOfClass(const String32& value) { FNameOfClass = String32(ClassKey(value.Value())); }
 
+void TClassInfoItem::GetSecondaryKey(int32_t orderType, std::string& key) {
+  if (orderType != 0) return inherited::GetSecondaryKey(orderType, key);
+  key = FNameOfClass.Value();
+}
+
 std::string TClassInfoItem::GetCaption(bool) { return Translate(FUserName.Value()); }
 
 TStringList& TClassInfoItem::GetPropList(int index) {
@@ -125,7 +130,9 @@ void TClassInfoItem::SetSQLProps(TSQLProps* value) {
   if (value != sqlProps_.get()) sqlProps_->Assign(value);
 }
 
-TClassInfos::TClassInfos() : TReferentCollection(TClassInfoItem::StaticClass(), 256, 256) {}
+TClassInfos::TClassInfos() : TReferentCollection(TClassInfoItem::StaticClass(), 256, 256) {
+  Indexes().SetSecondaryOrderNames({"ciNameOfClass"});
+}
 
 std::string TClassInfos::GetFieldName(std::string_view propName) const {
   if (propName == "HideItems") return "ClassInfoHideItems";
@@ -142,6 +149,9 @@ TClassInfoItem* FindClassInfo(TClass cls) {
   // The stored names are cut to 32 characters; the lookup is not, so a
   // longer class name finds nothing.
   const std::string key = UpperCase(cls->ClassName());
+  if (infos->IsLoaded())
+    return ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->FindBySecondaryKey(key, 0, IllegalIdent)));
+  // The order answers only once the infos have loaded; until then, a scan.
   for (int32_t i = 0; i < infos->GetCount(); ++i) {
     auto* info = static_cast<TClassInfoItem*>(infos->GetItem(i));
     if (info->FNameOfClass.Value() == key) return info;

@@ -131,6 +131,8 @@ class TClassInfoItem : public TReferentItem, public IPresetItem {
   int32_t GetRefNo() const;
   // Upper-cased and cut to 32 characters.
   void SetNameOfClass(const String32& value);
+  // Order 0: ciNameOfClass.
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
   std::string GetCaption(bool alternative) override;
   // Everything but 01 hex, whoever asks.
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return 0x7C; }
@@ -184,6 +186,8 @@ class TClassInfoItem : public TReferentItem, public IPresetItem {
 };
 
 // Collection 96, with the secondary order by ciNameOfClass.
+// Class infos keep one secondary order, by ciNameOfClass, through which
+// infos are found by class.
 class TClassInfos : public TReferentCollection {
   VQ_OBJECT(TClassInfos, TReferentCollection)
  public:

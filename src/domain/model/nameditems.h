@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/system/errors.h"
 #include "core/text/datalangs.h"
@@ -21,6 +22,13 @@ extern tErrorDescr eEmptyName;
 
 // 533 when name is empty and the item's class publishes Name.
 void RefuseEmptyName(TReferentItem* item, const dynstr040& name);
+
+// Whether a named item whose display name is empty in both languages reads
+// "#######" (the ini option AsteriskAsEmptyName, set at login; off by default).
+bool AsteriskAsEmptyName();
+void SetAsteriskAsEmptyName(bool on);
+// The display name of a named item without any name, with the option on.
+inline constexpr const char* kAsteriskName = "#######";
 
 // Name, AltName and an always stored source ident over Base, a reference
 // item class. The item-name pair works on AltName while the alternative data
@@ -41,6 +49,11 @@ class TItemNames : public Base {
       SetName(dynstr040(name));
   }
   std::string GetCaption(bool alternative) override { return (alternative ? FAltName : FName).Value(); }
+  // The inherited display name; "#######" for none while AsteriskAsEmptyName is on.
+  std::string GetItemName() override {
+    std::string name = Base::GetItemName();
+    return name.empty() && AsteriskAsEmptyName() ? std::string(kAsteriskName) : name;
+  }
   // The inherited checks, then 533 for an empty Name.
   void Validate() override {
     Base::Validate();
@@ -71,6 +84,11 @@ class TClassifierItemBase : public TClassifierItem {
 
  public:
   using TClassifierItem::TClassifierItem;
+  // The children of each priority collection among the leaves go in their
+  // priority order (then by ident), so the copies line up as their sources
+  // did; children of other collections keep their places.
+  void ServerAssignChild(TReferentItem* source, uint8_t origin, const std::string& station,
+                         const std::vector<TReferentItem*>& list) override;
 };
 
 // A classifier item with Name and AltName (published by descendants), its own
@@ -82,8 +100,9 @@ class TCustomNameOnlyClassifierItem : public TItemNames<TClassifierItemBase> {
   using TItemNames<TClassifierItemBase>::TItemNames;
   // The inherited debug name, " (", Name and ")".
   std::string GetDebugName() const override;
-  // Kept here; stored only while the item is new.
-  bool IsAssignChildsOnServerStored() const override { return HasFlag(rfNew); }
+  // Kept here; stored while the item is new, also when its creation waits
+  // in the open transaction after its post: the server reads it there.
+  bool IsAssignChildsOnServerStored() const override;
   bool GetAssignChildsOnServer() const override { return FAssignChildsOnServer; }
   void SetAssignChildsOnServer(bool value) override { FAssignChildsOnServer = value; }
 

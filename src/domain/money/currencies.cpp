@@ -1,8 +1,11 @@
 #include "domain/money/currencies.h"
 
+#include <vector>
+
 #include "domain/halls/restaurants.h"
 #include "domain/menu/accessors.h"
 #include "domain/model/editstate.h"
+#include "domain/model/itemedit.h"
 #include "domain/model/itemsof.h"
 #include "domain/money/discounts.h"
 #include "domain/money/taxes.h"
@@ -100,13 +103,17 @@ void TCurrencyType::SetCurrencyFormat(TPayLineType value) {
   }
   FCurrencyFormat = value;
   if (!IsLiveItem(this)) return;
+  // The children change through their own edit, so their change is stored
+  // (and reaches the server) like any other.
+  std::vector<TCurrency*> changed;
   ForEachCurrency([&](TCurrency* c) {
     if (c->FParent.Value() != Ident) return;
-    if (value == pltOneDishOnly)
-      c->SetCurrFlag(cfUseComboCategory, true);
-    else if (c->FGroup == 0)
-      c->SetCurrFlag(cfUseComboCategory, false);
+    const bool combo = c->FFlags.Contains(cfUseComboCategory);
+    if ((value == pltOneDishOnly && !combo) || (value != pltOneDishOnly && c->FGroup == 0 && combo))
+      changed.push_back(c);
   });
+  for (TCurrency* c : changed)
+    EditAndPost(c, [c, value] { c->SetCurrFlag(cfUseComboCategory, value == pltOneDishOnly); });
 }
 
 void TCurrencyType::SetFiscRegUnfiscType(TFiscRegUnfiscType value) {

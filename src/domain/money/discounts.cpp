@@ -710,7 +710,26 @@ VQ_END_CLASS
 
 TDiscountDetails::TDiscountDetails() : TPriorityCollection(TDiscountDetail::StaticClass(), 32, 32) {}
 
+void TDiscountDetails::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                                  const std::string& author) {
+  if (auto* detail = ObjectAs<TDiscountDetail>(static_cast<TObject*>(item)); detail && !fromEvent)
+    detail->CheckDelete();
+  inherited::DeleteItem(item, origin, noWait, version, fromEvent, author);
+}
+
 VQ_BEGIN_CLASS(TDiscountDetails)
+VQ_END_CLASS
+
+TDiscountCompositions::TDiscountCompositions() : TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16) {}
+
+void TDiscountCompositions::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version,
+                                       bool fromEvent, const std::string& author) {
+  if (auto* composition = ObjectAs<TDiscountComposition>(static_cast<TObject*>(item)); composition && !fromEvent)
+    composition->CheckDelete();
+  inherited::DeleteItem(item, origin, noWait, version, fromEvent, author);
+}
+
+VQ_BEGIN_CLASS(TDiscountCompositions)
 VQ_END_CLASS
 
 TReferentCollection* NewDiscountCollection(int32_t refNo) {
@@ -724,7 +743,7 @@ TReferentCollection* NewDiscountCollection(int32_t refNo) {
     case kDiscountDetailsRefNo:
       return new TDiscountDetails();
     case kDiscountCompositionsRefNo:
-      return new TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16);
+      return new TDiscountCompositions();
     default:
       return nullptr;
   }

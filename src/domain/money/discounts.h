@@ -306,6 +306,20 @@ class TDiscountDetails : public TPriorityCollection {
  public:
   TDiscountDetails();
   std::string ItemParentFieldName() const override { return "Discount"; }
+  // A deletion (not one an event reports) first runs the detail's deletion check.
+  void DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                  const std::string& author) override;
+};
+
+// Collection 67: the permitted combinations of discounts in Priority order.
+class TDiscountCompositions : public TPriorityCollection {
+  VQ_OBJECT(TDiscountCompositions, TPriorityCollection)
+
+ public:
+  TDiscountCompositions();
+  // A deletion (not one an event reports) first runs the composition's deletion check.
+  void DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                  const std::string& author) override;
 };
 
 // The collection of one of this unit's fixed numbers, as the loader makes it.

@@ -76,6 +76,11 @@ VQ_END_CLASS
 
 bool TServerSyncData::GetRefsSyncOkayIn24() const { return Now() - FLastRefsSyncTime < 1.0; }
 
+void TServerSyncData::InternalPost(uint8_t origin) {
+  BeforePost();
+  inherited::InternalPost(origin);
+}
+
 VQ_BEGIN_CLASS(TServerSyncData)
 VQ_PROP(SourceServer, &Self::FSourceServer, &Self::FSourceServer);
 VQ_PROP(UplinkRefNo, &Self::FUplinkRefNo, &Self::FUplinkRefNo);
@@ -120,6 +125,11 @@ VQ_SMALL_COLLECTION_IMPL(TEventListRefItems, TClassifier, TEventListRefItem)
 
 TServerSyncDatas::TServerSyncDatas() : TReferentCollection(TServerSyncData::StaticClass(), 8, 8) {
   SetIdentRange(1, INT32_MAX);
+}
+
+void TServerSyncDatas::SetName(const std::string& name) {
+  if (IsBatchUpdating()) return;
+  inherited::SetName(name);
 }
 
 VQ_BEGIN_CLASS(TServerSyncDatas)

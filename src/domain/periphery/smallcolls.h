@@ -138,6 +138,8 @@ class TServerSyncData : public TReferentItem {
   int32_t GetSyncAttemptFails() const { return 0; }
   // Every local change is sent again: the sent mark goes before a write.
   void BeforePost() { FSyncDataFlags.Exclude(dfSentToServer); }
+  // BeforePost, then the write.
+  void InternalPost(uint8_t origin) override;
 
   int32_t FSourceServer = 0;
   int16_t FUplinkRefNo = 0;
@@ -172,9 +174,19 @@ VQ_SMALL_COLLECTION(TFiscDevZRKeys, TReferentCollection);
 VQ_SMALL_COLLECTION(TEntityRefItems, TClassifier);
 VQ_SMALL_COLLECTION(TEntityDetailsRefItems, TClassifier);
 VQ_SMALL_COLLECTION(TEventListRefItems, TClassifier);
-VQ_SMALL_COLLECTION(TServerSyncDatas, TReferentCollection);
 
 #undef VQ_SMALL_COLLECTION
+
+// Collection 172: its table is "SYNCDATAS" whatever the collection is called,
+// and a rename while a batch update runs is ignored.
+class TServerSyncDatas : public TReferentCollection {
+  VQ_OBJECT(TServerSyncDatas, TReferentCollection)
+
+ public:
+  TServerSyncDatas();
+  std::string GetTableName() override { return "SYNCDATAS"; }
+  void SetName(const std::string& name) override;
+};
 
 // The ident of the synchronisation state of an object (0 when missing).
 int32_t GetServerSyncDataIdent(int32_t refNo, int32_t ident);

@@ -5,6 +5,7 @@
 
 #include "core/text/localize.h"
 #include "domain/halls/halls.h"
+#include "domain/halls/screenforms.h"
 #include "domain/meta/enumcaptions.h"
 #include "domain/model/domaindialogs.h"
 #include "domain/model/editstate.h"
@@ -12,6 +13,7 @@
 #include "domain/model/prioritycollection.h"
 #include "refs/items/childreferent.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -179,9 +181,15 @@ void TFilter::CheckDelete() {
     if (FilterKindInfo(FFilterType).DefaultMandatory) ProcessErrorDescrNoArgs(eDeleteDefaultUsage);
     return;
   }
-  if (!DefaultObjectUsable(successor))
-    ProcessErrorDescr(eReplaceDefault, {GetCaption(false), successor->GetCaption(false),
-                                        " " + Translate("Active object required for Default")});
+  std::string reason;
+  if (!DefaultObjectUsable(successor)) {
+    reason = "Active object required for Default";
+  } else if (FFilterType == ftFormScheme) {
+    auto* scheme = ObjectAs<TFormScheme>(ItemIn(kFormSchemesRefNo, successor->FMObject));
+    if (scheme && scheme->FLangMode != flAuto) reason = "Only autotranslated Form Scheme can be set as default";
+  }
+  if (!reason.empty())
+    ProcessErrorDescr(eReplaceDefault, {GetCaption(false), successor->GetCaption(false), " " + Translate(reason)});
 }
 
 void TFilter::ConfirmStore() {
@@ -229,7 +237,25 @@ VQ_PROP(Filter_StartAT, &Self::FFilterStartAT, &Self::FFilterStartAT);
 VQ_PROP(Filter_StopAT, &Self::FFilterStopAT, &Self::FFilterStopAT);
 VQ_END_CLASS
 
+void TFilter::InternalPost(uint8_t origin) {
+  if (HasFlag(rfNew)) ConfirmStore();
+  inherited::InternalPost(origin);
+}
+
 TFilters::TFilters() : TReferentCollection(TFilter::StaticClass(), 64, 64) {}
+
+void TFilters::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                          const std::string& author) {
+  if (auto* usage = ObjectAs<TFilter>(static_cast<TObject*>(item)); usage && !fromEvent && !byRule_)
+    usage->CheckDelete();
+  inherited::DeleteItem(item, origin, noWait, version, fromEvent, author);
+}
+
+void TFilters::DeleteByRule(TFilter* usage) {
+  if (usage == nullptr || usage->GetCollection() != this) return;
+  RestoreOnExit<bool> byRule(byRule_, true);
+  usage->Delete(0, false);
+}
 
 std::vector<TFilter*> TFilters::Group(int32_t parentObject, TFilterType kind) const {
   std::vector<TFilter*> group;

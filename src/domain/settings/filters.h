@@ -71,6 +71,8 @@ class TFilter : public TClassifierItemBase {
   void CheckDelete();
   // The question of a new last usage without conditions; No aborts silently.
   void ConfirmStore();
+  // This station's store of a new usage asks ConfirmStore first.
+  void InternalPost(uint8_t origin) override;
 
   TFilterType FFilterType = ftNone;
   int32_t FParentObject = 0;
@@ -108,12 +110,22 @@ class TFilters : public TReferentCollection {
 
  public:
   TFilters();
+  // A deletion (not one an event reports) first runs the usage's deletion
+  // check, unless a rule of another item deletes it (DeleteByRule).
+  void DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                  const std::string& author) override;
+  // Deletes a usage because a rule of its object says so (a price type that
+  // is no price leaves its usages): the default is not kept then.
+  void DeleteByRule(TFilter* usage);
   // The group of (parent object, kind) in priority order.
   std::vector<TFilter*> Group(int32_t parentObject, TFilterType kind) const;
   // The applicable usage: without accept the group's first item; with it,
   // the group from last to first, the default taken without asking, items
   // with a missing (logged) or unusable object skipped.
   TFilter* FindUsage(int32_t parentObject, TFilterType kind, const std::function<bool(TFilter*)>& accept);
+
+ private:
+  bool byRule_ = false;
 };
 
 // Refuses deactivating an object that the default usage of its group names

@@ -15,7 +15,9 @@
 #include "domain/settings/parameters.h"
 #include "domain/staff/manuser.h"
 #include "kernel/errorkernel.h"
+#include "refs/items/childreferent.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/unindexedcreate.h"
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -394,12 +396,39 @@ VQ_END_CLASS
 
 // --- role links
 
+namespace {
+
+// (employee, role) as 8 bytes that sort as the pair does.
+std::string LinkKey(int32_t employee, int32_t role) {
+  const uint64_t value = MakePriorityKey(employee, role);
+  std::string key;
+  for (int shift = 56; shift >= 0; shift -= 8) key += char((value >> shift) & 0xFF);
+  return key;
+}
+
+}  // namespace
+
 VQ_BEGIN_CLASS(TEmployeeRoleItem)
 VQ_PROP(Parent, &Self::FParent, &Self::FParent);
 VQ_PROP(Child, &Self::FChild, &Self::FChild);
 VQ_END_CLASS
 
-TEmployeeRoleItems::TEmployeeRoleItems() : TReferentCollection(TEmployeeRoleItem::StaticClass(), 64, 64) {}
+void TEmployeeRoleItem::GetSecondaryKey(int32_t orderType, std::string& key) {
+  if (orderType != 0) return inherited::GetSecondaryKey(orderType, key);
+  key = LinkKey(FChild.Value(), FParent.Value());
+}
+
+void TEmployeeRoleItem::EndEdit(bool changed) {
+  inherited::EndEdit(changed);
+  if (FParent.Value() != kDealerRole) return;
+  if (TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo))
+    if (auto* employee = employees->Find<TEmployee>(FChild.Value())) employee->FFlags.Include(efDealerEmployee);
+}
+
+TEmployeeRoleItems::TEmployeeRoleItems() : TReferentCollection(TEmployeeRoleItem::StaticClass(), 64, 64) {
+  Indexes().SetSecondaryOrderCount(1);
+  Indexes().SetSecondaryOrderNames({"TEmployeeRoleItems::Child, Parent"});
+}
 
 TEmployeeRoleItem* TEmployeeRoleItems::FindLink(int32_t role, int32_t employee) const {
   for (int32_t i = 0; i < GetCount(); ++i) {
@@ -468,9 +497,15 @@ void AddEmployeeToRole(TRole* role, TEmployee* employee) {
       link->Post();
     } else {
       int32_t ident = links->GetCount() ? links->GetItem(links->GetCount() - 1)->GetIdent() + 1 : 1;
-      auto* link = static_cast<TEmployeeRoleItem*>(links->CreateItem(ident));
+      TEmployeeRoleItem* link = nullptr;
+      {
+        // Indexed once it holds its pair: a blank link would collide in the order of pairs.
+        TUnindexedCreation unindexed(links);
+        link = static_cast<TEmployeeRoleItem*>(links->CreateItem(ident));
+      }
       link->FParent = TLinkToRoleItem(role->GetIdent());
       link->FChild = TLinkToEmployee(employee->GetIdent());
+      links->AddToIndexes(link);
     }
   }
   if (role->GetIdent() == kDealerRole) employee->FFlags.Include(efDealerEmployee);

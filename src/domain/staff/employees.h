@@ -297,6 +297,11 @@ class TEmployeeRoleItem : public TReferentItem {
 
  public:
   using TReferentItem::TReferentItem;
+  // Order 0: (Child, Parent), each sortable and most significant byte first.
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
+  // A link into role 100008 read from the server makes its employee a
+  // dealer employee.
+  void EndEdit(bool changed) override;
   TLinkToRoleItem FParent{0};
   TLinkToEmployee FChild{0};
 };
@@ -305,6 +310,7 @@ class TEmployeeRoleItems : public TReferentCollection {
   VQ_OBJECT(TEmployeeRoleItems, TReferentCollection)
 
  public:
+  // With the secondary order "TEmployeeRoleItems::Child, Parent".
   TEmployeeRoleItems();
   // The link (role, employee); null when none.
   TEmployeeRoleItem* FindLink(int32_t role, int32_t employee) const;

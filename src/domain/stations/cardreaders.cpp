@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/text/localize.h"
 #include "domain/model/editstate.h"
 #include "domain/model/helpers_p.h"
+#include "domain/model/itemedit.h"
 #include "domain/model/presetrule.h"
 #include "domain/money/discounts.h"
 #include "refs/items/refregistry.h"
@@ -28,6 +30,11 @@ tErrorDescr eFiscalReasonUnfiscal{.Code = 5533,
                                   .NoLastError = 1,
                                   .Format = "Fiscal Card Deposit Reason (%d: %s) can not use unfiscal Markup (%d: %s)"};
 
+tErrorDescr eCourseFlagInUse{.Code = 5534,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not set flag '%s' while following menu items references course '%s': %s"};
+
 int32_t McrObjectRefNo(TMcrObjectType type) {
   switch (type) {
     case mtCurrency:
@@ -39,7 +46,7 @@ int32_t McrObjectRefNo(TMcrObjectType type) {
     case mtEntrance:
       return 150;
     case mtFunctionKey:
-      return 26;
+      return 25;
     case mtInterface:
       return 70;
     case mtMenuItem:
@@ -51,7 +58,7 @@ int32_t McrObjectRefNo(TMcrObjectType type) {
     case mtCOT:
       return 32;
     case mtModifier:
-      return 15;
+      return 14;
     default:
       return 0;
   }
@@ -131,10 +138,11 @@ TMcrAlgorithm* FindMcrAlgorithm(TMcrObjectType type, int32_t object, bool active
 }
 
 void BindMcrAlgorithm(TMcrObjectType type, int32_t object, int32_t newAlgorithm) {
-  if (TMcrAlgorithm* old = FindMcrAlgorithm(type, object, false)) old->FObjID = 0;
+  // Each algorithm changes through its own edit, so the binding is stored.
+  if (TMcrAlgorithm* old = FindMcrAlgorithm(type, object, false)) EditAndPost(old, [old] { old->FObjID = 0; });
   TReferentCollection* c = CollectionByRefNo(kMcrAlgorithmsRefNo);
-  auto* chosen = c ? c->Find<TMcrAlgorithm>(newAlgorithm) : nullptr;
-  if (chosen) chosen->FObjID = object;
+  if (auto* chosen = c ? c->Find<TMcrAlgorithm>(newAlgorithm) : nullptr)
+    EditAndPost(chosen, [chosen, object] { chosen->FObjID = object; });
 }
 
 VQ_BEGIN_CLASS(TInpDevType)
@@ -146,6 +154,18 @@ VQ_END_CLASS
 // --- courses
 
 void TKurs::SetKursFlag(int32_t bit, bool on) {
+  if (on && (bit == kfManually || bit == kfDraft) && !GetKursFlag(bit) && IsLiveItem(this)) {
+    std::string users;
+    TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
+    for (int32_t i = 0; menu && i < menu->GetCount(); ++i) {
+      auto* item = ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(menu->GetItem(i)));
+      if (!item || item->FKurs != Ident || !item->IsUsable()) continue;
+      users += (users.empty() ? "" : ", ") + Translate(item->GetClassCaption()) + " '" + item->GetItemName() + "'";
+    }
+    if (!users.empty())
+      ProcessErrorDescr(eCourseFlagInUse,
+                        {Translate(bit == kfManually ? "Manually" : "Draft"), GetCaption(false), users});
+  }
   if (bit == kfManually && !on) {
     FFlags.Exclude(kfDelayCooking);
     FTimeShift = tIntTime(0);

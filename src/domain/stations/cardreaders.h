@@ -26,6 +26,7 @@ extern tErrorDescr eChangeMcrFirst;            // 5530
 extern tErrorDescr eFiscalDepositNeedsMarkup;  // 5531
 extern tErrorDescr ePrepayNeedsCurrency;       // 5532
 extern tErrorDescr eFiscalReasonUnfiscal;      // 5533
+extern tErrorDescr eCourseFlagInUse;           // 5534
 
 inline constexpr int32_t kOrderVoidsRefNo = 90;
 inline constexpr int32_t kMcrAlgorithmsRefNo = 98;
@@ -97,7 +98,8 @@ class TMcrAlgorithm : public TCustomNamedClassifierItem, public IPresetItem {
 // activeOnly unusable ones are passed over. Null when none.
 TMcrAlgorithm* FindMcrAlgorithm(TMcrObjectType type, int32_t object, bool activeOnly);
 // Rebinds the algorithm of (type, object): the old one loses the object,
-// the algorithm with ident newAlgorithm (0: none) gets it.
+// the algorithm with ident newAlgorithm (0: none) gets it, each through a
+// whole edit (begun, changed, posted; cancelled when that fails).
 void BindMcrAlgorithm(TMcrObjectType type, int32_t object, int32_t newAlgorithm);
 
 class TInpDevType : public TNameOnlyClassifierItem {
@@ -116,7 +118,9 @@ class TKurs : public TNamedClassifierItem {
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
   bool GetKursFlag(int32_t bit) const { return (FFlags.Bits() >> bit) & 1u; }
-  // Manually off also ends delayed cooking and the time shift.
+  // Manually off also ends delayed cooking and the time shift. Manually or
+  // Draft on a live course is refused (5534) while usable menu items refer
+  // to the course.
   void SetKursFlag(int32_t bit, bool on);
 
   int16_t FRightLvl = 0;

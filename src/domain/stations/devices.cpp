@@ -1,5 +1,6 @@
 #include "domain/stations/devices.h"
 
+#include "domain/model/itemedit.h"
 #include "domain/model/itemsof.h"
 #include "domain/stations/stations.h"
 #include "domain/stations/workmodules.h"
@@ -124,6 +125,23 @@ void TVQ7Device::Validate() {
   inherited::Validate();
 }
 
+void TVQ7Device::PlacedUnderParent(TReferentItem* parent, int32_t origin) {
+  inherited::PlacedUnderParent(parent, origin);
+  TReferentCollection* stations = parent ? parent->GetCollection() : nullptr;
+  if (origin != 0 || FStatus != rsActive || !ObjectAs<TCashStation>(parent) || Collection == nullptr ||
+      Collection->IsServerSynchronised() || !Collection->IsLoaded() || stations == nullptr || !stations->IsLoaded() ||
+      IsDriverPresent())
+    return;
+  const auto switchOff = [this] {
+    FStatus = rsInactive;
+    FModuleNum = 0;
+  };
+  if (IsEditing())
+    switchOff();
+  else
+    EditAndPost(this, switchOff);
+}
+
 void TVQ7Device::SetStation(TLinkToStation value) {
   SetParentPropValue(this, "Station", FStation.Value(), value.Value());
 }
@@ -189,6 +207,17 @@ void TVQ7Device::SetIntfDLLs(TVQ7IntfDLLs* v) {
 }
 
 TVQ7Devices::TVQ7Devices() : TClassifier(TVQ7Device::StaticClass(), 32, 32) {}
+
+std::string TVQ7Devices::GetFieldName(std::string_view propName) const {
+  if (propName == "Details") return "DeviceDetails";
+  if (propName == "VQ7IntfDLLs") return "InterfaceDLL";
+  return inherited::GetFieldName(propName);
+}
+
+int32_t TVQ7Devices::GetRight(int32_t operation, TReferentItem* item) {
+  auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(item));
+  return device && device->GetIsInterface() ? kInterfaceDevicesRight : inherited::GetRight(operation, item);
+}
 
 void TVQ7Devices::CollectItemClasses(std::vector<TClass>& list) {
   list.push_back(TVQ7Device::StaticClass());

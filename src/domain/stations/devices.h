@@ -22,6 +22,8 @@
 namespace vq {
 
 inline constexpr int32_t kDevicesRefNo = 70;
+// The right that every operation on an interface device needs.
+inline constexpr int32_t kInterfaceDevicesRight = 63;
 
 extern tErrorDescr eNoDriver;  // 471
 
@@ -102,6 +104,10 @@ class TVQ7Device : public TNamedClassifierItem, public IPresetItem {
   void RefreshDerived() override;
   // An active device without its driver becomes inactive first.
   void Validate() override;
+  // Attached by this station under a cash station while the devices are
+  // kept locally: an active device whose driver is not there is switched
+  // off and loses its instance number.
+  void PlacedUnderParent(TReferentItem* parent, int32_t origin) override;
   // The station's configuration entry of the module is a fiscal driver.
   bool HasFiscalDriver();
   // 35 hex below the item's preset level.
@@ -195,6 +201,10 @@ class TVQ7Devices : public TClassifier {
  public:
   TVQ7Devices();
   void CollectItemClasses(std::vector<TClass>& list) override;
+  // The nested tables: "DeviceDetails" and "InterfaceDLL".
+  std::string GetFieldName(std::string_view propName) const override;
+  // An interface device needs right 63; other devices the collection's rights.
+  int32_t GetRight(int32_t operation, TReferentItem* item) override;
   // The first interface device whose DefIntfDLL is name (without case).
   TVQ7Device* FindInterfaceByDLL(const std::string& name) const;
 };

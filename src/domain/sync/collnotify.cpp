@@ -5,6 +5,7 @@
 
 #include "core/system/errors.h"
 #include "core/text/charsets.h"
+#include "domain/menu/prices.h"
 #include "domain/meta/classinfos.h"
 #include "domain/model/codes.h"
 #include "domain/model/codespaces.h"
@@ -142,7 +143,11 @@ void TVQ7CollChangesNotificator::ApplySystemParameters(int32_t ident) {
       CashScreenFontHook(k, s.CashScreenFonts[size_t(k)]);
     }
   if (Applies(ident, 237)) s.MainFrameSetting = GetParameterShortValue(237, 4);
-  if (Applies(ident, 274) && GetParamBool(274, false)) s.PriceCalcSwitchedOff = true;
+  // Once switched off, price calculations stay off until the program ends.
+  if (Applies(ident, 274) && GetParamBool(274, false)) {
+    s.PriceCalcSwitchedOff = true;
+    SetPriceCalculationsOn(false);
+  }
   if (Applies(ident, 297)) s.MemoFontName = GetParameterStringValue(297, "MS Sans Serif");
 }
 

@@ -125,6 +125,13 @@ TSyncMenuDataColl::~TSyncMenuDataColl() = default;
 
 TSyncMenuDataItem* TSyncMenuDataColl::GetRootEntry() { return Find<TSyncMenuDataItem>(0); }
 
+TSyncMenuDataItem* TSyncMenuDataColl::GetScopeRoot(int32_t refNo) {
+  TSyncMenuDataItem* root = GetRootEntry();
+  for (TSyncCollItemBase* child : root ? root->Children : std::vector<TSyncCollItemBase*>{})
+    if (child->FRefNo == kClassInfosNo && child->FObjID == refNo * 256) return static_cast<TSyncMenuDataItem*>(child);
+  return nullptr;
+}
+
 TSyncMenuDataItem* TSyncMenuDataColl::AddEntry(TSyncMenuDataItem* owner, int32_t refNo, int32_t ident,
                                                bool beginGroup) {
   auto* entry = static_cast<TSyncMenuDataItem*>(CreateItem(nextIdent_++));

@@ -81,6 +81,8 @@ class TSyncMenuDataColl : public TAnyItemLinks {
   TSyncMenuDataColl();
   ~TSyncMenuDataColl() override;
   TSyncMenuDataItem* GetRootEntry();
+  // The root's entry for the class info of collection refNo; null when none.
+  TSyncMenuDataItem* GetScopeRoot(int32_t refNo);
   TSyncModeDataColl* GetModes() const { return modes_.get(); }
   // A new scope entry (target refNo/ident) under owner.
   TSyncMenuDataItem* AddEntry(TSyncMenuDataItem* owner, int32_t refNo, int32_t ident, bool beginGroup);

@@ -98,8 +98,8 @@ std::string TTransactionManager::Prefix() const {
 }
 
 int TTransactionManager::TransactionCount() {
-  std::lock_guard<std::recursive_mutex> g(state_);
-  return depth_;
+  // Asked from the engine's row hooks, under the engine's lock: no state_.
+  return depth_.load();
 }
 
 void TTransactionManager::StateCheck(bool expected) {
@@ -127,9 +127,10 @@ void TTransactionManager::StartedCheck() {
 }
 
 void TTransactionManager::CheckThread() {
-  std::lock_guard<std::recursive_mutex> g(state_);
-  if (depth_ > 0 && ownerThread_ != CurrentThreadID())
-    throw EOtherTransactionExists("Transaction now running in thread " + Hex8(ownerThread_));
+  // Asked by statements run under the engine's lock: no state_.
+  const std::uint32_t owner = ownerThread_.load();
+  if (depth_.load() > 0 && owner != CurrentThreadID())
+    throw EOtherTransactionExists("Transaction now running in thread " + Hex8(owner));
 }
 
 void TTransactionManager::CheckDriverClass(TVQDBIntfClass driver) {
@@ -191,12 +192,17 @@ void TTransactionManager::Commit() {
     // Deferred work runs first; when it fails the transaction stays open
     // for the caller's rollback. Work deferred by deferred work (a receiver
     // of the rows it wrote) runs in the same commit, not the next one.
-    while (!deferred_.empty()) {
+    for (;;) {
       std::vector<std::function<void(bool)>> actions;
-      actions.swap(deferred_);
+      {
+        std::lock_guard<std::mutex> d(deferredLock_);
+        actions.swap(deferred_);
+      }
+      if (actions.empty()) break;
       for (size_t i = 0; i < actions.size(); ++i) {
         // What has not run stays deferred for the rollback.
         ScopeFail keepRest([&] {
+          std::lock_guard<std::mutex> d(deferredLock_);
           for (size_t j = i + 1; j < actions.size(); ++j) deferred_.push_back(std::move(actions[j]));
         });
         actions[i](true);
@@ -218,19 +224,22 @@ void TTransactionManager::Commit() {
 }
 
 void TTransactionManager::DeferUntilEnd(std::function<void(bool committed)> action) {
-  {
-    std::lock_guard<std::recursive_mutex> g(state_);
-    if (depth_ > 0 && !rolledBack_) {
-      deferred_.push_back(std::move(action));
-      return;
-    }
+  // Called from the engine's row hooks, under the engine's lock: no state_.
+  // The owner's own thread calls it, so the level cannot end meanwhile.
+  if (depth_.load() > 0 && !rolledBack_.load()) {
+    std::lock_guard<std::mutex> d(deferredLock_);
+    deferred_.push_back(std::move(action));
+    return;
   }
   action(true);
 }
 
 void TTransactionManager::CancelDeferred() {
   std::vector<std::function<void(bool)>> actions;
-  actions.swap(deferred_);
+  {
+    std::lock_guard<std::mutex> d(deferredLock_);
+    actions.swap(deferred_);
+  }
   for (auto& action : actions) {
     try {
       action(false);

@@ -4,6 +4,7 @@
 // commits, and a rollback at any depth rolls back at once for every level.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -86,15 +87,21 @@ class TTransactionManager : public IDBTransactionManager {
   void EndLevel();
   void CancelDeferred();
 
+  // Lock order: state_ before the engine's own lock (a start, a commit and
+  // the state checks call the engine under it). What runs under the
+  // engine's lock (row hooks, statements of the engine's own bookkeeping)
+  // calls TransactionCount, CheckThread and DeferUntilEnd: those take no
+  // state_, only deferredLock_, which is held around nothing.
   TVQDBIntfClass driver_;
   std::string alias_;
   std::string lastCaller_;
   std::recursive_mutex state_;
   TTransactionMutex mutex_;
-  std::uint32_t ownerThread_ = 0;
-  int depth_ = 0;
-  bool rolledBack_ = false;
-  std::vector<std::function<void(bool)>> deferred_;
+  std::atomic<std::uint32_t> ownerThread_{0};  // written under state_
+  std::atomic<int> depth_{0};                  // written under state_
+  std::atomic<bool> rolledBack_{false};        // written under state_
+  std::mutex deferredLock_;
+  std::vector<std::function<void(bool)>> deferred_;  // guarded by deferredLock_
 };
 
 // Starts a level on construction and rolls it back on destruction unless

@@ -131,16 +131,19 @@ void TSQLSortCollectionProp::prepareCollQueries(TObject* owner, TFieldedSortColl
   GetSQLRWQueries().dbSetComnQueries4Class(elementClass, select, insert, update, del);
 }
 
-const TSQLSortCollectionProp::TPrepared& TSQLSortCollectionProp::loadItemCustomProps(const TdbLink& link,
-                                                                                     TReferentItem* item,
-                                                                                     TFieldedSortCollection* elements,
-                                                                                     const TPropInfo* prop) {
+std::shared_ptr<const TSQLSortCollectionProp::TPrepared> TSQLSortCollectionProp::loadItemCustomProps(
+    const TdbLink& link, TReferentItem* item, TFieldedSortCollection* elements, const TPropInfo* prop) {
   IdbSQLRWQueries& queries = GetSQLRWQueries();
   const std::string name = item->ClassName() + "." + prop->Name;
-  std::lock_guard<std::mutex> g(lock_);
-  TPrepared& entry = prepared_[name];
+  std::shared_ptr<const TPrepared> known;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (auto it = prepared_.find(name); it != prepared_.end()) known = it->second;
+  }
+  // Nothing below runs under lock_: the store of statements and the database
+  // take their own locks, and a load asks for lock_ under the database's.
   // The store of statements may have been reset meanwhile (a new database).
-  if (entry.ElementClass && queries.hasPreparedQueries(entry.ElementClass)) return entry;
+  if (known && queries.hasPreparedQueries(known->ElementClass)) return known;
   const TClass elementClass = elements->GetItemClass();
   prepareCollQueries(item->GetCollection(), elements, prop->Name);
   TStringList probe;
@@ -159,12 +162,14 @@ const TSQLSortCollectionProp::TPrepared& TSQLSortCollectionProp::loadItemCustomP
   for (const char* mapped : {kKeyName, kParentName, kParentRefName})
     props.erase(UpperCase(elements->GetFieldName(mapped)));
   queries.prepareQueries(elementClass, props, columns);
-  entry.Select.Clear();
-  entry.Delete.Clear();
-  queries.getSelectQueryText(elementClass, nullptr, entry.Select, false, nullptr);
-  queries.getDeleteQuery(elementClass, entry.Delete);
-  entry.ElementClass = elementClass;
-  return entry;
+  // Made whole before it is shared: a plan handed out never changes.
+  auto made = std::make_shared<TPrepared>();
+  queries.getSelectQueryText(elementClass, nullptr, made->Select, false, nullptr);
+  queries.getDeleteQuery(elementClass, made->Delete);
+  made->ElementClass = elementClass;
+  std::lock_guard<std::mutex> g(lock_);
+  prepared_[name] = made;
+  return made;
 }
 
 std::vector<const TPropInfo*> TSQLSortCollectionProp::PropsOf(TClass itemClass) {
@@ -182,8 +187,8 @@ void TSQLSortCollectionProp::LoadItem(const TdbLink& link, TReferentItem* item) 
   for (const TPropInfo* prop : props) {
     auto* elements = ObjectAs<TFieldedSortCollection>(GetObjectProp(item, prop));
     if (!elements) continue;
-    const TPrepared& plan = loadItemCustomProps(link, item, elements, prop);
-    auto ds = link.OpenQuery(plan.Select, {item->GetIdent()});
+    const std::shared_ptr<const TPrepared> plan = loadItemCustomProps(link, item, elements, prop);
+    auto ds = link.OpenQuery(plan->Select, {item->GetIdent()});
     UpdatingScope updating(elements);
     elements->FreeAll();
     if (ds->IsEmpty()) continue;
@@ -195,7 +200,7 @@ void TSQLSortCollectionProp::LoadItem(const TdbLink& link, TReferentItem* item) 
         if (logger) logger->ItemLoadEnds(elements);
       }
     } end{logger, elements};
-    const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(plan.ElementClass, *ds);
+    const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(plan->ElementClass, *ds);
     for (ds->First(); !ds->Eof(); ds->Next()) {
       int32_t ident = 0;
       if (!TSQLCollectionRW::readRowIdent(*ds, ident)) continue;
@@ -217,9 +222,9 @@ void TSQLSortCollectionProp::SaveItem(const TdbLink& link, TReferentItem* item) 
   for (const TPropInfo* prop : props) {
     auto* elements = ObjectAs<TFieldedSortCollection>(GetObjectProp(item, prop));
     if (!elements) continue;
-    const TPrepared& plan = loadItemCustomProps(link, item, elements, prop);
+    const std::shared_ptr<const TPrepared> plan = loadItemCustomProps(link, item, elements, prop);
     StreamingScope streaming(elements);
-    link.ExecuteCommand(plan.Delete, {TVarRec(stamp), TVarRec(item->GetIdent())});
+    link.ExecuteCommand(plan->Delete, {TVarRec(stamp), TVarRec(item->GetIdent())});
     for (int32_t i = 0; i < elements->GetCount(); ++i) {
       TIdentItem* element = elements->GetItem(i);
       const TVarRec values[] = {TVarRec(item->GetIdent()), TVarRec(element->GetIdent()), TVarRec(stamp)};

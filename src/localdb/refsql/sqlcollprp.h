@@ -5,10 +5,12 @@
 // names the collections map; a save marks every stored element of the item
 // deleted, then updates or inserts the present ones, so rows of removed
 // elements stay behind with DBSTATUS -1. Runs on the thread that loads or
-// saves the owning items; the prepared set has its own lock.
+// saves the owning items; the prepared set has its own lock, held around
+// no call out.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,16 +52,17 @@ class TSQLSortCollectionProp : public TInterfacedObject, public IExtraPropsSaveL
   };
   // The statements of the property, prepared (with a column probe run for
   // ownerIdent) before their first use.
-  const TPrepared& loadItemCustomProps(const TdbLink& link, TReferentItem* item, TFieldedSortCollection* elements,
-                                       const TPropInfo* prop);
+  std::shared_ptr<const TPrepared> loadItemCustomProps(const TdbLink& link, TReferentItem* item,
+                                                       TFieldedSortCollection* elements, const TPropInfo* prop);
   // CollectionProperties, kept per class.
   std::vector<const TPropInfo*> PropsOf(TClass itemClass);
   void LoadItem(const TdbLink& link, TReferentItem* item);
   void SaveItem(const TdbLink& link, TReferentItem* item);
 
+  // Held around no call out: loads take it under the database's lock.
   std::mutex lock_;
   IPtr<IRefsChangeLogger> logger_;
-  std::map<std::string, TPrepared> prepared_;
+  std::map<std::string, std::shared_ptr<const TPrepared>> prepared_;
   std::map<TClass, std::vector<const TPropInfo*>> classProps_;
 };
 

@@ -403,52 +403,74 @@ int TSQLiteBaseInfo::SaveTranTables(const TSQliteTranInfo& tran) {
 }
 
 std::string TSQLiteBaseInfo::ActualTransactionGUID() {
-  std::lock_guard<std::recursive_mutex> g(Lock);
-  return ActualTransactionLocked();
-}
-
-std::string TSQLiteBaseInfo::ActualTransactionLocked() {
-  if (ReadOnly) return current_ ? current_->TranGUID : std::string();
-  TDateTime now = Now();
-  if (current_ && current_->TranSIFR != 0) {
-    // Whole minutes, as the journal counts them.
-    auto minutes = static_cast<std::int64_t>(std::floor(std::fabs(now.Value() - current_->TranFrom) * 1440.0 + 1e-7));
-    if (minutes < 15000) return current_->TranGUID;
-    const auto* t = current_->Tables.get();
-    bool onlyBookkeeping = !t || t->empty() || (t->size() <= 2 && std::all_of(t->begin(), t->end(), [](const auto& n) {
-                                                  return strcasecmp(n.c_str(), "TRANSACTIONS") == 0 ||
-                                                         strcasecmp(n.c_str(), "VERSION") == 0;
-                                                }));
-    if (onlyBookkeeping) {
-      current_->TranFrom = now.Value();
-      return current_->TranGUID;
-    }
-  }
-  std::int64_t number = 0;
+  std::string guid;
   {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    if (CurrentTransactionServesLocked(guid)) return guid;
+  }
+  // A new record is written in a transaction of its own. The transaction
+  // manager's lock comes before this Lock (a start holds the manager's and
+  // calls the engine, which takes this one), so the scope begins and ends
+  // outside it.
+  for (;;) {
     TTransactionScope scope(driver_->getTransactionManager(alias_), "TSQLiteBaseInfo.dbActualTransaction");
-    if (current_) {
-      current_->TranTill = now.Value();
-      SaveTran(*current_);
-      SaveTranTables(*current_);
-    }
-    auto tran = std::make_unique<TSQliteTranInfo>();
-    tran->TranSIFR = transactions_.empty() ? 0 : transactions_.back()->TranSIFR + 1;
-    tran->TranGUID = CreateGUIDString();
-    tran->TranFrom = now.Value();
-    number = tran->TranSIFR;
-    TSQliteTranInfo* previous = current_;
-    current_ = tran.get();
-    transactions_.push_back(std::move(tran));
+    TSQliteTranInfo* made = nullptr;
+    TSQliteTranInfo* previous = nullptr;
+    // The record stays only once its transaction has committed.
     ScopeFail undo([&] {
+      std::lock_guard<std::recursive_mutex> g(Lock);
+      if (made == nullptr || current_ != made) return;
       transactions_.pop_back();
       current_ = previous;
     });
-    SaveTran(*current_);
+    {
+      std::lock_guard<std::recursive_mutex> g(Lock);
+      // Another thread may have made one meanwhile.
+      if (CurrentTransactionServesLocked(guid)) {
+        scope.Commit();
+        return guid;
+      }
+      const TDateTime now = Now();
+      if (current_) {
+        current_->TranTill = now.Value();
+        SaveTran(*current_);
+        SaveTranTables(*current_);
+      }
+      auto tran = std::make_unique<TSQliteTranInfo>();
+      tran->TranSIFR = transactions_.empty() ? 0 : transactions_.back()->TranSIFR + 1;
+      tran->TranGUID = CreateGUIDString();
+      tran->TranFrom = now.Value();
+      previous = current_;
+      current_ = made = tran.get();
+      transactions_.push_back(std::move(tran));
+      SaveTran(*current_);
+      guid = current_->TranGUID;
+    }
     scope.Commit();
+    // Transaction 0 only marks the start of the journal: the work gets the next.
+    if (made->TranSIFR != 0) return guid;
   }
-  if (number == 0) return ActualTransactionLocked();
-  return current_->TranGUID;
+}
+
+bool TSQLiteBaseInfo::CurrentTransactionServesLocked(std::string& guid) {
+  if (ReadOnly) {
+    guid = current_ ? current_->TranGUID : std::string();
+    return true;
+  }
+  if (!current_ || current_->TranSIFR == 0) return false;
+  const TDateTime now = Now();
+  // Whole minutes, as the journal counts them.
+  auto minutes = static_cast<std::int64_t>(std::floor(std::fabs(now.Value() - current_->TranFrom) * 1440.0 + 1e-7));
+  guid = current_->TranGUID;
+  if (minutes < 15000) return true;
+  const auto* t = current_->Tables.get();
+  bool onlyBookkeeping =
+      !t || t->empty() || (t->size() <= 2 && std::all_of(t->begin(), t->end(), [](const auto& n) {
+                             return strcasecmp(n.c_str(), "TRANSACTIONS") == 0 || strcasecmp(n.c_str(), "VERSION") == 0;
+                           }));
+  if (!onlyBookkeeping) return false;
+  current_->TranFrom = now.Value();
+  return true;
 }
 
 int TSQLiteBaseInfo::RunCheck(std::string& message) {

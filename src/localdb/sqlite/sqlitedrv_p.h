@@ -87,7 +87,9 @@ class TSQLiteBaseInfo : public IDBChecker,
   void SaveTran(const TSQliteTranInfo& tran);
   int SaveTranTables(const TSQliteTranInfo& tran);
   void LoadTableCodes();
-  std::string ActualTransactionLocked();
+  // Whether the current transaction record still serves (guid: its GUID);
+  // false when a new one is due.
+  bool CurrentTransactionServesLocked(std::string& guid);
 
   TVQDBIntfClass driver_;
   std::string alias_;

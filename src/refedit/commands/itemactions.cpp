@@ -14,7 +14,9 @@
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propaliases.h"
 #include "kernel/programcontext.h"
+#include "refedit/views/itemstate.h"
 #include "refedit/window/aliascache.h"
+#include "refedit/window/editoptions.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refedittypes.h"
 #include "refs/items/classif.h"
@@ -289,7 +291,7 @@ void CheckStatusAlias(TReferentItem* item) {
 
 bool ChangeOneStatus(TReferentItem* item, bool activate) {
   auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
-  if (named == nullptr || !HasItemStatus(item) || !PropertyEditableHook(item, "Status")) return false;
+  if (named == nullptr || !HasItemStatus(item) || !IsPropEditable("Status", item)) return false;
   CheckStatusAlias(item);
   item->BeginEdit();
   ScopeFail cancel([item] {
@@ -328,20 +330,27 @@ int ChangeItemsStatus(TfmRefEdit& window, TvqArea area, bool activate) {
 std::string RefEditHelpKeyword() { return "vq7.chm"; }
 
 int32_t RefEditHelpContext(TfmRefEdit& window, TvqArea area) {
+  int32_t context = 0;
   if (area == TvqArea::Groups) {
     const std::vector<TReferentItem*>& groups = window.SelectedGroups();
-    if (!groups.empty() && groups.front() != nullptr && groups.front()->GetCollection() != nullptr)
-      return groups.front()->GetCollection()->GetRefNo() * 10;
     auto* classifier = dynamic_cast<TReferentCollection*>(window.Classifier());
-    return classifier != nullptr ? classifier->GetRefNo() * 10 : 0;
+    if (!groups.empty() && groups.front() != nullptr && groups.front()->GetCollection() != nullptr)
+      context = groups.front()->GetCollection()->GetRefNo() * 10;
+    else if (classifier != nullptr)
+      context = classifier->GetRefNo() * 10;
+  } else if (TReferentCollection* collection = TvqTab::GetCollection(window.TabSet().Current())) {
+    context = collection->GetRefNo() * 10;
   }
-  TReferentCollection* collection = TvqTab::GetCollection(window.TabSet().Current());
-  return collection != nullptr ? collection->GetRefNo() * 10 : 0;
+  return window.Policies().View->GetHelpContext(area == TvqArea::Items, context);
 }
 
 bool ShowRefEditHelp(TfmRefEdit& window, TvqArea area, int command) {
   if (command != 1 && command != 13) return false;
-  window.Dialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), RefEditHelpContext(window, area));
+  const int32_t context = RefEditHelpContext(window, area);
+  // Started with "debug", the program names the topic before it shows it.
+  if (FindCmdLineSwitch(ProgramArgumentsHook(), "debug"))
+    window.Dialogs().ShowMessage(TMessageKind::Information, "Calling help", std::to_string(context));
+  window.Dialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), context);
   return true;
 }
 

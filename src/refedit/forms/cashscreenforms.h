@@ -15,7 +15,8 @@
 namespace vq {
 
 // A tool command a window adds to its bar: its name, caption, place among
-// the bar's commands and placement flags.
+// the bar's commands and placement flags (1 also in the tree's popup menu,
+// 2 also in the list's, each at the command's place when that is not -1).
 struct TFormToolCommand {
   const char* Name;
   const char* Caption;
@@ -23,6 +24,8 @@ struct TFormToolCommand {
   uint8_t Flags;
   // The tool image of the command's button (ToolImageIndexHook); none when null.
   const char* ImageName = nullptr;
+  // The command's key ("Ctrl+U"); none when null.
+  const char* Shortcut = nullptr;
 };
 
 // The tool commands of a window, as its view and tests drive them.

@@ -158,11 +158,6 @@ class TfmPrintingSchemes : public TfmRefEdit {
     return collection != nullptr && collection->GetItemClass() != nullptr &&
            collection->GetItemClass()->InheritsFrom(TMaketSchemeDetail::StaticClass());
   }
-  const TvqTab* TabOf(const TvqAddAction& action) const {
-    const std::vector<TvqTab>& tabs = TabSet().List();
-    return action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(action.TabIndex)]
-                                                                                   : nullptr;
-  }
 
  protected:
   // The form's own rules, over its base form's.
@@ -215,7 +210,7 @@ class TfmPrintingSchemes : public TfmRefEdit {
     // Printing schemes are made under the root, view groups under a scheme.
     void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
       IRefEditMakePolicy::UpdateAddAction(action, visible, enabled);
-      const TvqTab* tab = form_.TabOf(action);
+      const TvqTab* tab = form_.TabSet().TabOf(action);
       if (tab == nullptr || tab->Tag == 0) {
         if (tab == nullptr) return;
       } else {

@@ -7,14 +7,23 @@
 #include "core/system/errors.h"
 #include "core/text/localize.h"
 #include "core/text/strlstut.h"
+#include "domain/halls/keyboards.h"
 #include "domain/menu/classifications.h"
+#include "domain/menu/menuitems.h"
 #include "domain/menu/modifiers.h"
 #include "domain/menu/prices.h"
 #include "domain/menu/tradegroups.h"
+#include "domain/meta/classinfos.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/propread.h"
 #include "domain/money/currencies.h"
 #include "domain/money/discounts.h"
 #include "domain/money/shifts.h"
 #include "domain/olap/olapitems.h"
+#include "domain/periphery/scripts.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/awards.h"
+#include "domain/staff/employees.h"
 #include "domain/stations/devices.h"
 #include "inspector/domainrows/designeditors.h"
 #include "refedit/commands/menuimport.h"
@@ -34,8 +43,10 @@
 #include "refedit/transfer/clipboard.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/usage/filtersform.h"
+#include "refedit/window/editoptions.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refedittypes.h"
+#include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
@@ -317,6 +328,10 @@ class TRowFormOf : public Base {
     caption = row_.Caption;
     if (!(row_.Options & rfKeepImage)) imageIndex = row_.Image;
   }
+
+ protected:
+  // A form whose class filter depends on the program's settings sets it before InitForm.
+  void SetClassFilter(std::string_view list) { filter_ = RefFormClassesOf(list); }
 
  private:
   bool InFilter(TClass cls) const { return std::find(filter_.begin(), filter_.end(), cls) != filter_.end(); }
@@ -858,6 +873,11 @@ class TfmOperations : public TfmRowForm {
     using TFormRules<TfmOperations, TfmRowForm::TRules>::TFormRules;
 
     bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+    // A look-up with a filter of its own lists what its filter admits.
+    bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+      if (form_.ModalSelect() != 0 && form_.ChooseFilter) return form_.ChooseFilter(rowItem);
+      return TfmRowForm::TRules::TabShowItem(rowItem, tab);
+    }
   };
 
  private:
@@ -887,6 +907,19 @@ class TfmInterfaces : public TfmRowForm {
     bool TabOffersCreate(const TvqTab& tab) override {
       return TfmRowForm::TRules::TabOffersCreate(tab) ||
              (tab.Collection != nullptr && tab.Collection->GetRefID() == 70);
+    }
+    // The device tab's command makes an interface and says so.
+    std::string AddActionClassCaption(const TvqTab* tab, TClass cls, const std::string& inherited) override {
+      return InterfacesTab(tab) ? Translate("Interface") : inherited;
+    }
+    std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
+      return InterfacesTab(tab) ? "TPRINTER" : inherited;
+    }
+
+   private:
+    static bool InterfacesTab(const TvqTab* tab) {
+      TReferentCollection* c = TvqTab::GetCollection(tab);
+      return c != nullptr && c->GetRefID() == kDevicesRefNo && tab->Tag == 0;
     }
   };
 
@@ -986,6 +1019,216 @@ class TfmCommonShifts : public TfmRowForm {
   TRules rules_{*this};
 };
 
+// Modifier and combo schemes: a scheme's details link to the modifier
+// groups of the scheme's kind; a container of schemes goes on the root only.
+template <const char* GroupClass, const char* Container>
+class TfmModiSchemesComn : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmModiSchemesComn, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmModiSchemesComn, TfmRowForm::TRules>::TFormRules;
+    using TFormRules<TfmModiSchemesComn, TfmRowForm::TRules>::form_;
+
+    void SetupTab(TvqTab& tab) override {
+      TfmRowForm::TRules::SetupTab(tab);
+      TClass cls = TvqTab::GetItemClass(&tab);
+      if (cls == nullptr || !cls->InheritsFrom(TModiSchemeDetail::StaticClass())) return;
+      tab.SetLinkPropName("ModiGroup");
+      tab.AddRefInfo(kModiGroupsRefNo, GetClass(GroupClass), nullptr, 0);
+    }
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      TfmRowForm::TRules::UpdateAddAction(action, visible, enabled);
+      if (action.ItemClass == nullptr || action.ItemClass->ClassName() != Container) return;
+      auto* classifier = ObjectAs<TClassifier>(form_.Classifier());
+      TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
+      const std::vector<TReferentItem*>& groups = form_.SelectedGroups();
+      enabled = enabled && root != nullptr && !groups.empty() && (groups.front() == root || groups.front() == nullptr);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+constexpr char kModiGroupUsualClass[] = "TModiGroupUsual";
+constexpr char kModiGroupComboClass[] = "TModiGroupCombo";
+constexpr char kSchemeUsualContainerClass[] = "TModiSchemeUsualContainer";
+constexpr char kSchemeComboContainerClass[] = "TModiSchemeComboContainer";
+using TfmModiSchemes = TfmModiSchemesComn<kModiGroupUsualClass, kSchemeUsualContainerClass>;
+using TfmModifierSchemesCombo = TfmModiSchemesComn<kModiGroupComboClass, kSchemeComboContainerClass>;
+
+// Keyboards: a layout moves or is copied only to a keyboard type of the
+// same module (name, case kept, and ident) as its own.
+class TfmKeyboards : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmKeyboards, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmKeyboards, TfmRowForm::TRules>::TFormRules;
+
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      if (!TfmRowForm::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
+      return KeyboardLayoutMayGo(item, newParent);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// Scripts: copied within their own group, never moved.
+class TfmScripts : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmScripts, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmScripts, TfmRowForm::TRules>::TFormRules;
+
+    bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+      return flag == 1 && newParent == parent && TfmRowForm::TRules::AllowMoveItem(item, parent, flag, newParent);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// Employee groups list their employees (through the group details); the
+// employees' rows of group membership are not typed here.
+class TfmEmployeeGroups : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmEmployeeGroups, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmEmployeeGroups, TfmRowForm::TRules>::TFormRules;
+
+    void SetupTab(TvqTab& tab) override {
+      TfmRowForm::TRules::SetupTab(tab);
+      TClass cls = TvqTab::GetItemClass(&tab);
+      if (cls == nullptr || !cls->InheritsFrom(TEmployeeGroupDetail::StaticClass())) return;
+      tab.SetLinkPropName("Employee");
+      tab.ShowLinkTargets = true;
+      tab.AddRefInfo(kEmployeesRefNo, nullptr, nullptr, kEmployeesRefNo);
+    }
+    bool ShowProperty(const std::string& name) override {
+      return !propread::ContainsText(name, "EmployeeGroups^") && TfmRowForm::TRules::ShowProperty(name);
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// Tariffs: tariff items are made under the classifier's root, whatever the
+// tree selects; the tariffs and tariffication types have help topics of their own.
+class TfmTariffs : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTariffs, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmTariffs, TfmRowForm::TRules>::TFormRules;
+
+    bool TabOffersCreate(const TvqTab& tab) override {
+      return TfmRowForm::TRules::TabOffersCreate(tab) || MenuItemsTab(tab);
+    }
+    TReferentItem* GetTabRootItem(const TvqTab& tab) override {
+      if (!MenuItemsTab(tab)) return TfmRowForm::TRules::GetTabRootItem(tab);
+      auto* classifier = ObjectAs<TClassifier>(form_.Classifier());
+      return classifier != nullptr ? classifier->GetRoot() : nullptr;
+    }
+    int GetHelpContext(bool itemsFocused, int inherited) override { return kTariffsHelp; }
+
+   private:
+    static bool MenuItemsTab(const TvqTab& tab) {
+      TReferentCollection* c = TvqTab::GetCollection(&tab);
+      return c != nullptr && c->GetRefID() == kMenuItemsRefNo;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+class TfmTarificationTypes : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmTarificationTypes, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmTarificationTypes, TfmRowForm::TRules>::TFormRules;
+
+    int GetHelpContext(bool itemsFocused, int inherited) override { return kTarificationTypesHelp; }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// Awards and penalties groups: the type classes offered follow system
+// parameter 186; a type is made only under a group whose nearest kind (its
+// own, else its nearest ancestor's itemsKind) admits the type's class.
+class TfmAwardsPenaltiesGroups : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  void InitForm() override {
+    SetClassFilter(AwardsPenaltiesGroupsClassFilter(GetParameterShortValue(kParamAwardTypesSet, -1)));
+    TfmRowForm::InitForm();
+  }
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmAwardsPenaltiesGroups, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmAwardsPenaltiesGroups, TfmRowForm::TRules>::TFormRules;
+
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      TfmRowForm::TRules::UpdateAddAction(action, visible, enabled);
+      if (action.ItemClass == nullptr || !action.ItemClass->InheritsFrom(TAwardsPenaltiesType::StaticClass())) return;
+      if (AwardPenaltyGroupAdmits(action.AddingToParent, action.ItemClass)) return;
+      visible = enabled = false;
+      action.Visible = action.Enabled = false;
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// The event log: its table fits its columns to the window.
+class TfmEventLog : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+
+ protected:
+  // The form's own rules, over its base form's.
+  class TRules : public TFormRules<TfmEventLog, TfmRowForm::TRules> {
+   public:
+    using TFormRules<TfmEventLog, TfmRowForm::TRules>::TFormRules;
+
+    uint8_t GetEditorOptions() override { return TfmRowForm::TRules::GetEditorOptions() | eoFitGridColumns; }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
 template <size_t I>
 TfmRefEdit* CreateRefFormOfRow(TUserDialogs& dialogs) {
   const std::string_view name = kRefFormRows[I].Name;
@@ -1000,6 +1243,15 @@ TfmRefEdit* CreateRefFormOfRow(TUserDialogs& dialogs) {
   if (name == "TfmDiscounts") return new TfmDiscounts(dialogs, kRefFormRows[I]);
   if (name == "TfmOperations") return new TfmOperations(dialogs, kRefFormRows[I]);
   if (name == "TfmInterfaces") return new TfmInterfaces(dialogs, kRefFormRows[I]);
+  if (name == "TfmModiSchemes") return new TfmModiSchemes(dialogs, kRefFormRows[I]);
+  if (name == "TfmModifierSchemesCombo") return new TfmModifierSchemesCombo(dialogs, kRefFormRows[I]);
+  if (name == "TfmKeyboards") return new TfmKeyboards(dialogs, kRefFormRows[I]);
+  if (name == "TfmScripts") return new TfmScripts(dialogs, kRefFormRows[I]);
+  if (name == "TfmEmployeeGroups") return new TfmEmployeeGroups(dialogs, kRefFormRows[I]);
+  if (name == "TfmTariffs") return new TfmTariffs(dialogs, kRefFormRows[I]);
+  if (name == "TfmTarificationTypes") return new TfmTarificationTypes(dialogs, kRefFormRows[I]);
+  if (name == "TfmAwardsPenaltiesGroups") return new TfmAwardsPenaltiesGroups(dialogs, kRefFormRows[I]);
+  if (name == "TfmEventLog") return new TfmEventLog(dialogs, kRefFormRows[I]);
   if (name == "TfmRepGroups") return new TfmRepGroups(dialogs, kRefFormRows[I]);
   if (name == "TfmExtBaseConfigs") return new TfmExtBaseConfigs(dialogs, kRefFormRows[I]);
   if (name == "TfmCommonShifts") return new TfmCommonShifts(dialogs, kRefFormRows[I]);
@@ -1026,6 +1278,43 @@ bool MarkLinkedSystemsTemplate(TReferentItem* item, TReferentItem* owner) {
   if (prop == nullptr) return false;
   SetOrdProp(item, prop, 1);
   return true;
+}
+
+bool KeyboardLayoutMayGo(TReferentItem* item, TReferentItem* newParent) {
+  auto* layout = ObjectAs<TKbdLayout>(static_cast<TObject*>(item));
+  if (layout == nullptr) return true;
+  auto* type = ObjectAs<TKBDType>(static_cast<TObject*>(newParent));
+  return type != nullptr && layout->GetKbdTypeItem() != nullptr && type->FModuleIdent == layout->GetModuleIdent() &&
+         type->FModuleName.Value() == layout->GetModuleName();
+}
+
+std::string AwardsPenaltiesGroupsClassFilter(int32_t typesSet) {
+  static constexpr char kAll[] =
+      "TAwardPenaltyGroup,TFixedAwardType,TManualAwardType,TReceiptSumAwardType,TReceiptDishesQntAwardType,"
+      "TWorkTimeAwardType,TWorkTimeShiftAwardType,TFixedPenaltyType,TManualPenaltyType,TLatenessPenaltyType,"
+      "TWorkTimePenaltyType,TReceiptCountAwardType";
+  static constexpr char kSeven[] =
+      "TAwardPenaltyGroup,TFixedAwardType,TManualAwardType,TReceiptSumAwardType,TReceiptDishesQntAwardType,"
+      "TFixedPenaltyType,TManualPenaltyType,TReceiptCountAwardType";
+  return typesSet == 2 ? kSeven : kAll;
+}
+
+bool AwardPenaltyGroupAdmits(TReferentItem* owner, TClass cls) {
+  auto* group = ObjectAs<TAwardPenaltyGroup>(static_cast<TObject*>(owner));
+  if (group == nullptr || cls == nullptr) return false;
+  TReferentCollection* groups = group->GetCollection();
+  // The owner's own kind, else its nearest ancestor's.
+  for (int guard = 0; group != nullptr && guard < 1000; ++guard) {
+    if (group->FitemsKind.Value() != 0) {
+      auto* info = RefItemOf<TClassInfoItem>(kClassInfosRefNo, group->FitemsKind.Value());
+      if (info == nullptr) return false;
+      for (TClass c = cls; c != nullptr; c = c->ClassParent())
+        if (SameText(c->ClassName(), info->FNameOfClass.Value())) return true;
+      return false;
+    }
+    group = groups != nullptr ? groups->Find<TAwardPenaltyGroup>(group->FParent.Value()) : nullptr;
+  }
+  return false;
 }
 
 std::vector<std::string> SplitClassNames(std::string_view list) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "refedit/window/refeditreg.h"
+#include "rtl/forward.h"
 
 namespace vq {
 
@@ -96,6 +97,23 @@ TRefFormRegistrationResult RegisterRefForms();
 // template: sets its isTemplate to 1 and answers true; other items and
 // owners leave it as it is.
 bool MarkLinkedSystemsTemplate(TReferentItem* item, TReferentItem* owner);
+
+// The help topics of the tariffs' and the tariffication types' editors.
+inline constexpr int kTariffsHelp = 103;
+inline constexpr int kTarificationTypesHelp = 104;
+// The system parameter whose value 2 narrows the award and penalty types on offer.
+inline constexpr int32_t kParamAwardTypesSet = 186;
+
+// A keyboard layout goes only to a keyboard type of its own type's module
+// (name, case kept, and ident); anything else goes anywhere.
+bool KeyboardLayoutMayGo(TReferentItem* item, TReferentItem* newParent);
+// The class filter of the awards and penalties groups' editor: the groups
+// and, for typesSet 2, seven type classes, else all eleven.
+std::string AwardsPenaltiesGroupsClassFilter(int32_t typesSet);
+// Whether a type of cls may be made under owner: a group whose own kind,
+// else its nearest ancestor's (itemsKind), names a class info of cls or of
+// an ancestor of it.
+bool AwardPenaltyGroupAdmits(TReferentItem* owner, TClass cls);
 
 // Splits a comma-separated list of class names.
 std::vector<std::string> SplitClassNames(std::string_view list);

@@ -122,12 +122,6 @@ class TTableRules : public Base {
     KindFromTab(item, source, this->TabSet().Current());
     return item;
   }
-  // The topic of the focused area: Rated Devices has its own.
-  int TableHelpContext(bool itemsFocused) {
-    const TvqTab* tab = this->TabSet().Current();
-    const int data = tab != nullptr && TabOfCollection(*tab, kTablesRefNo) ? tab->Tag : 0;
-    return RestaurantChildHelp(data, itemsFocused, 0);
-  }
 
  protected:
   const char* hiddenProp_ = nullptr;
@@ -157,6 +151,12 @@ class TTableRules : public Base {
     }
     bool ShowProperty(const std::string& name) override {
       return !(form_.hiddenProp_ != nullptr && SameText(name, form_.hiddenProp_)) && Base::TRules::ShowProperty(name);
+    }
+    // Rated Devices has a topic of its own.
+    int GetHelpContext(bool itemsFocused, int inherited) override {
+      const TvqTab* tab = form_.TabSet().Current();
+      const int data = tab != nullptr && TabOfCollection(*tab, kTablesRefNo) ? tab->Tag : 0;
+      return RestaurantChildHelp(data, itemsFocused, Base::TRules::GetHelpContext(itemsFocused, inherited));
     }
   };
 
@@ -241,7 +241,6 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     if (!TTableRules::AcceptItem(item, parent)) return false;
     return parent == nullptr || parent->GetCollection()->GetRefID() != kServingPositionsRefNo;
   }
-  int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
 
   void DeleteItem(TReferentItem* item) override {
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
@@ -385,7 +384,6 @@ class TfmHallPlans : public TTableRules<TfmRestaurantChilds> {
     caption = "Hall Plans";
     imageIndex = 35;
   }
-  int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
 };
 
 class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
@@ -399,7 +397,6 @@ class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
     caption = "Hall Plans And Tables";
     imageIndex = 35;
   }
-  int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
 
  protected:
   // The form's own rules, over its base form's.
@@ -408,9 +405,15 @@ class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
     using TFormRules<TfmHallPlansTables, TTableRules<TfmRestaurantChilds>::TRules>::TFormRules;
 
     std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
-      if (tab != nullptr && TabOfCollection(*tab, kTablesRefNo) && tab->Tag == kRatedDevicesTab)
-        return "TVQ7RATEDDEVICE";
-      return inherited;
+      return RatedDevicesTabOf(tab) ? "TVQ7RATEDDEVICE" : inherited;
+    }
+    std::string AddActionClassCaption(const TvqTab* tab, TClass cls, const std::string& inherited) override {
+      return RatedDevicesTabOf(tab) ? Translate("Rated Device") : inherited;
+    }
+
+   private:
+    static bool RatedDevicesTabOf(const TvqTab* tab) {
+      return tab != nullptr && TabOfCollection(*tab, kTablesRefNo) && tab->Tag == kRatedDevicesTab;
     }
   };
 
@@ -465,17 +468,30 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
       return TfmRestaurantChilds::TRules::TabShowItem(rowItem, tab);
     }
     std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) override {
-      TClass checkClass = TServiceCheck::StaticClass();
-      TClass tabClass = tab != nullptr ? TvqTab::GetItemClass(tab) : nullptr;
-      if (tabClass != nullptr && tabClass->InheritsFrom(checkClass) && tab->Tag == kWarningsTab)
-        return "TSERVICECHECKQNTWARN";
-      return inherited;
+      return WarningsTabOf(tab) ? "TSERVICECHECKQNTWARN" : inherited;
+    }
+    std::string AddActionClassCaption(const TvqTab* tab, TClass cls, const std::string& inherited) override {
+      return WarningsTabOf(tab) ? Translate("Warning") : inherited;
+    }
+    // A print job or warning is offered only where it can be made.
+    void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+      TfmRestaurantChilds::TRules::UpdateAddAction(action, visible, enabled);
+      TClass tabClass = TvqTab::GetItemClass(form_.TabSet().TabOf(action));
+      if (tabClass == nullptr || !tabClass->InheritsFrom(TServiceCheck::StaticClass())) return;
+      visible = enabled;
+      action.Visible = visible;
     }
     // A scheme is given to a restaurant once, from the root.
     bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
       if (!TfmRestaurantChilds::TRules::AllowMoveItem(item, parent, flag, newParent)) return false;
       if (item == nullptr || item->ClassType() != TServiceScheme::StaticClass()) return true;
       return parent != nullptr && parent == form_.RootItem();
+    }
+
+   private:
+    static bool WarningsTabOf(const TvqTab* tab) {
+      TClass tabClass = tab != nullptr ? TvqTab::GetItemClass(tab) : nullptr;
+      return tabClass != nullptr && tabClass->InheritsFrom(TServiceCheck::StaticClass()) && tab->Tag == kWarningsTab;
     }
   };
 

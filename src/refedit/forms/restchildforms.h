@@ -26,8 +26,6 @@ class TfmRestaurantChilds : public TfmRefEdit {
   virtual bool CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection);
   // Whether the tree lists item under parent.
   virtual bool AcceptItem(TReferentItem* item, TReferentItem* parent);
-  // The help topic for the focused area; 0 for the window's own.
-  virtual int HelpContext(bool itemsFocused) { return 0; }
 
  protected:
   // treeDepth 0 keeps the editor's; showRoot shows the root node once set up.

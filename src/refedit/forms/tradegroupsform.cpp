@@ -100,11 +100,6 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     const TvqTab* tab = TabSet().Current();
     return tab != nullptr ? tab->Tag : kTradeTabIncluded;
   }
-  const TvqTab* TabOf(const TvqAddAction& action) {
-    const std::vector<TvqTab>& tabs = TabSet().List();
-    return action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(action.TabIndex)]
-                                                                                   : nullptr;
-  }
   // The detail tabs link into the selected kind's collection; Content lists
   // that collection whole, filtered by what the groups contain.
   void RelinkTabs(std::vector<TvqTab>& tabs) {
@@ -209,7 +204,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     // --- commands
     void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
       IRefEditMakePolicy::UpdateAddAction(action, visible, enabled);
-      const TvqTab* tab = form_.TabOf(action);
+      const TvqTab* tab = form_.TabSet().TabOf(action);
       if (tab != nullptr && IsDetailTab(*tab)) {
         action.Caption = action.Hint = Translate(tab->Tag == kTradeTabIncluded ? "Include" : "Exclude");
         const std::vector<TTradeGroup*> groups = form_.SelectedTradeGroups();

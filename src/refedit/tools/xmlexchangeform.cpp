@@ -65,6 +65,8 @@ TReferentItem* TfmRefsEditXMLExchange::AddItem(TReferentItem* item, bool withChi
 void TfmRefsEditXMLExchange::Refresh() {
   UpdateTabs();
   RedrawEditor();
+  // A load replaced the links the tree showed: the basket's root shows what came.
+  if (SelectedGroups().empty() && Basket().GetRootLink() != nullptr) SelectGroups({Basket().GetRootLink()});
 }
 
 // --- the import status window

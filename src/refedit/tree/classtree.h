@@ -171,6 +171,9 @@ class TvqClassTree {
   // is false when one has none.
   bool SelectGroups(const std::vector<TReferentItem*>& groups);
   const std::vector<TReferentItem*>& SelectedGroups() const { return selected_; }
+  // The group goes from the selection (it is about to be freed); its node
+  // stays until the nodes are drawn again.
+  void Unselect(const TReferentItem* group) { std::erase(selected_, group); }
 
   // The delay of a tree change: 175 ms from the keyboard without Ctrl.
   static int ChangeDelay(bool fromKeyboard, bool ctrl) { return fromKeyboard && !ctrl ? 175 : 0; }

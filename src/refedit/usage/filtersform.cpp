@@ -3,13 +3,25 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 
 #include "core/text/localize.h"
+#include "domain/halls/screenforms.h"
+#include "domain/halls/selectors.h"
+#include "domain/halls/selectortypes.h"
 #include "domain/menu/prices.h"
 #include "domain/money/discounts.h"
+#include "domain/periphery/checklists.h"
+#include "domain/periphery/receipts.h"
 #include "domain/periphery/scripts.h"
+#include "domain/periphery/smallcolls.h"
 #include "domain/settings/filters.h"
+#include "domain/settings/parameters.h"
+#include "domain/settings/paramexceptions.h"
 #include "domain/staff/access.h"
+#include "domain/staff/awards.h"
+#include "domain/stations/devices.h"
+#include "refedit/forms/notesforms.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/usage/usagekinds.h"
 #include "refedit/window/refedittypes.h"
@@ -130,12 +142,30 @@ void TfmFilters::FillPivotCombo() {
   TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
   // Children by parent (null: top level), each sorted by caption.
   std::map<TReferentItem*, std::vector<TReferentItem*>> children;
-  for (int32_t i = 0; i < pivot->GetCount(); ++i) {
-    TReferentItem* item = pivot->Item(i);
-    if (item == root || !IsPivotItem(item)) continue;
-    TReferentItem* parent = pivotHierarchical_ ? classifier->GetParentItem(item) : nullptr;
-    if (parent == root) parent = nullptr;
-    children[parent].push_back(item);
+  if (pivotHierarchical_ && root != nullptr) {
+    // The tree below the root, leaf children included (the parameters under
+    // their groups); a refused item's subtree stays out.
+    std::vector<TReferentItem*> parents{root};
+    std::vector<TReferentItem*> kids;
+    std::set<TReferentItem*> seen{root};
+    while (!parents.empty()) {
+      TReferentItem* parent = parents.back();
+      parents.pop_back();
+      GetChildItemsList(parent, kids);
+      for (TReferentItem* child : kids) {
+        if (child == nullptr || !seen.insert(child).second || !IsPivotItem(child)) continue;
+        children[parent == root ? nullptr : parent].push_back(child);
+        parents.push_back(child);
+      }
+    }
+  } else {
+    for (int32_t i = 0; i < pivot->GetCount(); ++i) {
+      TReferentItem* item = pivot->Item(i);
+      if (item == root || !IsPivotItem(item)) continue;
+      TReferentItem* parent = pivotHierarchical_ ? classifier->GetParentItem(item) : nullptr;
+      if (parent == root) parent = nullptr;
+      children[parent].push_back(item);
+    }
   }
   for (auto& [parent, list] : children)
     std::stable_sort(list.begin(), list.end(), [](TReferentItem* a, TReferentItem* b) {
@@ -301,8 +331,30 @@ bool TfmFilters::AddUsageFilters(const std::vector<TReferentItem*>& objects, boo
   return true;
 }
 
-std::string TfmFilters::AddDefaultCaption() const {
-  return vq::UsageKind(usage_.UsageKind()).DefaultUsage ? "&Add as Default Usage" : "&Add Utmost Usage";
+namespace {
+constexpr const char* kAddFilterCommand = "aAddFilter";
+constexpr const char* kAddDefaultFilterCommand = "aAddDefaultFilter";
+
+const char* DefaultUsageCaption(int kind) {
+  return vq::UsageKind(kind).DefaultUsage ? "&Add as Default Usage" : "&Add Utmost Usage";
+}
+}  // namespace
+
+std::string TfmFilters::AddDefaultCaption() const { return DefaultUsageCaption(usage_.UsageKind()); }
+
+std::vector<TFormToolCommand> TfmFilters::ToolCommands() const {
+  return {{kAddFilterCommand, kAddCaption, 0, 1, nullptr, "Ctrl+U"},
+          {kAddDefaultFilterCommand, DefaultUsageCaption(usage_.UsageKind()), 1, 1, nullptr, "Ctrl+D"}};
+}
+
+void TfmFilters::UpdateToolCommand(std::string_view name, bool& visible, bool& enabled) {
+  if (name == kAddFilterCommand || name == kAddDefaultFilterCommand)
+    enabled = AddFilterEnabled(name == kAddDefaultFilterCommand);
+}
+
+bool TfmFilters::ExecuteToolCommand(std::string_view name) {
+  if (name != kAddFilterCommand && name != kAddDefaultFilterCommand) return false;
+  return ExecuteAddFilter(name == kAddDefaultFilterCommand);
 }
 
 bool TfmFilters::AddFilterEnabled(bool asDefault) {
@@ -396,17 +448,168 @@ class TfmFilterPriceTypes : public TfmUsageRowForm {
   }
 };
 
-// A discount's scripts: those of script type 9, the order-wide script 3
-// only for a discount applied on the order.
-class TfmFilterDiscounts : public TfmUsageRowForm {
+// The scripts a usage form offers under its pivot, by the form's rule: a
+// discount's (script type 9, the order-wide script 3 only for a discount
+// applied on the order), a check list's, an award or penalty type's.
+template <bool (*Applies)(TReferentItem* pivot, TReferentItem* object)>
+class TfmScriptUsage : public TfmUsageRowForm {
  public:
   using TfmUsageRowForm::TfmUsageRowForm;
 
  protected:
-  bool UsageItemApplies(TReferentItem* object) override { return DiscountUsageApplies(CurrentPivot(), object); }
+  bool UsageItemApplies(TReferentItem* object) override { return Applies(CurrentPivot(), object); }
+};
+using TfmFilterDiscounts = TfmScriptUsage<&DiscountUsageApplies>;
+using TfmFilterCheckListItems = TfmScriptUsage<&CheckListUsageApplies>;
+using TfmFltAwardsPenalties = TfmScriptUsage<&AwardPenaltyUsageApplies>;
+
+// Printing schemes only: their document view groups have no usage.
+class TfmFilterDocuments : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+
+ protected:
+  bool AcceptObject(TReferentItem* object) override {
+    return TfmUsageRowForm::AcceptObject(object) && PrintingSchemeUsageAccepts(object);
+  }
 };
 
+// Dosers that belong to a station.
+class TfmFilterCashDosers : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+
+ protected:
+  bool AcceptObject(TReferentItem* object) override {
+    return TfmUsageRowForm::AcceptObject(object) && CashDoserUsageAccepts(object);
+  }
+};
+
+// The selector groups of the selector type chosen as pivot; an item to
+// locate stands for its selector type.
+class TfmFilterSelectors : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+  bool LocateItem(TReferentItem* item) override {
+    const int32_t type = UsageSelectorType(item);
+    return TfmUsageRowForm::LocateItem(type != 0 ? FindItemByRefNo(kSelectorTypesRefNo, type, false) : nullptr);
+  }
+
+ protected:
+  bool AcceptObject(TReferentItem* object) override { return SelectorUsageAccepts(CurrentPivot(), object); }
+};
+
+// The conditions of the one note-sets form: the pivot is fixed, its bar hidden.
+class TfmFilterStickyNotes : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+
+ protected:
+  class TRules : public TFormRules<TfmFilterStickyNotes, TfmFilters::TRules> {
+   public:
+    using TFormRules<TfmFilterStickyNotes, TfmFilters::TRules>::TFormRules;
+
+    void PrepareShow() override {
+      TfmFilters::TRules::PrepareShow();
+      form_.SelectPivot(FindItemByRefNo(kFormsRefNo, kNotesFormIdent, true));
+      form_.HidePivotBar();
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// Parameter groups and the parameters that allow exceptions are the pivots;
+// a parameter's conditions show only the properties its exceptions use.
+class TfmFilterParameters : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+  bool IsPivotItem(TReferentItem* item) override { return ParameterUsagePivot(item); }
+
+ protected:
+  class TRules : public TFormRules<TfmFilterParameters, TfmFilters::TRules> {
+   public:
+    using TFormRules<TfmFilterParameters, TfmFilters::TRules>::TFormRules;
+
+    void AddHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override {
+      TfmFilters::TRules::AddHiddenProps(kind, classes, names);
+      for (std::string& name : ParameterUsageHiddenConditions(form_.CurrentPivot()))
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+  };
+
+ private:
+  TRules rules_{*this};
+};
+
+// Every plug-in configuration type is a pivot, deleted or not.
+class TfmFilterLinkedSystemsTypes : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+  bool IsPivotItem(TReferentItem* item) override {
+    return ObjectAs<TLinkedSystemsType>(static_cast<TObject*>(item)) != nullptr;
+  }
+};
+
+// The script of a usage under a pivot of class P: a script of that script type.
+template <class P>
+bool ScriptOfTypeUnder(TReferentItem* pivot, TReferentItem* object, int32_t scriptType) {
+  auto* script = ObjectAs<TVQ7PasScript>(static_cast<TObject*>(object));
+  return ObjectAs<P>(static_cast<TObject*>(pivot)) != nullptr && script != nullptr &&
+         script->GetMainParentIdent() == scriptType;
+}
+
 }  // namespace
+
+bool PrintingSchemeUsageAccepts(TReferentItem* object) {
+  auto* scheme = ObjectAs<TMaketScheme>(static_cast<TObject*>(object));
+  return scheme == nullptr || !scheme->FFlags.Contains(msfDocumentViewGroup);
+}
+
+bool CashDoserUsageAccepts(TReferentItem* object) {
+  auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(object));
+  return device != nullptr && device->GetIsDoser() && device->GetStation().Value() != 0;
+}
+
+int32_t UsageSelectorType(TReferentItem* item) {
+  auto* object = static_cast<TObject*>(item);
+  if (auto* node = ObjectAs<TSelectorHierarhy>(object)) return node->FSelectorType.Value();
+  if (auto* group = ObjectAs<TSelectorGroup>(object)) return group->GetSelectorType();
+  if (auto* page = ObjectAs<TSelector>(object)) return page->GetSelectorType();
+  return 0;
+}
+
+bool SelectorUsageAccepts(TReferentItem* pivot, TReferentItem* object) {
+  auto* group = ObjectAs<TSelectorGroup>(static_cast<TObject*>(object));
+  auto* type = ObjectAs<TVQ7SelectorType>(static_cast<TObject*>(pivot));
+  return group != nullptr && type != nullptr && type->GetIdent() == group->GetSelectorType();
+}
+
+bool ParameterUsagePivot(TReferentItem* item) {
+  auto* object = static_cast<TObject*>(item);
+  if (ObjectAs<TParameterHierarhy>(object) != nullptr) return true;
+  auto* parameter = ObjectAs<TParameter>(object);
+  return parameter != nullptr && parameter->FExceptionAllowed;
+}
+
+std::vector<std::string> ParameterUsageHiddenConditions(TReferentItem* pivot) {
+  std::vector<std::string> names;
+  auto* parameter = ObjectAs<TParameter>(static_cast<TObject*>(pivot));
+  if (parameter == nullptr) return names;
+  const TFilterFlags kinds = parameter->GetExceptionFilterKinds();
+  for (int bit = 0; bit < kFilterPropertyCount; ++bit)
+    if (!kinds.Contains(TFilterFlag(bit))) names.emplace_back(kFilterPropertyNames[bit]);
+  return names;
+}
+
+bool CheckListUsageApplies(TReferentItem* pivot, TReferentItem* object) {
+  return ScriptOfTypeUnder<TCheckListRefItem>(pivot, object, 13);
+}
+
+bool AwardPenaltyUsageApplies(TReferentItem* pivot, TReferentItem* object) {
+  return ScriptOfTypeUnder<TAwardsPenaltiesType>(pivot, object, 10);
+}
 
 bool DiscountUsageApplies(TReferentItem* pivot, TReferentItem* object) {
   auto* discount = ObjectAs<TDiscount>(static_cast<TObject*>(pivot));
@@ -422,6 +625,14 @@ TfmRefEdit* CreateUsageForm(TUserDialogs& dialogs) {
   const std::string_view name = kUsageForms[I].Name;
   if (name == "TfmFilterPriceTypes") return new TfmFilterPriceTypes(dialogs, kUsageForms[I]);
   if (name == "TfmFilterDiscounts") return new TfmFilterDiscounts(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterDocuments") return new TfmFilterDocuments(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterCashDosers") return new TfmFilterCashDosers(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterSelectors") return new TfmFilterSelectors(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterStickyNotes") return new TfmFilterStickyNotes(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterParameters") return new TfmFilterParameters(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterLinkedSystemsTypes") return new TfmFilterLinkedSystemsTypes(dialogs, kUsageForms[I]);
+  if (name == "TfmFilterCheckListItems") return new TfmFilterCheckListItems(dialogs, kUsageForms[I]);
+  if (name == "TfmFltAwardsPenalties") return new TfmFltAwardsPenalties(dialogs, kUsageForms[I]);
   return new TfmUsageRowForm(dialogs, kUsageForms[I]);
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refedit/forms/cashscreenforms.h"
 #include "refedit/usage/usagelist.h"
 #include "refedit/window/refeditform.h"
 #include "refs/items/linktypes.h"
@@ -43,7 +44,7 @@ class TRestaurantSelectItem : public TPersistent {
   void SetFilterRestaurant(TLinkToRestaurant value);
 };
 
-class TfmFilters : public TfmRefEdit {
+class TfmFilters : public TfmRefEdit, public IFormToolCommands {
  public:
   static constexpr const char* kFormName = "TfmFilters";
   static constexpr int kCaptionImage = 21;
@@ -60,7 +61,7 @@ class TfmFilters : public TfmRefEdit {
   // exactly while one is set. Setting the same one again changes nothing.
   void SetPivotCollection(int32_t refNo);
   int32_t PivotCollection() const { return usage_.PivotCollection(); }
-  bool PivotBarVisible() const { return usage_.PivotCollection() != 0; }
+  bool PivotBarVisible() const { return usage_.PivotCollection() != 0 && !pivotBarHidden_; }
 
   // --- pivot bar
   struct TPivotNode {
@@ -101,6 +102,11 @@ class TfmFilters : public TfmRefEdit {
   bool ExecuteAddFilter(bool asDefault) { return AddUsageFilters(SelectedGroups(), asDefault); }
   // A double click in the tree adds a plain condition.
   bool TreeDoubleClick();
+  // The two add commands on the tree's popup menu (first and second), their
+  // keys Ctrl+U and Ctrl+D.
+  std::vector<TFormToolCommand> ToolCommands() const override;
+  void UpdateToolCommand(std::string_view name, bool& visible, bool& enabled) override;
+  bool ExecuteToolCommand(std::string_view name) override;
   // Re-reads the pivot items and lists the rows again.
   void Refresh();
   // The pivot node or tree group of the item is selected.
@@ -121,6 +127,8 @@ class TfmFilters : public TfmRefEdit {
   // Whether the tree lists the object: of the kind's object collection and
   // under the pivot.
   virtual bool AcceptObject(TReferentItem* object);
+  // A form that always works on one pivot hides the bar that chooses it.
+  void HidePivotBar() { pivotBarHidden_ = true; }
 
  private:
   class TFormUsage;
@@ -139,6 +147,7 @@ class TfmFilters : public TfmRefEdit {
   TRestaurantSelectItem restaurantSelect_;
   std::vector<TPivotNode> pivotNodes_;
   bool pivotHierarchical_ = false;
+  bool pivotBarHidden_ = false;
   bool shown_ = false;
 
  protected:
@@ -170,6 +179,27 @@ class TfmFilters : public TfmRefEdit {
 // The discounts' usage form offers, under a discount, the scripts of script
 // type 9; script 3 only for a discount applied on the order (dfOnOrder).
 bool DiscountUsageApplies(TReferentItem* pivot, TReferentItem* object);
+
+// The rules some usage forms of the table add to the base form's.
+// The printing schemes' usage lists printing schemes, never their document view groups.
+bool PrintingSchemeUsageAccepts(TReferentItem* object);
+// The dosers' usage lists the devices that are dosers and belong to a station.
+bool CashDoserUsageAccepts(TReferentItem* object);
+// The selector type an item stands for: a hierarchy node's, a group's, a
+// page's group's; 0 for anything else.
+int32_t UsageSelectorType(TReferentItem* item);
+// The selectors' usage lists the selector groups of the pivot's selector type.
+bool SelectorUsageAccepts(TReferentItem* pivot, TReferentItem* object);
+// The parameters' usage offers parameter groups, and the parameters that
+// allow exceptions, as pivots.
+bool ParameterUsagePivot(TReferentItem* item);
+// The condition properties a parameter's exceptions cannot tell apart
+// (outside its condition-property set); none for another pivot.
+std::vector<std::string> ParameterUsageHiddenConditions(TReferentItem* pivot);
+// The check lists' and the award and penalty types' usage: under a check
+// list the scripts of script type 13, under an award or penalty type those of 10.
+bool CheckListUsageApplies(TReferentItem* pivot, TReferentItem* object);
+bool AwardPenaltyUsageApplies(TReferentItem* pivot, TReferentItem* object);
 
 // One usage form of the collections: its kind and pivot collection.
 struct TUsageFormRow {

@@ -1,7 +1,10 @@
 #include "refedit/usage/filtersview.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <map>
@@ -39,7 +42,20 @@ TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
   layout->addWidget(restaurant_);
   view_ = new TfmRefEditView(form_, this);
   layout->addWidget(view_, 1);
+  // A double click on an object of the tree adds a plain condition for it.
+  if (auto* tree = view_->findChild<QAbstractItemView*>("tvTree"))
+    connect(tree, &QAbstractItemView::doubleClicked, this, [this] {
+      if (form_.TreeDoubleClick()) view_->Reload();
+    });
   connect(pivot_, &QComboBox::currentIndexChanged, this, &TfmFiltersWindow::ChoosePivot);
+  // Ctrl+P reaches the pivot from the keyboard: focus, and its list opened or closed.
+  auto* pivotAction = new QAction(this);
+  pivotAction->setObjectName("aPivotAction");
+  pivotAction->setToolTip(pivot_->toolTip());
+  pivotAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  pivotAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(pivotAction, &QAction::triggered, this, &TfmFiltersWindow::TogglePivotList);
+  addAction(pivotAction);
   Reload();
 }
 
@@ -70,6 +86,15 @@ void TfmFiltersWindow::Reload() {
   FitRestaurantInspector();
   setWindowTitle(QString::fromStdString(form_.Caption()));
   view_->Reload();
+}
+
+void TfmFiltersWindow::TogglePivotList() {
+  if (!pivot_->isVisible()) return;
+  pivot_->setFocus();
+  if (pivot_->view()->isVisible())
+    pivot_->hidePopup();
+  else
+    pivot_->showPopup();
 }
 
 void TfmFiltersWindow::FitRestaurantInspector() {

@@ -31,6 +31,8 @@ class TfmFiltersWindow : public QWidget {
 
  private:
   void ChoosePivot(int index);
+  // aPivotAction (Ctrl+P): the pivot combo focused, its list opened or closed.
+  void TogglePivotList();
   void FitRestaurantInspector();
 
   TfmFilters& form_;

@@ -2,6 +2,7 @@
 
 #include "domain/staff/access.h"
 #include "refs/items/referent.h"
+#include "ui/editorhooks.h"
 
 namespace vq {
 
@@ -21,6 +22,11 @@ int GetItemStateIndex(TReferentItem* item, bool withLockMark) {
       return item->IsUsable() ? 0 : 3;
   }
   return 0;
+}
+
+bool IsPropEditable(const std::string& name, TObject* object) {
+  if (!PropertyEditableHook(object, name)) return false;
+  return (IsPresetProtected(object) & 0x01) == 0 || SpecialEditPropertyHook(object, name);
 }
 
 }  // namespace vq

@@ -147,7 +147,9 @@ void TfmRefEditView::ReloadTable() {
   // A row chosen in the grid redraws the window: the grid keeps its rows.
   if (gridSelecting_) return;
   std::vector<TObject*> shown;
-  for (const TListRow& row : controller_.Rows().Rows()) shown.push_back(row.first);
+  const TRefEditRows& rows = controller_.Rows();
+  for (const TListRow& row : rows.Rows())
+    if (!rows.Removed(row.first) && !rows.Removed(row.second)) shown.push_back(row.first);
   const TvqComponentList& objects = grid_->GetObjects();
   bool same = objects.GetCount() == static_cast<int>(shown.size());
   for (int i = 0; same && i < objects.GetCount(); ++i) same = objects.GetItem(i) == shown[size_t(i)];

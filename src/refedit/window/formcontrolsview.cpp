@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +42,12 @@ void TfmRefEditView::BuildFormControls(QVBoxLayout* rows) {
   for (const TFormToolCommand& command : commands) {
     auto* action = new QAction(QString::fromStdString(Translate(command.Caption)), this);
     action->setObjectName(command.Name);
+    action->setProperty("placement", command.Flags);
+    action->setProperty("position", command.Position);
+    if (command.Shortcut != nullptr) {
+      action->setShortcut(QKeySequence(QString::fromLatin1(command.Shortcut)));
+      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
     if (command.ImageName != nullptr)
       if (const QImage image = ToolImageHook(ToolImageIndexHook(command.ImageName)); !image.isNull())
         action->setIcon(QIcon(QPixmap::fromImage(image)));
@@ -57,6 +65,21 @@ void TfmRefEditView::BuildFormControls(QVBoxLayout* rows) {
   }
   bar->addStretch(1);
   rows->addLayout(bar);
+}
+
+void TfmRefEditView::PlaceFormCommands() {
+  for (const auto& [action, name] : formCommands_) {
+    const int flags = action->property("placement").toInt();
+    const int position = action->property("position").toInt();
+    for (QMenu* menu : {(flags & 1) != 0 ? treeMenu_ : nullptr, (flags & 2) != 0 ? listMenu_ : nullptr}) {
+      if (menu == nullptr) continue;
+      const QList<QAction*> links = menu->actions();
+      if (position >= 0 && position < links.size())
+        menu->insertAction(links[position], action);
+      else
+        menu->addAction(action);
+    }
+  }
 }
 
 void TfmRefEditView::ReloadFormControls() {

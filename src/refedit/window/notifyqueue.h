@@ -22,13 +22,17 @@ class TReferentItem;
 struct TNotifyRec {
   TReferentCollection* Collection = nullptr;
   TReferentItem* Item = nullptr;
-  // The second object of the report (the group a removed child left).
+  // The second object of the report (the group a removed child left); its
+  // ident is RelatedIdent.
   TReferentItem* Related = nullptr;
   TNotifyChangeType Kind = nInserted;
   int32_t Ident = 0;
   // The item's flag word when queued (0x08: new, never saved).
   uint16_t ItemFlags = 0;
   bool Skipped = false;
+  // Related's ident when queued: the batch reads this, since the group may
+  // have been deleted since.
+  int32_t RelatedIdent = 0;
 };
 
 class TNotifyList {

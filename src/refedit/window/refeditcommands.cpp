@@ -86,8 +86,8 @@ void TRefEditCommandSet::BuildAddActions() {
         made = true;
       }
     if (made) return;
-    const std::string caption = GetClassCaption(cls);
     const TvqTab* ofTab = tab >= 0 ? &tabs[size_t(tab)] : nullptr;
+    const std::string caption = host_.Policies().Make->AddActionClassCaption(ofTab, cls, GetClassCaption(cls));
     const int image =
         ToolImageIndexHook(host_.Policies().Make->AddActionImageName(ofTab, cls, AddActionImageName(ofTab, cls)));
     for (bool inToolbar : {false, true}) {
@@ -158,7 +158,8 @@ void TRefEditCommandSet::UpdateAddAction(TvqAddAction& action, bool& visible, bo
                           ? &tabs[size_t(action.TabIndex)]
                           : nullptr;
   const bool linkTab = tab != nullptr && tab->IsLinkTab();
-  const std::string caption = GetClassCaption(action.ItemClass);
+  const std::string caption =
+      host_.Policies().Make->AddActionClassCaption(tab, action.ItemClass, GetClassCaption(action.ItemClass));
   action.Caption = AddActionCaption(linkTab, action.CreatingCopyOf != nullptr, caption);
   action.Hint = Translate(linkTab ? "Add reference to" : "Create new") + " " +
                 (caption.empty() ? Translate("<unknown>") : caption);

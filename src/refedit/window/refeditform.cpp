@@ -19,6 +19,7 @@
 #include "refedit/tree/classsource.h"
 #include "refedit/tree/classtree.h"
 #include "refedit/views/buttonsview.h"
+#include "refedit/views/itemstate.h"
 #include "refedit/views/templatecommands.h"
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/aliascache.h"
@@ -311,6 +312,7 @@ void TfmRefEdit::SetShowRootNode(bool on) {
 
 void TfmRefEdit::RedrawTree() {
   if (!tree_) return;
+  TDebugBlock block("%S.drawAll", {TVarRec(FormClassName())});
   const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
   tree_->drawTreeItems();
   std::vector<TReferentItem*> kept;
@@ -895,7 +897,7 @@ bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
 bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
   if (readOnly_) return false;
   if (!editAllowed_) return SameText(name, "CheckMark");
-  return object != nullptr ? PropertyEditableHook(object, name) : policies_.Inspect->AllowEditProperty(name);
+  return object != nullptr ? IsPropEditable(name, object) : policies_.Inspect->AllowEditProperty(name);
 }
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
@@ -944,6 +946,7 @@ void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
   rec.Collection = args.Collection;
   rec.Item = args.Item;
   rec.Related = args.Other;
+  rec.RelatedIdent = args.Other ? args.Other->GetIdent() : 0;
   rec.Kind = args.ChangeType;
   rec.Ident = args.Ident;
   rec.ItemFlags = args.Item ? args.Item->GetFlags() : 0;
@@ -951,8 +954,19 @@ void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
     rec.Collection = rec.Item->GetCollection();
   if (!notifications_.Add(rec)) return;
   // The item goes after this report; its rows stay until the batch is applied.
-  if (rec.Kind == nDeleted) rows_.MarkRemoved(rec.Item);
+  if (rec.Kind == nDeleted) {
+    rows_.MarkRemoved(rec.Item);
+    ForgetDeletedItem(rec.Item);
+  }
   PostWindowMessage(wmChangesQueued);
+}
+
+void TfmRefEdit::ForgetDeletedItem(TReferentItem* item) {
+  if (item == nullptr) return;
+  if (tree_) tree_->Unselect(item);
+  const std::vector<TObject*>& inspected = inspector_->InspectedObjects().Items();
+  if (std::find(inspected.begin(), inspected.end(), static_cast<TObject*>(item)) != inspected.end())
+    inspector_->RemoveInspectedObject(item);
 }
 
 void TfmRefEdit::EndUpdate() {
@@ -1048,9 +1062,13 @@ void TfmRefEdit::ApplyBatch() {
   // A change of any item may change what the inspector shows of the
   // selection (a parent's or a linked item's name), not only of its own.
   bool itemsChanged = false;
+  // A stored group deleted keeps its node until the tree is drawn again.
+  bool groupsGone = false;
   for (const TNotifyRec& e : entries) {
     if (e.Skipped) continue;
-    itemsChanged = itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted;
+    // A collection loaded anew (a database replaced under it) changed whatever it holds.
+    itemsChanged =
+        itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted || e.Kind == nCollectionLoaded;
     // A queued item is used only while its collection still holds it under its ident.
     if (e.Item != nullptr && e.Kind != nDeleted &&
         (e.Collection == nullptr || e.Collection->FindItem(e.Ident) != static_cast<TIdentItem*>(e.Item)))
@@ -1072,12 +1090,12 @@ void TfmRefEdit::ApplyBatch() {
         }
         break;
       case nDeleted:
+        groupsGone = groupsGone || (tree_ && !(e.ItemFlags & TReferentItem::rfNew) && tree_->NodeOf(e.Item));
         if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
         break;
       case nTreeChildRemoved:
       case nLeafChildRemoved:
-        if (e.Related != nullptr && e.Related->GetIdent() != 0 &&
-            RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags))
+        if (e.Related != nullptr && e.RelatedIdent != 0 && RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags))
           flags |= bfRebuild;
         break;
       case nCollectionLoaded:
@@ -1096,6 +1114,7 @@ void TfmRefEdit::ApplyBatch() {
         break;
     }
   }
+  if (groupsGone) RedrawTree();
   if (flags & bfResort) {
     flags |= bfRedraw;
     if (tree_ && tree_->SequenceOrdered()) tree_->Resort();
@@ -1174,9 +1193,11 @@ void TfmRefEdit::DropNewGroups() {
 
 TReferentItem* TfmRefEdit::CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
                                     bool withSubItems) {
-  // A group's copy takes the source's children along when asked.
-  if (auto* node = dynamic_cast<TClassifierItem*>(source)) node->SetAssignChildsOnServer(withSubItems);
-  return CreateNewItem(collection, nullptr, owner, source, 0);
+  TReferentItem* copy = CreateNewItem(collection, nullptr, owner, source, 0);
+  // A group's copy takes the source's children along when asked: the server
+  // reads the copy's flag with its creation.
+  if (auto* node = dynamic_cast<TClassifierItem*>(copy)) node->SetAssignChildsOnServer(withSubItems);
+  return copy;
 }
 
 void TfmRefEdit::LinkNewItem(TReferentItem* owner, TReferentItem* item) {

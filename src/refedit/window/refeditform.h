@@ -523,6 +523,9 @@ class TfmRefEdit {
   // A rolled-back new group leaves the tree and the inspector.
   void DropNewGroups();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
+  // An item reported deleted is freed right after the report: what reads it
+  // before the batch (the tree's selection, the inspector) lets go of it now.
+  void ForgetDeletedItem(TReferentItem* item);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool RedrawRow(TReferentCollection* collection, TReferentItem* item);
   void Changed();

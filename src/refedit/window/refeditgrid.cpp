@@ -17,6 +17,9 @@ bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
   std::vector<TObject*> firsts;
   objects.reserve(rows_.Rows().size());
   for (const TListRow& row : rows_.Rows()) {
+    // A row whose item was reported deleted waits for the batch to drop it;
+    // its item may be freed already.
+    if (rows_.Removed(row.first) || rows_.Removed(row.second)) continue;
     objects.push_back(row.first);
     if (std::find(classes.begin(), classes.end(), row.first->ClassType()) != classes.end()) continue;
     classes.push_back(row.first->ClassType());

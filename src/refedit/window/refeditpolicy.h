@@ -136,6 +136,11 @@ class IRefEditMakePolicy {
   // item, or null.
   virtual TReferentItem* ExecuteAddAction(TvqAddAction& action);
 
+  // The item caption an add command names after its verb ("New <caption>");
+  // inherited is the class's caption.
+  virtual std::string AddActionClassCaption(const TvqTab* tab, TClass cls, const std::string& inherited) {
+    return inherited;
+  }
   // The name of the add command's tool image; inherited is the window's.
   virtual std::string AddActionImageName(const TvqTab* tab, TClass cls, const std::string& inherited) {
     return inherited;
@@ -232,6 +237,9 @@ class IRefEditViewPolicy {
   // The image of a sequence header: kind 1 the groups', 2 the items' in
   // their sequence editing mode.
   virtual int GetHeaderImageIndex(int kind) { return 0; }
+  // The help topic of the focused area (itemsFocused: the item views);
+  // inherited is the window's: its collection's number times 10.
+  virtual int GetHelpContext(bool itemsFocused, int inherited) { return inherited; }
   // True when the form set Cut's enabled state for the list itself.
   virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // The same for Copy.

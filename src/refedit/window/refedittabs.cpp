@@ -10,6 +10,7 @@
 
 #include "refedit/tree/classtree.h"
 #include "refedit/window/refeditform.h"
+#include "refedit/window/refedittypes.h"
 #include "refs/items/classif.h"
 #include "refs/items/leafcollections.h"
 #include "refs/items/refcollection.h"
@@ -132,6 +133,10 @@ void TRefEditTabs::Build() {
 TvqTab* TRefEditTabs::Current() { return InRange(index_) ? &tabs_[size_t(index_)] : nullptr; }
 
 const TvqTab* TRefEditTabs::Current() const { return InRange(index_) ? &tabs_[size_t(index_)] : nullptr; }
+
+const TvqTab* TRefEditTabs::TabOf(const TvqAddAction& action) const {
+  return InRange(action.TabIndex) ? &tabs_[size_t(action.TabIndex)] : nullptr;
+}
 
 int TRefEditTabs::FirstAvailable() const {
   for (size_t i = 0; i < tabs_.size(); ++i)

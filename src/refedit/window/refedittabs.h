@@ -171,6 +171,8 @@ class TRefEditTabs {
   // The current tab; null outside the tabs.
   TvqTab* Current();
   const TvqTab* Current() const;
+  // The tab an add command belongs to; null for the groups' commands.
+  const TvqTab* TabOf(const TvqAddAction& action) const;
   int Index() const { return index_; }
   void SetIndex(int index) { index_ = index; }
   bool InRange(int index) const { return index >= 0 && index < static_cast<int>(tabs_.size()); }

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,6 +35,7 @@
 #include "refedit/tree/classtreeview.h"
 #include "refedit/views/rowlist.h"
 #include "refedit/window/aliascache.h"
+#include "refedit/window/editoptions.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditmenus.h"
 #include "refs/items/referent.h"
@@ -117,6 +120,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   splitter->addWidget(inspHelp_);
   splitter->setStretchFactor(0, 1);
   layout->addWidget(splitter, 1);
+  ApplyFormOptions(*splitter);
   connect(inspector_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowHelp(); });
   controller_.SetMessagePoster(
       [this](int message) { QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(message))); });
@@ -157,6 +161,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   BuildEditorCommands();
   BuildCommandBar(bar);
   BuildPopupMenus();
+  PlaceFormCommands();
   InstallRefEditMenus(*this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -167,6 +172,15 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   new TRefEditDragBinder(*this);
   Reload();
   UpdateCommands();
+}
+
+void TfmRefEditView::ApplyFormOptions(QWidget& rightPanel) {
+  const uint8_t options = controller_.Policies().Inspect->GetEditorOptions();
+  // A form that shows no inspector leaves the whole width to its rows.
+  if ((options & eoHidePages) != 0) rightPanel.hide();
+  if ((options & eoFitGridColumns) != 0)
+    if (auto* table = qobject_cast<QTableView*>(gridView_))
+      table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 TfmRefEditView::~TfmRefEditView() {

@@ -171,6 +171,8 @@ class TfmRefEditView : public QWidget {
   void BuildFormControls(QVBoxLayout* rows);
   void ReloadFormControls();
   void UpdateFormCommands();
+  // The form's tool commands that ask for them join the tree's and the list's popup menus.
+  void PlaceFormCommands();
   // "aUsage" (usageview.cpp).
   void BuildUsageAction();
   void UpdateUsageAction();
@@ -185,6 +187,9 @@ class TfmRefEditView : public QWidget {
   void TabBarClicked(int barIndex);
   // The help bar as the form's HelpVisible has it, and the texts of both labels.
   void ShowHelp();
+  // The form's option bits that shape the view: 0x04 hides the right panel,
+  // 0x08 fits the table's columns to its width.
+  void ApplyFormOptions(QWidget& rightPanel);
   QPushButton* MakeSequenceHeader(const char* name);
   // The sequence headers as the controller has them.
   void ShowSequenceHeader();

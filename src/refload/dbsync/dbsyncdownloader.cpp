@@ -189,6 +189,27 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
     waitCv_.notify_all();
   }
 
+  std::int64_t FetchNewestBackup() override {
+    // A handle of its own: the threads' clients are theirs alone.
+    IDBSyncRemoteFilesClientPtr client = client_->Clone();
+    std::int64_t remote = -1, size = 0;
+    client->GetLastRemoteBackup(remote, size);
+    std::int64_t newest;
+    {
+      std::lock_guard lock(versionsLock_);
+      newest = newestLocalBackup_;
+    }
+    if (remote > newest) {
+      client->GetBackupFile(*storages_->GetIncomingBackups(), remote);
+      newest = remote;
+    }
+    std::lock_guard lock(versionsLock_);
+    newestLocalBackup_ = std::max(newestLocalBackup_, newest);
+    // The journals before the backup are not looked for any more.
+    localAchievable_ = std::max(localAchievable_, newestLocalBackup_);
+    return newestLocalBackup_;
+  }
+
   std::string GetAlias() const override { return alias_; }
 
   std::int64_t GetLocalAchievableVersion() const override {
@@ -385,9 +406,21 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
           lastRemoteCheck = CurrentClock().NowMs();
           const TDBSyncJournalRange range = client_->GetJournalRange(next - 1, -1);
           SetConnected(true);
+          // A server that replaced its database (a restore) went on from a
+          // backup past this station's next journal, which never comes.
+          std::int64_t remoteBackup = -1;
+          if (!range.IsBrokenSequence && range.Count == 0) {
+            std::int64_t size = 0;
+            client_->GetLastRemoteBackup(remoteBackup, size);
+          }
           std::uint8_t state;
           {
             std::lock_guard lock(versionsLock_);
+            if (remoteBackup >= next && next > brokenSequence_) {
+              brokenSequence_ = next;
+              ProcessErrorMsg(4157, Format("DBSync: JournalDownloaderThread %s at %d: sequence broken in %d",
+                                           {alias_, next, brokenSequence_}));
+            }
             if (range.IsBrokenSequence && range.LastVersion >= brokenSequence_) {
               brokenSequence_ = range.LastVersion + 1;
               if (next < localAchievable_ + 1)

@@ -67,6 +67,11 @@ class IDBSyncDownloader {
   // look finds nothing (the server may not have published it yet), a few
   // more follow shortly before the interval holds again.
   virtual void FetchNow() = 0;
+  // Fetches the server's newest backup now when it is newer than the newest
+  // one stored here, and goes on with the journals after it; answers the
+  // newest backup stored here (-1: none). Raises when the server can not be
+  // asked.
+  virtual std::int64_t FetchNewestBackup() = 0;
   // Ends both threads and waits for them.
   virtual void Stop() = 0;
   virtual std::string GetAlias() const = 0;

@@ -389,6 +389,22 @@ void TDBSyncStartStopManager::EnsureBackupFor(const std::string& alias, std::int
   downloader->SetRequiredBackupVersion(transaction);
 }
 
+void TDBSyncStartStopManager::ReplaceByServerBackup(const std::string& alias,
+                                                    const std::vector<std::string>& collections) {
+  IDBSyncDownloaderPtr downloader;
+  std::shared_ptr<IDBSyncApplier> applier;
+  {
+    std::lock_guard lock(d_->Lock);
+    auto it = d_->Aliases.find(alias);
+    if (it == d_->Aliases.end()) return;
+    downloader = it->second.Downloader;
+    applier = it->second.Applier;
+  }
+  if (!downloader || !applier) return;
+  downloader->FetchNewestBackup();
+  applier->ReplaceByNewerBackup(collections);
+}
+
 bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
   {
     std::lock_guard lock(d_->WaitLock);

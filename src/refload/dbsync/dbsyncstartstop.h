@@ -92,6 +92,11 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   // makes it when its database reached it, else the downloader fetches or
   // requests one (4160 for an unknown alias, 4161 when nothing can bring one).
   void EnsureBackupFor(const std::string& alias, std::int64_t transaction);
+  // The server replaced the alias's database (a restore): its newest backup
+  // is fetched now and takes the local database's place, and the named
+  // collections reload from it. Nothing without the alias's downloader and
+  // applier; raises when the backup can not be fetched.
+  void ReplaceByServerBackup(const std::string& alias, const std::vector<std::string>& collections);
   // Stops every downloader and applier; waits at most timeoutMs for them.
   // Answers whether all stopped in time. An initial update waiting for the
   // server ends at once with its connection error.

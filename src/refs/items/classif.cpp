@@ -5,9 +5,11 @@
 
 #include "core/system/errors.h"
 #include "core/text/localize.h"
+#include "kernel/taskkernel.h"
 #include "refs/items/leafcollections.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/storedscope.h"
 #include "refs/streams/netreader.h"
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
@@ -44,6 +46,9 @@ tErrorDescr eTraceAfterAddChild{.Code = 21, .NoLastError = 1, .Format = "TClassi
 tErrorDescr eTracePostChildAdded{.Code = 27, .NoLastError = 1, .Format = "TClassifierItem.PostChildAdded"};
 tErrorDescr eTracePostChildDeleted{.Code = 21, .NoLastError = 1, .Format = "TClassifierItem.PostChildDeleted"};
 tErrorDescr eTraceInsertedParentInfo{.Code = 27, .NoLastError = 1, .Format = "ProcessInsertedParentInfo"};
+tErrorDescr eTraceSendChildModified{.Code = 21, .NoLastError = 1, .Format = "TClassifier.SendChildModifiedEvent"};
+tErrorDescr eAssignChildFailed{.Code = 360, .NoLastError = 1, .Format = "ServerAssignChild raised error %s(%s)."};
+tErrorDescr eAssignChildUnknown{.Code = 360, .NoLastError = 1, .Format = "ServerAssignChild raised unknown error."};
 
 constexpr const char* kClassifUnit = "STANDART/classif";
 
@@ -219,11 +224,72 @@ static IChildCollectionHelper* RequireHelper(TClassifier* classifier, TReferentI
 }
 
 void TClassifierItem::LinkChild(TReferentItem* child) {
-  RequireHelper(GetClassifier(), child)->SetChildParent(this, child);
+  IChildCollectionHelper* helper = RequireHelper(GetClassifier(), child);
+  try {
+    helper->SetChildParent(this, child);
+  } catch (const EAbortSafe&) {
+    // The child's setter declined the change with the user's answer.
+  }
 }
 
 void TClassifierItem::UnlinkChild(TReferentItem* child, bool alreadyEditing) {
   RequireHelper(GetClassifier(), child)->ClearChildParent(this, child, alreadyEditing);
+}
+
+// --- copying a subtree
+
+void TClassifierItem::AssignFrom(TReferentItem* source, uint8_t origin, bool withRefProps, const std::string& station) {
+  TRestrictedReferentItem::AssignFrom(source, origin, withRefProps, station);
+  if (!GetAssignChildsOnServer() || !IsClassifierItem(source) || GetClassifier() == nullptr) return;
+  std::vector<TReferentItem*> children;
+  GetChildItemsList(source, children);
+  // A copy placed under its own source is no child to copy.
+  std::erase_if(children, [this](TReferentItem* child) { return child == this || child->IsDeleted(); });
+  ServerAssignChild(source, origin, station, children);
+}
+
+void TClassifierItem::ServerAssignChild(TReferentItem* source, uint8_t origin, const std::string& station,
+                                        const std::vector<TReferentItem*>& list) {
+  for (TReferentItem* child : list) {
+    try {
+      CopyChildUnder(child);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (const Exception& e) {
+      ProcessErrorDescr(eAssignChildFailed, {std::string(e.ClassName()), e.Message()});
+    } catch (...) {
+      ProcessErrorDescrNoArgs(eAssignChildUnknown);
+    }
+  }
+}
+
+void TClassifierItem::CopyChildUnder(TReferentItem* source) {
+  TReferentCollection* collection = source ? source->GetCollection() : nullptr;
+  if (collection == nullptr) return;
+  TPastingScope pasting(*collection);
+  // AfterCopy is the item class's step: it is asked of an instance that
+  // belongs to no collection.
+  if (TClass cls = collection->GetItemClass(); cls != nullptr && cls->InheritsFrom(TReferentItem::StaticClass())) {
+    TStoredItemScope noGUID;
+    std::unique_ptr<TObject> probe = cls->Create();
+    if (auto* item = ObjectAs<TReferentItem>(probe.get())) item->AfterCopy(this);
+  }
+  TReferentItem* copy = collection->CreateNewItem(0, source->GetRealClass());
+  ScopeFail withdraw([copy] {
+    try {
+      if (copy->HasFlag(rfNew)) {
+        copy->Cancel();
+        return;
+      }
+      if (copy->IsEditing()) copy->Cancel();
+      copy->Delete(0, true);
+    } catch (...) {
+      // The failure of the copy is the one reported.
+    }
+  });
+  if (auto* node = ObjectAs<TClassifierItem>(copy)) node->SetAssignChildsOnServer(true);
+  copy->AssignValues(source, true);
+  AddChild(copy, collection != GetCollection() ? 1 : 0);
 }
 
 void TClassifierItem::RemoveFromCollection() {
@@ -481,6 +547,17 @@ void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo&
   }
 }
 
+void TClassifier::SendChildModifiedEvent(TReferentItem* node, TReferentItem* child) {
+  TReferentCollection::SendChildModifiedEvent(node, child);
+  if (!IsClassifierItem(node) || !ItemHasChild(node, child)) return;
+  StepLocalVersion();
+  ProcessErrorDescrNoArgs(eTraceSendChildModified);
+  const auto ident = static_cast<uint32_t>(child->GetIdent());
+  const auto value =
+      static_cast<int32_t>(child->GetCollection() == node->GetCollection() ? (ident | 0x80000000u) : ident);
+  SendItemModifiedEvent(node->GetIdent(), seItemChildAdded, node, value, std::string(), StationName);
+}
+
 void TClassifier::RemoveLeafCollection(TReferentCollection* collection) {
   if (LeafCollections->Removing) return;
   for (int32_t i = LeafCollections->Count() - 1; i >= 0; --i)
@@ -686,7 +763,7 @@ std::string TClassifier::GetDebugName() const {
 bool TClassifier::IsLeafItem(TReferentItem* item) { return item == nullptr || FindItem(item->GetIdent()) != item; }
 
 TClassifierItem* TClassifier::GetItemIntf(int32_t index) {
-  if (index < 0 || index >= GetCount()) return nullptr;
+  if (index < 0 || index >= GetItemCount()) return nullptr;
   return ObjectAs<TClassifierItem>(GetItem(index));
 }
 

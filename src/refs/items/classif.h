@@ -56,6 +56,18 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   virtual bool IsAssignChildsOnServerStored() const { return false; }
   virtual bool GetAssignChildsOnServer() const { return false; }
   virtual void SetAssignChildsOnServer(bool value) {}
+  // Copies each listed child of source under this node, as a copy made in
+  // the child's collection (counting as pasting there): the item class's
+  // AfterCopy with this node, a new item with a generated ident (a node
+  // copies its own children in turn), the child's values with a post, then
+  // AddChild. A child whose copy fails is reported (360) with its copy
+  // withdrawn, and the next child follows.
+  virtual void ServerAssignChild(TReferentItem* source, uint8_t origin, const std::string& station,
+                                 const std::vector<TReferentItem*>& list);
+  // The base copy; then, when the node assigns its children on the server
+  // and source is a node of this classifier's kind, the children of source
+  // that are not deleted go to ServerAssignChild.
+  void AssignFrom(TReferentItem* source, uint8_t origin, bool withRefProps, const std::string& station) override;
   // The name of the class's parent property; "PARENT" here.
   virtual std::string GetParentFieldName() const { return "PARENT"; }
   // Hooks sent by the child helpers around a change of a child's parent.
@@ -105,7 +117,8 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   int32_t _Release() override { return TReferentItem::_Release(); }
 
   // The helper of the child's collection stores (clears) the link; a
-  // missing helper fails the assertion with the two debug names.
+  // missing helper fails the assertion with the two debug names. A silent
+  // abort (EAbortSafe) of the child's setter leaves the link as it was.
   void LinkChild(TReferentItem* child);
   void UnlinkChild(TReferentItem* child, bool alreadyEditing);
 
@@ -122,6 +135,8 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   bool ChildEventDue(TReferentItem* child, int32_t origin) const;
   int32_t ChildEventValue(int32_t childIdent, const TReferentCollection* childCollection) const;
   void PostChildEvent(int32_t childIdent, const TReferentCollection* childCollection, uint8_t eventType);
+  // One child of ServerAssignChild; a failing step withdraws the copy.
+  void CopyChildUnder(TReferentItem* source);
 };
 
 // A child link remembered between the before- and after-notification of a
@@ -242,6 +257,10 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   // deferred copy is read again instead) and go on to this station's
   // clients; seItemChildsChanged fails the assertion "Not implemented".
   void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) override;
+  // A node's child changed: when node holds child, the classifier steps its
+  // version and sends seItemChildAdded for them (bit 31 of the child value
+  // for a child of the own tree).
+  void SendChildModifiedEvent(TReferentItem* node, TReferentItem* child) override;
   void RemoveLeafCollection(TReferentCollection* collection) override;
   // Loading: the leaf collections load first (those not loaded yet), so that
   // a classifier loads the leaves no one loads on their own; then the

@@ -7,6 +7,7 @@
 #include "refs/items/referrors.h"
 #include "refs/items/refindex.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/specialitems.h"
 #include "refs/items/unindexedcreate.h"
 #include "refs/server/locklist.h"
 #include "refs/streams/netreader.h"
@@ -278,8 +279,25 @@ void TReferentCollection::MarkLoadedFromServer() {
   keys.assign(1, item ? item->GetIdent() : 0);
 }
 
+void TReferentCollection::SetGeneratedProps(bool on) {
+  if (GeneratedProps == on) return;
+  GeneratedProps = on;
+  if (Loaded) RegisterGeneratedProps(on);
+}
+
+void TReferentCollection::RegisterGeneratedProps(bool on) {
+  TGeneratedPropsNotifier::UnregisterDependency(RefNo);
+  if (!on || ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass())) return;
+  TRefPropTypes types;
+  TReferentItem::RefPropTypesOfClass(ItemClass, types);
+  for (const TRefPropType& type : types)
+    TGeneratedPropsNotifier::RegisterDependency(RefNo, type.RefNo, type.ValuesRefNo);
+}
+
 void TReferentCollection::CheckExclusiveMode() {
   Destroying = true;
+  NotifyLists.RemoveAllOf(this);
+  if (GeneratedProps) RegisterGeneratedProps(false);
   std::erase(SyncCollections(), this);
   if (!Loaded) return;
   try {

@@ -439,6 +439,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // included) and waits for the version it answered; a collection of its
   // own runs it locally. Nothing for a collection with an external source.
   void RunReplProc(int32_t procNo, int32_t ident, const std::string& data);
+  // A named custom property (a server operation) of item, or with null of
+  // the whole collection, set on the server through the synchroniser, which
+  // answers; false for a collection that is not server-synchronised or has a
+  // data provider. An item in edit state abandons its edit first.
+  bool SetCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut);
   // The procedure here, a version step, and (reference server) the event
   // that makes every client run it too.
   void ExecuteReplProcLocal(const std::string& source, int32_t procNo, int32_t ident, const std::string& data);
@@ -698,6 +703,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   }
   // Bound to a server (BindToServer, MarkServerCollectionUnlinked).
   bool IsServerCollection() const { return ServerCollection; }
+  // The item class's reference-property types are registered with the
+  // generated-properties notifier (TGeneratedPropsNotifier), so this
+  // collection hears when the collections they point to change: at once
+  // when loaded (off: unregistered), else at the end of the load.
+  bool GetGeneratedProps() const { return GeneratedProps; }
+  void SetGeneratedProps(bool on);
   // Deleting items is refused (eDeletionForbidden).
   bool IsDeletionForbidden() const { return DeletionForbidden; }
   // The settings a table list row gives, as the collection holds them.
@@ -860,6 +871,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool XMLExport = false;
   std::string XMLMask;
   bool DeletionForbidden = false;
+  bool GeneratedProps = false;
 
   // Loading, exclusive mode, versions and server locks: kept by the
   // collection's own units.
@@ -893,6 +905,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   friend class TCollectionLoadScope;
   friend class TProviderReadScope;
   friend class TNoValidationScope;
+  friend class TPastingScope;
 
   void Init();
   // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
@@ -902,6 +915,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Takes the collection out of the registry and the number table.
   void Unregister(bool releaseReference);
   void SetRight(int32_t& right, int32_t value);
+  // Registers (each type: this number, its collection, its values'
+  // collection) or unregisters the item class's reference-property types.
+  void RegisterGeneratedProps(bool on);
 
   std::atomic<int32_t> refCount_{0};
   bool inDestruction_ = false;
@@ -923,6 +939,19 @@ class TProviderReadScope {
  private:
   TReferentCollection& collection_;
   bool was_;
+};
+
+// The collection counts as pasting (IsPasting) for a scope, as during its
+// PasteItem: items copied into it by other means take a copy's values.
+class TPastingScope {
+ public:
+  explicit TPastingScope(TReferentCollection& collection) : collection_(collection) { ++collection_.PasteDepth; }
+  ~TPastingScope() { --collection_.PasteDepth; }
+  TPastingScope(const TPastingScope&) = delete;
+  TPastingScope& operator=(const TPastingScope&) = delete;
+
+ private:
+  TReferentCollection& collection_;
 };
 
 // Writes to the collection skip the items' validation and the secondary-key

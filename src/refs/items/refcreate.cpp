@@ -156,8 +156,7 @@ int32_t TReferentCollection::GenerateIdent(TStrings* requiredValues, TReferentIt
 }
 
 TReferentItem* TReferentCollection::PasteItem(TReferentItem* source, int32_t ident) {
-  ++PasteDepth;
-  ScopeExit depth([&] { --PasteDepth; });
+  TPastingScope pasting(*this);
   TReferentItem* item = CreateNewItem(ident, source->GetRealClass());
   ScopeFail drop([&] { FreeItem(item); });
   try {

@@ -14,6 +14,9 @@
 #include "refs/server/servertransactions.h"
 #include "refs/storage/itemsaveload.h"
 #include "refs/streams/netreader.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/synchronizer.h"
 #include "refs/sync/transactions.h"
 #include "rtl/clock.h"
 #include "rtl/scopeguard.h"
@@ -107,7 +110,8 @@ void TReferentItem::LockForEdit(uint8_t origin) {
       SetFlag(rfLockInTransaction, true);
     }
   } else if (Collection->GetLockOnEdit() && !LockRecord(false, 0)) {
-    const std::string owner = GetLockOwner(false);
+    // A station learns the holder from its server's refusal.
+    const std::string owner = Collection->IsServerSynchronised() ? LastLockOwner() : GetLockOwner(false);
     RaiseRefError(eLockedBy,
                   {GetItemName(), GetCodeStr(), Collection->GetCollectionName(), owner, GetStationDisplayName(owner)});
   }
@@ -388,6 +392,14 @@ void TReferentItem::ItemWritten(const std::string& station) {
   c->AfterItemWritten(this);
   if (c->IsDestroying()) c->StepLocalVersion();
   SetFlag(rfStale, false);
+  // The reference server's own write of an item of a collection it serves
+  // moves the data on and tells the stations, as a station's write does; a
+  // batch tells them at its end unless the events are kept meanwhile.
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  if (!IsRefServer || sync == nullptr || c->IsServerSynchronised()) return;
+  if (c->IsBatchUpdating() && !sync->HasEventCache()) return;
+  c->StepLocalVersion();
+  c->SendItemModifiedEvent(Ident, seItemModifiedWithProps, this, 0, std::string(), station);
 }
 
 // --- record locks

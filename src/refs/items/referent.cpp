@@ -14,6 +14,7 @@
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "core/values/rttiutls.h"
+#include "refs/items/classprops.h"
 #include "refs/items/custprops.h"
 #include "refs/items/freeditems.h"
 #include "refs/items/refcollection.h"
@@ -344,6 +345,9 @@ void TReferentItem::AfterConstruction() {
 
 void TReferentItem::Assign(TPersistent* source) {
   TIntegerID::Assign(source);
+  // The reference properties stay out: their setters make items of other
+  // collections, which an editor's undo of a pasted draft would leave
+  // behind. A copy takes them with the rest of the copy (AssignFrom).
   if (auto* other = ObjectAs<TReferentItem>(source)) SetSourceIdent(other->GetIdent());
 }
 
@@ -497,11 +501,54 @@ namespace {
     ReportExtraLeaveRPC(this);
 }
 
-void TReferentItem::AssignValues(TPersistent* source) {
-  const bool wasLoading = HasFlag(rfLoading);
-  SetFlag(rfLoading, true);
-  ScopeExit cleanup([&] { SetFlag(rfLoading, wasLoading); });
-  Assign(source);
+void TReferentItem::AssignValues(TPersistent* source, bool post) {
+  {
+    const bool wasLoading = HasFlag(rfLoading);
+    SetFlag(rfLoading, true);
+    ScopeExit cleanup([&] { SetFlag(rfLoading, wasLoading); });
+    Assign(source);
+  }
+  if (post && HasFlag(rfNew)) Post();
+  auto* from = ObjectAs<TReferentItem>(source);
+  if (from == nullptr || Collection == nullptr || Collection->GetNameText().empty() || from->GetIdent() == Ident)
+    return;
+  TReferentItem* held = Collection->Find(from->GetIdent());
+  if (held == from) {
+    AssignFromCopy(from, 0, true, StationName);
+  } else if (held != nullptr && from->ClassType() == ClassType() && from->GetCollectionName().empty() &&
+             held->GetItemName() == from->GetItemName()) {
+    // A detached image of a stored item (a clipboard's) stands for that item.
+    AssignFromCopy(held, 0, true, StationName);
+  }
+}
+
+void TReferentItem::AssignFrom(TReferentItem* source, uint8_t origin, bool withRefProps, const std::string& station) {
+  AssignBlobsFrom(source, origin, station);
+  if (withRefProps) AssignRefProps(source);
+}
+
+void TReferentItem::AssignFromCopy(TReferentItem* source, uint8_t origin, bool withRefProps,
+                                   const std::string& station) {
+  if (source == nullptr || Collection == nullptr)
+    AssertFailed("AssignFromCopy without source or collection", "STANDART/referent", __LINE__);
+  const bool wasCopying = HasFlag(rfCopying);
+  SetFlag(rfCopying, true);
+  ScopeExit cleanup([&] { SetFlag(rfCopying, wasCopying); });
+  AssignFrom(source, origin, withRefProps, station);
+}
+
+void TReferentItem::AssignRefProps(TReferentItem* source) {
+  if (source == nullptr) return;
+  TPropInfoList infos;
+  GetRefPropsPropInfos(source->ClassType(), infos, 0, true);
+  for (const TPropInfo* prop : infos) {
+    if (!prop->HasSetter()) continue;
+    try {
+      AssignProperty(source, prop);
+    } catch (const Exception& e) {
+      ProcessErrorDescr(eDaemonError, {std::string("AssignRefProps"), std::string(e.ClassName()), e.Message()});
+    }
+  }
 }
 
 bool TReferentItem::IsRequiredProperty(TReferentItem* item, std::string_view name) {

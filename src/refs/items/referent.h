@@ -30,6 +30,9 @@ VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
 // Failures of its helper classes: bad arguments, an inconsistent part
 // sequence of a blob write and the like.
 VQ_DECLARE_EXCEPTION(EReferentError, EBaseReferentException);
+// The silent abort of an item's setter (the user declined a change): a
+// tree's child link swallows it, as the abort is the answer already given.
+VQ_DECLARE_EXCEPTION(EAbortSafe, EAbort);
 
 // The buffer rule of the item's name reads: min(text length, length) bytes,
 // plus a zero when the text is shorter; answers the bytes copied, zero
@@ -322,8 +325,24 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   bool EnterRPCMode(const TRPCReason& reason);
   // Leaves RPC mode; without it reports 362 and unregisters anyway.
   void LeaveRPCMode();
-  // With rfLoading set for the duration, Assign(source).
-  void AssignValues(TPersistent* source);
+  // With rfLoading set for the duration, Assign(source); with post, a new
+  // item is posted then. A reference item as source with another ident
+  // passes on what a property copy does not take (AssignFromCopy, this
+  // station): the source itself when the collection holds it under its
+  // ident, or, for a source of the same class from an unnamed collection,
+  // the collection's item of that ident when it bears the source's name.
+  void AssignValues(TPersistent* source, bool post = false);
+  // Copies from source what the property copy leaves: its blobs (origin and
+  // station as for a blob write), and with withRefProps its reference
+  // properties. Nodes of a tree take their children along on request.
+  virtual void AssignFrom(TReferentItem* source, uint8_t origin, bool withRefProps, const std::string& station);
+  // AssignFrom with rfCopying set for the duration; source and collection
+  // must be given (EAssertionFailed).
+  void AssignFromCopy(TReferentItem* source, uint8_t origin, bool withRefProps, const std::string& station);
+  // Every reference property of source (filters applied) that has a setter,
+  // copied by AssignProperty; a failing one is logged (360) and the others
+  // follow.
+  void AssignRefProps(TReferentItem* source);
   // FillRequiredProps of item lists name (without case).
   static bool IsRequiredProperty(TReferentItem* item, std::string_view name);
   // Up to RefUsageLimit items of other collections whose link properties

@@ -370,4 +370,11 @@ void TRefCollectionIndexList::FreeAt(int32_t position) {
 
 void TRefCollectionIndexList::Remove(TRefCollectionIndex* index) { std::erase(list_, index); }
 
+bool IndexKeyHasPrefix(TRefCollectionIndex& index, std::string_view prefix, int32_t position) {
+  if (position < 0 || position >= index.GetCount()) return false;
+  std::string key;
+  index.GetItemKey(index.ItemAt(position), key);
+  return key.size() >= prefix.size() && std::string_view(key).substr(0, prefix.size()) == prefix;
+}
+
 }  // namespace vq

@@ -205,6 +205,10 @@ inline TRefCollectionIndex* IndexListAt(const TRefCollectionIndexList& list, int
   return list.At(position);
 }
 
+// False at or past the index's end; else whether the key of the item at
+// position begins with prefix (a walk over the keys that share a prefix).
+bool IndexKeyHasPrefix(TRefCollectionIndex& index, std::string_view prefix, int32_t position);
+
 // The index of a collection that knows the classifier its parent links point
 // into, for checking them after the classifier loaded. Its GUID is its own:
 // the child-collection helper's GUID names a different C++ interface, and one

@@ -9,6 +9,7 @@
 #include "core/text/readablename.h"
 #include "refs/items/domainhooks.h"
 #include "refs/items/referrors.h"
+#include "refs/items/specialitems.h"
 #include "refs/sync/transactions.h"
 #include "rtl/clock.h"
 #include "rtl/datetime.h"
@@ -231,6 +232,7 @@ void StopBaseReferenceManager() {
   if (gAllReferences) {
     while (gAllReferences->Count() > 0) gAllReferences->FreeCollectionAt(gAllReferences->LastRegisteredIndex());
   }
+  TGeneratedPropsNotifier::Release();
   gAllReferences.reset();
   gSyncCollections.reset();
   RefCollectionTable().fill(nullptr);
@@ -239,6 +241,12 @@ void StopBaseReferenceManager() {
 }
 
 TObject* GetRefTransactionManager() { return gAllReferences ? gAllReferences->GetTransactionManager() : nullptr; }
+
+void RemoveNotifyProcsOfObject(const void* object) {
+  if (!gAllReferences) return;
+  for (int i = 0; i < gAllReferences->Count(); ++i)
+    if (TReferentCollection* c = gAllReferences->GetCollection(i)) c->Notifications().RemoveAllOf(object);
+}
 
 void NotifyAllCollectionsLoaded() {
   if (!gAllReferences) return;
@@ -389,6 +397,25 @@ TReferentItem* FindItemByRefNo(int32_t refNo, int32_t ident, bool raise) {
   TReferentCollection* c = raise ? GetCollectionByRefNo(refNo, true, true) : CollectionByRefNo(refNo);
   if (c == nullptr) return nullptr;
   return FindItem(c, ident, raise);
+}
+
+void ForEachCollectionItem(int32_t refNo, void (*proc)(void* data, TReferentItem* item, void* argument), void* data,
+                           void* argument) {
+  TReferentCollection* c = GetCollectionByRefNo(refNo, true, true);
+  for (int32_t i = 0; c != nullptr && i < c->GetCount(); ++i) proc(data, c->Item(i), argument);
+}
+
+TReferentItem* CreateNewItemByRefNo(int32_t refNo, TClass cls, int32_t ident) {
+  return GetCollectionByRefNo(refNo, true, true)->CreateNewItem(ident, cls);
+}
+
+TReferentItem* PasteItemByRefNo(int32_t refNo, TReferentItem* source) {
+  return GetCollectionByRefNo(refNo, true, true)->PasteItem(source, 0);
+}
+
+TReferentItem* FindBySecondaryKeyByRefNo(int32_t refNo, int32_t orderType, std::string_view key,
+                                         int32_t excludedIdent) {
+  return GetCollectionByRefNo(refNo, true, true)->FindBySecondaryKey(key, orderType, excludedIdent);
 }
 
 TReferentItem* FindItemByCollName(std::string_view name, int32_t ident, bool raise) {

@@ -97,6 +97,8 @@ void StartBaseReferenceManager(bool isServer, const std::string& name);
 void StopBaseReferenceManager();
 TObject* GetRefTransactionManager();
 void NotifyAllCollectionsLoaded();
+// Takes the notification procedures of object out of every registered collection.
+void RemoveNotifyProcsOfObject(const void* object);
 
 // --- collections
 // 383 outside 1..255; waits for the load when wait (440 after
@@ -178,6 +180,18 @@ std::string GetItemDisplayNameByRefNo(int32_t refNo, int32_t ident);
 int32_t GetItemCodeOf(TReferentCollection* collection, int32_t ident);
 int32_t GetItemCodeByRefNo(int32_t refNo, int32_t ident);
 std::string IdentToStr(int32_t ident);
+// Calls proc(data, item, argument) for every item of the collection of
+// refNo, in collection order, after waiting for its load.
+void ForEachCollectionItem(int32_t refNo, void (*proc)(void* data, TReferentItem* item, void* argument), void* data,
+                           void* argument);
+// The collection's new item (of cls, null: the item class) or paste of
+// source, after waiting for its load.
+TReferentItem* CreateNewItemByRefNo(int32_t refNo, TClass cls = nullptr, int32_t ident = 0);
+TReferentItem* PasteItemByRefNo(int32_t refNo, TReferentItem* source);
+// The item of the collection's secondary order orderType with key, other
+// than the item of excludedIdent (IllegalIdent: none excluded); null when none.
+TReferentItem* FindBySecondaryKeyByRefNo(int32_t refNo, int32_t orderType, std::string_view key,
+                                         int32_t excludedIdent = IllegalIdent);
 int32_t GetItemRefNo(TReferentItem* item);
 bool RefItemIsUsable(TReferentItem* item);
 

@@ -1,5 +1,7 @@
 #include "refs/items/specialitems.h"
 
+#include <algorithm>
+
 #include "core/values/varrecut.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -34,6 +36,82 @@ void TRestrictedReferentItem::AfterLoad() {
   RestrictionHook(this, EditRight);
 }
 
+// --- TGeneratedPropsNotifier
+
+namespace {
+
+std::unique_ptr<TGeneratedPropsNotifier>& NotifierSlot() {
+  static std::unique_ptr<TGeneratedPropsNotifier> notifier;
+  return notifier;
+}
+
+}  // namespace
+
+TGeneratedPropsNotifier::TGeneratedPropsNotifier() {
+  // A notifier made again at the address of one gone must not be called
+  // twice by collections the old one still stood in.
+  RemoveNotifyProcsOfObject(this);
+}
+
+TGeneratedPropsNotifier::~TGeneratedPropsNotifier() { RemoveNotifyProcsOfObject(this); }
+
+TGeneratedPropsNotifier& TGeneratedPropsNotifier::Instance() {
+  std::unique_ptr<TGeneratedPropsNotifier>& slot = NotifierSlot();
+  if (!slot) slot = std::make_unique<TGeneratedPropsNotifier>();
+  return *slot;
+}
+
+void TGeneratedPropsNotifier::Release() { NotifierSlot().reset(); }
+
+void TGeneratedPropsNotifier::Watch(int32_t refNo) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) return;
+  const TRefNotifyProc proc = NotifyMethod<&TGeneratedPropsNotifier::Changed>(this);
+  // A collection made again under a watched number has to be watched anew.
+  if (c->Notifications().Contains(kNotifyAfter, proc)) return;
+  c->Notifications().Add(false, proc);
+  if (std::find(WatchedCollections.begin(), WatchedCollections.end(), refNo) == WatchedCollections.end())
+    WatchedCollections.push_back(refNo);
+}
+
+void TGeneratedPropsNotifier::RegisterDependency(int32_t dependent, int32_t source, int32_t valueSource) {
+  TGeneratedPropsNotifier& n = Instance();
+  auto add = [&](std::vector<std::pair<int32_t, int32_t>>& pairs, int32_t from) {
+    if (from == 0 || CollectionByRefNo(from) == nullptr) return;
+    const std::pair<int32_t, int32_t> pair{from, dependent};
+    if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
+    n.Watch(from);
+  };
+  add(n.RefPropsSources, source);
+  add(n.RefPropsValueSources, valueSource);
+}
+
+void TGeneratedPropsNotifier::UnregisterDependency(int32_t dependent) {
+  if (!NotifierSlot()) return;
+  TGeneratedPropsNotifier& n = *NotifierSlot();
+  auto of = [dependent](const std::pair<int32_t, int32_t>& pair) { return pair.second == dependent; };
+  std::erase_if(n.RefPropsSources, of);
+  std::erase_if(n.RefPropsValueSources, of);
+}
+
+void TGeneratedPropsNotifier::Changed(const TNotifyArgs& args) {
+  const TNotifyChangeType type = args.ChangeType;
+  if ((type != nInserted && type != nUpdated && type != nDeleted && type != nCollectionLoaded) || args.Origin >= 2 ||
+      args.Collection == nullptr)
+    return;
+  const int32_t source = args.Collection->GetRefID();
+  auto tell = [&](const std::vector<std::pair<int32_t, int32_t>>& pairs, TNotifyChangeType change) {
+    // A copy: a dependent that hears it may register or unregister.
+    const std::vector<std::pair<int32_t, int32_t>> now = pairs;
+    for (const auto& [from, dependent] : now)
+      if (from == source)
+        if (TReferentCollection* c = CollectionByRefNo(dependent))
+          c->NotifyAfter(IllegalIdent, nullptr, 0, nullptr, args.Origin, change);
+  };
+  tell(RefPropsSources, nRefPropsChanged);
+  tell(RefPropsValueSources, nRefPropsValuesChanged);
+}
+
 TDummyReferentItem::~TDummyReferentItem() {
   OwnerCollection = nullptr;
   ItemClass = nullptr;
@@ -56,7 +134,9 @@ void TFindByGUID::Init(bool activeOnly, std::span<const TVarRec> args) {
 bool TFindByGUID::Matches(TReferentItem* item) { return item->GetGUIDString() == GUIDText; }
 
 TReferentItem* findItemWithFilter(TReferentCollection* collection, IItemFilter* filter) {
-  if (collection == nullptr || filter == nullptr) return nullptr;
+  if (filter == nullptr)
+    AssertFailed("referent.findItemWithFilter: filter item is empty", "STANDART/referent", __LINE__);
+  if (collection == nullptr) return nullptr;
   for (int32_t i = 0; i < collection->GetCount(); ++i) {
     auto* item = collection->Item(i);
     if (filter->Accepts(item)) return item;
@@ -65,7 +145,7 @@ TReferentItem* findItemWithFilter(TReferentCollection* collection, IItemFilter* 
 }
 
 TReferentItem* FindItemWithFilterByRefNo(int32_t refNo, IItemFilter* filter) {
-  return findItemWithFilter(GetCollectionByRefNo(refNo, true, false), filter);
+  return findItemWithFilter(GetCollectionByRefNo(refNo, true, true), filter);
 }
 
 TLoadIf::TLoadIf(std::span<const std::string> names, std::span<const TVarRec> values)

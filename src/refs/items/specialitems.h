@@ -10,10 +10,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "refs/items/referent.h"
 #include "refs/items/referentitemslist.h"
+#include "refs/items/refnotify.h"
 #include "rtl/classes.h"
 #include "rtl/varrec.h"
 
@@ -60,6 +62,39 @@ class TCreatingReferentItem : public TDummyReferentItem {
 
  public:
   using TDummyReferentItem::TDummyReferentItem;
+};
+
+// Tells collections that the reference properties of their items changed:
+// a dependent collection hears nRefPropsChanged when a collection its item
+// class's reference-property types point to changes (new, changed or
+// deleted items, a load), and nRefPropsValuesChanged when the collection
+// that holds those properties' values changes. Changes of origin 2 and up
+// (rollbacks, failed writes) are not passed on. One per registry, made on
+// first use and freed when the registry stops; the GUI thread uses it.
+class TGeneratedPropsNotifier {
+ public:
+  // Adds (source, dependent) and (valueSource, dependent) for the numbers
+  // whose collection exists, subscribing to each such collection once.
+  static void RegisterDependency(int32_t dependent, int32_t source, int32_t valueSource);
+  // Removes every pair of dependent.
+  static void UnregisterDependency(int32_t dependent);
+  // Frees the notifier (the registry stops).
+  static void Release();
+
+  TGeneratedPropsNotifier();
+  ~TGeneratedPropsNotifier();
+  TGeneratedPropsNotifier(const TGeneratedPropsNotifier&) = delete;
+  TGeneratedPropsNotifier& operator=(const TGeneratedPropsNotifier&) = delete;
+
+ private:
+  static TGeneratedPropsNotifier& Instance();
+  void Watch(int32_t refNo);
+  void Changed(const TNotifyArgs& args);
+
+  // (source number, dependent number).
+  std::vector<std::pair<int32_t, int32_t>> RefPropsSources;
+  std::vector<std::pair<int32_t, int32_t>> RefPropsValueSources;
+  std::vector<int32_t> WatchedCollections;
 };
 
 // The item-filter interface of searches.

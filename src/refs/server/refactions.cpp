@@ -23,6 +23,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/transactions.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -263,10 +264,22 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
       (t->State == TRefServerTransactions::tsCheckFailed || t->State == TRefServerTransactions::tsApplyFailed) &&
       IsItemInServerTransaction(item);
   if (!c->GetNoValidation() && !restoring) item->Validate();
-  StoreLocally(c, item);
-  c->AddToIndexes(item);
-  item->SetFlag(TReferentItem::rfStale, false);
-  c->StepLocalVersion();
+  // A collection its store keeps writes the item and its next version in one
+  // store transaction, nested in a commit's: a version written outside it
+  // would reach no DB-sync journal, and the stations that follow the journals
+  // would wait for it in vain (their next lock of the item waits for it).
+  IPtr<IItemSaveLoadIntf> store = c->GetProvider() == nullptr ? GetItemSaveLoadIntf(c) : IPtr<IItemSaveLoadIntf>();
+  if (store) store->TryStartTransaction(-1, true, true);
+  {
+    ScopeFail rollback([&] {
+      if (store) store->rollbackTransaction();
+    });
+    StoreLocally(c, item);
+    c->AddToIndexes(item);
+    item->SetFlag(TReferentItem::rfStale, false);
+    c->StepLocalVersion();
+  }
+  if (store) store->commitTransaction();
   if (IsRefServer) c->SendItemModifiedEvent(item->GetIdent(), seItemModifiedWithProps, item, 0, std::string(), station);
   if (unlock) UnlockFor(c, station, item->GetIdent());
 }
@@ -410,11 +423,12 @@ namespace {
   c->AddToIndexes(item);
 }
 
-// A new item copied from another takes that item's blobs too.
-[[gnu::noinline]] void TakeSourceBlobs(TReferentCollection* c, TReferentItem* item, const std::string& station) {
-  if (auto* source = c->Find(item->GetSourceIdent())) {
+// A new item copied from another takes what its values do not carry from
+// that item: the blobs, and a tree node on request its children.
+[[gnu::noinline]] void TakeFromSource(TReferentCollection* c, TReferentItem* item, const std::string& station) {
+  if (auto* source = c->Find(item->GetSourceIdent()); source != nullptr && source != item) {
     try {
-      item->AssignBlobsFrom(source, 1, station);
+      item->AssignFrom(source, 1, false, station);
     } catch (...) {
       TraceCurrentException(eTraceNewItemAssign, {});
     }
@@ -435,7 +449,7 @@ namespace {
     throw;
   }
   c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
-  if (wasNew && item->GetSourceIdent() != 0) TakeSourceBlobs(c, item, station);
+  if (wasNew && item->GetSourceIdent() != 0) TakeFromSource(c, item, station);
 }
 
 // --- the collection's part of a server transaction

@@ -397,7 +397,10 @@ void CheckCollectionRight(int32_t right, const std::string& station, TReferentCo
 }
 
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded) {
-  return FindCollectionByName(name, waitLoaded, true);
+  TReferentCollection* collection = FindCollectionByName(name, waitLoaded, true);
+  // No station reads a change the server could still lose or undo.
+  if (collection != nullptr) WaitServerCommitOf(collection);
+  return collection;
 }
 
 TClass WrittenItemClass(TReferentCollection* collection, const std::string& data) {

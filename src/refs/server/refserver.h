@@ -96,6 +96,7 @@ bool CollectionReadOnlyFor(TReferentCollection* collection, const std::string& s
 // Refuses (221) when station lacks right (0: any logged-in user) for collection.
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection);
 // The collection of a request; 405 for an unknown name. Nothing is created.
+// Waits while a commit of another task holds it (WaitServerCommitOf).
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded);
 // Releases every lock station holds in every registered collection, as its
 // connection went; the record locks released are remembered for

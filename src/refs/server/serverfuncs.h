@@ -43,6 +43,9 @@ inline constexpr const char* kRefImportCB4CostType = "RefImportCB4CostType";
 inline constexpr const char* kRefImportCB5CostType = "RefImportCB5CostType";
 inline constexpr const char* kRefImportCB5GetDepartList = "RefImportCB5GetDepartList";
 inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
+// Its first argument: a backup, a restore of the file the connection
+// uploaded, or what that restore would replace (the restore's answer, nothing done).
+enum : int32_t { kBackupProcess = 0, kRestoreProcess = 1, kRestorePreview = 2 };
 // The manager's connection check: answers nothing, at once.
 inline constexpr const char* kRPCPing = "RPCPing";
 // Start (station, local IPv4 address text) and stop (station) of a cash

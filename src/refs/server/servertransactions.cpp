@@ -115,6 +115,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     // A collection joins once per commit: the actions of a run after its
     // first find it joined (or without a local source) and skip the look.
     if (c != checkedJoin_ || checkedCommit_ != transactions_->Commits) {
+      if (!transactions_->Touches(c->GetNameText())) transactions_->Touched.push_back(c->GetNameText());
       if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
         transactions_->JoinCollection(c);
         const bool changesMembership =
@@ -199,6 +200,11 @@ TRefServerTransactions::~TRefServerTransactions() { DoneTaskCriticalSection(Lock
 bool TRefServerTransactions::HasJoined(const std::string& name) const {
   // Actions name their collection as it was joined: the exact match is tried first.
   return std::any_of(Collections.begin(), Collections.end(),
+                     [&](const std::string& n) { return n == name || SameText(n, name); });
+}
+
+bool TRefServerTransactions::Touches(const std::string& name) const {
+  return std::any_of(Touched.begin(), Touched.end(),
                      [&](const std::string& n) { return n == name || SameText(n, name); });
 }
 
@@ -339,8 +345,7 @@ void TRefServerTransactions::RollbackActions(int32_t count, int mode) {
 }
 
 bool TRefServerTransactions::Commit(const std::string& station, TActionCollection& actions) {
-  // Outside the lock: the commits that arrive meanwhile share the sync.
-  ServerCommitDurableHook(CommitLocked(station, actions));
+  CommitLocked(station, actions);
   return true;
 }
 
@@ -359,6 +364,9 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
     State = tsIdle;
     Station.clear();
     Actions = nullptr;
+    Touched.clear();
+    for (int reader : Readers) SendSignal(reader, kCommitEndSignal, 0, 0);
+    Readers.clear();
     LeaveTaskCriticalSection(Lock);
   });
   // The events of the commit (and of its undo) wait until it is kept, in the
@@ -423,6 +431,10 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
       RollbackActions(Actions->GetCount(), 0);
     });
     point = ServerCommitKeepHook(false);
+    // Durable before the database commits and before the collections are
+    // left: a sync that fails undoes the commit as a refused append does,
+    // before any station could read or build on what it changed.
+    ServerCommitDurableHook(point);
     CommitDBTransactions();
   }
   events.Release(point);
@@ -515,6 +527,23 @@ bool IsServerCommitRunning() { return Instance() && Instance()->Committing; }
 
 void WaitServerCommitEnd() {
   while (IsServerCommitRunning()) TaskSleep(100);
+}
+
+void WaitServerCommitOf(TReferentCollection* collection) {
+  const std::string name = collection->GetNameText();
+  const int me = GetTaskHandle();
+  // Tasks hold the baton while they look: the commit's end, which signals
+  // the readers it knows, cannot come between the look and the wait.
+  for (TRefServerTransactions* t = Instance().get();
+       t != nullptr && t->Committing && t->CommitTask != me && t->Touches(name); t = Instance().get()) {
+    if (me < 0) {
+      TaskSleep(10);  // not a task: no signal reaches it
+      continue;
+    }
+    if (std::find(t->Readers.begin(), t->Readers.end(), me) == t->Readers.end()) t->Readers.push_back(me);
+    TTaskSignal signal;
+    WaitSignal(kCommitEndSignal, signal, -1);
+  }
 }
 
 bool ServerCommitAllowsTask() {

@@ -37,9 +37,10 @@ struct TNetReadEcho;
 // dropped).
 inline Hook<uint64_t(bool undone)> ServerCommitKeepHook{[](bool) -> uint64_t { return 0; }};
 // Waits until the server's log is durable up to point. A commit calls it
-// once it left the commit lock, so that commits arriving together share one
-// sync; the commit's events, held until then, leave before its answer
-// (PassServerEvent). Raises when the log cannot be made durable.
+// inside the commit lock, before its database transaction commits and its
+// collections are left: raising undoes the commit as a refused keep does,
+// so its writer's answer and what the server serves agree. The commit's
+// events, held until then, leave before its answer (PassServerEvent).
 inline Hook<void(uint64_t point)> ServerCommitDurableHook{[](uint64_t) {}};
 // How long refused database transactions are retried before the providers
 // are asked with the time-out flag, in ms of the clock. The local-database
@@ -88,6 +89,8 @@ class TRefServerTransactions {
   // mode (445 when another task keeps it past the wait time-out).
   void JoinCollection(TReferentCollection* collection);
   bool HasJoined(const std::string& name) const;
+  // The running commit acts on the collection (joined or not).
+  bool Touches(const std::string& name) const;
   // The collection an action names (see ActionCollection), found once for a
   // run of actions of one collection within the running commit.
   TReferentCollection* CollectionOf(TActionItem* action);
@@ -101,6 +104,10 @@ class TRefServerTransactions {
   tTaskCriticalSection Lock;
   TActionCollection* Actions = nullptr;  // the list being committed, else null
   std::vector<std::string> Collections;
+  // Every collection the running commit acts on, joined or not.
+  std::vector<std::string> Touched;
+  // Tasks that wait for the running commit's end (WaitServerCommitOf).
+  std::vector<int> Readers;
   std::vector<IPtr<IItemSaveLoadIntf>> Providers;
   uint8_t State = tsIdle;
   int CommitTask = -1;
@@ -167,6 +174,12 @@ const std::string* AppliedImageOf(TReferentItem* item);
 bool IsServerCommitRunning();
 // Sleeps in 100 ms steps while a commit runs.
 void WaitServerCommitEnd();
+// Returns once no commit of another task acts on the collection (giving up
+// the baton meanwhile): what a running commit changed is read only once it
+// is kept or undone.
+void WaitServerCommitOf(TReferentCollection* collection);
+// The task signal that ends a WaitServerCommitOf.
+inline constexpr int32_t kCommitEndSignal = 16453;
 // False only for the committing task while its commit undoes a failure.
 bool ServerCommitAllowsTask();
 // A running commit holds an action of the item (collection name without case).

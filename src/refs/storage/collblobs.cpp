@@ -196,6 +196,13 @@ bool TReferentCollection::TryStartTransaction(int32_t timeOut, bool report, bool
   return true;
 }
 
+bool TReferentCollection::SetCustProp(TReferentItem* item, const std::string& name, const std::string& value,
+                                      uint32_t timeOut) {
+  if (!IsServerSynchronised() || GetProvider() != nullptr) return false;
+  if (item != nullptr && item->IsEditing()) item->Cancel();
+  return Synchronizer->SetCustProp(RefNo, item != nullptr ? item->GetIdent() : 0, name, value, timeOut);
+}
+
 void TReferentCollection::CommitTransaction() {
   if (auto intf = GetItemSaveLoadIntf(this)) intf->commitTransaction();
 }

@@ -161,6 +161,7 @@ void TReferentCollection::EndLoading(int mode) {
   if (Synchronizer && mode != 3) SendCollectionEvent(seCollectionLoaded, std::string(), false);
   IndexList->CheckOrders();
   SetLoaded(true);
+  if (GeneratedProps) RegisterGeneratedProps(true);
   NotifyAfter(IllegalIdent, nullptr, 0, nullptr, uint8_t(mode), nCollectionLoaded);
 }
 

@@ -35,9 +35,16 @@ bool TXMLWriter::MatchesMask(std::string_view upperName, std::string_view classN
   return TNetWriter::MatchesMask("PROP" + std::string(upperName.substr(0, caret)), className);
 }
 
-void TXMLWriter::WriteStrValue(const TObject*, const TPropInfo* prop, const std::string& utf8) {
-  // Text is UTF-8 inside the program; a UTF8String value loses its byte-order mark.
-  if (prop && prop->PropType->Name == "UTF8String" && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+void TXMLWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
+  uint32_t codePage = prop && prop->PropType->Name == "UTF8String" ? kCodePageUTF8 : kCodePageThread;
+  int32_t extra = 0;
+  if (OnGetCodePage) OnGetCodePage(instance, prop, codePage, extra);
+  if (codePage == kCodePageBinary) {
+    WriteBinaryString(utf8);
+    return;
+  }
+  // Text is UTF-8 inside the program; a UTF-8 value loses its byte-order mark.
+  if (codePage == kCodePageUTF8 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     data_.WriteWideString(utf8.substr(3));
     return;
   }

@@ -33,6 +33,15 @@ class TXMLWriter : public TNetWriter {
   bool LinkPropsInPropList = false;
   // Enumerations, sets and Booleans as numbers.
   bool NumericValues = false;
+  // The code page a string property's text is shown in: kCodePageThread
+  // (3) by default, kCodePageUTF8 for UTF8String properties; the callback
+  // may name another (and an extra value for its conversion). Text is
+  // UTF-8 in the program, so every code page shows it as text, except
+  // kCodePageBinary, which writes the bytes as a binary value (Base64).
+  static constexpr uint32_t kCodePageThread = 3;
+  static constexpr uint32_t kCodePageUTF8 = 65001;
+  static constexpr uint32_t kCodePageBinary = 0x70000001;
+  std::function<void(const TObject* instance, const TPropInfo* prop, uint32_t& codePage, int32_t& extra)> OnGetCodePage;
 
  protected:
   void WriteProperties(TObject* obj) override;

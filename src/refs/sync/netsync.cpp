@@ -305,6 +305,12 @@ bool TNetSynchronizer::ZapTable(uint32_t& version) {
   return true;
 }
 
+bool TNetSynchronizer::SetCustProp(int32_t refNo, int32_t ident, const std::string& name, const std::string& value,
+                                   uint32_t timeOut) {
+  TArrayOfConst values{TVarRec(value)};
+  return RPCRefSetCustProp(GetServerName(), refNo, ident, name, values, KernelTimeOut(timeOut));
+}
+
 void TNetSynchronizer::SetModifiedVersion(uint32_t version) {
   TRefSynchronizer::SetModifiedVersion(version);
   if (TCollectionDatasCache* cache = GetCollectionDatasCache()) cache->Invalidate(Collection);

@@ -51,6 +51,9 @@ class TNetSynchronizer : public TRefSynchronizer {
   void UnLockTable() override;
   void RunReplProc(int32_t procNo, int32_t ident, uint32_t& version, const std::string& data) override;
   bool ZapTable(uint32_t& version) override;
+  // RPCRefSetCustProp to the collection's server; a failed call raises.
+  bool SetCustProp(int32_t refNo, int32_t ident, const std::string& name, const std::string& value,
+                   uint32_t timeOut) override;
   void SetModifiedVersion(uint32_t version) override;
   void AllReferencesLoaded() override;
   void SynchronizationStarted() override;

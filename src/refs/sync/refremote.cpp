@@ -1,6 +1,10 @@
 #include "refs/sync/refremote.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <limits>
 
@@ -342,10 +346,7 @@ bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, 
 
 bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut) {
   TReferentCollection* collection = item ? item->GetCollection() : nullptr;
-  if (collection == nullptr || !collection->IsServerSynchronised()) return false;
-  TArrayOfConst values{TVarRec(value)};
-  return RPCRefSetCustProp(item->GetSynchronizer()->GetServerName(), collection->GetRefID(), item->GetIdent(), name,
-                           values, KernelTimeOut(timeOut));
+  return collection != nullptr && collection->SetCustProp(item, name, value, timeOut);
 }
 
 bool CallItemFunction(TReferentItem* item, const std::string& data, const std::string& function, uint32_t timeOut) {
@@ -379,6 +380,32 @@ void SendFileToServer(const std::string& server, const std::string& file, const 
   in.close();
   close.Release();
   RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(3)}, r, shortT);
+}
+
+void ReceiveFileFromServer(const std::string& server, const std::string& source, const std::string& file) {
+  // Beside the target, unique to this process: the rename below stays in one file system.
+  const std::string part = file + "." + std::to_string(::getpid()) + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw EFCreateError("Cannot create file \"" + part + "\"");
+  ScopeExit close([fd] { ::close(fd); });
+  ScopeFail remove([&] { ::unlink(part.c_str()); });
+  const int32_t length = RemoteBlobPartSize(server);
+  for (int64_t offset = 0;;) {
+    TRPCResults r;
+    RPCExecChecked(server, kRefFileOperation, {TVarRec(4), TVarRec(source), TVarRec(offset), TVarRec(length)}, r,
+                   std::max(LongTimeout, 1));
+    const std::string bytes = r.empty() ? std::string() : VarRecToStr(r[0]);
+    if (bytes.empty()) break;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EWriteError("Cannot write file \"" + part + "\"");
+      done += static_cast<std::size_t>(n);
+    }
+    offset += static_cast<int64_t>(bytes.size());
+  }
+  if (::fsync(fd) != 0) throw EWriteError("Cannot write file \"" + part + "\"");
+  if (::rename(part.c_str(), file.c_str()) != 0) throw EFCreateError("Cannot create file \"" + file + "\"");
 }
 
 void RPCGetDateTime(const std::string& server, int64_t& milliseconds, bool& hasBias, int32_t& bias) {

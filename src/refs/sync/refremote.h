@@ -164,9 +164,10 @@ class TRefRemote {
 bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, const std::string& text,
                        TArrayOfConst& values, int32_t timeOut);
 // A named custom property of an item on its collection's reference server
-// (RPCRefSetCustProp with the collection number, the ident, the name and the
-// value); false without effect for a collection not synchronised with a
-// server. A failed call raises.
+// (the collection's SetCustProp: RPCRefSetCustProp with the collection
+// number, the ident, the name and the value); false without effect for an
+// item without collection and where the collection answers false. A failed
+// call raises.
 bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut);
 // A named item function run by the item's collection's reference server on
 // the item with a data text ("RPCRefItemFunction": collection number, ident,
@@ -177,6 +178,11 @@ inline constexpr const char* kRefItemFunction = "RPCRefItemFunction";
 // Uploads file as destination to RefServerName with RefFileOperation
 // (1 open, 2 per part, 3 close, also after a failure).
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination);
+// Downloads the server's file source (a name as RefFileOperation's reads
+// take it, "%DB%\backup.VQ7BAK") into file (owner-only), part by part with
+// RefFileOperation 4; the file is replaced only once the whole came. Raises
+// on failure, leaving no partial file.
+void ReceiveFileFromServer(const std::string& server, const std::string& source, const std::string& file);
 // RPCGetDateTime: the server's local time in milliseconds since 1899-12-30;
 // hasBias with the time-zone bias in minutes when the server sent it.
 void RPCGetDateTime(const std::string& server, int64_t& milliseconds, bool& hasBias, int32_t& bias);

@@ -128,8 +128,11 @@ class TRefSynchronizer {
   virtual bool ZapTable(uint32_t& version) { return false; }
   // true.
   virtual bool CanSendItemProps(TReferentItem* item) { return true; }
-  // A custom property of an item on the server. false.
-  virtual bool SetCustProp(int32_t refNo, int32_t ident, const std::string& name, const std::string& value) {
+  // A named custom property (a server operation) of item ident (0: the
+  // whole collection) of collection refNo on the server, waiting at most
+  // timeOut ms. false.
+  virtual bool SetCustProp(int32_t refNo, int32_t ident, const std::string& name, const std::string& value,
+                           uint32_t timeOut) {
     return false;
   }
   // The data version at which the local copy changed without a version step.

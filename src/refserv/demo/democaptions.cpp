@@ -262,6 +262,22 @@ void BuildClassCaptionsDemo() {
       info->Post();
     }
   }
+  // The collections a manager switches synchronisation flags over are
+  // described as wholes too (the info of ident refNo x 256), as a chain's
+  // database keeps them.
+  const std::pair<const char*, TDemoCaption> wholes[] = {{"RESTAURANTS", {"Restaurant", "Restaurants"}},
+                                                         {"RESTAURANTREGIONS", {"Region", "Regions"}},
+                                                         {"RESTAURANTCONCEPTS", {"Concept", "Concepts"}},
+                                                         {"RESTAURANTFRANCHISES", {"Franchise", "Franchises"}},
+                                                         {"CASHGROUPS", {"Cash server", "Cash servers"}}};
+  for (const auto& [table, caption] : wholes) {
+    TReferentCollection* c = FindCollectionByName(table, false, false);
+    if (c == nullptr || c->GetRefID() <= 0 || c->GetRefID() >= 256 || infos->FindItem(c->GetRefID() * 256)) continue;
+    auto* info = NewDemoItem<TClassInfoItem>(kClassInfosRefNo, c->GetRefID() * 256);
+    info->FUserName = dynstr040(caption.Singular);
+    info->FUserPlName = dynstr040(caption.Plural);
+    info->Post();
+  }
 }
 
 }  // namespace vq

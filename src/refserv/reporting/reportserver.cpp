@@ -28,7 +28,6 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/serverfuncs.h"
-#include "refs/sync/eventrecord.h"
 #include "refserv/demo/demodata.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
@@ -63,14 +62,6 @@ TReportServerSettings& RegisteredSettings() {
   return settings;
 }
 
-// Tells the subscribed stations of a status the server changed.
-void AnnounceStatus(Tvq7OLAPCubeStatus* status) {
-  TReferentCollection* statuses = status->GetCollection();
-  statuses->StepLocalVersion();
-  statuses->SendItemModifiedEvent(status->GetIdent(), seItemModifiedWithProps, status, 0, std::string(),
-                                  CurrentRPCFromServer());
-}
-
 // The cube's rows from its view, stored as its built data.
 void BuildCube(const std::string& function, Tvq7OlapCube* cube, TVQReportServer* server,
                const TReportServerSettings& settings) {
@@ -89,11 +80,10 @@ void BuildCube(const std::string& function, Tvq7OlapCube* cube, TVQReportServer*
       status->FLastError = dynstr255(e.Message().substr(0, 255));
       status->FLastStopTime = Now();
     });
-    AnnounceStatus(status);
     throw;
   }
+  // The server's posts of the status tell the subscribed stations.
   SaveBuiltData(status, data);
-  AnnounceStatus(status);
 }
 
 // The report-server item this server is; refused when none carries its name.

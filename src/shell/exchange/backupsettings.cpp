@@ -20,10 +20,13 @@
 #include "core/values/varrecut.h"
 #include "kernel/programcontext.h"
 #include "refedit/wait/waitservices.h"
+#include "refload/dbsyncboot.h"
+#include "refs/server/serverfuncs.h"
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "shell/frame/managerini.h"
 #include "ui/dialogs.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -57,25 +60,40 @@ std::vector<std::string> SplitLines(const std::string& text) {
 class TBackupStation final : public IBackupStation {
  public:
   explicit TBackupStation(QWidget* owner) : owner_(owner) {}
-  std::string ChooseBackupFile(const std::string& title, const std::string& filter) override {
+  std::string ChooseBackupFile(const std::string& title, const std::string& filter, const std::string& start) override {
     TFileChoice choice;
     choice.Caption = title;
     choice.Filter = filter;
+    choice.Start = start;
     choice.DontResolveSymlinks = true;
     return ProgramDialogs().ChooseFile(choice);
   }
   void Upload(const std::string& file, const std::string& destination) override {
     RunWithWaitWindow([&] { SendFileToServer(RefServerName, file, destination); }, "", {});
   }
-  std::string Call(uint8_t type, uint8_t items, const std::string& path) override {
-    std::string answer;
+  void Download(const std::string& source, const std::string& file) override {
+    RunWithWaitWindow([&] { ReceiveFileFromServer(RefServerName, source, file); }, "", {});
+  }
+  void ReloadRestored() override {
+    RunWithWaitWindow([] { ReloadReferencesFromServerBackup(); }, "", {});
+  }
+  std::string CopyFolder() override {
+    const std::filesystem::path folder = std::filesystem::path(StoreBaseFolder()) / "backup";
+    // The copy holds the server's settings and users: for this user only.
+    if (std::filesystem::create_directories(folder))
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return folder.string();
+  }
+  TBackupAnswer Call(uint8_t type, uint8_t items, const std::string& path) override {
+    TBackupAnswer answer;
     RunWithWaitWindow(
         [&] {
           TRPCResults results;
           const bool ok = RPCExecVarRec(RefServerName, kRefBackupRestoreFunction,
                                         {TVarRec(int32_t(type)), TVarRec(int32_t(items)), TVarRec(path)}, results,
                                         kBackupRestoreTimeout);
-          if (ok && !results.empty()) answer = VarRecToStr(results[0]);
+          if (ok && !results.empty()) answer.Text = VarRecToStr(results[0]);
+          if (ok && results.size() > 1) answer.Unarchived = static_cast<uint8_t>(VarRecInt64Value(results[1]) & 0xFF);
           if (!ok) throw EReferentException(RefServerName);
         },
         "", {});
@@ -83,6 +101,15 @@ class TBackupStation final : public IBackupStation {
   }
   void ShowReport(const std::string& caption, const std::string& text) override {
     ProgramDialogs().ShowMessage(TMessageKind::Information, caption, text);
+  }
+  bool Confirm(const std::string& caption, const std::string& question) override {
+    TChoice choice;
+    choice.Caption = caption;
+    choice.Question = question;
+    choice.Buttons = {Translate("&Yes"), Translate("&No")};
+    choice.Default = 1;
+    choice.Cancel = 1;
+    return ProgramDialogs().AskChoice(choice) == 0;
   }
   bool ServerRunsHere() override { return IsStationRunning(kReferenceServerKind, RefServerName); }
   void OpenFolder(const std::string& folder) override {
@@ -115,7 +142,11 @@ std::string BackupUploadName(const std::string& localFile) {
   return "%DB%\\backup" + std::filesystem::path(localFile).extension().string();
 }
 
-std::string BackupReport(uint8_t type, const std::string& answer) {
+std::string BackupCopyFile(const std::string& copyFolder) {
+  return (std::filesystem::path(copyFolder) / "backup.VQ7BAK").string();
+}
+
+std::string BackupReport(uint8_t type, const std::string& answer, const std::string& copy, uint8_t unarchived) {
   const std::vector<std::string> lines = SplitLines(answer);
   const bool backup = type == 0;
   std::string text =
@@ -129,6 +160,30 @@ std::string BackupReport(uint8_t type, const std::string& answer) {
   const TVarRec location(where);
   text += Format(Translate(backup ? "Backup file location: %s" : "Restored files location: %s"),
                  std::span<const TVarRec>(&location, 1));
+  if (!copy.empty()) {
+    const TVarRec kept(copy);
+    text += "\r\n" + Format(Translate("Its copy on this computer: %s"), std::span<const TVarRec>(&kept, 1));
+  }
+  std::string none;
+  for (const TBackupItemRow& row : kRows)
+    if (unarchived & row.Bit) none += (none.empty() ? "" : ", ") + Translate(row.Caption);
+  if (!none.empty()) {
+    const TVarRec rows(none);
+    text += "\r\n\r\n" +
+            Format(Translate("Not archived, the server keeps nothing of: %s"), std::span<const TVarRec>(&rows, 1));
+  }
+  return text;
+}
+
+std::string BackupRestoreQuestion(const std::string& file, const std::string& preview) {
+  const std::vector<std::string> lines = SplitLines(preview);
+  const TVarRec chosen(file);
+  std::string text = Format(Translate("Restoring the backup file \"%s\" replaces on the server:"),
+                            std::span<const TVarRec>(&chosen, 1));
+  text += "\r\n\r\n";
+  for (std::size_t i = 1; i < lines.size(); ++i) text += lines[i] + "\r\n";
+  text += "\r\n";
+  text += Translate("What was saved on the server since the backup was made is lost. Restore it now?");
   return text;
 }
 
@@ -143,22 +198,37 @@ std::string BackupRevealFolder(const std::string& location) {
 }
 
 void BackupServerOperation(IBackupStation& station, uint8_t type, uint8_t items, const std::string& caption) {
-  const std::string answer = station.Call(type, items, kServerBackupPath);
-  station.ShowReport(caption, BackupReport(type, answer));
+  const TBackupAnswer answer = station.Call(type, items, kServerBackupPath);
+  std::string copy;
+  if (type == kBackupProcess) {
+    copy = BackupCopyFile(station.CopyFolder());
+    station.Download(kServerBackupPath, copy);
+  } else if (type == kRestoreProcess) {
+    station.ReloadRestored();
+  }
+  station.ShowReport(caption, BackupReport(type, answer.Text, copy, answer.Unarchived));
   if (!station.ServerRunsHere()) return;
-  const std::vector<std::string> lines = SplitLines(answer);
+  const std::vector<std::string> lines = SplitLines(answer.Text);
   const std::string folder = BackupRevealFolder(lines.empty() ? std::string() : lines[0]);
   if (!folder.empty()) station.OpenFolder(folder);
 }
 
 bool BackupExecuteDialog(IBackupStation& station, TBackupSettingsModel& model, const std::string& caption) {
   if (model.ProcessType() != 1) return false;
+  // Where this station keeps its backups' copies: the last one is offered.
+  const std::string copy = BackupCopyFile(station.CopyFolder());
+  std::error_code ec;
+  const std::string start =
+      std::filesystem::exists(copy, ec) ? copy : std::filesystem::path(copy).parent_path().string();
   const std::string file = station.ChooseBackupFile(Translate("Select backup file..."),
-                                                    Translate("Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK"));
+                                                    Translate("Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK"), start);
   if (file.empty()) return false;
   model.FileName = file;
   station.Upload(file, BackupUploadName(file));
-  BackupServerOperation(station, 1, 0, caption);
+  // Nothing is replaced before the user has read what will be.
+  const std::string preview = station.Call(kRestorePreview, 0, kServerBackupPath).Text;
+  if (!station.Confirm(caption, BackupRestoreQuestion(file, preview))) return false;
+  BackupServerOperation(station, kRestoreProcess, 0, caption);
   return false;
 }
 

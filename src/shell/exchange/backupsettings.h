@@ -58,22 +58,48 @@ class TBackupSettingsModel {
 // "%DB%\backup" followed by the local file's own extension (with its dot).
 std::string BackupUploadName(const std::string& localFile);
 // The report of an answer (its value 0, a text of lines), lines joined by
-// CR LF; an answer without lines reports an empty location.
-std::string BackupReport(uint8_t type, const std::string& answer);
+// CR LF; an answer without lines reports an empty location. A backup's copy
+// kept on this station is named last, and the ticked rows of the items the
+// server had nothing of after it.
+std::string BackupReport(uint8_t type, const std::string& answer, const std::string& copy = {}, uint8_t unarchived = 0);
+// The station's copy of its last backup in the copy folder.
+std::string BackupCopyFile(const std::string& copyFolder);
+// The question before a restore: what the server's answer to the preview
+// (its value 0: the location, then the files) names as replaced, from file.
+std::string BackupRestoreQuestion(const std::string& file, const std::string& preview);
 // The folder to show for the answer's location line: the line itself when it
 // is an existing absolute folder, the folder of an existing absolute file,
 // else "" (nothing is opened, and no file is ever opened or run).
 std::string BackupRevealFolder(const std::string& location);
 
+// The answer of "RefBackupRestore": its value 0, a text of lines, and (a
+// backup's value 1) the bits of the ticked items the server had nothing of.
+struct TBackupAnswer {
+  std::string Text;
+  uint8_t Unarchived = 0;
+};
+
 class IBackupStation {
  public:
   virtual ~IBackupStation() = default;
-  // The chosen file, "" when cancelled.
-  virtual std::string ChooseBackupFile(const std::string& title, const std::string& filter) = 0;
+  // The chosen file, "" when cancelled; the dialog starts on start (a folder
+  // or a file; "" the dialog's own choice).
+  virtual std::string ChooseBackupFile(const std::string& title, const std::string& filter,
+                                       const std::string& start) = 0;
   virtual void Upload(const std::string& file, const std::string& destination) = 0;
-  // "RefBackupRestore" (type, items, path): the answer's value 0; raises on failure.
-  virtual std::string Call(uint8_t type, uint8_t items, const std::string& path) = 0;
+  // The server's file source (a "%DB%" name) into the local file.
+  virtual void Download(const std::string& source, const std::string& file) = 0;
+  // The folder of this station that keeps the copies of its backups (made
+  // owner-only when it is made).
+  virtual std::string CopyFolder() = 0;
+  // The server restored its database: what this station holds is read again
+  // (a DB-sync copy takes the server's new backup and reloads from it).
+  virtual void ReloadRestored() = 0;
+  // "RefBackupRestore" (type, items, path); raises on failure.
+  virtual TBackupAnswer Call(uint8_t type, uint8_t items, const std::string& path) = 0;
   virtual void ShowReport(const std::string& caption, const std::string& text) = 0;
+  // A Yes/No question (No the default): true for Yes.
+  virtual bool Confirm(const std::string& caption, const std::string& question) = 0;
   // Whether the reference server runs on this machine.
   virtual bool ServerRunsHere() = 0;
   virtual void OpenFolder(const std::string& folder) = 0;
@@ -85,9 +111,14 @@ class IBackupStation {
 // system dialogs; owner parents the dialogs.
 std::unique_ptr<IBackupStation> MakeBackupStation(QWidget* owner);
 
-// The remote call and its report; raises when the call fails.
+// The remote call and its report; raises when the call fails. A backup is
+// also copied to the station's copy folder, where a restore looks first:
+// the station may be far from the server's disk. After a restore the
+// station reads what it holds again before the report shows.
 void BackupServerOperation(IBackupStation& station, uint8_t type, uint8_t items, const std::string& caption);
-// Restore's file dialog, upload and call; false: the dialog is not to be shown.
+// Restore's file dialog, upload, the question naming what the server would
+// replace, and the call when it is answered Yes; false: the dialog is not to
+// be shown.
 bool BackupExecuteDialog(IBackupStation& station, TBackupSettingsModel& model, const std::string& caption);
 
 class TfmBackupSettings : public QDialog {

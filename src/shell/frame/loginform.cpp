@@ -14,6 +14,7 @@
 
 #include "core/values/version.h"
 #include "designers/bitmaps/pictureeditor.h"
+#include "domain/model/nameditems.h"
 #include "domain/staff/manuser.h"
 #include "kernel/programcontext.h"
 #include "localdb/base/odbcsql.h"
@@ -88,6 +89,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.ManualPriceSave = settings_.ManualPriceSave;
     state.SecretFilterSwitch = settings_.SecretFilterSwitch;
     state.ProductWebAddress = settings_.ProductWebAddress;
+    SetAsteriskAsEmptyName(settings_.AsteriskAsEmptyName);
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});

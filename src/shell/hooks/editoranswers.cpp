@@ -179,11 +179,18 @@ std::string ClassFocusProperty(TObject* object) {
 
 std::vector<std::string> HiddenProperties(TObject* object, bool reportOnly) {
   std::vector<std::string> names;
+  // An item is always known by these: a class info's list never hides them.
+  static const char* const kNeverHidden[] = {"ItemIdent", "GUIDString", "Name", "Status"};
+  const auto neverHidden = [](const std::string& name) {
+    return std::any_of(std::begin(kNeverHidden), std::end(kNeverHidden),
+                       [&name](const char* kept) { return SameText(name, kept); });
+  };
   if (TClassInfoItem* info = InfoOf(object)) {
     for (int index : {int(ciplHidden), reportOnly ? int(ciplRepOnly) : -1}) {
       if (index < 0) continue;
       const TStringList& list = info->GetPropList(index);
-      for (int i = 0; i < list.Count(); ++i) names.push_back(list[i]);
+      for (int i = 0; i < list.Count(); ++i)
+        if (!neverHidden(list[i])) names.push_back(list[i]);
     }
   }
   if (CurrentManUser().FRole != kFullRightsRole) {
@@ -379,6 +386,7 @@ void InstallEditorAnswers() {
   FocusPropertyHook.Set(&ClassFocusProperty);
   DefaultPropertyHook.Set(&ClassDefaultProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
+  SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   // A property that does not apply in the item's present state, or to the
   // object's kind, stays visible but is not edited.

@@ -56,6 +56,7 @@
 #include "shell/frame/styleseditor.h"
 #include "shell/menus/inspsettingswindow.h"
 #include "shell/menus/reportsmenu.h"
+#include "shell/menus/syncmainmenu.h"
 #include "shell/menus/tradegroupbar.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
@@ -245,6 +246,8 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
   if (QMenu* restaurants = Menu("bsRestaurant"))
     connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
   if (QMenu* reports = Menu("bsReports")) connect(reports, &QMenu::aboutToShow, this, &TRefMenu::BuildReportsMenu);
+  syncMenu_ = new TMainMenuSyncMenu(this);
+  syncMenu_->Attach(Menu("bsiSyncRest"), Menu("bsiSyncRegn"), Menu("bsiSyncConc"), Menu("bsiSyncFran"));
 }
 
 namespace {

@@ -27,6 +27,7 @@ class QMenu;
 namespace vq {
 
 class TfmMain;
+class TMainMenuSyncMenu;
 class TfmRefEdit;
 class TfmRefEditView;
 class TfmFiltersWindow;
@@ -129,6 +130,8 @@ class TRefMenu : public QObject {
   // After login: "Reports" is never shown when it holds no report.
   void HideEmptyReports();
   TTradeGroupBar& TradeGroupBar() const { return *tradeGroupBar_; }
+  // The synchronisation sub-menus' binding to their tree.
+  TMainMenuSyncMenu& SyncMenu() const { return *syncMenu_; }
 
  private:
   void Build();
@@ -143,6 +146,7 @@ class TRefMenu : public QObject {
   std::map<std::string, QMenu*> menus_;
   TMenuGuidTable guids_;
   TTradeGroupBar* tradeGroupBar_ = nullptr;
+  TMainMenuSyncMenu* syncMenu_ = nullptr;
   TPluginOpener pluginOpener_;
 };
 

@@ -55,8 +55,10 @@ void Click(QWidget* widget, QPoint at = {}) {
 // Replaces the text of an input as a user does: everything selected, then typed.
 bool TypeInto(QWidget* input, const QString& text) {
   if (auto* combo = qobject_cast<QComboBox*>(input); combo != nullptr && !combo->isEditable()) {
-    // A fixed list: the entry that reads so, picked.
-    const int at = combo->findText(text);
+    // A fixed list: the entry that reads so (a tree's entries indented), picked.
+    int at = -1;
+    for (int i = 0; i < combo->count() && at < 0; ++i)
+      if (Reads(combo->itemText(i), text)) at = i;
     if (at < 0) return false;
     combo->setFocus();
     combo->setCurrentIndex(at);
@@ -534,7 +536,8 @@ const TAgentCommands& Table() {
       {"save", "", "the editor window's Save", [](TAgentCall& call) { return RunAction(call, "Save"); }},
       {"button", "<caption> ...", "the active window's or dialog's button of that caption clicked", Button},
       {"buttons", "", "\"OK <captions of the active window's buttons, enabled or not, joined by |>\"", Buttons},
-      {"type", "<label>=<text> ...", "the text typed into the field that label names (a list's entry picked)", Type},
+      {"type", "<label>=<text> ...",
+       "the text typed into the field that label (or its hint) names (a list's entry picked)", Type},
       {"props", "", "\"OK <caption>=<value>|...\": the inspector's rows a user sees (those of expanded rows)", Props},
       {"list", "<label> ...", "\"OK <texts of the items of the list that label names joined by |>\"", ListOf},
       {"table", "",
@@ -547,7 +550,9 @@ const TAgentCommands& Table() {
       {"hover", "<x,y>", "\"OK <hint>\": the pointer moved to that pixel of the active window's canvas", Hover},
       {"spot", "<hint> ...",
        "\"OK <x>,<y> <w>x<h>\": the place of the canvas whose hint names that (its first words or all)", Spot},
-      {"drag", "<x,y> <x2,y2>", "the canvas pressed at the first pixel, moved and released at the second", Drag},
+      {"drag", "<x,y> <x2,y2>",
+       "the canvas (or beside it what the window shows) pressed at the first pixel, moved and released at the second",
+       Drag},
       {"key", "<key> ...", "keys (\"Right\", \"Shift+Up\") clicked on the widget that has the focus", Keys},
       {"file", "<path> ...", "the file dialog's file name typed and Enter pressed", ChooseFile},
       {"enabled", "<caption> ...", "\"OK enabled\" or \"OK disabled\": the active window's action or button so read",

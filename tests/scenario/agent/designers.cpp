@@ -103,9 +103,15 @@ std::string Drag(TAgentCall& call) {
   QWidget* canvas = Canvas(ActiveWindow());
   if (canvas == nullptr) return call.NotYet("no canvas in \"" + S(TitleOf(ActiveWindow())) + "\"");
   HintAt(canvas, start);
-  // The widget pressed keeps the mouse until the release, as under a real pointer.
+  // The widget pressed keeps the mouse until the release, as under a real
+  // pointer; a press beside the canvas lands on what the window shows there
+  // (a bar of drawn buttons, as for click).
   QWidget* pressed = Under(canvas, start);
-  const auto local = [&](QPoint p) { return pressed->mapFrom(canvas, p); };
+  if (!canvas->rect().contains(start)) {
+    QWidget* window = ActiveWindow();
+    if (QWidget* beside = window->childAt(canvas->mapTo(window, start))) pressed = beside;
+  }
+  const auto local = [&](QPoint p) { return pressed->mapFromGlobal(canvas->mapToGlobal(p)); };
   QTest::mousePress(pressed, Qt::LeftButton, Qt::NoModifier, local(start));
   // A few steps on the way, as a hand moves.
   constexpr int kSteps = 4;

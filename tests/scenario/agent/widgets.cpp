@@ -153,6 +153,9 @@ QWidget* FindField(QWidget* window, const QString& caption) {
     if (IsInput(w) && w->isEnabled()) inputs.push_back(w);
   for (QWidget* w : inputs)
     if (auto* line = qobject_cast<QLineEdit*>(w); line != nullptr && Reads(line->placeholderText(), caption)) return w;
+  // A field without a label of its own (a bar's combo) is named by its hint.
+  for (QWidget* w : inputs)
+    if (Reads(w->toolTip(), caption)) return w;
   for (QLabel* label : Visible<QLabel>(window)) {
     if (!Reads(label->text(), caption)) continue;
     if (QWidget* buddy = label->buddy(); buddy != nullptr && buddy->isVisible() && buddy->isEnabled()) return buddy;
@@ -198,6 +201,10 @@ QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, con
       }
     level = std::move(next);
   }
+  // "Band/Row": a row under the row that reads as the band (two rows of one caption).
+  if (const qsizetype slash = caption.indexOf(QLatin1Char('/')); slash > 0)
+    if (const QModelIndex band = FindRow(model, caption.left(slash), parent); band.isValid())
+      return FindRow(model, caption.mid(slash + 1), band);
   return {};
 }
 

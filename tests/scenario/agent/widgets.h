@@ -73,13 +73,13 @@ std::vector<T*> Visible(QWidget* window) {
 QAbstractButton* FindButton(QWidget* window, const QString& caption, QAbstractButton** disabled = nullptr);
 // The input field of window that a label reading as caption names: its buddy,
 // else the nearest input right of the label or below it; also a field whose
-// placeholder text reads as caption. Null when none.
+// placeholder text, or tool tip, reads as caption. Null when none.
 QWidget* FindField(QWidget* window, const QString& caption);
 // The inspector of a window: its item view of property rows (a tree view that
 // is no classifier tree); null when none.
 QTreeView* Inspector(QWidget* window);
 // The inspector row whose caption reads as caption (its caption cell), children
-// included: the shallowest such row.
+// included: the shallowest such row; else for "Band/Row" the row under the band.
 QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {});
 // The action of window (tool bars, context menus, item-action menus) that reads
 // as caption; null when none. Visible actions first.
