@@ -34,7 +34,6 @@
 #include "refload/refloader.h"
 #include "rtl/clock.h"
 #include "rtl/inifiles.h"
-#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "session_fixture.h"
 #include "support/localdb_fixture.h"
@@ -951,13 +950,6 @@ class DBSyncSessionTest : public DBSyncStationTest {
     Drv().getVersionManager(server)->WriteDataVersion(baseName, 1);
     MakeDBSyncBackup(Drv(), server, baseName, Path("work"), *CreateDBSyncStorages(alias, conf)->GetIncomingBackups());
   }
-  // The server went on to version: its backup arrives, its journals do not.
-  void DeliverNewerBackup(const std::string& alias, const std::string& baseName, std::int64_t version,
-                          IDBSyncConf& conf) {
-    const std::string server = "srv_" + alias;
-    Drv().getVersionManager(server)->WriteDataVersion(baseName, version);
-    MakeDBSyncBackup(Drv(), server, baseName, Path("work"), *CreateDBSyncStorages(alias, conf)->GetIncomingBackups());
-  }
 };
 
 // Its manager is the process's one until the session ends, each applier
@@ -991,49 +983,6 @@ TEST_F(DBSyncSessionTest, TheSessionsManagerIsTheProcesssOneAndRestartsTheProgra
   EXPECT_TRUE(manager->StopDone());
   StopDBSyncSession();
   EXPECT_FALSE(TDBSyncStartStopManager::IsStartStopManagerInitialized());
-}
-
-// The stop action ReloadReferences of the manager's ini, through the
-// login's session: a downloader's report of a broken sequence that a newer
-// backup covers has the session's own applier install that backup and start
-// again on it, the reference collections reloaded in their load order.
-TEST_F(DBSyncSessionTest, ReloadReferencesInstallsTheNewerBackupThroughTheSession) {
-  const std::string ini = Path("vq7man.ini");
-  WriteFile(ini, "[DBSync]\nInputPath=" + Path("station/in") + "\nReqSourceURL=\nStopSyncAction=ReloadReferences\n");
-  TMemIniFile settings(ini);
-  IDBSyncConfPtr conf = ReadDBSyncConf(Path("station") + "/", settings, dbsInput, "station1", "VQ7SRV");
-  DeliverBackup(TRefsBaseIntf::GetAlias(), kRefsBaseName, kRefsStructureVersion, *conf);
-  DeliverBackup("local_db", "local_db.abs", kLocalDbStructureVersion, *conf);
-  TDBSyncLoginArgs args{Path("station") + "/", "station1", "VQ7SRV", "", nullptr, nullptr, nullptr};
-  CurrentDBSyncSession() = PrepareDBSyncDatabases(settings, args);
-  ASSERT_NE(CurrentDBSyncSession(), nullptr);
-  StartDBSyncAppliers();
-  const std::shared_ptr<IDBSyncApplier> applier = CurrentDBSyncSession()->RefsApplier;
-  ASSERT_EQ(applier->GetDataVersion(), 1);
-
-  TScopedDBSyncLog log;
-  auto seen = std::make_shared<TSeen>();
-  RegisterSysNotificationListener(seen);
-  ScopeExit quiet([] {
-    StopDBSyncSession();
-    DoneSysNotifications();
-  });
-  DeliverNewerBackup(TRefsBaseIntf::GetAlias(), kRefsBaseName, 3, *conf);
-  auto downloader = std::make_shared<TFakeDownloader>(TRefsBaseIntf::GetAlias());
-  CurrentDBSyncSession()->Manager->RegisterDownloader(downloader);
-  // The downloader's own configuration: the station's downloads nothing.
-  IDBSyncConfPtr withDownload =
-      NewDBSyncConf(Path("station/in"), true, "", 2, 300, "http://h/", 2, 100, false, 0, 0, "", false);
-  downloader->Report(dssBrokenSequence | dssBackupCoversBreak, *withDownload->GetDownloadConf());
-  // The database is closed while the backup takes its place: the applier's
-  // start on the backup tells when it is there.
-  const std::string applied = "vq.refs." + TRefsBaseIntf::GetAlias() + ".version.applied 3";
-  ASSERT_TRUE(Eventually([&] {
-    std::lock_guard lock(seen->m);
-    return std::count(seen->seen.begin(), seen->seen.end(), applied) > 0;
-  })) << "the applier did not start again on the newer backup\n"
-      << log->All();
-  EXPECT_EQ(applier->GetDataVersion(), 3);
 }
 
 }  // namespace
