@@ -619,8 +619,9 @@ int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::
 }
 
 IDBVersionManagerPtr TvqdbSQLite::getVersionManager(const std::string& alias) const {
-  // A closed database has none: every answer of it would need the connection.
-  return GetOpenBaseInfo(alias);
+  TSQLiteBaseInfoPtr info = FindBaseInfo(alias);
+  if (!info) NoDataBase(alias);
+  return info;
 }
 
 IDBActualTransactionPtr TvqdbSQLite::getActualTransaction(const std::string& alias) const {
