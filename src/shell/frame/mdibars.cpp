@@ -15,7 +15,10 @@ namespace vq {
 namespace {
 
 IMdiToolBarForm* ToolBarFormOf(QMdiSubWindow* sub) {
-  return sub != nullptr ? dynamic_cast<IMdiToolBarForm*>(sub->widget()) : nullptr;
+  QWidget* child = sub != nullptr ? sub->widget() : nullptr;
+  // The designers keep their bars in their own windows.
+  if (child == nullptr || dynamic_cast<TMdiForm*>(child) != nullptr) return nullptr;
+  return dynamic_cast<IMdiToolBarForm*>(child);
 }
 
 Qt::ToolBarArea DockingArea(std::int32_t style) {
