@@ -459,10 +459,11 @@ QAction* TfmRefEditView::CommandAction(const QString& name) const {
 void TfmRefEditView::FocusChanged(QWidget* old, QWidget* now) {
   if (now == nullptr || now->window() != window()) return;
   // The inspector's rows rebuilt under its open editor (a value committed)
-  // hide the editor, and Qt hands the focus on to the window's next control:
-  // it stays in the inspector, and the selection its commands act on with it.
-  if (old != nullptr && old != inspector_ && inspector_->isAncestorOf(old) && !old->isVisible() && now != inspector_ &&
-      !inspector_->isAncestorOf(now)) {
+  // hide the editor, and Qt hands the focus on to the editor window's next
+  // control: it stays in the inspector, and the selection its commands act on
+  // with it. A window the editor opened (a designer) keeps the focus it takes.
+  if (old != nullptr && old != inspector_ && inspector_->isAncestorOf(old) && !old->isVisible() && isAncestorOf(now) &&
+      now != inspector_ && !inspector_->isAncestorOf(now)) {
     inspector_->setFocus(Qt::OtherFocusReason);
     return;
   }
