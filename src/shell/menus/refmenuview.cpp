@@ -59,6 +59,7 @@
 #include "shell/menus/syncmainmenu.h"
 #include "shell/menus/tradegroupbar.h"
 #include "ui/dialogs.h"
+#include "ui/languageevent.h"
 #include "ui/mdibar.h"
 #include "ui/propstore.h"
 #include "ui/smalldlgs.h"
@@ -194,7 +195,8 @@ TRefFormWindow::~TRefFormWindow() {
 }
 
 bool TRefFormWindow::event(QEvent* event) {
-  if (dynamic_cast<TFormMessageEvent*>(event) != nullptr && view_ != nullptr) {
+  if (event->type() == static_cast<QEvent::Type>(kMsgAltLanguageSwitched) &&
+      dynamic_cast<TFormMessageEvent*>(event) != nullptr && view_ != nullptr) {
     QCoreApplication::sendEvent(view_, event);
     return true;
   }

@@ -56,7 +56,7 @@ class TRefFormWindow : public QWidget, public IMdiToolBarForm {
   QToolBar* GetOwnToolBar() const override;
 
  protected:
-  // The window messages posted to the frame's children reach the view.
+  // The frame's message 9780 (alternative data language switched) reaches the view.
   bool event(QEvent* event) override;
 
  private:
