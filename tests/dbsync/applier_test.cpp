@@ -173,6 +173,22 @@ TEST_F(DBSyncApplierTest, ApplyNowEndsTheThreadsStep) {
   EXPECT_EQ(Names("replica"), "soup,bread");
 }
 
+// The database closed under the running thread (the alias has no version
+// manager any more): the thread ends, rather than failing a pass and pausing.
+TEST_F(DBSyncApplierTest, TheThreadEndsWhenItsDatabaseIsClosed) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TScopedDBSyncLog log;
+  applier_->Start(nullptr, true);
+  ScopeExit stop([&] { applier_->Stop(); });
+  ASSERT_TRUE(Eventually([&] { return log->Count("TDBSyncApplierThread replica started") == 1; }));
+  clock.WaitForTimedWaiters(1);
+  TvqdbSQLiteCMN::Class().CloseDBAlias("replica");
+  clock.Advance(500);
+  EXPECT_TRUE(Eventually([&] { return log->Count("TDBSyncApplierThread replica terminated") == 1; })) << log->All();
+  EXPECT_EQ(log->Count("ProcessJournal exception"), 0) << log->All();
+}
+
 // Runs one pass on a thread of its own while the test moves the clock.
 struct TPass {
   explicit TPass(IDBSyncApplier& applier)

@@ -362,9 +362,48 @@ TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceForTheDownloadersAndForEachRequ
     return std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1");
   };
   EXPECT_EQ(notices(), 1);
+  // An applier repeats its request on every pass (each half second) until a
+  // backup is installed: one notice and one log line per journal.
+  TScopedDBSyncLog log;
+  const std::string stopped = "4162: DBSync: synchronization stopped";
   SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=5");
-  SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=5");
-  EXPECT_EQ(notices(), 3);
+  const int once = log->Count(stopped);
+  ASSERT_GT(once, 0) << log->All();
+  for (int pass = 0; pass < 2; ++pass)
+    SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=5");
+  EXPECT_EQ(notices(), 2);
+  EXPECT_EQ(log->Count(stopped), once) << log->All();
+  SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=6");
+  SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=local_db\r\nTRANSACTION=6");
+  EXPECT_EQ(notices(), 4);
+  EXPECT_EQ(log->Count(stopped), 3 * once) << log->All();
+}
+
+// Repeated for the same journal, the request still reloads each time (the
+// backup may have come since), though it is announced once.
+TEST_F(DBSyncStartStopTest, ARepeatedRequestOfAnApplierReloadsAgainWithoutAnnouncingItAgain) {
+  TMemIniFile ini(dir_.File("vq7man.ini"));
+  ini.WriteString("DBSync", "InputPath", dir_.File("in"));
+  ini.WriteString("DBSync", "StopSyncAction", "ReloadReferences");
+  auto manager = TDBSyncStartStopManager::Create(ReadDBSyncConf(dir_.Path() + "/", ini, dbsInput, "st1", "srv"));
+  manager->SetReloadCollections([] { return std::vector<std::string>{"MENUITEMS"}; });
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  auto applier = std::make_shared<TFakeApplier>("vq7", nullptr);
+  manager->RegisterDownloader(downloader);
+  manager->RegisterApplier(applier);
+  downloader->Report(dssBrokenSequence | dssBackupCoversBreak, *conf_->GetDownloadConf());
+  ASSERT_TRUE(Eventually([&] { return applier->Replaced() == 1; }));
+  TScopedDBSyncLog log;
+  const std::string stopped = "4162: DBSync: synchronization stopped";
+  int once = 0;
+  for (std::size_t pass = 2; pass <= 4; ++pass) {
+    SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=9");
+    ASSERT_TRUE(Eventually([&] { return applier->Replaced() == pass; })) << "pass " << pass;
+    if (pass == 2) once = log->Count(stopped);
+  }
+  EXPECT_TRUE(manager->StopAll(10000));
+  EXPECT_GT(once, 0);
+  EXPECT_EQ(log->Count(stopped), once) << log->All();
 }
 
 TEST_F(DBSyncStartStopTest, JournalErrorsReachTheDownloaderOfTheirAlias) {

@@ -7,17 +7,26 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include "core/text/charsets.h"
+#include "core/text/datalangs.h"
 #include "core/text/utf8.h"
 #include "designers/devices/devices.h"
 #include "designers/devices/devicetree.h"
 #include "domain/menu/itemprops.h"
 #include "domain/stations/stations.h"
 #include "inspector/base/inspectorview.h"
+#include "refedit/commands/itemactions.h"
 #include "refedit/tools/history.h"
+#include "refedit/tree/classtreeview.h"
 #include "refs/streams/netwriter.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
@@ -302,6 +311,125 @@ TEST_F(EditorWindowsChain, ADishsHistoryShowsItsPriceChanges) {
   EXPECT_EQ(prices, std::vector<std::string>{before + " -> 24.50"});
   frame_->MdiArea()->closeAllSubWindows();
   // Gone before its dialogs are.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The active editor's tool bar shows as a bar of the frame, made at its
+// first activation from the editor's own bar (which hides); the other
+// editors' bars hide, and an editor's bar goes with it.
+TEST_F(EditorWindowsChain, TheActiveEditorsToolBarShowsInTheFrame) {
+  TRefFormWindow* menu = OpenMenuEditorOn("Grill");
+  ASSERT_NE(menu, nullptr);
+  TRefFormWindow* courses = OpenByMenu("TfmCourses");
+  ASSERT_NE(courses, nullptr);
+  QMdiArea* area = frame_->MdiArea();
+  const auto subOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+  const auto mergedOf = [&](TRefFormWindow* w) { return frame_->findChild<QToolBar*>("tbMerged" + w->objectName()); };
+  area->setActiveSubWindow(subOf(menu));
+  QApplication::processEvents();
+  QToolBar* menuBar = mergedOf(menu);
+  ASSERT_NE(menuBar, nullptr) << "no merged bar for the menu editor";
+  EXPECT_EQ(menu->GetMergedBar(), menuBar);
+  EXPECT_TRUE(menuBar->isVisible());
+  EXPECT_FALSE(menu->View().ToolBar()->isVisible()) << "the editor's own bar hides";
+  EXPECT_TRUE(menuBar->actions().contains(menu->View().CommandAction("aSave")));
+  EXPECT_EQ(menuBar->windowTitle(), menu->windowTitle());
+
+  area->setActiveSubWindow(subOf(courses));
+  QApplication::processEvents();
+  QToolBar* coursesBar = mergedOf(courses);
+  ASSERT_NE(coursesBar, nullptr);
+  EXPECT_TRUE(coursesBar->isVisible());
+  EXPECT_FALSE(menuBar->isVisible()) << "an inactive editor's bar hides";
+  // Its buttons do what the editor's own would.
+  auto* refresh = qobject_cast<QToolButton*>(coursesBar->widgetForAction(courses->View().CommandAction("aRefresh")));
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_TRUE(refresh->isVisible());
+
+  area->setActiveSubWindow(subOf(menu));
+  QApplication::processEvents();
+  EXPECT_EQ(mergedOf(menu), menuBar) << "made once";
+  EXPECT_TRUE(menuBar->isVisible());
+  EXPECT_FALSE(coursesBar->isVisible());
+
+  QPointer<QToolBar> gone(coursesBar);
+  subOf(courses)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull()) << "the bar stays after its editor closed";
+  area->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frame_->findChildren<QToolBar*>(QRegularExpression("^tbMerged")).size(), 1) << "only the trade-group bar";
+}
+
+// The Help menu's two help actions, once the reference-book menu gave the
+// frame its handler: the interface topic, and the context help of the
+// active reference editor (the program's main topic without one).
+TEST_F(EditorWindowsChain, TheHelpMenuShowsTheTopicOfTheActiveEditor) {
+  {
+    TfmMain bare;
+    for (const char* name : {"aIntfHelp", "aPropHelp"}) {
+      QAction* help = bare.findChild<QAction*>(name);
+      ASSERT_NE(help, nullptr) << name;
+      EXPECT_FALSE(help->isEnabled()) << name << " without a help handler";
+    }
+  }
+  TScriptedContext context;
+  std::vector<std::pair<std::string, int32_t>> shown;
+  context.Dialogs.OnModal(&DefaultShowHelp,
+                          [&](const std::string& file, int32_t topic) { shown.emplace_back(file, topic); });
+  QAction* interfaceHelp = frame_->findChild<QAction*>("aIntfHelp");
+  QAction* contextHelp = frame_->findChild<QAction*>("aPropHelp");
+  ASSERT_NE(interfaceHelp, nullptr);
+  ASSERT_NE(contextHelp, nullptr);
+  ASSERT_TRUE(interfaceHelp->isEnabled());
+  EXPECT_EQ(interfaceHelp->text().toStdString(), "&Interface Help");
+  EXPECT_EQ(contextHelp->text().toStdString(), "&Context Help");
+  interfaceHelp->trigger();
+  contextHelp->trigger();
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  const int32_t editorTopic = RefEditHelpContext(window->Form(), window->View().Commands().FocusedArea());
+  contextHelp->trigger();
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, int32_t>>{
+                       {"vq7.chm", 27000}, {"vq7.chm", 10}, {"vq7.chm", editorTopic}}));
+  EXPECT_NE(editorTopic, 10);
+  frame_->MdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The frame's Alt Language reaches an open editor: its tree shows the
+// category by the name of the language now in use, and back.
+TEST_F(EditorWindowsChain, AnOpenEditorShowsTheNamesOfTheDataLanguageSwitchedTo) {
+  TRefFormWindow* window = OpenMenuEditorOn("Grill");
+  ASSERT_NE(window, nullptr);
+  TvqClassTreeView* tree = window->View().Tree();
+  ASSERT_NE(tree, nullptr);
+  TReferentCollection* categories = CollectionByRefNo(kCategListRefNo);
+  TReferentItem* grill = nullptr;
+  for (int32_t i = 0; i < categories->GetCount() && grill == nullptr; ++i)
+    if (auto* item = static_cast<TReferentItem*>(categories->Item(i)); item->GetItemName() == "Grill") grill = item;
+  ASSERT_NE(grill, nullptr);
+  const TPropInfo* altName = grill->ClassType()->FindProperty("AltName");
+  ASSERT_NE(altName, nullptr);
+  const std::string before = GetStrProp(grill, altName);
+  SetStrProp(grill, altName, "Parrilla");
+  ScopeExit restore([&] {
+    SetAltLanguageActive(false, 0);
+    SetStrProp(grill, altName, before);
+  });
+  const auto nodeText = [&] {
+    QTreeWidgetItem* node = tree->NodeItemOf(grill);
+    return node != nullptr ? node->text(0).toStdString() : std::string("(no node)");
+  };
+  ASSERT_EQ(nodeText(), "Grill");
+  QAction* alt = frame_->findChild<QAction*>("bbAltLang");
+  ASSERT_NE(alt, nullptr);
+  alt->trigger();
+  ASSERT_TRUE(IsAltLanguageActive());
+  EXPECT_TRUE(RunLoopWithin([&] { return nodeText() == "Parrilla"; }, 5000)) << nodeText();
+  alt->trigger();
+  EXPECT_TRUE(RunLoopWithin([&] { return nodeText() == "Grill"; }, 5000)) << nodeText();
+  frame_->MdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

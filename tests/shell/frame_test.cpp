@@ -35,6 +35,7 @@
 #include "shell/hooks/editoranswers.h"
 #include "shell_fixture.h"
 #include "support/scriptedcontext.h"
+#include "ui/about.h"
 #include "ui/mdiform.h"
 #include "ui/messageform.h"
 #include "ui/propstore.h"
@@ -381,6 +382,35 @@ TEST_F(FrameTest, TheManagersLogKeepsTheLinesOfTheIniLevel) {
 // Ping answers in an information box; a server that does not answer is an
 // error, in an error box. "Disconnected" shows in the menu bar's corner when
 // the status bar is hidden, and the status bar is shown unless the ini says not.
+// A server that stops: the loss of its connection makes the frame
+// disconnected at once, before the watcher's next look (the clock stands).
+TEST_F(FrameTest, ALostServerConnectionShowsAtOnce) {
+  TfmMain frame;
+  frame.show();
+  frame.StartWatching(true);
+  ASSERT_EQ(frame.Ping(), "Ok") << "the station talks to the server";
+  ASSERT_EQ(frame.StatusLabel()->text().toStdString(), "Connected");
+  StopServer();
+  EXPECT_TRUE(RunLoopWithin([&] { return frame.StatusLabel()->text() == "Disconnected"; }, 10000));
+  EXPECT_TRUE(ManagerDisconnected());
+  EXPECT_FALSE(frame.Model().Connected());
+  frame.StopWatching();
+}
+
+// The about box's link is a setting of the manager's ini, the product's own
+// address when the key is missing.
+TEST_F(FrameTest, TheAboutBoxLinksToTheAddressOfTheIni) {
+  for (const std::string& address : {std::string(), std::string("https://support.example/manager")}) {
+    SCOPED_TRACE(address);
+    std::ofstream(ini_, std::ios::trunc) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\n"
+                                         << (address.empty() ? "" : "ProductWebAddress=" + address + "\n");
+    TfmEnter login({"vq7man", ini_}, steps_);
+    ASSERT_TRUE(login.CreatedOk());
+    TfmMain frame([] { return true; });
+    EXPECT_EQ(frame.AboutContext().WebAddress, address.empty() ? std::string(kProductWebAddress) : address);
+  }
+}
+
 TEST_F(FrameTest, PingFailureIsAnErrorAndTheStateIsAlwaysInSight) {
   bool reachable = true;
   TfmMain frame([&] { return reachable; });

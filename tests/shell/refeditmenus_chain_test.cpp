@@ -31,6 +31,9 @@ TEST_F(RefEditMenusChain, TheProgramsEditorHasItsTemplatesAndMovesFromTheRowsMen
   menus->UpdateStates();
 
   auto* templates = view.findChild<QComboBox*>("cbEditTemplate");
+  // While the window is active its tool bar's controls show in the frame's bar for it.
+  if (templates == nullptr && window->GetMergedBar() != nullptr)
+    templates = window->GetMergedBar()->findChild<QComboBox*>("cbEditTemplate");
   ASSERT_NE(templates, nullptr);
   ASSERT_GE(templates->count(), 1);
   EXPECT_EQ(templates->itemText(0).toStdString(), "[User: Admin]");

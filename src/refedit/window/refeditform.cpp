@@ -1003,6 +1003,16 @@ void TfmRefEdit::AliasesChanged() {
   Changed();
 }
 
+void TfmRefEdit::AltLanguageSwitched() {
+  TWaitCursor busy;
+  // The fonts cover every script the names are written in: there is no
+  // charset to apply, only the names to draw again.
+  if (!session_.Send(false)) return;
+  RedrawEditor();
+  inspector_->RefreshRows(false);
+  Changed();
+}
+
 int TfmRefEdit::HandleWindowMessage(int message) {
   switch (message) {
     case wmCanContinue:
@@ -1026,6 +1036,9 @@ int TfmRefEdit::HandleWindowMessage(int message) {
     case kMsgAliasesChanged:
     case wmLanguageChanged:
       AliasesChanged();
+      return 0;
+    case wmAltLanguageSwitched:
+      AltLanguageSwitched();
       return 0;
     default:
       return 0;

@@ -76,6 +76,8 @@ enum : int {
   wmSaved = 1435,
   // The interface language changed: the captions follow (as 1434 does).
   wmLanguageChanged = 9779,
+  // The alternative data language was switched: the names follow.
+  wmAltLanguageSwitched = 9780,
 };
 
 // Opens (or brings up) an editor form of that class (a usage form, the main
@@ -466,6 +468,9 @@ class TfmRefEdit {
   // selected groups' nodes and the inspector are built again.
   void AliasesChanged();
   bool AliasesReloading() const { return aliasesReloading_; }
+  // Message 9780: once the pending edits are sent, the tree, the rows and
+  // the inspector are drawn again with the names of the language now in use.
+  void AltLanguageSwitched();
   // The view delivers its messages here; answers what the message answers.
   int HandleWindowMessage(int message);
   void UpdatesTimerTick();

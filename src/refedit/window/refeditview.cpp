@@ -163,7 +163,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   BuildPopupMenus();
   PlaceFormCommands();
   InstallRefEditMenus(*this);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });
   connect(commandsTimer_, &QTimer::timeout, this, [this] { UpdateCommands(); });
@@ -456,8 +456,17 @@ QAction* TfmRefEditView::CommandAction(const QString& name) const {
   return nullptr;
 }
 
-void TfmRefEditView::FocusChanged(QWidget* now) {
+void TfmRefEditView::FocusChanged(QWidget* old, QWidget* now) {
   if (now == nullptr || now->window() != window()) return;
+  // The inspector's rows rebuilt under its open editor (a value committed)
+  // hide the editor, and Qt hands the focus on to the editor window's next
+  // control: it stays in the inspector, and the selection its commands act on
+  // with it. A window the editor opened (a designer) keeps the focus it takes.
+  if (old != nullptr && old != inspector_ && inspector_->isAncestorOf(old) && !old->isVisible() && isAncestorOf(now) &&
+      now != inspector_ && !inspector_->isAncestorOf(now)) {
+    inspector_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   if (tree_ != nullptr && (now == tree_ || tree_->isAncestorOf(now)))
     commands_->SetFocusedArea(TvqArea::Groups);
   else if (now == list_ || list_->isAncestorOf(now) ||
@@ -585,7 +594,7 @@ void TfmRefEditView::ShowHelp() {
 
 bool TfmRefEditView::event(QEvent* event) {
   const int type = static_cast<int>(event->type());
-  if (type == kMsgAliasesChanged || type == wmLanguageChanged) {
+  if (type == kMsgAliasesChanged || type == wmLanguageChanged || type == wmAltLanguageSwitched) {
     controller_.HandleWindowMessage(type);
     return true;
   }

@@ -176,7 +176,7 @@ class TfmRefEditView : public QWidget {
   // "aUsage" (usageview.cpp).
   void BuildUsageAction();
   void UpdateUsageAction();
-  void FocusChanged(QWidget* now);
+  void FocusChanged(QWidget* old, QWidget* now);
   void TreeSelectionChanged(const std::vector<TReferentItem*>& groups);
   // The tree's nodes again when the controller's tree changed under them,
   // then its selected groups.

@@ -12,6 +12,7 @@
 #include "core/system/notifications.h"
 #include "localdb/base/dbintf.h"
 #include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/sqlitedrv.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
@@ -657,11 +658,29 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     }
   }
 
+  // Whether the alias's database was closed: its version manager cannot be
+  // had, or the driver finds no open database behind it.
+  bool IsDatabaseClosed() const {
+    try {
+      IDBVersionManagerPtr versions = driver_.getVersionManager(alias_);
+      if (versions == nullptr) return true;
+      versions->ReadDataVersion(databaseConfig_->BaseName());
+      return false;
+    } catch (const EvqdbIOintf&) {
+      return true;
+    } catch (const std::exception&) {
+      // Another failure is the pass's to report.
+      return false;
+    }
+  }
+
   void ThreadLoop(const std::atomic<bool>& stopped) {
     tLoopStopped = &stopped;
     ScopeExit forget([] { tLoopStopped = nullptr; });
     ProcessErrorMsg(33, Format("TDBSyncApplierThread %s started", {alias_}));
     while (!Ending()) {
+      // A closed database has nothing left to bring up to date.
+      if (IsDatabaseClosed()) break;
       try {
         ProcessJournal();
       } catch (const eSkipPhantomFile&) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,9 @@ struct TDBSyncStartStopManager::TPrivate {
   std::map<std::string, TAlias> Aliases;
   std::atomic<bool> StopWanted{false};
   std::atomic<bool> StopDone{false};
+  // The appliers' stop requests already announced ("ALIAS=..\r\nTRANSACTION=..");
+  // an applier repeats its request on every pass until a backup is installed.
+  std::set<std::string> AnnouncedRequests;
   // Set by StopAll: ends the initial updates' waits for the server.
   std::atomic<bool> Stopping{false};
   std::mutex WaitLock;
@@ -503,7 +507,7 @@ void TDBSyncStartStopManager::Progress(const std::string&, std::uint8_t, std::in
 void TDBSyncStartStopManager::Notify(std::uint8_t kind, const std::string& name, const std::string& text) {
   if (kind != 3) return;
   if (name == kApplierStopRestartReady) {
-    DoStopAction();
+    DoStopAction(text);
   } else if (name == kApplierErrorJournal) {
     IDBSyncDownloaderPtr downloader;
     {
@@ -515,9 +519,17 @@ void TDBSyncStartStopManager::Notify(std::uint8_t kind, const std::string& name,
   }
 }
 
-void TDBSyncStartStopManager::DoStopAction() {
-  SendSysNotification(0, "vq.refs.need.restart", nullptr, "1");
-  ProcessErrorDescrNoArgs(eStopped);
+void TDBSyncStartStopManager::DoStopAction(const std::string& request) {
+  bool announce = true;
+  if (!request.empty()) {
+    std::lock_guard lock(d_->Lock);
+    announce = d_->AnnouncedRequests.insert(request).second;
+  }
+  // A request repeated for the same journal runs the action again but says so once.
+  if (announce) {
+    SendSysNotification(0, "vq.refs.need.restart", nullptr, "1");
+    ProcessErrorDescrNoArgs(eStopped);
+  }
   const IDBSyncInputConf* input = d_->Conf ? d_->Conf->GetInputConf() : nullptr;
   const TDBSyncStopAction action = input ? input->GetStopSyncAction() : TDBSyncStopAction::Nothing;
   std::shared_ptr<IMessageWindow> window;

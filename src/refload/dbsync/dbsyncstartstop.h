@@ -159,7 +159,9 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   struct TPrivate;
   TDBSyncStartStopManager(std::shared_ptr<IDBSyncConf> conf, TReloaderFactory makeReloader);
   // Sends the restart notice, then posts the restart or reloads as configured.
-  void DoStopAction();
+  // request is an applier's stop text (empty for the downloaders): the same
+  // text again repeats the action without the notice.
+  void DoStopAction(const std::string& request = {});
   void ReloadAfterBackup();
   void ReloadPasses();
   std::unique_ptr<TPrivate> d_;

@@ -88,6 +88,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.LockOnEdit = settings_.LockOnEdit;
     state.ManualPriceSave = settings_.ManualPriceSave;
     state.SecretFilterSwitch = settings_.SecretFilterSwitch;
+    state.ProductWebAddress = settings_.ProductWebAddress;
     SetAsteriskAsEmptyName(settings_.AsteriskAsEmptyName);
     state.CommandLine = args;
     serverName_ = settings_.Server;

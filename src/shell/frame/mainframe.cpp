@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/system/rpc.h"
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "domain/settings/parameters.h"
@@ -31,6 +32,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 #include "shell/frame/formmessage.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/shellhooks.h"
@@ -200,6 +202,7 @@ TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
 
   area_ = new QMdiArea(this);
   setCentralWidget(area_);
+  connect(area_, &QMdiArea::subWindowActivated, this, &TfmMain::MdiChildActivated);
   bar_ = new TMDIBar(this);
   status_ = new QLabel(this);
   status_->setObjectName("sbMainPanel0");
@@ -267,6 +270,21 @@ TfmMain::TfmMain(std::function<bool()> serverReachable, QWidget* parent)
     closeActive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
   bar_->SetWindowMenu(window);
   QMenu* help = AddMenu("bsiHelp", "&Help");
+  // The help itself is the reference-book menu's (SetHelpHandler).
+  struct THelpAction {
+    const char* Name;
+    const char* Caption;
+    int Tag;
+  };
+  for (const THelpAction& h :
+       {THelpAction{"aIntfHelp", "&Interface Help", 2}, THelpAction{"aPropHelp", "&Context Help", 1}}) {
+    QAction* action = help->addAction(h.Caption, this, [this, tag = h.Tag] {
+      if (helpHandler_) helpHandler_(tag);
+    });
+    action->setObjectName(h.Name);
+    if (h.Tag == 1) action->setToolTip("Context Help");
+    action->setEnabled(false);
+  }
   help->addAction("&About...", this, &TfmMain::ShowAbout)->setObjectName("bbAbout");
   qApp->installEventFilter(this);
 }
@@ -307,7 +325,12 @@ void TfmMain::StartWatching(bool showStatusBar) {
       [this] {
         for (;;) {
           TTaskSignal signal;
-          WaitSignal(kNeverSignalKind, signal, kWatcherPeriodMs);
+          const bool event = WaitSignal(kNetEventSignalKind, signal, kWatcherPeriodMs);
+          if (stopping_ || Terminated()) return;
+          if (event) {
+            ServerEvent(signal);
+            continue;
+          }
           bool reachable;
           {
             TBatonRelease release;
@@ -322,11 +345,29 @@ void TfmMain::StartWatching(bool showStatusBar) {
         }
       },
       32764, nullptr, "ConnectionWatcher");
+  // A lost connection tells at once; the watcher's pings tell when it is back.
+  if (const std::string own = ThisServer(); !own.empty()) {
+    std::int32_t handle = 0;
+    ListenEventSignal(kNetEventLost, own, watcher_, handle);
+  }
   // The rights follow every change of the roles.
   UnbindRoles();
   if ((roles_ = CollectionByRefNo(kRolesRefNo)) != nullptr)
     roles_->Notifications().AddToList(kNotifySync, NotifyMethod<&TfmMain::RolesChanged>(this));
   ApplyMenuRights();
+}
+
+void TfmMain::ServerEvent(const TTaskSignal& signal) {
+  const std::shared_ptr<TNetBytes> block = TakeEventBlock(signal);
+  if (!block || EventNumber(*block) != kNetEventLost) return;
+  // The lost station's name: a short string in the event's data.
+  constexpr std::size_t kLostNameAt = kNetEventHeaderSize + 38;
+  if (block->size() <= kLostNameAt) return;
+  const std::size_t length = std::min<std::size_t>((*block)[kLostNameAt], block->size() - kLostNameAt - 1);
+  const std::string lost(reinterpret_cast<const char*>(block->data() + kLostNameAt + 1), length);
+  if (!SameText(lost, ShellState().ServerName) || ManagerDisconnected()) return;
+  SetManagerDisconnected(true);
+  QCoreApplication::postEvent(this, new TConnectionStateEvent(false));
 }
 
 void TfmMain::RolesChanged(const TNotifyArgs& args) {
@@ -343,6 +384,7 @@ void TfmMain::StopWatching() {
   UnbindRoles();
   stopping_ = true;
   if (!watcher_) return;
+  StopListenTaskEvents(watcher_);
   TerminateEx(watcher_);
   // The task may be in a wait on the clock or in its check: it must be gone
   // before the frame (and whatever clock it waits on) is. A check against a
@@ -511,6 +553,7 @@ TAboutContext TfmMain::AboutContext() const {
   context.Server = ShellState().ServerName;
   context.StationName = ShellState().ClientName;
   context.IniFile = ShellState().IniFileName;
+  if (!ShellState().ProductWebAddress.empty()) context.WebAddress = ShellState().ProductWebAddress;
   context.CubeLibraryLoaded = CubeLibraryLoaded();
   if (context.CubeLibraryLoaded) context.CubeLibraryVersion = GetCubeVersion();
   return context;
@@ -527,6 +570,12 @@ void TfmMain::ShowAbout() {
 
 void TfmMain::ShowServerStatus() {
   TfmThreadStatus::ShowThreadStatus([server = ShellState().ServerName] { return GetPriceCalcQueueSize(server); });
+}
+
+void TfmMain::SetHelpHandler(std::function<void(int tag)> handler) {
+  helpHandler_ = std::move(handler);
+  for (const char* name : {"aIntfHelp", "aPropHelp"})
+    if (auto* action = findChild<QAction*>(name)) action->setEnabled(HasHelpHandler());
 }
 
 void TfmMain::ChangeOwnPassword() {

@@ -20,6 +20,7 @@ class QAction;
 class QIcon;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 namespace vq {
@@ -29,6 +30,7 @@ class TReferentCollection;
 class TvqPropertiesStore;
 struct TAboutContext;
 struct TNotifyArgs;
+struct TTaskSignal;
 
 // Message numbers, as Qt event types above QEvent::User.
 inline constexpr int kMsgConnectionState = 1025;
@@ -166,6 +168,10 @@ class TfmMain : public QMainWindow {
   TAboutContext AboutContext() const;
   void ShowServerStatus();
   void ChangeOwnPassword();
+  // The Help menu's two help actions call handler with their tag (1 context
+  // help, 2 interface help); they are enabled only while a handler is set.
+  void SetHelpHandler(std::function<void(int tag)> handler);
+  bool HasHelpHandler() const { return static_cast<bool>(helpHandler_); }
 
  protected:
   bool event(QEvent* event) override;
@@ -178,6 +184,13 @@ class TfmMain : public QMainWindow {
   // The roles collection's changes (stages 0 and 1) apply the menu rights again.
   void RolesChanged(const TNotifyArgs& args);
   void UnbindRoles();
+  // The watcher's network events: the server's connection lost makes the
+  // frame disconnected at once (on the watcher's task).
+  void ServerEvent(const TTaskSignal& signal);
+  // The active child's tool bar shows as a bar of the frame (made from the
+  // child's own bar at its first activation, gone with the child); the
+  // bars of the other children are hidden.
+  void MdiChildActivated(QMdiSubWindow* activated);
 
   TMainFrameModel model_;
   TfmMainComponent* component_;
@@ -192,6 +205,7 @@ class TfmMain : public QMainWindow {
   int watcher_ = 0;
   std::atomic<bool> stopping_{false};
   TReferentCollection* roles_ = nullptr;
+  std::function<void(int tag)> helpHandler_;
 };
 
 }  // namespace vq

@@ -44,6 +44,8 @@ struct TShellState {
   bool ManualPriceSave = true;
   // Whether usage filters keep trade groups secret from other restaurants ("SecretFilterSwitch").
   bool SecretFilterSwitch = true;
+  // The about box's link ("ProductWebAddress"); empty: the product's own.
+  std::string ProductWebAddress;
   // The program's arguments (the loader's switches SkipLoaderErrors and SaveCollectionsToXML).
   std::vector<std::string> CommandLine;
   std::string BasePath;  // of the local databases, with a trailing separator

@@ -14,6 +14,7 @@
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "ui/about.h"
 
 namespace vq {
 
@@ -120,6 +121,7 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.PortalCAFile = ini.ReadString(kRefEdit, "PortalCAFile", s.PortalCAFile);
   s.StaticHTTPUserPass = ini.ReadString(kRefEdit, "StaticHTTPUserPass", s.StaticHTTPUserPass);
   s.RemoteSupportCommand = ini.ReadString(kRefEdit, "RemoteSupportCommand", s.RemoteSupportCommand);
+  s.ProductWebAddress = ini.ReadString(kRefEdit, "ProductWebAddress", kProductWebAddress);
   return s;
 }
 

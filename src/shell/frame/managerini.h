@@ -66,6 +66,9 @@ struct TLoginSettings {
   // The remote-support program the menu runs, without a shell or arguments;
   // REFEDIT only, empty (off) by default.
   std::string RemoteSupportCommand;
+  // The web address the about box links to; REFEDIT only. ReadLoginSettings
+  // gives the product's own address when the key is missing.
+  std::string ProductWebAddress;
 };
 // userName is the account text the login form's store restored.
 TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& userName);

@@ -26,6 +26,7 @@
 #include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
 #include "olap/editors/cubesform.h"
+#include "refedit/commands/itemactions.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/tools/sysinfo.h"
 #include "refedit/usage/filtersform.h"
@@ -49,6 +50,7 @@
 #include "shell/exchange/xmlexport.h"
 #include "shell/frame/currentrest.h"
 #include "shell/frame/debugconsole.h"
+#include "shell/frame/formmessage.h"
 #include "shell/frame/mainframe.h"
 #include "shell/frame/managerhooks.h"
 #include "shell/frame/styleseditor.h"
@@ -57,6 +59,7 @@
 #include "shell/menus/syncmainmenu.h"
 #include "shell/menus/tradegroupbar.h"
 #include "ui/dialogs.h"
+#include "ui/languageevent.h"
 #include "ui/mdibar.h"
 #include "ui/propstore.h"
 #include "ui/smalldlgs.h"
@@ -68,6 +71,11 @@ namespace {
 constexpr int32_t kRemoteCommandTimeout = 300000;
 constexpr int32_t kMenuCashGroupsRefNo = 94;
 constexpr int32_t kParamHideDisabled = 84;
+// The frame's help actions by tag, and the help topics they show.
+constexpr int kContextHelpTag = 1;
+constexpr int kInterfaceHelpTag = 2;
+constexpr int32_t kMainHelpTopic = 10;
+constexpr int32_t kInterfaceHelpTopic = 27000;
 
 // Top-level submenus of the bar whose entries join a menu the frame has.
 const char* FrameMenuFor(const std::string& name) {
@@ -168,7 +176,15 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, TUserDialogs& dialog
   connect(view_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 
+QToolBar* TRefFormWindow::GetOwnToolBar() const { return view_ != nullptr ? view_->ToolBar() : nullptr; }
+
+bool TRefFormWindow::IsStandAlone() const {
+  return qobject_cast<QMdiSubWindow*>(parentWidget()) == nullptr && GetOwnToolBar() == nullptr;
+}
+
 TRefFormWindow::~TRefFormWindow() {
+  // The frame's copy of the tool bar shows the view's controls: it goes before them.
+  delete mergedBar_.data();
   // The view shows the form: it goes first.
   if (filters_ != nullptr)
     delete filters_;
@@ -176,6 +192,15 @@ TRefFormWindow::~TRefFormWindow() {
     delete view_;
   filters_ = nullptr;
   view_ = nullptr;
+}
+
+bool TRefFormWindow::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(kMsgAltLanguageSwitched) &&
+      dynamic_cast<TFormMessageEvent*>(event) != nullptr && view_ != nullptr) {
+    QCoreApplication::sendEvent(view_, event);
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 int32_t SelectItemFromList(int32_t refNo, int32_t preselect) {
@@ -394,7 +419,22 @@ TRefMenuInputs TRefMenu::Inputs() const {
   return in;
 }
 
+void TRefMenu::ShowHelp(int tag) {
+  if (tag == kContextHelpTag) {
+    QMdiSubWindow* sub = frame_.MdiArea()->currentSubWindow();
+    if (auto* window = sub != nullptr ? qobject_cast<TRefFormWindow*>(sub->widget()) : nullptr)
+      if (QAction* help = window->View().CommandAction("aContextHelp")) {
+        help->trigger();
+        return;
+      }
+    ProgramDialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), kMainHelpTopic);
+  } else if (tag == kInterfaceHelpTag) {
+    ProgramDialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), kInterfaceHelpTopic);
+  }
+}
+
 void TRefMenu::UpdateMenuState() {
+  if (!frame_.HasHelpHandler()) frame_.SetHelpHandler([this](int tag) { ShowHelp(tag); });
   model_.UpdateMenuState(Inputs());
   ApplyStates();
   UpdateMainCaption();

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +19,7 @@
 #include "refedit/window/refeditreg.h"
 #include "shell/menus/pluginmenu.h"
 #include "shell/menus/refmenu.h"
+#include "ui/mdiform.h"
 
 class QAction;
 class QMenu;
@@ -32,8 +35,9 @@ class TTradeGroupBar;
 class TUserDialogs;
 struct TRefFormWindowOwner;
 
-// An MDI child that shows one editor form and owns it.
-class TRefFormWindow : public QWidget {
+// An MDI child that shows one editor form and owns it; the frame shows the
+// view's tool bar as a bar of its own while the window is active.
+class TRefFormWindow : public QWidget, public IMdiToolBarForm {
   Q_OBJECT
  public:
   // Creates the form of formClass with the opener's dialogs, runs its set-up and shows it.
@@ -45,12 +49,23 @@ class TRefFormWindow : public QWidget {
   TfmFiltersWindow* FiltersWindow() const { return filters_; }
   const std::string& FormClassName() const { return className_; }
 
+  QToolBar* GetMergedBar() const override { return mergedBar_.data(); }
+  void SetMergedBar(QToolBar* bar) override { mergedBar_ = bar; }
+  // Neither an MDI child nor with a tool bar (a window with a view has one).
+  bool IsStandAlone() const override;
+  QToolBar* GetOwnToolBar() const override;
+
+ protected:
+  // The frame's message 9780 (alternative data language switched) reaches the view.
+  bool event(QEvent* event) override;
+
  private:
   std::string className_;
   std::unique_ptr<TRefFormWindowOwner> owner_;
   std::unique_ptr<TfmRefEdit> form_;
   TfmRefEditView* view_ = nullptr;
   TfmFiltersWindow* filters_ = nullptr;
+  QPointer<QToolBar> mergedBar_;
 };
 
 // The selection dialog over the editable items of a collection: the chosen
@@ -71,8 +86,14 @@ class TRefMenu : public QObject {
   QMenu* Menu(const std::string& name) const;
   // The program's answers for the menu state update.
   TRefMenuInputs Inputs() const;
-  // The update after each rights pass of the frame: the model, then the actions.
+  // The update after each rights pass of the frame: the model, then the
+  // actions; it also gives the frame its help handler, ShowHelp, when the
+  // frame has none.
   void UpdateMenuState();
+  // The frame's help actions: tag 1 the active reference editor's context
+  // help (the program's main topic when no reference editor is active),
+  // tag 2 the interface topic; both through the program's dialogs.
+  void ShowHelp(int tag);
   // Runs the handler of an entry (a click).
   void Trigger(const TRefMenuEntry& entry);
   // Opens (or brings forward) the window of an editor form; null when the

@@ -60,6 +60,11 @@ std::vector<T*> Visible(QWidget* window) {
   if (auto* self = qobject_cast<T*>(window); self != nullptr && self->isVisible()) found.push_back(self);
   for (T* child : window->findChildren<T*>())
     if (child->isVisible()) found.push_back(child);
+  // The frame shows an editor's tool bar as a bar of its own ("tbMerged" and the editor's name).
+  if (QWidget* frame = window->window(); frame != window && !window->objectName().isEmpty())
+    for (QWidget* merged : frame->findChildren<QWidget*>(QStringLiteral("tbMerged") + window->objectName()))
+      for (T* child : merged->findChildren<T*>())
+        if (merged->isVisible() && child->isVisible()) found.push_back(child);
   return found;
 }
 
