@@ -210,6 +210,7 @@ void THallPlanDesign::WritePlan() {
 bool THallPlanDesign::SavePlan() {
   if (!modified_ || plan_ == nullptr) return true;
   try {
+    RestoreOnExit<bool> saving(saving_, true);
     RunWithWaitWindow([this] { WritePlan(); }, "Saving hall plan...", {});
   } catch (const Exception& e) {
     panel_->CancelDrag();
@@ -410,6 +411,10 @@ void THallPlanDesign::HallEventReceived(const THallPlanEvent& event) {
       if ((event.ChangeType != nUpdated && event.ChangeType != nBlobChanged) || event.Origin != 1 ||
           event.Ident != plan_->GetIdent())
         break;
+      // While the plan saves, what comes in is the echo of an earlier save
+      // of this designer, and the save writes its own state over it: no
+      // question then (it would wait for the window that waits for the save).
+      if (saving_) break;
       if (event.ChangeType == nBlobChanged) ReadText();
       if (!modified_) {
         LoadPlan(false);

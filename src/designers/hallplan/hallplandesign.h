@@ -122,6 +122,8 @@ class THallPlanDesign {
   bool pictureChanged_ = false;
   std::int64_t pictureKey_ = -1;
   bool asking_ = false;
+  // A save is writing the plan.
+  bool saving_ = false;
 };
 
 // The bitmap's stream form (BMP) and back; a null image for bytes that do not decode.
