@@ -10,8 +10,8 @@ namespace {
 class SettingsDialogScenario : public Scenario {};
 
 TEST_F(SettingsDialogScenario, TheFocusedParametersHelpShowsUnderTheRows) {
-  ASSERT_TRUE(A().Do({"menu Service/Plugins configurations", "tree Loyalty service/Loyalty branch",
-                      "row Riverside loyalty"}));
+  ASSERT_TRUE(
+      A().Do({"menu Service/Plugins configurations", "tree Loyalty service/Loyalty branch", "row Riverside loyalty"}));
   const std::string opened = A().Ask("edit Config RAWXML");
   ASSERT_TRUE(StartsWith(opened, "OK dialog Loyalty branch: Riverside loyalty")) << opened;
   const struct {
