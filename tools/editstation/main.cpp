@@ -62,6 +62,7 @@
 #include "kernel/scripteddialogs.h"
 #include "kernel/taskkernel.h"
 #include "localdb/qdb/qdbnotify.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/forms/tradegroupsform.h"
 #include "refedit/tools/history.h"

@@ -1,11 +1,7 @@
 #include "localdb/qdb/qdbnotify.h"
 
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 
-#include "localdb/sqlite/sqlitekinds.h"
-#include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -45,29 +41,6 @@ std::string GetLocalDBKey() {
 void SetLocalDBKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(gKeyMutex);
   gConfiguredKey = key;
-}
-
-namespace {
-
-// The first line of the key file an ini key names (relative to folder); empty
-// when the key names none.
-std::string ReadKeyFile(const TCustomIniFile& ini, const std::string& name, const std::string& folder) {
-  const std::string keyFile = ini.ReadString("LocalDB", name, "");
-  if (keyFile.empty()) return {};
-  const std::filesystem::path path = std::filesystem::path(folder) / keyFile;
-  std::ifstream in(path);
-  std::string key;
-  if (!in || !std::getline(in, key) || key.empty())
-    throw Exception("The local database key file " + path.string() + " cannot be read");
-  if (!key.empty() && key.back() == '\r') key.pop_back();
-  return key;
-}
-
-}  // namespace
-
-void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder) {
-  SetLocalDBKey(ReadKeyFile(ini, "KeyFile", folder));
-  SetVq7DatabaseKey(ReadKeyFile(ini, "Vq7KeyFile", folder));
 }
 
 std::int32_t QdbCheckValue(const void* data, std::size_t length) {

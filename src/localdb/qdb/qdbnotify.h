@@ -9,7 +9,6 @@
 namespace vq {
 
 class TODatabase;
-class TCustomIniFile;
 
 // Hooks the QDB engine calls; each does nothing by default. Reset() restores
 // the defaults.
@@ -26,11 +25,6 @@ struct TQDBNotify {
 std::string GetLocalDBKey();
 // Configures the key (program start-up); an empty text restores the built-in one.
 void SetLocalDBKey(const std::string& key);
-// The key settings of a program's ini: "[LocalDB] KeyFile" names a file
-// (relative to folder) whose first line is the key; without it the built-in
-// key applies. "[LocalDB] Vq7KeyFile" likewise gives the key of the "vq7"
-// database kind. A file that cannot be read raises an error naming the file.
-void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder);
 
 // The 32-bit rotate-XOR check value of bytes that the login sends for
 // code-named users; used for nothing else.

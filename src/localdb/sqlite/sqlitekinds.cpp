@@ -7,10 +7,13 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/system/tasks.h"
 #include "localdb/base/dbvalue.h"
+#include "localdb/qdb/qdbnotify.h"
 #include "localdb/sqlite/sqlitedrv_p.h"
+#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/variant.h"
 
@@ -517,6 +520,29 @@ std::string GetVq7DatabaseKey() {
 void SetVq7DatabaseKey(const std::string& key) {
   std::lock_guard<std::mutex> g(Vq7KeyLock());
   Vq7ConfiguredKey() = key;
+}
+
+namespace {
+
+// The first line of the key file an ini key names (relative to folder); empty
+// when the key names none.
+std::string ReadKeyFile(const TCustomIniFile& ini, const std::string& name, const std::string& folder) {
+  const std::string keyFile = ini.ReadString("LocalDB", name, "");
+  if (keyFile.empty()) return {};
+  const std::filesystem::path path = std::filesystem::path(folder) / keyFile;
+  std::ifstream in(path);
+  std::string key;
+  if (!in || !std::getline(in, key) || key.empty())
+    throw Exception("The local database key file " + path.string() + " cannot be read");
+  if (!key.empty() && key.back() == '\r') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder) {
+  SetLocalDBKey(ReadKeyFile(ini, "KeyFile", folder));
+  SetVq7DatabaseKey(ReadKeyFile(ini, "Vq7KeyFile", folder));
 }
 
 bool TvqdbSQLiteOvalis::isVQDBFormat(const std::string& fileName) const { return checkFileSignature(fileName, "7DB3"); }

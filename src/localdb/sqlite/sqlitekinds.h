@@ -12,6 +12,8 @@
 
 namespace vq {
 
+class TCustomIniFile;
+
 class TSQLite3Database;
 
 VQ_DECLARE_EXCEPTION(EvqdbSQLiteError, Exception);
@@ -117,6 +119,11 @@ class TvqdbSQLiteOvalis : public TvqdbSQLiteCMN {
 std::string GetVq7DatabaseKey();
 // Configures it (program start-up); an empty text restores the built-in one.
 void SetVq7DatabaseKey(const std::string& key);
+// The key settings of a program's ini: "[LocalDB] KeyFile" names a file
+// (relative to folder) whose first line is the key; without it the built-in
+// key applies. "[LocalDB] Vq7KeyFile" likewise gives the key of the "vq7"
+// database kind. A file that cannot be read raises an error naming the file.
+void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder);
 
 // Registers "sql", "sqle" and "vq7" in the format registry (idempotent);
 // called by InitLocalDatabases.

@@ -19,6 +19,7 @@
 #include "kernel/programcontext.h"
 #include "localdb/base/odbcsql.h"
 #include "localdb/qdb/qdbnotify.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbkinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsyncboot.h"
